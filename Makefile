@@ -1,0 +1,31 @@
+# Entry points for a fresh Debian 12 machine; both install what is missing first.
+#   make run    Release build in build/, then start the tool
+#   make test   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, then every test
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_HOME := $(CURDIR)/build-test/test-home
+
+.PHONY: run test deps build build-test clean
+
+deps:
+	./scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVO_BUILD_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+run: build
+	./scripts/run-tool.sh build
+
+build-test: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKVO_SANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+
+test: build-test
+	rm -rf $(TEST_HOME) && mkdir -p $(TEST_HOME)/config $(TEST_HOME)/runtime && chmod 700 $(TEST_HOME)/runtime
+	cd build-test && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$(TEST_HOME)/config \
+	    XDG_RUNTIME_DIR=$(TEST_HOME)/runtime HOME=$(TEST_HOME) \
+	    ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build build-test

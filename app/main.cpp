@@ -1,0 +1,17 @@
+#include "model/version.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QApplication::setOrganizationName(version::TARSOLA_COMPANY_NAME);
+    QApplication::setOrganizationDomain(version::TARSOLA_COMPANY_URL);
+    QApplication app(argc, argv);
+    app.setProperty("TARSOLA_POLLER_NAMEPROP", version::TARSOLA_READER_IOT_SILICON_NAME);
+    QApplication::setApplicationName(version::TARSOLA_PRODUCT_NAME);
+    QApplication::setApplicationVersion(version::TARSOLA_VERSION);
+
+    QTextStream(stdout) << version::TARSOLA_PRODUCT_NAME << ' ' << version::TARSOLA_VERSION << '\n';
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A small timed harness: runs a body repeatedly and prints the median and 95th percentile.
+namespace kvo::bench {
+
+struct Figures
+{
+    double medianMs = 0;
+    double p95Ms = 0;
+};
+
+inline Figures measure(const std::string &name, int runs, const std::function<void()> &body)
+{
+    body(); // warm-up: first use of resources and caches is not what we measure
+    std::vector<double> samples;
+    samples.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        samples.push_back(elapsed.count());
+    }
+    std::sort(samples.begin(), samples.end());
+    const Figures figures{samples[samples.size() / 2],
+                          samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]};
+    std::printf("%-48s runs %5d  median %9.3f ms  p95 %9.3f ms\n", name.c_str(), runs, figures.medianMs,
+                figures.p95Ms);
+    return figures;
+}
+
+} // namespace kvo::bench

@@ -1,0 +1,1 @@
+#include "conv/SupportedVersions_kvo7xxX.h"

@@ -1,0 +1,78 @@
+#include "model/utils.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kvo::model {
+
+namespace {
+
+QString withoutUnit(const QString &text, const QString &unit)
+{
+    QString rest = text;
+    if (!unit.isEmpty())
+        rest.remove(unit, Qt::CaseSensitive);
+    return rest;
+}
+
+template <typename T>
+T report(bool *ok, bool success, T value)
+{
+    if (ok)
+        *ok = success;
+    return success ? value : T{};
+}
+
+} // namespace
+
+QString unitValueString(int32_t value, const QString &unit)
+{
+    return QString::number(value) + unit;
+}
+
+QString unitValueString(double value, const QString &unit)
+{
+    return QString::number(value, 'g', 6) + unit;
+}
+
+int32_t intFromUnitString(const QString &text, const QString &unit, bool *ok)
+{
+    bool parsed = false;
+    const qlonglong value = withoutUnit(text, unit).toLongLong(&parsed, 10);
+    const bool fits = parsed && value >= std::numeric_limits<int32_t>::min()
+                      && value <= std::numeric_limits<int32_t>::max();
+    return report(ok, fits, static_cast<int32_t>(value));
+}
+
+uint8_t byteFromUnitString(const QString &text, const QString &unit, bool *ok)
+{
+    bool parsed = false;
+    const qlonglong value = withoutUnit(text, unit).toLongLong(&parsed, 10);
+    const bool fits = parsed && value >= std::numeric_limits<int32_t>::min() && value <= 255;
+    return report(ok, fits, static_cast<uint8_t>(value & 0xFF));
+}
+
+double doubleFromUnitString(const QString &text, const QString &unit, bool *ok)
+{
+    bool parsed = false;
+    const double value = withoutUnit(text, unit).toDouble(&parsed);
+    return report(ok, parsed, value);
+}
+
+int32_t waveAmpToRegister(double percent)
+{
+    return static_cast<int32_t>(std::nearbyint(percent / 100.0 * 177.0));
+}
+
+QStringList txPhaseOffsetValues()
+{
+    QStringList values;
+    values.reserve(64);
+    for (int32_t i = 0; i < 64; ++i) {
+        values << unitValueString(i, phaseOffsetUnit) + QStringLiteral(" (")
+                      + QString::number(i * 5.625, 'f', 3) + QStringLiteral("°)");
+    }
+    return values;
+}
+
+} // namespace kvo::model

@@ -1,0 +1,7 @@
+execute_process(COMMAND readelf -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${BINARY}")
+endif()
+if(dynamic MATCHES "libQt")
+    message(FATAL_ERROR "${BINARY} depends on a Qt library:\n${dynamic}")
+endif()
