@@ -8,3 +8,17 @@ function(kvo_target_defaults target)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     endif()
 endfunction()
+
+# Compiles resources/<bundle>/ into <target> as the resource bundle <bundle>; every file in the
+# folder is taken, under PREFIX, with its path relative to the folder. A static library registers
+# the bundle at run time with Q_INIT_RESOURCE(<bundle>).
+function(kvo_add_bundle target bundle)
+    cmake_parse_arguments(ARG "" "PREFIX" "" ${ARGN})
+    if(NOT ARG_PREFIX)
+        set(ARG_PREFIX "/")
+    endif()
+    set(base ${PROJECT_SOURCE_DIR}/resources/${bundle})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${base}/*)
+    list(FILTER files EXCLUDE REGEX "/(CMakeLists\\.txt|README\\.md|\\.gitkeep)$")
+    qt_add_resources(${target} ${bundle} PREFIX ${ARG_PREFIX} BASE ${base} FILES ${files})
+endfunction()
