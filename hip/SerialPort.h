@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace kvo::hip {
+
+// One open serial port. The object and its device live on a thread the object owns; other
+// threads hand it bytes with write() and take received bytes with read(). It moves bytes only
+// and knows nothing of HIP.
+class SerialPort : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens and configures the device, then starts the port's thread. Throws CommException.
+    SerialPort(const QString &portName, bool logTraffic, bool reportErrorsToNotifier);
+    // Must not run on the port's own thread.
+    ~SerialPort() override;
+
+public: // any thread
+    // Queues the bytes and returns at once; they go out on the port's thread.
+    void write(const std::vector<uint8_t> &data);
+    // Waits until *length bytes are buffered, the time-out has passed or the device is lost, then
+    // moves up to *length bytes into buffer and sets *length to the number moved (0 is possible).
+    // On the port's own thread it only takes what is buffered.
+    void read(uint8_t *buffer, size_t *length, int timeoutMs);
+    [[nodiscard]] bool hasData() const;
+    [[nodiscard]] QString portName() const;
+    [[nodiscard]] bool isOpen() const;
+    // Clears the device's input and output queues; false when the device is gone.
+    bool cancel();
+    // Stops the port's thread; the device is closed on it as it ends.
+    void close();
+
+    // Most bytes the receive buffer holds; the rest wait in the device until room is made.
+    static constexpr size_t RX_BUFFER_LIMIT = 4000;
+
+signals:
+    void write();
+    void dataAvailable();
+    void resourceError();
+
+private slots: // port's thread
+    void closeLater();
+    void errorOccurred(QSerialPort::SerialPortError error);
+    void handleWrite();
+    void handleReadyRead();
+
+private:
+    bool openAndWaitIfBusy();
+    void debugPrint(const QString &direction, const uint8_t *data, size_t size) const;
+
+    QSerialPort *m_port = nullptr; // child of this object; called on the port's thread only
+    QString m_portName;
+    const bool m_reportErrorsToNotifier;
+    const bool m_logTraffic;
+    std::unique_ptr<QThread> m_thread;
+
+    mutable QMutex m_mutex; // guards the two buffers and m_rxHeldBack
+    QWaitCondition m_rxArrived;
+    std::deque<uint8_t> m_rxBuffer;
+    std::vector<uint8_t> m_txBuffer;
+    bool m_rxHeldBack = false; // the device still holds bytes the full buffer could not take
+
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_lost{false}; // a read or resource error closed the device
+};
+
+} // namespace kvo::hip

@@ -1,0 +1,111 @@
+#include "hip/SerialPortConnectionMonitor.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <utility>
+
+namespace kvo::hip {
+
+namespace {
+
+const QByteArray NATIVE_EVENT_TYPE = QByteArrayLiteral("windows_generic_MSG");
+
+bool listsPort(const QList<SerialPortEntry> &ports, const QString &portName)
+{
+    return std::any_of(ports.begin(), ports.end(),
+                       [&portName](const SerialPortEntry &entry) { return entry.portName == portName; });
+}
+
+} // namespace
+
+SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_knownPorts = SerialPortEnumerator::availablePorts();
+    m_scanTimer.setInterval(DEFAULT_SCAN_INTERVAL);
+    connect(&m_scanTimer, &QTimer::timeout, this, &SerialPortConnectionMonitor::scanPorts);
+    m_scanTimer.start();
+}
+
+SerialPortConnectionMonitor::~SerialPortConnectionMonitor()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+std::optional<SerialPortConnectionMonitor::DeviceChange>
+SerialPortConnectionMonitor::parseDeviceChange(const QByteArray &eventType, const void *message)
+{
+    if (eventType != NATIVE_EVENT_TYPE || !message)
+        return std::nullopt;
+    const auto *msg = static_cast<const NativeMessage *>(message);
+    if (msg->message != WM_DEVICECHANGE || msg->lParam == 0)
+        return std::nullopt;
+    const auto *header = reinterpret_cast<const BroadcastHeader *>(msg->lParam);
+    if (header->deviceType != DBT_DEVTYP_PORT)
+        return std::nullopt;
+    const auto *name = reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(header) + sizeof *header);
+    const QString portName = QString::fromUtf16(name);
+    if (msg->wParam == DBT_DEVICEARRIVAL)
+        return DeviceChange{DeviceChange::Kind::Arrival, portName};
+    if (msg->wParam == DBT_DEVICEREMOVECOMPLETE)
+        return DeviceChange{DeviceChange::Kind::Removal, portName};
+    return std::nullopt;
+}
+
+bool SerialPortConnectionMonitor::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    const std::optional<DeviceChange> change = parseDeviceChange(eventType, message);
+    if (!change)
+        return false;
+    if (change->kind == DeviceChange::Kind::Arrival) {
+        if (isSerialPortValidAndAvailable(change->portName))
+            handleConnection(change->portName);
+    } else {
+        handleDisconnection(change->portName);
+    }
+    return false;
+}
+
+bool SerialPortConnectionMonitor::isSerialPortValidAndAvailable(const QString &portName)
+{
+    const std::optional<SerialPortEntry> entry = SerialPortEnumerator::findPort(portName);
+    return entry && entry->isBoard();
+}
+
+void SerialPortConnectionMonitor::handleConnection(const QString &portName)
+{
+    emit onConnection(portName);
+}
+
+void SerialPortConnectionMonitor::handleDisconnection(const QString &portName)
+{
+    emit onDisconnection(portName);
+}
+
+void SerialPortConnectionMonitor::scanPorts()
+{
+    const QList<SerialPortEntry> ports = SerialPortEnumerator::availablePorts();
+    const QList<SerialPortEntry> previous = std::exchange(m_knownPorts, ports);
+    for (const SerialPortEntry &entry : previous) {
+        if (!listsPort(ports, entry.portName))
+            handleDisconnection(entry.portName);
+    }
+    for (const SerialPortEntry &entry : ports) {
+        if (entry.isBoard() && !listsPort(previous, entry.portName))
+            handleConnection(entry.portName);
+    }
+}
+
+void SerialPortConnectionMonitor::setScanInterval(std::chrono::milliseconds interval)
+{
+    m_scanTimer.setInterval(interval);
+}
+
+std::chrono::milliseconds SerialPortConnectionMonitor::scanInterval() const
+{
+    return m_scanTimer.intervalAsDuration();
+}
+
+} // namespace kvo::hip
