@@ -1,0 +1,429 @@
+#include "vboard/BoardLink.h"
+
+#include "vboard/Frames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kvo::vboard {
+
+namespace {
+
+using Clock = BoardLink::Clock;
+
+// While no process has the slave open the master reports a hang-up at once, so it is looked at
+// again after this long instead of being polled.
+constexpr std::chrono::milliseconds CLOSED_PORT_CHECK{5};
+
+std::string privateDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvo-vboard-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("Cannot create a folder for the board's port in " + pattern);
+    return pattern;
+}
+
+std::string resolvePortPath(const BoardOptions &options, std::string &privateDir)
+{
+    if (!options.portPath.empty())
+        return options.portPath;
+    if (!options.registryDir.empty())
+        return options.registryDir + '/' + options.name + ".tty";
+    privateDir = privateDirectory();
+    return privateDir + '/' + options.name + ".tty";
+}
+
+} // namespace
+
+BoardLink::BoardLink(BoardOptions options)
+    : m_options(std::move(options))
+    , m_port(resolvePortPath(m_options, m_privateDir))
+    , m_core(m_options)
+{
+    if (!m_options.registryDir.empty())
+        m_entry.emplace(m_options.registryDir, m_options.name);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("Cannot create the board's wake-up pipe");
+    m_wakeRead = fds[0];
+    m_wakeWrite = fds[1];
+    m_thread = std::thread([this] { run(); });
+}
+
+BoardLink::~BoardLink()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        closePort();
+    }
+    wake();
+    m_thread.join();
+    ::close(m_wakeRead);
+    ::close(m_wakeWrite);
+    if (!m_privateDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_privateDir, ignored);
+    }
+}
+
+bool BoardLink::plug(std::string *error)
+{
+    std::lock_guard lock(m_mutex);
+    m_restartAt.reset();
+    m_returnAt.reset();
+    if (m_plugged)
+        return true;
+    m_core.powerUp();
+    const bool plugged = openPort(error);
+    wake();
+    return plugged;
+}
+
+void BoardLink::unplug()
+{
+    std::lock_guard lock(m_mutex);
+    m_restartAt.reset();
+    m_returnAt.reset();
+    closePort();
+    wake();
+}
+
+bool BoardLink::isPlugged() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_plugged;
+}
+
+bool BoardLink::waitUntilPlugged(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_pluggedChanged.wait_for(lock, timeout, [this] { return m_plugged; });
+}
+
+void BoardLink::dropNextReply()
+{
+    std::lock_guard lock(m_mutex);
+    m_dropNext = true;
+}
+
+void BoardLink::cutNextReply(std::size_t keepBytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_cutNext = keepBytes;
+}
+
+void BoardLink::delayNextReply(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_delayNext = delay;
+}
+
+void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_plugged || bytes.empty())
+        return;
+    m_toHost.push_back({std::move(bytes), Clock::now(), std::move(note), CoreReply::After::Nothing, 0, std::nullopt});
+    wake();
+}
+
+std::vector<BoardLink::TranscriptEntry> BoardLink::transcript() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_transcript.begin(), m_transcript.end()};
+}
+
+void BoardLink::clearTranscript()
+{
+    std::lock_guard lock(m_mutex);
+    m_transcript.clear();
+}
+
+bool BoardLink::openPort(std::string *error)
+{
+    std::string reason;
+    if (m_entry && !RegistryEntry::makeDirectory(m_options.registryDir, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (!m_port.open(&reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (m_entry && !m_entry->write({m_port.linkPath(), m_options.serialNumber, m_options.usbDescription}, &reason)) {
+        m_port.close();
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_plugged = true;
+    m_hostOpen = false;
+    ++m_generation;
+    m_framer.reset();
+    m_fromHost.clear();
+    m_toHost.clear();
+    m_txBlocked = false;
+    m_pluggedChanged.notify_all();
+    return true;
+}
+
+void BoardLink::closePort()
+{
+    if (!m_plugged)
+        return;
+    // The entry goes first: a host that sees the port vanish must not find it listed any more.
+    if (m_entry)
+        m_entry->remove();
+    m_port.close();
+    m_plugged = false;
+    m_hostOpen = false;
+    ++m_generation;
+    m_framer.reset();
+    m_fromHost.clear();
+    m_toHost.clear();
+    m_txBlocked = false;
+    m_pluggedChanged.notify_all();
+}
+
+void BoardLink::wake()
+{
+    const char byte = 1;
+    std::ignore = ::write(m_wakeWrite, &byte, 1);
+}
+
+void BoardLink::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        Clock::time_point now = Clock::now();
+        serviceTimers(now);
+        if (m_plugged && !m_hostOpen && !m_port.slaveClosed())
+            m_hostOpen = true;
+        if (m_plugged && m_hostOpen && m_port.slaveClosed())
+            noteHostClosed();
+        deliverHostBytes(now);
+        writeHost(now);
+
+        pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_port.masterFd(), 0, 0}};
+        nfds_t count = 1;
+        if (m_plugged && m_hostOpen) {
+            fds[1].events = POLLIN;
+            if (m_txBlocked)
+                fds[1].events |= POLLOUT; // the pty could not take all that was due
+            count = 2;
+        }
+        std::optional<Clock::time_point> deadline = nextDeadline();
+        if (m_plugged && !m_hostOpen) {
+            const auto check = now + CLOSED_PORT_CHECK;
+            deadline = deadline ? std::min(*deadline, check) : check;
+        }
+        timespec timeout{};
+        timespec *timeoutPointer = nullptr;
+        if (deadline) {
+            const auto wait = std::max(std::chrono::nanoseconds::zero(), *deadline - now);
+            timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+            timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+            timeoutPointer = &timeout;
+        }
+        const unsigned long generation = m_generation;
+
+        lock.unlock();
+        const int ready = ::ppoll(fds, count, timeoutPointer, nullptr);
+        lock.lock();
+
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            char drain[64];
+            while (::read(m_wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        if (ready > 0 && count == 2 && generation == m_generation) {
+            if (fds[1].revents & POLLIN)
+                readHost(Clock::now());
+            if (fds[1].revents & POLLHUP)
+                noteHostClosed();
+        }
+    }
+}
+
+void BoardLink::readHost(Clock::time_point now)
+{
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(m_port.masterFd(), buffer, sizeof buffer);
+        if (count <= 0)
+            return;
+        for (ssize_t i = 0; i < count; ++i) {
+            Clock::time_point arrival = now;
+            if (m_options.wireModel) {
+                arrival = std::max(now, m_rxLineFree) + wireTime(1);
+                m_rxLineFree = arrival;
+            }
+            m_fromHost.push_back({buffer[i], arrival});
+        }
+    }
+}
+
+void BoardLink::deliverHostBytes(Clock::time_point now)
+{
+    while (!m_fromHost.empty() && m_fromHost.front().arrival <= now) {
+        const InByte byte = m_fromHost.front();
+        m_fromHost.pop_front();
+        if (auto frame = m_framer.push(byte.value, byte.arrival))
+            handleFrame(*frame, byte.arrival);
+    }
+    if (std::vector<uint8_t> dropped = m_framer.expire(now); !dropped.empty())
+        record({now, true, std::move(dropped), "incomplete frame dropped"});
+}
+
+void BoardLink::handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time)
+{
+    CoreReply reply = m_core.handle(frame);
+    std::string note = reply.note;
+    if (m_dropNext && !reply.frame.empty())
+        note += " (reply dropped)";
+    record({time, true, frame, std::move(note)});
+    queueReply(std::move(reply), time);
+}
+
+void BoardLink::queueReply(CoreReply reply, Clock::time_point now)
+{
+    if (reply.frame.empty())
+        return;
+    OutFrame out{std::move(reply.frame), now, {}, reply.after, 0, std::nullopt};
+    if (m_dropNext) {
+        m_dropNext = false;
+        out.bytes.clear();
+    }
+    if (m_cutNext) {
+        if (*m_cutNext < out.bytes.size()) {
+            out.note = "cut from " + std::to_string(out.bytes.size()) + " bytes";
+            out.bytes.resize(*m_cutNext);
+        }
+        m_cutNext.reset();
+    }
+    if (m_delayNext) {
+        out.notBefore += *m_delayNext;
+        out.note += (out.note.empty() ? "" : ", ") + ("delayed " + std::to_string(m_delayNext->count()) + " ms");
+        m_delayNext.reset();
+    }
+    if (out.bytes.empty()) {
+        frameDone(out, now, false);
+        return;
+    }
+    m_toHost.push_back(std::move(out));
+}
+
+void BoardLink::writeHost(Clock::time_point now)
+{
+    while (m_plugged && !m_toHost.empty()) {
+        OutFrame &frame = m_toHost.front();
+        if (now < frame.notBefore)
+            return;
+        if (!m_hostOpen) { // nobody listens: the bytes are lost, as on a closed port
+            OutFrame lost = std::move(frame);
+            m_toHost.pop_front();
+            frameDone(lost, now, false);
+            continue;
+        }
+        std::size_t due = frame.bytes.size();
+        if (m_options.wireModel) {
+            if (!frame.start)
+                frame.start = std::max(now, m_txLineFree);
+            due = 0;
+            while (due < frame.bytes.size() && *frame.start + wireTime(due + 1) <= now)
+                ++due;
+        }
+        m_txBlocked = false;
+        if (due > frame.written) {
+            const ssize_t count = ::write(m_port.masterFd(), frame.bytes.data() + frame.written, due - frame.written);
+            if (count > 0)
+                frame.written += static_cast<std::size_t>(count);
+            m_txBlocked = frame.written < due;
+        }
+        if (frame.written < frame.bytes.size())
+            return;
+        const Clock::time_point done = m_options.wireModel ? *frame.start + wireTime(frame.bytes.size()) : now;
+        m_txLineFree = done;
+        OutFrame sent = std::move(frame);
+        m_toHost.pop_front();
+        frameDone(sent, done, true);
+    }
+}
+
+void BoardLink::frameDone(OutFrame &frame, Clock::time_point time, bool sent)
+{
+    if (sent)
+        record({time, false, std::move(frame.bytes), std::move(frame.note)});
+    if (frame.after != CoreReply::After::Nothing) {
+        m_restart = frame.after;
+        m_restartAt = time + RESTART_GRACE;
+    }
+}
+
+void BoardLink::serviceTimers(Clock::time_point now)
+{
+    if (m_restartAt && now >= *m_restartAt) {
+        m_restartAt.reset();
+        closePort();
+        m_core.restart(m_restart);
+        m_returnAt = now + m_options.portAwayDelay;
+    }
+    if (m_returnAt && now >= *m_returnAt) {
+        m_returnAt.reset();
+        std::string error;
+        if (!openPort(&error))
+            std::fprintf(stderr, "kvo-vboard %s: the port did not come back: %s\n", m_options.name.c_str(),
+                         error.c_str());
+    }
+}
+
+void BoardLink::noteHostClosed()
+{
+    // What the host wrote before it closed still reaches the board; what the board wrote and the
+    // host did not read is gone with the host's end.
+    readHost(Clock::now());
+    m_port.discardUnread();
+    m_hostOpen = false;
+    m_txBlocked = false;
+}
+
+std::optional<Clock::time_point> BoardLink::nextDeadline() const
+{
+    std::optional<Clock::time_point> deadline;
+    const auto consider = [&deadline](std::optional<Clock::time_point> time) {
+        if (time && (!deadline || *time < *deadline))
+            deadline = time;
+    };
+    consider(m_restartAt);
+    consider(m_returnAt);
+    consider(m_framer.expiry());
+    if (!m_fromHost.empty())
+        consider(m_fromHost.front().arrival);
+    if (m_plugged && m_hostOpen && !m_txBlocked && !m_toHost.empty()) {
+        const OutFrame &frame = m_toHost.front();
+        if (frame.notBefore > Clock::now())
+            consider(frame.notBefore);
+        else if (m_options.wireModel)
+            consider(frame.start.value_or(std::max(frame.notBefore, m_txLineFree)) + wireTime(frame.written + 1));
+    }
+    return deadline;
+}
+
+void BoardLink::record(TranscriptEntry entry)
+{
+    m_transcript.push_back(std::move(entry));
+    while (m_transcript.size() > m_options.transcriptLimit)
+        m_transcript.pop_front();
+}
+
+} // namespace kvo::vboard

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "vboard/BoardCore.h"
+#include "vboard/BoardOptions.h"
+#include "vboard/CommandFramer.h"
+#include "vboard/PtyPort.h"
+#include "vboard/RegistryEntry.h"
+#include "vboard/VirtualBoard.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kvo::vboard {
+
+// The board's link to the host: the pty, the registry entry, the wire timing, the faults and the
+// transcript, driven by one I/O thread. Every member but run() may be called from any thread;
+// all state is guarded by m_mutex, which the I/O thread drops only while it waits in poll.
+class BoardLink
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using TranscriptEntry = VirtualBoard::TranscriptEntry;
+
+    // Time to put n bytes on a 115200 baud 8N1 wire (10 bits a byte).
+    static constexpr std::chrono::nanoseconds wireTime(std::size_t bytes)
+    {
+        return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / 115200);
+    }
+    // How long an acknowledged restart leaves the port up, so the host can read the acknowledgement.
+    static constexpr std::chrono::milliseconds RESTART_GRACE{100};
+
+    explicit BoardLink(BoardOptions options);
+    ~BoardLink();
+
+    bool plug(std::string *error);
+    void unplug();
+    bool isPlugged() const;
+    bool waitUntilPlugged(std::chrono::milliseconds timeout) const;
+    std::string portPath() const { return m_port.linkPath(); }
+    std::string entryPath() const { return m_entry ? m_entry->path() : std::string(); }
+
+    // Runs `action` on the board's state under the lock.
+    template<typename Action>
+    auto withCore(Action &&action)
+    {
+        std::lock_guard lock(m_mutex);
+        return action(m_core);
+    }
+    template<typename Action>
+    auto withCore(Action &&action) const
+    {
+        std::lock_guard lock(m_mutex);
+        return action(static_cast<const BoardCore &>(m_core));
+    }
+
+    void dropNextReply();
+    void cutNextReply(std::size_t keepBytes);
+    void delayNextReply(std::chrono::milliseconds delay);
+    void send(std::vector<uint8_t> bytes, std::string note);
+
+    std::vector<TranscriptEntry> transcript() const;
+    void clearTranscript();
+
+private:
+    struct OutFrame
+    {
+        std::vector<uint8_t> bytes;
+        Clock::time_point notBefore;
+        std::string note;
+        CoreReply::After after = CoreReply::After::Nothing;
+        std::size_t written = 0;
+        std::optional<Clock::time_point> start; // when its first byte went on the wire
+    };
+    struct InByte
+    {
+        uint8_t value;
+        Clock::time_point arrival; // when it is complete on the board's side of the wire
+    };
+
+    void run();
+    bool openPort(std::string *error);
+    void closePort();
+    void wake();
+    void readHost(Clock::time_point now);
+    void deliverHostBytes(Clock::time_point now);
+    void handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time);
+    void queueReply(CoreReply reply, Clock::time_point now);
+    void writeHost(Clock::time_point now);
+    void frameDone(OutFrame &frame, Clock::time_point time, bool sent);
+    void serviceTimers(Clock::time_point now);
+    void noteHostClosed();
+    std::optional<Clock::time_point> nextDeadline() const;
+    void record(TranscriptEntry entry);
+
+    const BoardOptions m_options;
+    std::string m_privateDir; // holds the port link when there is no registry
+    PtyPort m_port;
+    std::optional<RegistryEntry> m_entry;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_pluggedChanged;
+    BoardCore m_core;
+    CommandFramer m_framer;
+    bool m_plugged = false;
+    bool m_hostOpen = false;
+    unsigned long m_generation = 0; // counts port changes, so a poll on a closed port is ignored
+    std::deque<InByte> m_fromHost;
+    Clock::time_point m_rxLineFree;
+    std::deque<OutFrame> m_toHost;
+    Clock::time_point m_txLineFree;
+    bool m_txBlocked = false; // the pty took fewer bytes than were due
+    std::optional<Clock::time_point> m_restartAt; // port goes away for a restart
+    CoreReply::After m_restart = CoreReply::After::Nothing;
+    std::optional<Clock::time_point> m_returnAt; // port comes back after a restart
+
+    // faults for the next reply
+    bool m_dropNext = false;
+    std::optional<std::size_t> m_cutNext;
+    std::optional<std::chrono::milliseconds> m_delayNext;
+
+    std::deque<TranscriptEntry> m_transcript;
+
+    bool m_stopping = false;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::thread m_thread;
+};
+
+} // namespace kvo::vboard

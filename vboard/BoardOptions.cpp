@@ -1,0 +1,65 @@
+#include "vboard/BoardOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace kvo::vboard {
+
+namespace {
+
+struct Setup
+{
+    const char *board;
+    const char *chip;
+    const char *antenna;
+};
+
+// The set-ups the tool offers default projects for.
+constexpr std::array<Setup, 6> SETUPS{{
+    {"KVO711K-MCU-MB", "KVO711K", "50x50_t2_w075_g025"},
+    {"KVO711K-MCU-MB", "KVO711K", "24x40mm"},
+    {"KVO716K for IoT", "KVO716K", "36x36_T3_W050_G025"},
+    {"KVO716KIOTEB", "KVO716K", "36x36_T3_W050_G025"},
+    {"KVO7XXKEB", "KVO731K", "50x50_T2_W075_G025"},
+    {"KVO7XXKEB", "KVO741K", "50x50_T2_W075_G025"},
+}};
+
+std::string setupName(const Setup &setup)
+{
+    return std::string(setup.board) + '+' + setup.chip + '+' + setup.antenna;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> setupNames()
+{
+    std::vector<std::string> names;
+    for (const Setup &setup : SETUPS)
+        names.push_back(setupName(setup));
+    return names;
+}
+
+bool applySetup(BoardOptions &options, const std::string &name)
+{
+    const auto found = std::find_if(SETUPS.begin(), SETUPS.end(),
+                                    [&](const Setup &setup) { return lower(setupName(setup)) == lower(name); });
+    if (found == SETUPS.end())
+        return false;
+    options.ident = found->board;
+    options.usbDescription = std::string(found->board) + " virtual evaluation board";
+    options.info.boardName = found->board;
+    options.info.boardTypeName = found->board;
+    options.info.siliconName = found->chip;
+    options.info.siliconDesignStep = "AA";
+    options.info.antennaName = found->antenna;
+    return true;
+}
+
+} // namespace kvo::vboard

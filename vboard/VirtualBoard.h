@@ -1,0 +1,84 @@
+#pragma once
+
+#include "vboard/BoardOptions.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvo::vboard {
+
+class BoardLink;
+
+// An evaluation board at the far end of a pseudo-terminal. It runs its I/O on a thread of its own,
+// so a test can drive the host's transport on its own thread against it. Every member may be
+// called from any thread.
+class VirtualBoard
+{
+public:
+    explicit VirtualBoard(BoardOptions options = {});
+    ~VirtualBoard(); // unplugs
+    VirtualBoard(const VirtualBoard &) = delete;
+    VirtualBoard &operator=(const VirtualBoard &) = delete;
+
+public: // the link
+    // A new pty pair, the symlink at portPath() and the registry entry. A power-up: the mode goes
+    // back to the start mode, and a board without valid firmware comes up in its boot loader.
+    [[nodiscard]] bool plug(std::string *error = nullptr);
+    // Closes the master (the host sees a read or resource error) and removes symlink and entry.
+    void unplug();
+    bool isPlugged() const;
+    // Waits until the board is plugged (true) or the time-out has passed (false); for the port's
+    // return after a restart.
+    [[nodiscard]] bool waitUntilPlugged(std::chrono::milliseconds timeout) const;
+    std::string portPath() const;
+    std::string entryPath() const; // empty without a registry
+
+public: // state
+    void setFirmwareVersion(const std::string &version); // throws std::invalid_argument on a bad text
+    std::string firmwareVersion() const;                 // of the installed firmware
+    void setIdent(const std::string &ident);
+    void setBoardInfo(const BoardInfo &info);
+    BoardInfo boardInfo() const;
+    bool inBootLoader() const;
+    uint8_t mode() const;
+    uint8_t runningApplication() const; // application id of the last start command, 0 when stopped
+    // The parameters of the last configuration record of a command (0x87, 0x89, 0x93, 0x99, 0x9D,
+    // 0x9E, 0x9F), without the leading 0x00; nothing when none was accepted since power-up.
+    std::optional<std::vector<uint8_t>> lastRecord(uint8_t commandId) const;
+    std::vector<uint8_t> rfConfig() const; // the stored RF configuration, empty when none
+    uint16_t rfConfigCrc() const;          // 0xFFFF when none
+
+public: // faults, each for the next matching reply only
+    void dropNextReply();                             // no reply at all
+    void cutNextReply(std::size_t keepBytes);         // send only the first bytes of the next reply
+    void delayNextReply(std::chrono::milliseconds delay);
+    // A given body (without the length byte) instead of the normal reply; the command is not
+    // carried out.
+    void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);
+    // A full reply with the given status byte and code instead of the normal reply.
+    void answerNextWithStatus(uint8_t commandId, uint8_t statusByte, uint16_t code);
+    void failBlock(int blockIndex);                   // boot-loader block write k answered with a failure
+    void sendRaw(std::vector<uint8_t> bytes);         // push bytes to the host now
+    // A well-formed event frame now; the payload holds at most 253 bytes (std::invalid_argument).
+    void injectEvent(uint8_t eventCode, std::vector<uint8_t> payload);
+
+public: // transcript
+    struct TranscriptEntry
+    {
+        std::chrono::steady_clock::time_point time; // when the frame was complete on the wire
+        bool fromHost;
+        std::vector<uint8_t> frame; // with its length byte
+        std::string note;           // decoded content, or what a fault did to it
+    };
+    std::vector<TranscriptEntry> transcript() const;
+    void clearTranscript();
+
+private:
+    std::unique_ptr<BoardLink> m_link;
+};
+
+} // namespace kvo::vboard
