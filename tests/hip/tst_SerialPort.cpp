@@ -1,0 +1,323 @@
+#include "PtyEnd.h"
+
+#include "hip/CommException.h"
+#include "hip/CommNotifier.h"
+#include "hip/SerialPort.h"
+
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+
+using namespace kvo::hip;
+
+// The byte transport against the far end of a pseudo-terminal: what goes out, what comes in,
+// the log lines, the receive limit and the loss of the device.
+class tst_SerialPort : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writeGoesOutWhole_data();
+    void writeGoesOutWhole();
+    void emptyWriteSendsNothing();
+    void readWaitsForItsTimeout_data();
+    void readWaitsForItsTimeout();
+    void readWakesWhenBytesArrive();
+    void receiveLimitHoldsBackAndResumes();
+    void unplugReportsOnce_data();
+    void unplugReportsOnce();
+    void missingPortFailsAtOnce();
+    void busyPortIsRetried();
+    void cancelAndClose();
+
+private:
+    struct LogLine
+    {
+        QString source;
+        QString data;
+        size_t count;
+    };
+    QList<LogLine> logLines(const QString &direction) const;
+
+    std::unique_ptr<PtyEnd> m_board;
+    std::unique_ptr<SerialPort> m_port;
+    QList<LogLine> m_log;
+    QMetaObject::Connection m_logConnection;
+};
+
+namespace {
+
+std::vector<uint8_t> toVector(const QByteArray &bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 1);
+    return bytes;
+}
+
+QString hexLine(const QByteArray &bytes)
+{
+    QString text = QStringLiteral("0x ");
+    for (const char byte : bytes)
+        text += QStringLiteral("%1 ").arg(static_cast<uint8_t>(byte), 2, 16, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+double processCpuMs()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void tst_SerialPort::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    QSettings().remove(QStringLiteral("Comm/useFlowControl"));
+}
+
+void tst_SerialPort::init()
+{
+    m_log.clear();
+    m_logConnection = connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
+                              [this](const QTime &, const QString &source, const QString &data, size_t count) {
+                                  m_log.append({source, data, count});
+                              });
+    m_board = std::make_unique<PtyEnd>();
+    QVERIFY(m_board->isValid());
+    m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, false);
+    QVERIFY(m_port->isOpen());
+}
+
+void tst_SerialPort::cleanup()
+{
+    m_port.reset();
+    m_board.reset();
+    disconnect(m_logConnection);
+}
+
+QList<tst_SerialPort::LogLine> tst_SerialPort::logLines(const QString &direction) const
+{
+    QList<LogLine> lines;
+    for (const LogLine &line : m_log) {
+        if (line.source == m_port->portName() + QLatin1Char('-') + direction)
+            lines.append(line);
+    }
+    return lines;
+}
+
+void tst_SerialPort::writeGoesOutWhole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("63 bytes") << 63;
+    QTest::newRow("64 bytes, split for the USB packet") << 64;
+    QTest::newRow("65 bytes") << 65;
+    QTest::newRow("128 bytes, split for the USB packet") << 128;
+}
+
+void tst_SerialPort::writeGoesOutWhole()
+{
+    QFETCH(int, size);
+    const QByteArray block = pattern(size);
+    m_port->write(toVector(block));
+    QCOMPARE(m_board->receive(size + 1, 300), block);
+    QTRY_COMPARE(logLines(QStringLiteral("TX")).size(), 1);
+    const LogLine line = logLines(QStringLiteral("TX")).first();
+    QCOMPARE(line.count, static_cast<size_t>(size));
+    QCOMPARE(line.data, hexLine(block));
+}
+
+void tst_SerialPort::emptyWriteSendsNothing()
+{
+    m_port->write({});
+    m_port->write({0x0A, 0xFF});
+    QCOMPARE(m_board->receive(3, 300), QByteArray("\x0A\xFF", 2));
+    QTRY_COMPARE(logLines(QStringLiteral("TX")).size(), 1);
+    QCOMPARE(logLines(QStringLiteral("TX")).first().data, QStringLiteral("0x 0A FF "));
+    QCOMPARE(logLines(QStringLiteral("TX")).first().source, m_board->slavePath().mid(5) + QStringLiteral("-TX"));
+}
+
+void tst_SerialPort::readWaitsForItsTimeout_data()
+{
+    QTest::addColumn<QByteArray>("buffered");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    QTest::newRow("2 of 5 after the time-out") << QByteArray("\x01\x02") << 5 << 100 << 95 << 400;
+    QTest::newRow("nothing after the time-out") << QByteArray() << 3 << 100 << 95 << 400;
+    QTest::newRow("time-out 0 takes what is there") << QByteArray("\x01\x02") << 5 << 0 << 0 << 50;
+    QTest::newRow("negative time-out") << QByteArray() << 1 << -5 << 0 << 50;
+    QTest::newRow("enough buffered") << QByteArray("\x01\x02\x03") << 3 << 2000 << 0 << 200;
+}
+
+void tst_SerialPort::readWaitsForItsTimeout()
+{
+    QFETCH(QByteArray, buffered);
+    QFETCH(int, asked);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    if (!buffered.isEmpty()) {
+        m_board->send(buffered);
+        QTRY_VERIFY(m_port->hasData());
+        QTest::qWait(20); // let the whole burst reach the buffer
+    }
+    std::vector<uint8_t> buffer(static_cast<size_t>(asked), 0xEE);
+    size_t length = buffer.size();
+    QElapsedTimer timer;
+    timer.start();
+    m_port->read(buffer.data(), &length, timeoutMs);
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(length, static_cast<size_t>(buffered.size()));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer.data()), buffered.size()), buffered);
+    QTRY_COMPARE(logLines(QStringLiteral("RX")).size(), 1);
+    QCOMPARE(logLines(QStringLiteral("RX")).first().count, static_cast<size_t>(buffered.size()));
+    QCOMPARE(logLines(QStringLiteral("RX")).first().data, hexLine(buffered));
+}
+
+void tst_SerialPort::readWakesWhenBytesArrive()
+{
+    QTimer::singleShot(50, this, [this] { m_board->send("abcd"); });
+    uint8_t buffer[4] = {};
+    size_t length = sizeof buffer;
+    QElapsedTimer timer;
+    timer.start();
+    // The send is queued on this thread's loop, so the read runs on another.
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        m_port->read(buffer, &length, 2000);
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+    reader.join();
+    QCOMPARE(length, 4u);
+    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), 4), QByteArray("abcd"));
+}
+
+void tst_SerialPort::receiveLimitHoldsBackAndResumes()
+{
+    const QByteArray burst = pattern(5000);
+    m_board->send(burst);
+    QByteArray taken;
+    std::vector<uint8_t> buffer(SerialPort::RX_BUFFER_LIMIT + 100);
+    size_t length = buffer.size();
+    QTest::qWait(200);
+    m_port->read(buffer.data(), &length, 0);
+    QCOMPARE(length, SerialPort::RX_BUFFER_LIMIT);
+    taken.append(reinterpret_cast<const char *>(buffer.data()), static_cast<qsizetype>(length));
+    // The held-back bytes come in without any new byte arriving at the device.
+    length = buffer.size();
+    m_port->read(buffer.data(), &length, 1000);
+    taken.append(reinterpret_cast<const char *>(buffer.data()), static_cast<qsizetype>(length));
+    QCOMPARE(taken.size(), burst.size());
+    QCOMPARE(taken, burst);
+}
+
+void tst_SerialPort::unplugReportsOnce_data()
+{
+    QTest::addColumn<bool>("toNotifier");
+    QTest::newRow("to the owner") << false;
+    QTest::newRow("to the notifier") << true;
+}
+
+void tst_SerialPort::unplugReportsOnce()
+{
+    QFETCH(bool, toNotifier);
+    m_port.reset();
+    m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, toNotifier);
+    QSignalSpy ownerSpy(m_port.get(), &SerialPort::resourceError);
+    QSignalSpy notifierSpy(CommNotifier::getNotifier(), &CommNotifier::serialPortErrorDetected);
+    QSignalSpy &reported = toNotifier ? notifierSpy : ownerSpy;
+    m_board->send("\x05");
+    QTRY_VERIFY(m_port->hasData());
+
+    m_board->unplug();
+    QVERIFY(reported.wait(2000));
+    QVERIFY(!m_port->isOpen());
+
+    const double cpuBefore = processCpuMs();
+    QTest::qWait(500);
+    const double cpuSpent = processCpuMs() - cpuBefore;
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE((toNotifier ? ownerSpy : notifierSpy).size(), 0);
+    QVERIFY2(cpuSpent < 150, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(cpuSpent)));
+
+    // What came before the loss can still be read; a read past it returns at once.
+    uint8_t buffer[2] = {};
+    size_t length = 2;
+    QElapsedTimer timer;
+    timer.start();
+    m_port->read(buffer, &length, 1000);
+    QCOMPARE(length, 1u);
+    QCOMPARE(buffer[0], 0x05);
+    QVERIFY(timer.elapsed() < 200);
+    m_port->write({1, 2, 3}); // goes nowhere, and nothing breaks
+    QVERIFY(!m_port->cancel());
+}
+
+void tst_SerialPort::missingPortFailsAtOnce()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(CommException, SerialPort(QStringLiteral("/dev/pts/kvo-no-such-port"), true, false));
+    QVERIFY(timer.elapsed() < 900);
+}
+
+void tst_SerialPort::busyPortIsRetried()
+{
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        SerialPort second(m_board->slavePath(), true, false);
+        QFAIL("a port held by another opened a second time");
+    } catch (const CommException &e) {
+        QVERIFY(!QByteArray(e.what()).isEmpty());
+    }
+    // Four attempts with a pause of 1 s between each two.
+    QVERIFY2(timer.elapsed() >= 2900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+
+    // Freed during the pauses, the port is taken on a later attempt.
+    timer.restart();
+    QTimer::singleShot(1500, this, [this] { m_port.reset(); });
+    std::unique_ptr<SerialPort> second;
+    std::atomic<bool> finished = false;
+    std::unique_ptr<QThread> opener(QThread::create([&] {
+        try {
+            second = std::make_unique<SerialPort>(m_board->slavePath(), true, false);
+        } catch (const CommException &) {
+        }
+        finished = true;
+    }));
+    opener->start();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY(opener->wait(1000));
+    QVERIFY(second && second->isOpen());
+    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_SerialPort::cancelAndClose()
+{
+    QVERIFY(m_port->cancel());
+    m_port->close();
+    QTRY_VERIFY(!m_port->isOpen());
+    QVERIFY(!m_port->cancel());
+}
+
+QTEST_GUILESS_MAIN(tst_SerialPort)
+#include "tst_SerialPort.moc"
