@@ -74,7 +74,8 @@ FirmwareVersion parseOption(const std::string &text, const char *what)
 {
     const auto version = FirmwareVersion::parse(text);
     if (!version)
-        throw std::invalid_argument(std::string(what) + " \"" + text + "\" is not of the form major.minor.patch");
+        throw std::invalid_argument(std::string(what) + " \"" + text +
+                                    "\" is not of the form major.minor.patch");
     return *version;
 }
 
@@ -165,7 +166,8 @@ CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &par
     case RF_CONFIG:
         return m_rfStore.handle(params);
     case BOOT_ERASE:
-        return {frames::failure(id, frames::CODE_INVALID_STATE), "boot-loader command outside the boot loader"};
+        return {frames::failure(id, frames::CODE_INVALID_STATE),
+                "boot-loader command outside the boot loader"};
     case BOOT_WRITE_BLOCK:
     case BOOT_TERMINATE:
         return {frames::shortAck(id, frames::SHORT_NAK), "boot-loader command outside the boot loader"};
@@ -177,11 +179,13 @@ CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &par
     if (std::any_of(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; }))
         return applicationCommand(id, params);
     if (contains(RESULT_MEASUREMENTS, id))
-        return {frames::failure(id, frames::CODE_NOT_IMPLEMENTED), "measurement without results on this board"};
+        return {frames::failure(id, frames::CODE_NOT_IMPLEMENTED),
+                "measurement without results on this board"};
     return {frames::failure(id, frames::CODE_INVALID_COMMAND), "unknown command " + hexByte(id)};
 }
 
-CoreReply BoardCore::bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &params, const std::vector<uint8_t> &frame)
+CoreReply BoardCore::bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &params,
+                                       const std::vector<uint8_t> &frame)
 {
     switch (id) {
     case GET_IDENT:
@@ -202,7 +206,8 @@ CoreReply BoardCore::bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &p
             const auto version = m_bootLoader.imageVersion();
             m_development = !version;
             m_firmwareVersion = version.value_or(FirmwareVersion{});
-            reply.note += ", new firmware " + (version ? version->text() : std::string("without version marker"));
+            reply.note +=
+                ", new firmware " + (version ? version->text() : std::string("without version marker"));
         }
         return reply;
     }
@@ -212,7 +217,8 @@ CoreReply BoardCore::bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &p
     }
 }
 
-CoreReply BoardCore::identReply(uint8_t id, const std::vector<uint8_t> &params, const std::string &ident) const
+CoreReply BoardCore::identReply(uint8_t id, const std::vector<uint8_t> &params,
+                                const std::string &ident) const
 {
     if (params.size() != 1 || (params[0] != BOARD_MCU && params[0] != BOARD_IC))
         return {frames::failure(id, frames::CODE_INVALID_PARAMETER), "identification: bad board type"};
@@ -233,16 +239,18 @@ CoreReply BoardCore::versionReply() const
     } else if (m_development) {
         identification = DEVELOPMENT_FIRMWARE;
     }
-    const std::vector<uint8_t> body{GET_FWVERSION, frames::REPLY_MARKER, frames::STATUS_OK,
-                                    identification, version.major, version.minor, version.patch};
-    return {frames::frame(body), std::string("firmware version: ") + (m_inBootLoader ? "boot loader " : "")
-                                     + (m_development && !m_inBootLoader ? "development " : "") + version.text()};
+    const std::vector<uint8_t> body{GET_FWVERSION, frames::REPLY_MARKER, frames::STATUS_OK, identification,
+                                    version.major, version.minor,        version.patch};
+    return {frames::frame(body), std::string("firmware version: ") + (m_inBootLoader ? "boot loader " : "") +
+                                     (m_development && !m_inBootLoader ? "development " : "") +
+                                     version.text()};
 }
 
 CoreReply BoardCore::informationReply(const std::vector<uint8_t> &params) const
 {
     if (params.size() != 1 || (params[0] != BOARD_MCU && params[0] != BOARD_IC))
-        return {frames::failure(GET_INFORMATION, frames::CODE_INVALID_PARAMETER), "information: bad board type"};
+        return {frames::failure(GET_INFORMATION, frames::CODE_INVALID_PARAMETER),
+                "information: bad board type"};
     const bool ic = params[0] == BOARD_IC;
     // The IC board answers only in a stacked set-up; then it names the chip and the antenna.
     const bool available = !ic || m_info.chipOnIcBoard;
@@ -283,8 +291,8 @@ CoreReply BoardCore::informationReply(const std::vector<uint8_t> &params) const
     }
     static_assert(EXTENDED_INFO_SIZE == 3 + 16 + 32 + 8 + 8 + 24 + 24 + 8 + 32 + 16 + 8);
     static_assert(SHORT_INFO_SIZE == 3 + 32 + 8 + 8 + 24 + 24 + 8 + 16 + 8);
-    return {frames::frame(body), std::string("information: ") + (ic ? "IC" : "MCU") + " board, "
-                                     + (available ? record.boardName + " " + record.siliconName : "none")};
+    return {frames::frame(body), std::string("information: ") + (ic ? "IC" : "MCU") + " board, " +
+                                     (available ? record.boardName + " " + record.siliconName : "none")};
 }
 
 CoreReply BoardCore::modeSwitch(const std::vector<uint8_t> &params)
@@ -305,12 +313,15 @@ CoreReply BoardCore::resetToBoot(const std::vector<uint8_t> &params)
 
 CoreReply BoardCore::applicationCommand(uint8_t id, const std::vector<uint8_t> &params)
 {
-    const auto command = std::find_if(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; });
+    const auto command =
+        std::find_if(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; });
     if (params.size() != command->params)
-        return {frames::failure(id, frames::CODE_INVALID_LENGTH), std::string(command->name) + ": bad length"};
+        return {frames::failure(id, frames::CODE_INVALID_LENGTH),
+                std::string(command->name) + ": bad length"};
     if (id == START_STOP_APP) {
         if (params[0] > LAST_APP_ID)
-            return {frames::failure(id, frames::CODE_INVALID_PARAMETER), "unknown application " + std::to_string(params[0])};
+            return {frames::failure(id, frames::CODE_INVALID_PARAMETER),
+                    "unknown application " + std::to_string(params[0])};
         m_runningApp = params[0];
         return {frames::success(id), m_runningApp ? "start application " + std::to_string(m_runningApp)
                                                   : std::string("stop application")};

@@ -44,7 +44,8 @@ public:
 
 private:
     CoreReply firmwareCommand(uint8_t id, const std::vector<uint8_t> &params);
-    CoreReply bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &params, const std::vector<uint8_t> &frame);
+    CoreReply bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &params,
+                                const std::vector<uint8_t> &frame);
     CoreReply identReply(uint8_t id, const std::vector<uint8_t> &params, const std::string &ident) const;
     CoreReply versionReply() const;
     CoreReply informationReply(const std::vector<uint8_t> &params) const;

@@ -131,7 +131,8 @@ void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
     std::lock_guard lock(m_mutex);
     if (!m_plugged || bytes.empty())
         return;
-    m_toHost.push_back({std::move(bytes), Clock::now(), std::move(note), CoreReply::After::Nothing, 0, std::nullopt});
+    m_toHost.push_back(
+        {std::move(bytes), Clock::now(), std::move(note), CoreReply::After::Nothing, 0, std::nullopt});
     wake();
 }
 
@@ -160,7 +161,8 @@ bool BoardLink::openPort(std::string *error)
             *error = reason;
         return false;
     }
-    if (m_entry && !m_entry->write({m_port.linkPath(), m_options.serialNumber, m_options.usbDescription}, &reason)) {
+    if (m_entry &&
+        !m_entry->write({m_port.linkPath(), m_options.serialNumber, m_options.usbDescription}, &reason)) {
         m_port.close();
         if (error)
             *error = reason;
@@ -313,7 +315,8 @@ void BoardLink::queueReply(CoreReply reply, Clock::time_point now)
     }
     if (m_delayNext) {
         out.notBefore += *m_delayNext;
-        out.note += (out.note.empty() ? "" : ", ") + ("delayed " + std::to_string(m_delayNext->count()) + " ms");
+        out.note +=
+            (out.note.empty() ? "" : ", ") + ("delayed " + std::to_string(m_delayNext->count()) + " ms");
         m_delayNext.reset();
     }
     if (out.bytes.empty()) {
@@ -345,14 +348,16 @@ void BoardLink::writeHost(Clock::time_point now)
         }
         m_txBlocked = false;
         if (due > frame.written) {
-            const ssize_t count = ::write(m_port.masterFd(), frame.bytes.data() + frame.written, due - frame.written);
+            const ssize_t count =
+                ::write(m_port.masterFd(), frame.bytes.data() + frame.written, due - frame.written);
             if (count > 0)
                 frame.written += static_cast<std::size_t>(count);
             m_txBlocked = frame.written < due;
         }
         if (frame.written < frame.bytes.size())
             return;
-        const Clock::time_point done = m_options.wireModel ? *frame.start + wireTime(frame.bytes.size()) : now;
+        const Clock::time_point done =
+            m_options.wireModel ? *frame.start + wireTime(frame.bytes.size()) : now;
         m_txLineFree = done;
         OutFrame sent = std::move(frame);
         m_toHost.pop_front();
@@ -414,7 +419,8 @@ std::optional<Clock::time_point> BoardLink::nextDeadline() const
         if (frame.notBefore > Clock::now())
             consider(frame.notBefore);
         else if (m_options.wireModel)
-            consider(frame.start.value_or(std::max(frame.notBefore, m_txLineFree)) + wireTime(frame.written + 1));
+            consider(frame.start.value_or(std::max(frame.notBefore, m_txLineFree)) +
+                     wireTime(frame.written + 1));
     }
     return deadline;
 }

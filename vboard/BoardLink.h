@@ -44,14 +44,12 @@ public:
     std::string entryPath() const { return m_entry ? m_entry->path() : std::string(); }
 
     // Runs `action` on the board's state under the lock.
-    template<typename Action>
-    auto withCore(Action &&action)
+    template <typename Action> auto withCore(Action &&action)
     {
         std::lock_guard lock(m_mutex);
         return action(m_core);
     }
-    template<typename Action>
-    auto withCore(Action &&action) const
+    template <typename Action> auto withCore(Action &&action) const
     {
         std::lock_guard lock(m_mutex);
         return action(static_cast<const BoardCore &>(m_core));
@@ -112,7 +110,7 @@ private:
     Clock::time_point m_rxLineFree;
     std::deque<OutFrame> m_toHost;
     Clock::time_point m_txLineFree;
-    bool m_txBlocked = false; // the pty took fewer bytes than were due
+    bool m_txBlocked = false;                     // the pty took fewer bytes than were due
     std::optional<Clock::time_point> m_restartAt; // port goes away for a restart
     CoreReply::After m_restart = CoreReply::After::Nothing;
     std::optional<Clock::time_point> m_returnAt; // port comes back after a restart

@@ -48,8 +48,9 @@ std::vector<std::string> setupNames()
 
 bool applySetup(BoardOptions &options, const std::string &name)
 {
-    const auto found = std::find_if(SETUPS.begin(), SETUPS.end(),
-                                    [&](const Setup &setup) { return lower(setupName(setup)) == lower(name); });
+    const auto found = std::find_if(SETUPS.begin(), SETUPS.end(), [&](const Setup &setup) {
+        return lower(setupName(setup)) == lower(name);
+    });
     if (found == SETUPS.end())
         return false;
     options.ident = found->board;

@@ -40,23 +40,23 @@ struct BoardInfo
 
 struct BoardOptions
 {
-    std::string name = "vboard0";  // names the registry entry "<name>.json" and the control socket
-    std::string portPath;          // stable symlink to the current pty slave; empty = "<registryDir>/<name>.tty",
-                                   // or a private temporary folder when there is no registry
-    std::string registryDir;       // where the entry file goes; empty = no entry file
-    bool wireModel = false;        // pace both directions at 115200 baud 8N1 (86.8 us a byte)
+    std::string name = "vboard0"; // names the registry entry "<name>.json" and the control socket
+    std::string portPath;    // stable symlink to the current pty slave; empty = "<registryDir>/<name>.tty",
+                             // or a private temporary folder when there is no registry
+    std::string registryDir; // where the entry file goes; empty = no entry file
+    bool wireModel = false;  // pace both directions at 115200 baud 8N1 (86.8 us a byte)
     std::chrono::milliseconds portAwayDelay{300}; // how long the port is gone after a restart
 
     // Identity.
-    std::string ident = "KVO7XXKEB";              // answer to the identification request
+    std::string ident = "KVO7XXKEB"; // answer to the identification request
     std::string bootLoaderIdent = "KVO TQ9 BOOT v3";
-    std::string firmwareVersion = "1.5.0";        // "major.minor.patch", each 0 to 255
+    std::string firmwareVersion = "1.5.0"; // "major.minor.patch", each 0 to 255
     std::string bootLoaderVersion = "3.0.0";
-    bool developmentFirmware = false;             // the version reply says "development firmware"
+    bool developmentFirmware = false; // the version reply says "development firmware"
     DeviceKind deviceKind = DeviceKind::Reader;
-    bool startInBootLoader = false;               // no valid firmware: powers up in the boot loader
-    uint8_t startMode = 0x00;                     // mode byte after power-up (0x00 is idle)
-    std::string serialNumber = "000001";          // USB serial number in the registry entry
+    bool startInBootLoader = false;      // no valid firmware: powers up in the boot loader
+    uint8_t startMode = 0x00;            // mode byte after power-up (0x00 is idle)
+    std::string serialNumber = "000001"; // USB serial number in the registry entry
     std::string usbDescription = "KVO7XXKEB virtual evaluation board";
     BoardInfo info;
 

@@ -49,7 +49,8 @@ CoreReply BootLoader::writeBlock(const std::vector<uint8_t> &frame)
     if (m_failBlocks.erase(index) > 0)
         return blockAnswer(frames::SHORT_NAK, what + " refused: failure injected");
     if (index != (m_blockCount & 0xFFFF))
-        return blockAnswer(frames::SHORT_NAK, what + " refused: expected index " + std::to_string(m_blockCount & 0xFFFF));
+        return blockAnswer(frames::SHORT_NAK,
+                           what + " refused: expected index " + std::to_string(m_blockCount & 0xFFFF));
     if (length != BLOCK_SIZE)
         return blockAnswer(frames::SHORT_NAK, what + " refused: " + std::to_string(length) + " data bytes");
     if (address % BLOCK_SIZE != 0 || address < APP_START || address > APP_END - BLOCK_SIZE)
@@ -95,7 +96,8 @@ std::optional<FirmwareVersion> BootLoader::imageVersion() const
 std::optional<FirmwareVersion> BootLoader::findVersionMarker(const std::vector<uint8_t> &image)
 {
     const std::size_t markerLength = std::strlen(VERSION_MARKER);
-    const auto marker = std::search(image.begin(), image.end(), VERSION_MARKER, VERSION_MARKER + markerLength);
+    const auto marker =
+        std::search(image.begin(), image.end(), VERSION_MARKER, VERSION_MARKER + markerLength);
     if (marker == image.end())
         return std::nullopt;
     const auto textStart = marker + markerLength;

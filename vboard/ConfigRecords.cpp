@@ -23,14 +23,37 @@ constexpr std::size_t FELICA_HEADER = 11;
 constexpr uint8_t FELICA_GENERIC_MARK = 0x0C; // byte 6 of a generic-command list
 
 // The one-byte fields of the polling record from offset 10 on.
-constexpr std::array<const char *, 31> POLLING_TAIL{
-    "pollTypeA",     "pollFreqA",       "pollTypeADeviceLimit", "pollTypeB",        "pollFreqB",
-    "pollTypeBDeviceLimit", "pollTypeF212", "pollTypeF424",     "pollFreqF",        "pollTypeFDeviceLimit",
-    "pollTypeV",     "pollFreqV",       "pollTypeVDeviceLimit", "disableIsoDep",    "disableNfcDep",
-    "pollIsoDepHbrIdx", "pollNfcDepHbrIdx", "listenMode",       "listenTypeA",      "listenTypeB",
-    "listenTypeF212", "listenTypeF424", "listenIsoDepIdx",      "listenNfcDepIdx",  "bailOutIdx",
-    "wakeUpTimer",   "wakeUpLpfd",      "wakeUpHif",            "wakeUpByGpio",     "pollAcm",
-    "pollAcmBitRate"};
+constexpr std::array<const char *, 31> POLLING_TAIL{"pollTypeA",
+                                                    "pollFreqA",
+                                                    "pollTypeADeviceLimit",
+                                                    "pollTypeB",
+                                                    "pollFreqB",
+                                                    "pollTypeBDeviceLimit",
+                                                    "pollTypeF212",
+                                                    "pollTypeF424",
+                                                    "pollFreqF",
+                                                    "pollTypeFDeviceLimit",
+                                                    "pollTypeV",
+                                                    "pollFreqV",
+                                                    "pollTypeVDeviceLimit",
+                                                    "disableIsoDep",
+                                                    "disableNfcDep",
+                                                    "pollIsoDepHbrIdx",
+                                                    "pollNfcDepHbrIdx",
+                                                    "listenMode",
+                                                    "listenTypeA",
+                                                    "listenTypeB",
+                                                    "listenTypeF212",
+                                                    "listenTypeF424",
+                                                    "listenIsoDepIdx",
+                                                    "listenNfcDepIdx",
+                                                    "bailOutIdx",
+                                                    "wakeUpTimer",
+                                                    "wakeUpLpfd",
+                                                    "wakeUpHif",
+                                                    "wakeUpByGpio",
+                                                    "pollAcm",
+                                                    "pollAcmBitRate"};
 
 std::string field(const char *name, unsigned long value)
 {
@@ -39,7 +62,9 @@ std::string field(const char *name, unsigned long value)
 
 Decoded refused(const char *record, const std::vector<uint8_t> &params, const std::string &expected)
 {
-    return {false, std::string(record) + " refused: " + std::to_string(params.size()) + " bytes, expected " + expected,
+    return {false,
+            std::string(record) + " refused: " + std::to_string(params.size()) + " bytes, expected " +
+                expected,
             frames::CODE_INVALID_LENGTH};
 }
 
@@ -47,19 +72,19 @@ Decoded systemRecord(const std::vector<uint8_t> &p)
 {
     if (p.size() != SYSTEM_SIZE)
         return refused("system configuration", p, "6");
-    return {true, "system configuration:" + field("peripheralsEnable", p[0])
-                      + field("dcdcVoltage", frames::readBigEndian16(&p[1])) + field("shutdownTemp", p[3])
-                      + field("spiClockFrequency", frames::readBigEndian16(&p[4]) * 200UL)};
+    return {true, "system configuration:" + field("peripheralsEnable", p[0]) +
+                      field("dcdcVoltage", frames::readBigEndian16(&p[1])) + field("shutdownTemp", p[3]) +
+                      field("spiClockFrequency", frames::readBigEndian16(&p[4]) * 200UL)};
 }
 
 Decoded pollingRecord(const std::vector<uint8_t> &p)
 {
     if (p.size() != POLLING_SIZE)
         return refused("polling configuration", p, "41");
-    std::string text = "polling configuration:" + field("appId", p[0]) + field("pollEnabled", p[1])
-                       + field("pollMode", p[2]) + field("enableDdpc", p[3]) + field("pollCycle", p[4])
-                       + field("enableLpcdNotification", p[5])
-                       + field("pollIdleTime", frames::readBigEndian32(&p[6]));
+    std::string text = "polling configuration:" + field("appId", p[0]) + field("pollEnabled", p[1]) +
+                       field("pollMode", p[2]) + field("enableDdpc", p[3]) + field("pollCycle", p[4]) +
+                       field("enableLpcdNotification", p[5]) +
+                       field("pollIdleTime", frames::readBigEndian32(&p[6]));
     for (std::size_t i = 0; i < POLLING_TAIL.size(); ++i)
         text += field(POLLING_TAIL[i], p[10 + i]);
     return {true, text};
@@ -69,8 +94,8 @@ Decoded emvcoRecord(const std::vector<uint8_t> &p)
 {
     if (p.size() != EMVCO_SIZE)
         return refused("EMVCo configuration", p, "4");
-    return {true, "EMVCo configuration:" + field("interopEnable", p[0]) + field("command", p[1])
-                      + field("action", p[2]) + field("loopWakeUp", p[3])};
+    return {true, "EMVCo configuration:" + field("interopEnable", p[0]) + field("command", p[1]) +
+                      field("action", p[2]) + field("loopWakeUp", p[3])};
 }
 
 Decoded gpioRecord(const std::vector<uint8_t> &p)
@@ -80,8 +105,8 @@ Decoded gpioRecord(const std::vector<uint8_t> &p)
     std::string text = "GPIO configuration:";
     for (std::size_t pin = 0; pin < p.size() / 3; ++pin) {
         const uint8_t *entry = &p[pin * 3];
-        text += " [" + std::to_string(pin) + (entry[0] ? " output " : " input ") + (entry[1] ? "high" : "low")
-                + " flags " + std::to_string(entry[2]) + ']';
+        text += " [" + std::to_string(pin) + (entry[0] ? " output " : " input ") +
+                (entry[1] ? "high" : "low") + " flags " + std::to_string(entry[2]) + ']';
     }
     return {true, text};
 }
@@ -94,18 +119,18 @@ Decoded felicaRecord(const std::vector<uint8_t> &p)
     if (!generic && p.size() != FELICA_HEADER)
         return refused("FeliCa configuration", p, "11");
     if (p[0] == 0x00)
-        return {true, "FeliCa performance test:" + field("bitrate", p[1] == 2 ? 424 : 212)
-                          + field("timeout", frames::readBigEndian16(&p[2]))
-                          + field("testCount", frames::readBigEndian16(&p[4]))};
+        return {true, "FeliCa performance test:" + field("bitrate", p[1] == 2 ? 424 : 212) +
+                          field("timeout", frames::readBigEndian16(&p[2])) +
+                          field("testCount", frames::readBigEndian16(&p[4]))};
     if (p[0] != 0x01)
         return {false, "FeliCa configuration refused: unknown test type " + std::to_string(p[0]),
                 frames::CODE_INVALID_PARAMETER};
     if (!generic)
-        return {true, "FeliCa reader/writer test:" + field("digitalTestType", p[6])
-                          + field("onGuardTime", frames::readBigEndian16(&p[7]))
-                          + field("offGuardTime", frames::readBigEndian16(&p[9]))};
-    return {true, "FeliCa generic commands: "
-                      + frames::toHex(std::vector<uint8_t>(p.begin() + FELICA_HEADER, p.end()))};
+        return {true, "FeliCa reader/writer test:" + field("digitalTestType", p[6]) +
+                          field("onGuardTime", frames::readBigEndian16(&p[7])) +
+                          field("offGuardTime", frames::readBigEndian16(&p[9]))};
+    return {true, "FeliCa generic commands: " +
+                      frames::toHex(std::vector<uint8_t>(p.begin() + FELICA_HEADER, p.end()))};
 }
 
 Decoded messageRecord(const char *record, const std::vector<uint8_t> &p)
@@ -120,7 +145,13 @@ Decoded messageRecord(const char *record, const std::vector<uint8_t> &p)
 bool isRecordCommand(uint8_t commandId)
 {
     switch (commandId) {
-    case GPIO: case SYSTEM: case HCE: case FELICA: case POLLING: case EMVCO: case NDEF_WRITE:
+    case GPIO:
+    case SYSTEM:
+    case HCE:
+    case FELICA:
+    case POLLING:
+    case EMVCO:
+    case NDEF_WRITE:
         return true;
     default:
         return false;

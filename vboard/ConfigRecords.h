@@ -11,8 +11,8 @@ namespace kvo::vboard::records {
 struct Decoded
 {
     bool accepted = false;
-    std::string text;           // the record's fields, or why it was refused
-    uint16_t refusalCode = 0;   // the status code of a refusal
+    std::string text;         // the record's fields, or why it was refused
+    uint16_t refusalCode = 0; // the status code of a refusal
 };
 
 bool isRecordCommand(uint8_t commandId);

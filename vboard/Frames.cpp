@@ -59,7 +59,8 @@ uint16_t readBigEndian16(const uint8_t *data)
 
 uint32_t readBigEndian32(const uint8_t *data)
 {
-    return (uint32_t{data[0]} << 24) | (uint32_t{data[1]} << 16) | (uint32_t{data[2]} << 8) | uint32_t{data[3]};
+    return (uint32_t{data[0]} << 24) | (uint32_t{data[1]} << 16) | (uint32_t{data[2]} << 8) |
+           uint32_t{data[3]};
 }
 
 std::string toHex(const std::vector<uint8_t> &bytes)

@@ -14,7 +14,7 @@ inline constexpr uint8_t EVENT_MARKER = 0xF0;
 // Status byte: system in the high nibble, component in the low one. 0 is success, which is what
 // the host's application loop expects of every acknowledged command.
 inline constexpr uint8_t STATUS_OK = 0x00;
-inline constexpr uint8_t STATUS_SDK = 0x21;        // reader board, SDK
+inline constexpr uint8_t STATUS_SDK = 0x21;         // reader board, SDK
 inline constexpr uint8_t STATUS_BOOT_LOADER = 0x24; // reader board, flash boot loader
 inline constexpr uint8_t SHORT_NAK = 0x01;          // status of a refused short acknowledgement
 
@@ -29,7 +29,8 @@ inline constexpr uint16_t CODE_INVALID_PARAMETER = 0x0303;
 // A frame with the given body; the body holds at most 255 bytes.
 std::vector<uint8_t> frame(const std::vector<uint8_t> &body);
 // id FF status code(2) data
-std::vector<uint8_t> fullReply(uint8_t id, uint8_t status, uint16_t code, const std::vector<uint8_t> &data = {});
+std::vector<uint8_t> fullReply(uint8_t id, uint8_t status, uint16_t code,
+                               const std::vector<uint8_t> &data = {});
 std::vector<uint8_t> success(uint8_t id, const std::vector<uint8_t> &data = {});
 std::vector<uint8_t> failure(uint8_t id, uint16_t code);
 // id FF status: the 3-byte acknowledgement of reset-to-boot, terminate and block write.

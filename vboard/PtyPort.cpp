@@ -29,8 +29,7 @@ bool fail(std::string *error, const std::string &text)
 
 PtyPort::PtyPort(std::string linkPath)
     : m_linkPath(std::move(linkPath))
-{
-}
+{}
 
 PtyPort::~PtyPort()
 {
@@ -40,7 +39,9 @@ PtyPort::~PtyPort()
 bool PtyPort::open(std::string *error)
 {
     close();
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::lstat(m_linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode))
         return fail(error, m_linkPath + " exists and is not a symlink");
 
@@ -89,7 +90,9 @@ void PtyPort::close()
 {
     if (m_master < 0)
         return;
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (::lstat(m_linkPath.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
         ::unlink(m_linkPath.c_str());
     ::close(m_master);

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace kvo::vboard {
@@ -16,8 +16,7 @@ namespace kvo::vboard {
 RegistryEntry::RegistryEntry(std::string directory, const std::string &name)
     : m_directory(std::move(directory))
     , m_path(m_directory + '/' + name + usb::ENTRY_SUFFIX)
-{
-}
+{}
 
 bool RegistryEntry::makeDirectory(const std::string &directory, std::string *error)
 {

@@ -46,7 +46,8 @@ CoreReply RfConfigStore::handle(const std::vector<uint8_t> &params)
     switch (params[0]) {
     case QUERY: {
         if (params.size() != 2)
-            return {frames::failure(RF_CONFIG, frames::CODE_INVALID_LENGTH), "RF configuration query: bad length"};
+            return {frames::failure(RF_CONFIG, frames::CODE_INVALID_LENGTH),
+                    "RF configuration query: bad length"};
         // The CRC takes the place of the status code: id FF status CRC(2).
         std::vector<uint8_t> body{RF_CONFIG, frames::REPLY_MARKER, frames::STATUS_OK};
         frames::appendBigEndian16(body, crc());
@@ -66,14 +67,15 @@ CoreReply RfConfigStore::handle(const std::vector<uint8_t> &params)
             return refuse(frames::CODE_INVALID_LENGTH, "block: bad length");
         const unsigned index = params[1];
         if (index != m_nextBlock)
-            return refuse(frames::CODE_INVALID_PARAMETER, "block " + std::to_string(index) + ": expected "
-                                                              + std::to_string(m_nextBlock));
+            return refuse(frames::CODE_INVALID_PARAMETER,
+                          "block " + std::to_string(index) + ": expected " + std::to_string(m_nextBlock));
         if (m_upload.size() + params.size() - 2 > MAX_SIZE)
-            return refuse(frames::CODE_INVALID_LENGTH, "block " + std::to_string(index) + ": over 2044 bytes");
+            return refuse(frames::CODE_INVALID_LENGTH,
+                          "block " + std::to_string(index) + ": over 2044 bytes");
         m_upload.insert(m_upload.end(), params.begin() + 2, params.end());
         ++m_nextBlock;
-        return {frames::success(RF_CONFIG),
-                "RF configuration block " + std::to_string(index) + ": " + std::to_string(params.size() - 2) + " bytes"};
+        return {frames::success(RF_CONFIG), "RF configuration block " + std::to_string(index) + ": " +
+                                                std::to_string(params.size() - 2) + " bytes"};
     }
     case END: {
         if (!m_uploading || m_upload.empty())
@@ -86,8 +88,8 @@ CoreReply RfConfigStore::handle(const std::vector<uint8_t> &params)
             return refuse(frames::CODE_CRC_ERROR, "end: CRC " + hex16(expected) + ", data " + hex16(actual));
         m_data.swap(m_upload);
         abortUpload();
-        return {frames::success(RF_CONFIG), "RF configuration end: " + std::to_string(m_data.size())
-                                                + " bytes stored, CRC " + hex16(actual)};
+        return {frames::success(RF_CONFIG), "RF configuration end: " + std::to_string(m_data.size()) +
+                                                " bytes stored, CRC " + hex16(actual)};
     }
     default:
         return {frames::failure(RF_CONFIG, frames::CODE_INVALID_PARAMETER),

@@ -14,8 +14,8 @@ constexpr std::size_t MAX_EVENT_PAYLOAD = 253; // the length byte then counts 25
 BoardOptions checked(BoardOptions options)
 {
     // The name becomes part of file names in the registry.
-    if (options.name.empty() || options.name == "." || options.name == ".."
-        || options.name.find('/') != std::string::npos)
+    if (options.name.empty() || options.name == "." || options.name == ".." ||
+        options.name.find('/') != std::string::npos)
         throw std::invalid_argument("The board name \"" + options.name + "\" is not a plain file name");
     return options;
 }
@@ -24,8 +24,7 @@ BoardOptions checked(BoardOptions options)
 
 VirtualBoard::VirtualBoard(BoardOptions options)
     : m_link(std::make_unique<BoardLink>(checked(std::move(options))))
-{
-}
+{}
 
 VirtualBoard::~VirtualBoard() = default;
 
@@ -63,7 +62,8 @@ void VirtualBoard::setFirmwareVersion(const std::string &version)
 {
     const auto parsed = FirmwareVersion::parse(version);
     if (!parsed)
-        throw std::invalid_argument("Firmware version \"" + version + "\" is not of the form major.minor.patch");
+        throw std::invalid_argument("Firmware version \"" + version +
+                                    "\" is not of the form major.minor.patch");
     m_link->withCore([&](BoardCore &core) { core.setFirmwareVersion(*parsed); });
 }
 

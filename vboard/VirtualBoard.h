@@ -37,7 +37,7 @@ public: // the link
     std::string portPath() const;
     std::string entryPath() const; // empty without a registry
 
-public: // state
+public:                                                  // state
     void setFirmwareVersion(const std::string &version); // throws std::invalid_argument on a bad text
     std::string firmwareVersion() const;                 // of the installed firmware
     void setIdent(const std::string &ident);
@@ -52,17 +52,17 @@ public: // state
     std::vector<uint8_t> rfConfig() const; // the stored RF configuration, empty when none
     uint16_t rfConfigCrc() const;          // 0xFFFF when none
 
-public: // faults, each for the next matching reply only
-    void dropNextReply();                             // no reply at all
-    void cutNextReply(std::size_t keepBytes);         // send only the first bytes of the next reply
+public:                                       // faults, each for the next matching reply only
+    void dropNextReply();                     // no reply at all
+    void cutNextReply(std::size_t keepBytes); // send only the first bytes of the next reply
     void delayNextReply(std::chrono::milliseconds delay);
     // A given body (without the length byte) instead of the normal reply; the command is not
     // carried out.
     void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);
     // A full reply with the given status byte and code instead of the normal reply.
     void answerNextWithStatus(uint8_t commandId, uint8_t statusByte, uint16_t code);
-    void failBlock(int blockIndex);                   // boot-loader block write k answered with a failure
-    void sendRaw(std::vector<uint8_t> bytes);         // push bytes to the host now
+    void failBlock(int blockIndex);           // boot-loader block write k answered with a failure
+    void sendRaw(std::vector<uint8_t> bytes); // push bytes to the host now
     // A well-formed event frame now; the payload holds at most 253 bytes (std::invalid_argument).
     void injectEvent(uint8_t eventCode, std::vector<uint8_t> payload);
 
