@@ -1,0 +1,47 @@
+#include "model/KvoConfig.h"
+
+#include "conv/SupportedVersions_kvo7xxX.h"
+#include "model/version.h"
+
+namespace kvo::model {
+
+KvoConfig::KvoConfig(QObject *parent)
+    : QObject(parent)
+    , m_version(kvo::conv::SupportedVersions::DefaultVersion)
+    , m_product(version::TARSOLA_PRODUCT_NAME)
+{
+}
+
+KvoConfig::~KvoConfig() = default;
+
+void KvoConfig::markUpdated(const QObject *settings)
+{
+    if (auto *config = qobject_cast<KvoConfig *>(settings->parent()))
+        config->setUpdated(true);
+}
+
+void KvoConfig::setVersion(int version)
+{
+    if (version == m_version)
+        return;
+    m_version = version;
+    emit versionChanged(version);
+}
+
+void KvoConfig::setProduct(const QString &product)
+{
+    if (product == m_product)
+        return;
+    m_product = product;
+    emit productChanged(product);
+}
+
+void KvoConfig::setUpdated(bool up)
+{
+    if (up == m_updated)
+        return;
+    m_updated = up;
+    emit updatedChanged(up);
+}
+
+} // namespace kvo::model

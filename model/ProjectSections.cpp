@@ -1,0 +1,54 @@
+#include "model/ProjectSections.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <iterator>
+
+namespace kvo::model {
+
+const std::vector<SectionLayout> &sectionLayouts()
+{
+    using enum SectionShape;
+    using enum SectionStage;
+    // The texts are the user's messages as they have always been worded, line feeds included.
+    static const std::vector<SectionLayout> layouts{
+        {QLatin1StringView("AppConfig"), Object, Settings,
+         QT_TRANSLATE_NOOP("QObject", "General application configuration not present!"), nullptr},
+        {QLatin1StringView("AppConfigPolling"), Object, Settings,
+         QT_TRANSLATE_NOOP("QObject", "Polling configuration not present!"), nullptr},
+        {QLatin1StringView("CardMode_settings"), ArrayOfOne, Settings,
+         QT_TRANSLATE_NOOP("QObject", "Card mode configuration not present!"),
+         QT_TRANSLATE_NOOP("QObject", "Card mode configuration object not present!\n")},
+        {QLatin1StringView("RX_settings"), ArrayOfOne, Settings,
+         QT_TRANSLATE_NOOP("QObject", "RX configuration not present!\n"),
+         QT_TRANSLATE_NOOP("QObject", "RX configuration object not present!\n")},
+        {QLatin1StringView("TX_settings"), ArrayOfOne, Settings,
+         QT_TRANSLATE_NOOP("QObject", "TX configuration not present!\n"),
+         QT_TRANSLATE_NOOP("QObject", "TX configuration object not present!\n")},
+        {QLatin1StringView("EmvCo_settings"), ArrayOfOne, Settings,
+         QT_TRANSLATE_NOOP("QObject", "EmvCo configuration not present!"),
+         QT_TRANSLATE_NOOP("QObject", "EmvCo configuration object not present!")},
+        {QLatin1StringView("FeliCa_settings"), ArrayOfOne, Settings,
+         QT_TRANSLATE_NOOP("QObject", "FeliCa configuration not present!"),
+         QT_TRANSLATE_NOOP("QObject", "FeliCa configuration object not present!")},
+        {QLatin1StringView("ListenerSettings"), Object, WirelessCharging, "WLC Listener config not present!",
+         nullptr},
+        {QLatin1StringView("AppConfigPollerParams"), Object, WirelessCharging,
+         "WLC poller parameter config not present!", nullptr},
+        {QLatin1StringView("AppConfigListenerOemParams"), Object, WirelessCharging,
+         "WLC listener OEM parameter config not present!", nullptr},
+        {QLatin1StringView("AppConfigWLCDebug"), Object, WirelessCharging, nullptr, nullptr},
+    };
+    return layouts;
+}
+
+std::vector<SectionStep> sectionStepsOf(QLatin1StringView key)
+{
+    std::vector<SectionStep> steps;
+    std::ranges::copy_if(sectionSteps(), std::back_inserter(steps),
+                         [key](const SectionStep &step) { return step.key == key; });
+    return steps;
+}
+
+} // namespace kvo::model

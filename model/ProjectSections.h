@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLatin1StringView>
+
+#include <vector>
+
+namespace kvo::model {
+
+class KvoConfig;
+
+// A reading step gets the content of its section in a file: the section's object, or element 0
+// of an array section, and only when that is not empty. A writing step adds its members to the
+// content that the writer builds for the section.
+using SectionReadStep = void (*)(const QJsonObject &content, KvoConfig &config);
+using SectionWriteStep = void (*)(const KvoConfig &config, QJsonObject &content);
+
+struct SectionStep
+{
+    QLatin1StringView key; // the section's key in the main object; must have a SectionLayout
+    SectionReadStep read;  // null for a section whose content is written but never read
+    SectionWriteStep write;
+};
+
+// Every step of every section. A section is read and written once it has a step; several steps
+// of one section run in the order of this table.
+const std::vector<SectionStep> &sectionSteps();
+// The steps of one section, in table order; empty for a section this build does not hold yet.
+std::vector<SectionStep> sectionStepsOf(QLatin1StringView key);
+
+enum class SectionShape {
+    Object,     // the content is the member's object
+    ArrayOfOne, // the content is element 0 of the member's array; other elements are dropped
+};
+
+enum class SectionStage {
+    Settings,         // read before the format number check; a missing one is reported to the user
+    WirelessCharging, // read after it; a missing one is only logged
+};
+
+// The envelope of one section, in reading order: its form and what the reader says when it is
+// missing (missing: the member, or element 0 of an array; missingObject: element 0 of a present
+// array). The texts are untranslated; null says nothing.
+struct SectionLayout
+{
+    QLatin1StringView key;
+    SectionShape shape;
+    SectionStage stage;
+    const char *missing;
+    const char *missingObject;
+};
+
+const std::vector<SectionLayout> &sectionLayouts();
+
+} // namespace kvo::model

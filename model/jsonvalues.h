@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The value forms that the sections of a project file share.
+namespace kvo::model {
+
+// Quantities: text of a number directly followed by its unit ("80%", "5000mV"); with an empty
+// unit a plain decimal text ("500"). A missing member or one that is not a JSON string reads as
+// empty text, and text that does not parse gives no value.
+std::optional<int32_t> readIntQuantity(const QJsonObject &object, QLatin1StringView key,
+                                       const QString &unit = {});
+// Any 32-bit value up to 255, negative ones included, keeping its low 8 bits.
+std::optional<uint8_t> readByteQuantity(const QJsonObject &object, QLatin1StringView key,
+                                        const QString &unit);
+std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1StringView key,
+                                         const QString &unit);
+
+// Bytes and flags as base-16 text. Text that does not parse as a signed 32-bit number, a missing
+// member and a member that is not a JSON string all read as 0; a byte keeps the low 8 bits
+// ("1FF" gives 255), a 16-bit value the low 16, a flag is whether the number is not 0.
+template <typename T>
+T readHexParam(const QJsonObject &object, QLatin1StringView key);
+template <>
+uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key);
+template <>
+uint16_t readHexParam<uint16_t>(const QJsonObject &object, QLatin1StringView key);
+template <>
+bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView key);
+
+// Upper-case base 16, zero-padded: two digits for a byte or a flag ("0A", "01"), four for a
+// 16-bit value ("0000").
+QString writeHexParam(uint8_t value);
+QString writeHexParam(uint16_t value);
+QString writeHexParam(bool value);
+
+} // namespace kvo::model
