@@ -30,14 +30,17 @@ std::string privateDirectory()
     return pattern;
 }
 
+// Absolute, since the registry entry hands it to processes that may run elsewhere.
 std::string resolvePortPath(const BoardOptions &options, std::string &privateDir)
 {
+    std::string path;
     if (!options.portPath.empty())
-        return options.portPath;
-    if (!options.registryDir.empty())
-        return options.registryDir + '/' + options.name + ".tty";
-    privateDir = privateDirectory();
-    return privateDir + '/' + options.name + ".tty";
+        path = options.portPath;
+    else if (!options.registryDir.empty())
+        path = options.registryDir + '/' + options.name + ".tty";
+    else
+        path = (privateDir = privateDirectory()) + '/' + options.name + ".tty";
+    return std::filesystem::absolute(path).lexically_normal().string();
 }
 
 } // namespace

@@ -67,7 +67,8 @@ public:
             if (left <= 0 || !waitFor(POLLIN, left))
                 break;
             char buffer[4096];
-            const ssize_t got = ::read(m_fd, buffer, size_t(std::min<qsizetype>(count - bytes.size(), sizeof buffer)));
+            const ssize_t got =
+                ::read(m_fd, buffer, size_t(std::min<qsizetype>(count - bytes.size(), sizeof buffer)));
             if (got <= 0)
                 break; // end of file: the board was unplugged
             bytes.append(buffer, got);

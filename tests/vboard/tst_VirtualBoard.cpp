@@ -2,13 +2,75 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <stdexcept>
 
+using kvo::vboard::BoardInfo;
 using kvo::vboard::BoardOptions;
+using kvo::vboard::InfoLayout;
 using kvo::vboard::VirtualBoard;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// CRC-16, polynomial 0x1021, not reflected, no final XOR: the test's own, checked against its
+// known values in checkValue().
+quint16 crc16(const QByteArray &data, quint16 crc = 0xFFFF)
+{
+    for (const char byte : data) {
+        crc ^= quint16(quint8(byte) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+QByteArray bigEndian16(quint16 value)
+{
+    return QByteArray(1, char(value >> 8)) + char(value & 0xFF);
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    return bigEndian16(quint16(value >> 16)) + bigEndian16(quint16(value & 0xFFFF));
+}
+
+// The command frame of a command vector {id, 0x00, parameters}.
+QByteArray command(const QByteArray &vector)
+{
+    return vector.left(1) + char(vector.size() - 1) + vector.mid(1);
+}
+
+QByteArray blockFrame(quint16 index, quint32 address, const QByteArray &data)
+{
+    return QByteArray::fromHex("81") + char(7 + data.size()) + '\0' + bigEndian16(index) +
+           bigEndian32(address) + data;
+}
+
+QByteArray hex(const QByteArray &bytes)
+{
+    return bytes.toHex(' ').toUpper();
+}
+
+constexpr quint32 APP_START = 0x10000;
+const QByteArray VERSION_REQUEST = QByteArray::fromHex("A20100");
+const QByteArray ERASE = QByteArray::fromHex("800100");
+const QByteArray ERASED_OK = QByteArray::fromHex("0580FF000000");
+const QByteArray BLOCK_OK = QByteArray::fromHex("0381FF00");
+const QByteArray BLOCK_REFUSED = QByteArray::fromHex("0381FF01");
+
+} // namespace
 
 class tst_VirtualBoard : public QObject
 {
@@ -19,10 +81,44 @@ private slots:
 
     void replies_data();
     void replies();
+    void information_data();
+    void information();
+    void setups_data();
+    void setups();
+
+    void modeKeptAcrossReopen();
+    void unplugAndReplug();
+    void staleBytesDoNotReachTheNextOpener();
+    void incompleteFrameIsDropped();
+
+    void flash_data();
+    void flash();
+    void wrongCrcRefused();
+    void interruptedFlash_data();
+    void interruptedFlash();
+    void blockChecks_data();
+    void blockChecks();
+
+    void rfConfigUpload_data();
+    void rfConfigUpload();
+    void recordsStoredAndDecoded();
+
+    void faults_data();
+    void faults();
+    void unsolicitedBytes();
+    void transcriptTimesAndClear();
+
+    void wireModel_data();
+    void wireModel();
 
 private:
     // A plugged board with the given options and a client on its port.
     void start(BoardOptions options = {});
+    // Resets into the boot loader and reopens the port when it is back.
+    void resetIntoBootLoader();
+    // Waits for the board to restart (hang up, go away, come back) and reopens the client.
+    void reopenAfterRestart();
+    QByteArray entryFile() const;
 
     std::unique_ptr<QTemporaryDir> m_registry;
     std::unique_ptr<VirtualBoard> m_board;
@@ -52,6 +148,27 @@ void tst_VirtualBoard::start(BoardOptions options)
     QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
 }
 
+void tst_VirtualBoard::resetIntoBootLoader()
+{
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A4020001"))), hex(QByteArray::fromHex("03A4FF00")));
+    reopenAfterRestart();
+    QCOMPARE(m_client.transact(VERSION_REQUEST).mid(4, 1), QByteArray::fromHex("03"));
+}
+
+void tst_VirtualBoard::reopenAfterRestart()
+{
+    QVERIFY(m_client.hungUp(2000));
+    m_client.close();
+    QVERIFY(m_board->waitUntilPlugged(5s));
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+}
+
+QByteArray tst_VirtualBoard::entryFile() const
+{
+    QFile file(QString::fromStdString(m_board->entryPath()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void tst_VirtualBoard::replies_data()
 {
     QTest::addColumn<bool>("bootLoader");
@@ -61,7 +178,8 @@ void tst_VirtualBoard::replies_data()
     const QByteArray ok = "FF000000";
     // firmware
     QTest::newRow("ident") << false << QByteArray("A1020001") << QByteArray("0CA1FF4B564F375858 4B454200");
-    QTest::newRow("ident IC board") << false << QByteArray("A1020002") << QByteArray("0CA1FF4B564F3758584B454200");
+    QTest::newRow("ident IC board") << false << QByteArray("A1020002")
+                                    << QByteArray("0CA1FF4B564F3758584B454200");
     QTest::newRow("ident bad board type") << false << QByteArray("A1020003") << QByteArray("05A1FF210303");
     QTest::newRow("version") << false << QByteArray("A20100") << QByteArray("07A2FF0001010500");
     QTest::newRow("mode reader") << false << QByteArray("A3020047") << QByteArray("04A3FF0000");
@@ -74,13 +192,18 @@ void tst_VirtualBoard::replies_data()
     QTest::newRow("start/stop short") << false << QByteArray("9C03000200") << QByteArray("059CFF210301");
     QTest::newRow("switching point") << false << QByteArray("84050001035032") << QByteArray("0584" + ok);
     QTest::newRow("RF test output") << false << QByteArray("9106000015186401") << QByteArray("0591" + ok);
-    QTest::newRow("Q-factor") << false << QByteArray("9B0E000100C3500000DBBA0000001388") << QByteArray("059B" + ok);
+    QTest::newRow("Q-factor") << false << QByteArray("9B0E000100C3500000DBBA0000001388")
+                              << QByteArray("059B" + ok);
     QTest::newRow("LPCD measurement") << false << QByteArray("E60400010064") << QByteArray("05E6" + ok);
-    QTest::newRow("DDPC has no results here") << false << QByteArray("8504000350 32") << QByteArray("0585FF210014");
+    QTest::newRow("DDPC has no results here")
+        << false << QByteArray("8504000350 32") << QByteArray("0585FF210014");
     QTest::newRow("system record") << false << QByteArray("8907000 10CE400C350") << QByteArray("0589" + ok);
-    QTest::newRow("system record short") << false << QByteArray("8906000 10CE400C3") << QByteArray("0589FF210301");
-    QTest::newRow("polling record") << false << QByteArray("9D2A00" + QByteArray(41, 0).toHex()) << QByteArray("059D" + ok);
-    QTest::newRow("polling record long") << false << QByteArray("9D2B00" + QByteArray(42, 0).toHex()) << QByteArray("059DFF210301");
+    QTest::newRow("system record short")
+        << false << QByteArray("8906000 10CE400C3") << QByteArray("0589FF210301");
+    QTest::newRow("polling record") << false << QByteArray("9D2A00" + QByteArray(41, 0).toHex())
+                                    << QByteArray("059D" + ok);
+    QTest::newRow("polling record long")
+        << false << QByteArray("9D2B00" + QByteArray(42, 0).toHex()) << QByteArray("059DFF210301");
     QTest::newRow("EMVCo record") << false << QByteArray("9E050001000201") << QByteArray("059E" + ok);
     QTest::newRow("EMVCo record short") << false << QByteArray("9E0400010002") << QByteArray("059EFF210301");
     QTest::newRow("GPIO record") << false << QByteArray("87070001010000 0000") << QByteArray("0587" + ok);
@@ -89,30 +212,45 @@ void tst_VirtualBoard::replies_data()
     QTest::newRow("HCE message") << false << QByteArray("930400D00000") << QByteArray("0593" + ok);
     QTest::newRow("NDEF write") << false << QByteArray("9F0400D00000") << QByteArray("059F" + ok);
     QTest::newRow("NDEF write cancel") << false << QByteArray("9F0100") << QByteArray("059F" + ok);
-    QTest::newRow("FeliCa performance") << false << QByteArray("990C000001006400 0A00000000 00") << QByteArray("0599" + ok);
-    QTest::newRow("FeliCa reader/writer") << false << QByteArray("990C00 0100 0000 0000 03 000A 0014") << QByteArray("0599" + ok);
-    QTest::newRow("FeliCa generic") << false << QByteArray("991400 0100 0000 0000 0C 0000 0000 06 0600FFFF0000 00") << QByteArray("0599" + ok);
-    QTest::newRow("FeliCa performance long") << false << QByteArray("990D000001006400 0A00000000 0000") << QByteArray("0599FF210301");
-    QTest::newRow("FeliCa unknown test") << false << QByteArray("990C000200000000 0000000000 00") << QByteArray("0599FF210303");
-    QTest::newRow("RF query, nothing stored") << false << QByteArray("B003000000") << QByteArray("05B0FF00FFFF");
+    QTest::newRow("FeliCa performance")
+        << false << QByteArray("990C000001006400 0A00000000 00") << QByteArray("0599" + ok);
+    QTest::newRow("FeliCa reader/writer")
+        << false << QByteArray("990C00 0100 0000 0000 03 000A 0014") << QByteArray("0599" + ok);
+    QTest::newRow("FeliCa generic") << false
+                                    << QByteArray("991400 0100 0000 0000 0C 0000 0000 06 0600FFFF0000 00")
+                                    << QByteArray("0599" + ok);
+    QTest::newRow("FeliCa performance long")
+        << false << QByteArray("990D000001006400 0A00000000 0000") << QByteArray("0599FF210301");
+    QTest::newRow("FeliCa unknown test")
+        << false << QByteArray("990C000200000000 0000000000 00") << QByteArray("0599FF210303");
+    QTest::newRow("RF query, nothing stored")
+        << false << QByteArray("B003000000") << QByteArray("05B0FF00FFFF");
     QTest::newRow("RF start") << false << QByteArray("B00400010007") << QByteArray("05B0" + ok);
-    QTest::newRow("RF block without start") << false << QByteArray("B004000200AA") << QByteArray("05B0FF210004");
+    QTest::newRow("RF block without start")
+        << false << QByteArray("B004000200AA") << QByteArray("05B0FF210004");
     QTest::newRow("RF end without data") << false << QByteArray("B00400031DA3") << QByteArray("05B0FF210004");
-    QTest::newRow("RF unknown sub-command") << false << QByteArray("B003000400") << QByteArray("05B0FF210303");
+    QTest::newRow("RF unknown sub-command")
+        << false << QByteArray("B003000400") << QByteArray("05B0FF210303");
     QTest::newRow("erase outside boot loader") << false << QByteArray("800100") << QByteArray("0580FF210004");
-    QTest::newRow("block outside boot loader") << false << QByteArray("8187000000000001 0000" + QByteArray(128, 0).toHex()) << QByteArray("0381FF01");
-    QTest::newRow("terminate outside boot loader") << false << QByteArray("8203001DA3") << QByteArray("0382FF01");
+    QTest::newRow("block outside boot loader")
+        << false << QByteArray("8187000000000001 0000" + QByteArray(128, 0).toHex())
+        << QByteArray("0381FF01");
+    QTest::newRow("terminate outside boot loader")
+        << false << QByteArray("8203001DA3") << QByteArray("0382FF01");
     QTest::newRow("unknown command") << false << QByteArray("420100") << QByteArray("0542FF210300");
     QTest::newRow("no 00 after the length") << false << QByteArray("A1010 1") << QByteArray("05A1FF210303");
     QTest::newRow("id alone") << false << QByteArray("A200") << QByteArray("05A2FF210303");
     // boot loader
-    QTest::newRow("boot ident") << true << QByteArray("A1020001") << QByteArray("12A1FF4B564F20545139 20424F4F54207633 00");
+    QTest::newRow("boot ident") << true << QByteArray("A1020001")
+                                << QByteArray("12A1FF4B564F20545139 20424F4F54207633 00");
     QTest::newRow("boot version") << true << QByteArray("A20100") << QByteArray("07A2FF0003030000");
     QTest::newRow("boot information") << true << QByteArray("A6020001") << QByteArray("05A6FF240300");
     QTest::newRow("boot mode switch") << true << QByteArray("A3020047") << QByteArray("05A3FF240300");
     QTest::newRow("boot erase") << true << QByteArray("800100") << QByteArray("0580" + ok);
-    QTest::newRow("boot block before erase") << true << QByteArray("8187000000000001 0000" + QByteArray(128, 0).toHex()) << QByteArray("0381FF01");
-    QTest::newRow("boot terminate before erase") << true << QByteArray("8203001DA3") << QByteArray("0382FF01");
+    QTest::newRow("boot block before erase")
+        << true << QByteArray("8187000000000001 0000" + QByteArray(128, 0).toHex()) << QByteArray("0381FF01");
+    QTest::newRow("boot terminate before erase")
+        << true << QByteArray("8203001DA3") << QByteArray("0382FF01");
     QTest::newRow("boot RF query") << true << QByteArray("B003000000") << QByteArray("05B0FF240300");
 }
 
@@ -125,7 +263,585 @@ void tst_VirtualBoard::replies()
     options.startInBootLoader = bootLoader;
     start(options);
 
-    QCOMPARE(m_client.transact(QByteArray::fromHex(command)).toHex().toUpper(), QByteArray::fromHex(reply).toHex().toUpper());
+    QCOMPARE(m_client.transact(QByteArray::fromHex(command)).toHex().toUpper(),
+             QByteArray::fromHex(reply).toHex().toUpper());
+}
+
+namespace {
+
+// A text field of an information reply: `offset` counts in the body (after the length byte).
+QByteArray field(const QByteArray &frame, int offset, int width)
+{
+    const QByteArray slot = frame.mid(1 + offset, width);
+    const qsizetype nul = slot.indexOf('\0');
+    return nul < 0 ? slot : slot.left(nul);
+}
+
+} // namespace
+
+void tst_VirtualBoard::information_data()
+{
+    QTest::addColumn<bool>("shortLayout");
+    QTest::addColumn<bool>("chipOnIcBoard");
+    QTest::addColumn<int>("boardType");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("boardName");
+    QTest::addColumn<QByteArray>("silicon");
+    QTest::addColumn<QByteArray>("antenna");
+
+    QTest::newRow("MCU board") << false << false << 1 << 179 << 0 << QByteArray("KVO7XXKEB")
+                               << QByteArray("KVO731K") << QByteArray("50x50_T2_W075_G025");
+    QTest::newRow("no IC board") << false << false << 2 << 179 << 1 << QByteArray() << QByteArray()
+                                 << QByteArray();
+    QTest::newRow("stacked: MCU leaves the chip open")
+        << false << true << 1 << 179 << 0 << QByteArray("KVO7XXKEB") << QByteArray() << QByteArray();
+    QTest::newRow("stacked: IC board names it") << false << true << 2 << 179 << 0 << QByteArray("KVO731K")
+                                                << QByteArray("KVO731K") << QByteArray("50x50_T2_W075_G025");
+    QTest::newRow("short layout") << true << false << 1 << 131 << 0 << QByteArray("KVO7XXKEB")
+                                  << QByteArray("KVO731K") << QByteArray();
+}
+
+void tst_VirtualBoard::information()
+{
+    QFETCH(bool, shortLayout);
+    QFETCH(bool, chipOnIcBoard);
+    QFETCH(int, boardType);
+    QFETCH(int, bodySize);
+    QFETCH(int, status);
+    QFETCH(QByteArray, boardName);
+    QFETCH(QByteArray, silicon);
+    QFETCH(QByteArray, antenna);
+    BoardOptions options;
+    options.info.layout = shortLayout ? InfoLayout::Short : InfoLayout::Extended;
+    options.info.chipOnIcBoard = chipOnIcBoard;
+    start(options);
+
+    const QByteArray reply = m_client.transact(QByteArray::fromHex("A60200") + char(boardType));
+    QCOMPARE(reply.size(), 1 + bodySize);
+    QCOMPARE(quint8(reply[0]), quint8(bodySize));
+    QCOMPARE(reply.mid(1, 2), QByteArray::fromHex("A6FF"));
+    QCOMPARE(int(reply[3]), status);
+    if (shortLayout) {
+        QCOMPARE(field(reply, 3, 32), QByteArray("Vorlant Electronics Corp."));
+        QCOMPARE(field(reply, 51, 24), boardName);
+        QCOMPARE(field(reply, 107, 16), silicon);
+        QCOMPARE(field(reply, 123, 8), QByteArray(silicon.isEmpty() ? "" : "AA"));
+        return;
+    }
+    QCOMPARE(field(reply, 67, 24), boardName);
+    QCOMPARE(field(reply, 123, 32), antenna);
+    QCOMPARE(field(reply, 155, 16), silicon);
+    QCOMPARE(field(reply, 171, 8), QByteArray(silicon.isEmpty() ? "" : "AA"));
+    if (status == 0)
+        QCOMPARE(field(reply, 19, 32), QByteArray("Vorlant Electronics Corp."));
+}
+
+void tst_VirtualBoard::setups_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QByteArray>("ident");
+    QTest::addColumn<QByteArray>("silicon");
+    QTest::addColumn<QByteArray>("antenna");
+
+    QTest::newRow("KVO741K") << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025" << QByteArray("KVO7XXKEB")
+                             << QByteArray("KVO741K") << QByteArray("50x50_T2_W075_G025");
+    QTest::newRow("IoT board, any case")
+        << "kvo716kioteb+kvo716k+36x36_t3_w050_g025" << QByteArray("KVO716KIOTEB") << QByteArray("KVO716K")
+        << QByteArray("36x36_T3_W050_G025");
+    QTest::newRow("legacy board with a blank in its name")
+        << "KVO716K for IoT+KVO716K+36x36_T3_W050_G025" << QByteArray("KVO716K for IoT")
+        << QByteArray("KVO716K") << QByteArray("36x36_T3_W050_G025");
+    QTest::newRow("small antenna") << "KVO711K-MCU-MB+KVO711K+24x40mm" << QByteArray("KVO711K-MCU-MB")
+                                   << QByteArray("KVO711K") << QByteArray("24x40mm");
+    QTest::newRow("unknown") << "KVO7XXKEB+KVO799K+50x50_T2_W075_G025" << QByteArray() << QByteArray()
+                             << QByteArray();
+}
+
+void tst_VirtualBoard::setups()
+{
+    QFETCH(QString, setup);
+    QFETCH(QByteArray, ident);
+    QFETCH(QByteArray, silicon);
+    QFETCH(QByteArray, antenna);
+    BoardOptions options;
+    const BoardOptions before = options;
+    const bool known = kvo::vboard::applySetup(options, setup.toStdString());
+    QCOMPARE(known, !ident.isEmpty());
+    if (!known) {
+        QCOMPARE(options.ident, before.ident);
+        QCOMPARE(options.info.siliconName, before.info.siliconName);
+        return;
+    }
+    start(options);
+    QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3), ident + '\0');
+    const QByteArray information = m_client.transact(QByteArray::fromHex("A6020001"));
+    QCOMPARE(field(information, 67, 24), ident);
+    QCOMPARE(field(information, 155, 16), silicon);
+    QCOMPARE(field(information, 123, 32), antenna);
+}
+
+void tst_VirtualBoard::modeKeptAcrossReopen()
+{
+    start();
+    QCOMPARE(m_board->mode(), quint8(0x00));
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A3020047"))), hex(QByteArray::fromHex("04A3FF0000")));
+    m_client.close();
+    QTest::qWait(50); // the board notices that nobody has the port open
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+    QCOMPARE(m_board->mode(), quint8(0x47));
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));
+
+    // Unplugging is a power cycle: the mode goes back to the start mode.
+    m_client.close();
+    m_board->unplug();
+    QVERIFY(m_board->plug());
+    QCOMPARE(m_board->mode(), quint8(0x00));
+}
+
+void tst_VirtualBoard::unplugAndReplug()
+{
+    BoardOptions options;
+    options.name = "bench-board";
+    options.serialNumber = "000123";
+    start(options);
+    const QString port = QString::fromStdString(m_board->portPath());
+    QCOMPARE(port, m_registry->filePath("bench-board.tty"));
+    QCOMPARE(QString::fromStdString(m_board->entryPath()), m_registry->filePath("bench-board.json"));
+
+    const QJsonObject entry = QJsonDocument::fromJson(entryFile()).object();
+    QCOMPARE(entry.value("port").toString(), port);
+    QCOMPARE(entry.value("vendorId").toInt(), 0x1209);
+    QCOMPARE(entry.value("productId").toInt(), 0x0001);
+    QCOMPARE(entry.value("serialNumber").toString(), QString("000123"));
+    QCOMPARE(entry.value("description").toString(), QString("KVO7XXKEB virtual evaluation board"));
+    QVERIFY(QFileInfo(port).isSymLink());
+    QVERIFY(QFileInfo(port).canonicalFilePath().startsWith("/dev/pts/"));
+
+    m_board->unplug();
+    QVERIFY(!m_board->isPlugged());
+    QVERIFY(m_client.hungUp(1000));
+    QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
+    QVERIFY(!QFileInfo(port).isSymLink());
+    m_client.close();
+    QVERIFY(!m_client.open(port));
+
+    QVERIFY(m_board->plug());
+    QCOMPARE(QString::fromStdString(m_board->portPath()), port);
+    QCOMPARE(QJsonDocument::fromJson(entryFile()).object(), entry);
+    QVERIFY(m_client.open(port));
+    QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3), QByteArray("KVO7XXKEB", 10));
+}
+
+void tst_VirtualBoard::staleBytesDoNotReachTheNextOpener()
+{
+    start();
+    m_client.close();
+    QTest::qWait(50);
+    m_board->injectEvent(0xEE, {0x02});
+    m_board->sendRaw({0x01, 0x02, 0x03});
+    QTest::qWait(50);
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+    QCOMPARE(hex(m_client.read(1, 200)), QByteArray());
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));
+}
+
+void tst_VirtualBoard::incompleteFrameIsDropped()
+{
+    start();
+    QVERIFY(m_client.write(QByteArray::fromHex("A10200")));
+    QCOMPARE(m_client.read(1, 300), QByteArray());
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));
+    const auto transcript = m_board->transcript();
+    QVERIFY(std::any_of(transcript.begin(), transcript.end(), [](const VirtualBoard::TranscriptEntry &e) {
+        return e.note == "incomplete frame dropped";
+    }));
+}
+
+void tst_VirtualBoard::flash_data()
+{
+    QTest::addColumn<QList<QByteArray>>("blocks");
+    QTest::addColumn<QByteArray>("versionBytes");
+    QTest::addColumn<QString>("version");
+
+    QByteArray first(128, '\xFF');
+    QByteArray second(128, '\x5A');
+    QByteArray third(128, '\0');
+    const QByteArray marker("KVOFWVER:1.6.2", 15); // with its NUL
+    QTest::newRow("marker inside a block")
+        << QList<QByteArray>{first, second.left(16) + marker + second.mid(31), third}
+        << QByteArray::fromHex("01010602") << "1.6.2";
+    QTest::newRow("marker across two blocks")
+        << QList<QByteArray>{first.left(120) + marker.left(8), marker.mid(8) + second.mid(7), third}
+        << QByteArray::fromHex("01010602") << "1.6.2";
+    QTest::newRow("no marker: development firmware")
+        << QList<QByteArray>{first, second, third} << QByteArray::fromHex("00000000") << "0.0.0";
+    QTest::newRow("marker with a bad version")
+        << QList<QByteArray>{marker.left(9) + "1.6" + QByteArray(116, '\0')}
+        << QByteArray::fromHex("00000000") << "0.0.0";
+}
+
+void tst_VirtualBoard::flash()
+{
+    QFETCH(QList<QByteArray>, blocks);
+    QFETCH(QByteArray, versionBytes);
+    QFETCH(QString, version);
+    BoardOptions options;
+    options.portAwayDelay = 200ms;
+    start(options);
+
+    // The port goes away for the delay and comes back under the same name, in the boot loader.
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A4020001"))), hex(QByteArray::fromHex("03A4FF00")));
+    QVERIFY(m_client.hungUp(2000));
+    QElapsedTimer away;
+    away.start();
+    QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
+    QVERIFY(!QFileInfo(QString::fromStdString(m_board->portPath())).isSymLink());
+    QVERIFY(m_board->waitUntilPlugged(5s));
+    QVERIFY2(away.elapsed() >= 150, QByteArray::number(away.elapsed()));
+    QVERIFY(QFile::exists(QString::fromStdString(m_board->entryPath())));
+    m_client.close();
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+    QVERIFY(m_board->inBootLoader());
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0003030000")));
+
+    QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
+    QByteArray all;
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i].size(), 128);
+        QCOMPARE(hex(m_client.transact(blockFrame(quint16(i), APP_START + quint32(i) * 128, blocks[i]))),
+                 hex(BLOCK_OK));
+        all += blocks[i];
+    }
+    const QByteArray terminate = command(QByteArray::fromHex("8200") + bigEndian16(crc16(all)));
+    QCOMPARE(hex(m_client.transact(terminate)), hex(QByteArray::fromHex("0382FF00")));
+    reopenAfterRestart();
+
+    QVERIFY(!m_board->inBootLoader());
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF00") + versionBytes));
+    QCOMPARE(QString::fromStdString(m_board->firmwareVersion()), version);
+    QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3), QByteArray("KVO7XXKEB", 10));
+}
+
+void tst_VirtualBoard::wrongCrcRefused()
+{
+    // The test's CRC against the known check values first, so a fault there cannot hide one here.
+    QCOMPARE(crc16("123456789"), quint16(0x29B1));
+    QCOMPARE(crc16("123456789", 0), quint16(0x31C3));
+
+    BoardOptions options;
+    options.startInBootLoader = true;
+    options.portAwayDelay = 50ms;
+    start(options);
+    QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
+    QCOMPARE(hex(m_client.transact(blockFrame(0, APP_START, QByteArray(128, '\xFF')))), hex(BLOCK_OK));
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("8203001DA4"))), hex(QByteArray::fromHex("0382FF01")));
+    QVERIFY(m_board->inBootLoader());
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0003030000")));
+
+    // 0x1DA3: the CRC of 128 bytes 0xFF.
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("8203001DA3"))), hex(QByteArray::fromHex("0382FF00")));
+    reopenAfterRestart();
+    QVERIFY(!m_board->inBootLoader());
+}
+
+void tst_VirtualBoard::interruptedFlash_data()
+{
+    QTest::addColumn<bool>("erase");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<bool>("bootLoaderAfterReplug");
+
+    QTest::newRow("reset only") << false << 0 << false;
+    QTest::newRow("erased") << true << 0 << true;
+    QTest::newRow("erased, one block written") << true << 1 << true;
+}
+
+void tst_VirtualBoard::interruptedFlash()
+{
+    QFETCH(bool, erase);
+    QFETCH(int, blocks);
+    QFETCH(bool, bootLoaderAfterReplug);
+    BoardOptions options;
+    options.portAwayDelay = 50ms;
+    start(options);
+    resetIntoBootLoader();
+    if (erase)
+        QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
+    for (int i = 0; i < blocks; ++i)
+        QCOMPARE(hex(m_client.transact(
+                     blockFrame(quint16(i), APP_START + quint32(i) * 128, QByteArray(128, 'x')))),
+                 hex(BLOCK_OK));
+
+    m_board->unplug();
+    m_client.close();
+    QVERIFY(m_board->plug());
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+    QCOMPARE(m_board->inBootLoader(), bootLoaderAfterReplug);
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST).mid(4, 1)),
+             hex(QByteArray(1, bootLoaderAfterReplug ? 3 : 1)));
+    QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3),
+             bootLoaderAfterReplug ? QByteArray("KVO TQ9 BOOT v3", 16) : QByteArray("KVO7XXKEB", 10));
+}
+
+void tst_VirtualBoard::blockChecks_data()
+{
+    QTest::addColumn<QString>("blocks"); // index:address:size, in the order sent
+    QTest::addColumn<int>("failIndex");
+    QTest::addColumn<QByteArray>("answers");
+
+    QTest::newRow("in order") << "0:10000:128 1:10080:128" << -1 << QByteArray("00 00");
+    QTest::newRow("gap in the addresses") << "0:10000:128 1:10200:128" << -1 << QByteArray("00 00");
+    QTest::newRow("index skipped") << "0:10000:128 2:10080:128" << -1 << QByteArray("00 01");
+    QTest::newRow("index repeated") << "0:10000:128 0:10080:128" << -1 << QByteArray("00 01");
+    QTest::newRow("refused block sent again") << "1:10000:128 0:10000:128" << -1 << QByteArray("01 00");
+    QTest::newRow("address not aligned") << "0:10040:128" << -1 << QByteArray("01");
+    QTest::newRow("below the application area") << "0:FF80:128" << -1 << QByteArray("01");
+    QTest::newRow("last block of the area") << "0:7FF80:128" << -1 << QByteArray("00");
+    QTest::newRow("past the application area") << "0:80000:128" << -1 << QByteArray("01");
+    QTest::newRow("address written twice") << "0:10000:128 1:10000:128" << -1 << QByteArray("00 01");
+    QTest::newRow("short block") << "0:10000:64" << -1 << QByteArray("01");
+    QTest::newRow("long block") << "0:10000:129" << -1 << QByteArray("01");
+    QTest::newRow("failure for block 1, once")
+        << "0:10000:128 1:10080:128 1:10080:128" << 1 << QByteArray("00 01 00");
+}
+
+void tst_VirtualBoard::blockChecks()
+{
+    QFETCH(QString, blocks);
+    QFETCH(int, failIndex);
+    QFETCH(QByteArray, answers);
+    BoardOptions options;
+    options.startInBootLoader = true;
+    start(options);
+    if (failIndex >= 0)
+        m_board->failBlock(failIndex);
+    QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
+
+    QByteArrayList statuses;
+    for (const QString &block : blocks.split(' ')) {
+        const QStringList parts = block.split(':');
+        const QByteArray data(parts[2].toInt(), 'd');
+        const QByteArray answer =
+            m_client.transact(blockFrame(quint16(parts[0].toUInt()), parts[1].toUInt(nullptr, 16), data));
+        QCOMPARE(answer.left(3), QByteArray::fromHex("0381FF"));
+        statuses << answer.mid(3).toHex();
+    }
+    QCOMPARE(statuses.join(' '), answers);
+}
+
+void tst_VirtualBoard::rfConfigUpload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("crcError");
+    QTest::addColumn<QByteArray>("endReply");
+
+    const QByteArray ok = "05B0FF000000";
+    QTest::newRow("one block of 180") << 180 << 0 << ok;
+    QTest::newRow("180 and 1") << 181 << 0 << ok;
+    QTest::newRow("2044 bytes in 12 blocks") << 2044 << 0 << ok;
+    QTest::newRow("wrong CRC") << 200 << 1 << QByteArray("05B0FF210302");
+    QTest::newRow("2045 bytes") << 2045 << 0 << QByteArray("05B0FF210004");
+}
+
+void tst_VirtualBoard::rfConfigUpload()
+{
+    QFETCH(int, size);
+    QFETCH(int, crcError);
+    QFETCH(QByteArray, endReply);
+    start();
+    QByteArray data;
+    for (int i = 0; i < size; ++i)
+        data += char(i * 7 + 3);
+    data[0] = 0x2A; // the format version
+    const bool stored = QByteArray::fromHex(endReply) == QByteArray::fromHex("05B0FF000000");
+
+    const QByteArray query = QByteArray::fromHex("B003000000");
+    QCOMPARE(hex(m_client.transact(query)), hex(QByteArray::fromHex("05B0FF00FFFF")));
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("B00400 01002A"))),
+             hex(QByteArray::fromHex("05B0FF000000")));
+    for (int index = 0; index * 180 < size; ++index) {
+        const QByteArray chunk = data.mid(index * 180, 180);
+        const bool overflows = (index + 1) * 180 > 2044 && size > 2044;
+        QCOMPARE(hex(m_client.transact(command(QByteArray::fromHex("B00002") + char(index) + chunk))),
+                 hex(QByteArray::fromHex(overflows ? "05B0FF210301" : "05B0FF000000")));
+    }
+    const quint16 crc = quint16(crc16(data) + crcError);
+    QCOMPARE(hex(m_client.transact(command(QByteArray::fromHex("B00003") + bigEndian16(crc)))),
+             hex(QByteArray::fromHex(endReply)));
+
+    QCOMPARE(hex(m_client.transact(query)),
+             hex(QByteArray::fromHex("05B0FF00") + bigEndian16(stored ? crc : 0xFFFF)));
+    QCOMPARE(m_board->rfConfigCrc(), stored ? crc : quint16(0xFFFF));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(m_board->rfConfig().data()),
+                        qsizetype(m_board->rfConfig().size())),
+             stored ? data : QByteArray());
+}
+
+void tst_VirtualBoard::recordsStoredAndDecoded()
+{
+    start();
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("890700010CE400C350"))),
+             hex(QByteArray::fromHex("0589FF000000")));
+    QByteArray polling(41, '\0');
+    polling[0] = 2;
+    polling.replace(6, 4, bigEndian32(500));
+    polling[27] = 3;
+    QCOMPARE(hex(m_client.transact(command(QByteArray::fromHex("9D00") + polling))),
+             hex(QByteArray::fromHex("059DFF000000")));
+    // A refused record leaves the stored one alone.
+    QCOMPARE(hex(m_client.transact(QByteArray::fromHex("8906000199990000"))),
+             hex(QByteArray::fromHex("0589FF210301")));
+
+    QCOMPARE(m_board->lastRecord(0x89),
+             std::optional(std::vector<uint8_t>{0x01, 0x0C, 0xE4, 0x00, 0xC3, 0x50}));
+    QCOMPARE(m_board->lastRecord(0x9D)->size(), std::size_t(41));
+    QVERIFY(!m_board->lastRecord(0x9E));
+    const auto transcript = m_board->transcript();
+    QCOMPARE(transcript.size(), std::size_t(6));
+    const QString system = QString::fromStdString(transcript[0].note);
+    QVERIFY2(system.contains("dcdcVoltage=3300") && system.contains("spiClockFrequency=10000000"),
+             qPrintable(system));
+    const QString poll = QString::fromStdString(transcript[2].note);
+    QVERIFY2(poll.contains("appId=2") && poll.contains("pollIdleTime=500") && poll.contains("listenMode=3"),
+             qPrintable(poll));
+    QVERIFY2(QString::fromStdString(transcript[4].note).contains("refused"), transcript[4].note.c_str());
+
+    m_client.close();
+    m_board->unplug();
+    QVERIFY(m_board->plug());
+    QVERIFY(!m_board->lastRecord(0x89));
+}
+
+void tst_VirtualBoard::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("minimumMs");
+
+    const QByteArray version = "07A2FF0001010500";
+    QTest::newRow("none") << "" << version << 0;
+    QTest::newRow("drop") << "drop" << QByteArray() << 0;
+    QTest::newRow("cut to 3 bytes") << "cut 3" << QByteArray("07A2FF") << 0;
+    QTest::newRow("cut beyond the reply") << "cut 20" << version << 0;
+    QTest::newRow("delay") << "delay 300" << version << 300;
+    QTest::newRow("scripted body") << "body" << QByteArray("07A2FF0000090909") << 0;
+    QTest::newRow("scripted status") << "status" << QByteArray("05A2FF210003") << 0;
+    QTest::newRow("scripted for another command") << "other" << version << 0;
+}
+
+void tst_VirtualBoard::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, minimumMs);
+    start();
+    if (fault == "drop")
+        m_board->dropNextReply();
+    else if (fault.startsWith("cut"))
+        m_board->cutNextReply(fault.mid(4).toUInt());
+    else if (fault.startsWith("delay"))
+        m_board->delayNextReply(std::chrono::milliseconds(fault.mid(6).toInt()));
+    else if (fault == "body")
+        m_board->answerNextWith(0xA2, {0xA2, 0xFF, 0x00, 0x00, 0x09, 0x09, 0x09});
+    else if (fault == "status")
+        m_board->answerNextWithStatus(0xA2, 0x21, 0x0003);
+    else if (fault == "other")
+        m_board->answerNextWith(0xA1, {0xA1, 0xFF});
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_client.write(VERSION_REQUEST));
+    QCOMPARE(hex(m_client.read(qsizetype(QByteArray::fromHex(reply).size()) + 1, 200 + minimumMs)),
+             hex(QByteArray::fromHex(reply)));
+    QVERIFY(timer.elapsed() >= minimumMs);
+    // Each fault holds for one reply only.
+    QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));
+}
+
+void tst_VirtualBoard::unsolicitedBytes()
+{
+    start();
+    m_board->sendRaw({0x00, 0x13, 0x37});
+    QCOMPARE(hex(m_client.read(3, 500)), QByteArray("00 13 37"));
+    m_board->injectEvent(0xEE, {0x02});
+    QCOMPARE(hex(m_client.readFrame()), QByteArray("03 EE F0 02"));
+    m_board->injectEvent(0xEF, std::vector<uint8_t>(253, 0x11));
+    QCOMPARE(m_client.readFrame().size(), 256);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             m_board->injectEvent(0xEF, std::vector<uint8_t>(254, 0x11)));
+}
+
+void tst_VirtualBoard::transcriptTimesAndClear()
+{
+    start();
+    const auto before = std::chrono::steady_clock::now();
+    const QByteArray reply = m_client.transact(QByteArray::fromHex("A1020001"));
+    const auto after = std::chrono::steady_clock::now();
+
+    const auto transcript = m_board->transcript();
+    QCOMPARE(transcript.size(), std::size_t(2));
+    QVERIFY(transcript[0].fromHost);
+    QCOMPARE(transcript[0].frame, (std::vector<uint8_t>{0xA1, 0x02, 0x00, 0x01}));
+    QCOMPARE(transcript[0].note, std::string("identification: KVO7XXKEB"));
+    QVERIFY(!transcript[1].fromHost);
+    QCOMPARE(hex(QByteArray(reinterpret_cast<const char *>(transcript[1].frame.data()),
+                            qsizetype(transcript[1].frame.size()))),
+             hex(reply));
+    QVERIFY(before <= transcript[0].time && transcript[0].time <= transcript[1].time &&
+            transcript[1].time <= after);
+
+    m_board->clearTranscript();
+    QVERIFY(m_board->transcript().empty());
+}
+
+void tst_VirtualBoard::wireModel_data()
+{
+    QTest::addColumn<bool>("toHost");
+    QTest::addColumn<bool>("wireModel");
+
+    QTest::newRow("board to host") << true << true;
+    QTest::newRow("host to board") << false << true;
+    QTest::newRow("board to host, no wire model") << true << false;
+    QTest::newRow("host to board, no wire model") << false << false;
+}
+
+void tst_VirtualBoard::wireModel()
+{
+    QFETCH(bool, toHost);
+    QFETCH(bool, wireModel);
+    BoardOptions options;
+    options.wireModel = wireModel;
+    start(options);
+    constexpr int BYTES = 10240;
+    constexpr double WIRE_SECONDS = BYTES / 11520.0; // 115200 baud, 10 bits a byte
+
+    double seconds = 0;
+    if (toHost) {
+        QElapsedTimer timer;
+        timer.start();
+        m_board->sendRaw(std::vector<uint8_t>(BYTES, 0x55));
+        QCOMPARE(m_client.read(BYTES, 5000).size(), BYTES);
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+    } else {
+        // 40 frames of 256 bytes: NDEF writes of 253 bytes each.
+        const QByteArray frame = command(QByteArray::fromHex("9F00") + QByteArray(253, 'n'));
+        QCOMPARE(frame.size(), 256);
+        const auto begin = std::chrono::steady_clock::now();
+        QVERIFY(m_client.write(frame.repeated(40)));
+        const auto hostFrames = [this] {
+            std::vector<VirtualBoard::TranscriptEntry> frames;
+            for (const auto &entry : m_board->transcript())
+                if (entry.fromHost)
+                    frames.push_back(entry);
+            return frames;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(hostFrames().size(), std::size_t(40), 5000);
+        seconds = std::chrono::duration<double>(hostFrames().back().time - begin).count();
+    }
+    if (wireModel)
+        QVERIFY2(std::abs(seconds - WIRE_SECONDS) <= 0.03 * WIRE_SECONDS, QByteArray::number(seconds));
+    else
+        QVERIFY2(seconds < 0.3 * WIRE_SECONDS, QByteArray::number(seconds));
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualBoard)
