@@ -32,10 +32,8 @@ void CommNotifier::reportSerialPortError(QSerialPort::SerialPortError error)
 
 void CommNotifier::logMessage(const QTime &time, const QString &source, const QString &data, qulonglong count)
 {
-    if (QThread::currentThread() == thread()) {
-        emit logDataReceived(time, source, data, count);
-        return;
-    }
+    // Always through the event queue, also on the notifier's own thread, so lines keep the order
+    // in which the port threads and the reading threads built them.
     QMetaObject::invokeMethod(
         this, [this, time, source, data, count] { emit logDataReceived(time, source, data, count); },
         Qt::QueuedConnection);

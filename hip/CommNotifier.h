@@ -9,7 +9,7 @@ namespace kvo::hip {
 
 // The transport's single notifier: one log line per block sent or read, and the port errors of
 // ports built to report here. Both signals are emitted on the notifier's own thread (the
-// application's main thread), so GUI receivers may connect directly.
+// application's main thread) from its event loop, so GUI receivers may connect directly.
 class CommNotifier : public QObject
 {
     Q_OBJECT

@@ -205,6 +205,8 @@ void SerialPort::handleWrite()
         qCDebug(lcHip) << "Dropping" << block.size() << "bytes for the closed port" << m_portName;
         return;
     }
+    // Logged before it goes out, so that the line is never behind the answer's.
+    debugPrint(QStringLiteral("TX"), block.data(), block.size());
     const auto *bytes = reinterpret_cast<const char *>(block.data());
     const auto size = static_cast<qint64>(block.size());
     if (block.size() % USB_PACKET_SIZE == 0) {
@@ -215,7 +217,6 @@ void SerialPort::handleWrite()
         m_port->write(bytes, size);
     }
     m_port->flush();
-    debugPrint(QStringLiteral("TX"), block.data(), block.size());
 }
 
 void SerialPort::handleReadyRead()

@@ -30,8 +30,6 @@ private slots:
     void receiveLimitHoldsBackAndResumes();
     void unplugReportsOnce_data();
     void unplugReportsOnce();
-    void missingPortFailsAtOnce();
-    void busyPortIsRetried();
     void cancelAndClose();
 
 private:
@@ -269,46 +267,6 @@ void tst_SerialPort::unplugReportsOnce()
     QVERIFY(timer.elapsed() < 200);
     m_port->write({1, 2, 3}); // goes nowhere, and nothing breaks
     QVERIFY(!m_port->cancel());
-}
-
-void tst_SerialPort::missingPortFailsAtOnce()
-{
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY_THROWS_EXCEPTION(CommException, SerialPort(QStringLiteral("/dev/pts/kvo-no-such-port"), true, false));
-    QVERIFY(timer.elapsed() < 900);
-}
-
-void tst_SerialPort::busyPortIsRetried()
-{
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        SerialPort second(m_board->slavePath(), true, false);
-        QFAIL("a port held by another opened a second time");
-    } catch (const CommException &e) {
-        QVERIFY(!QByteArray(e.what()).isEmpty());
-    }
-    // Four attempts with a pause of 1 s between each two.
-    QVERIFY2(timer.elapsed() >= 2900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
-
-    // Freed during the pauses, the port is taken on a later attempt.
-    timer.restart();
-    QTimer::singleShot(1500, this, [this] { m_port.reset(); });
-    std::unique_ptr<SerialPort> second;
-    std::atomic<bool> finished = false;
-    std::unique_ptr<QThread> opener(QThread::create([&] {
-        try {
-            second = std::make_unique<SerialPort>(m_board->slavePath(), true, false);
-        } catch (const CommException &) {
-        }
-        finished = true;
-    }));
-    opener->start();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
-    QVERIFY(opener->wait(1000));
-    QVERIFY(second && second->isOpen());
-    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_SerialPort::cancelAndClose()

@@ -4,6 +4,8 @@
 #include "hip/SerialPortConnectionMonitor.h"
 #include "hip/SerialPortEnumerator.h"
 
+#include "vboard/VirtualBoard.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -27,6 +29,7 @@ private slots:
     void badEntriesRejected_data();
     void badEntriesRejected();
     void scanReportsBoardArrivalAndAnyRemoval();
+    void virtualBoardComesAndGoes();
     void parseDeviceChange_data();
     void parseDeviceChange();
     void nativeMessageChecksArrivingPort();
@@ -214,6 +217,45 @@ void tst_SerialPortConnectionMonitor::scanReportsBoardArrivalAndAnyRemoval()
     QStringList names{removed.at(0).first().toString(), removed.at(1).first().toString()};
     names.sort();
     QCOMPARE(names, QStringList({adapter, board}));
+}
+
+void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
+{
+    SerialPortConnectionMonitor monitor;
+    monitor.setScanInterval(std::chrono::milliseconds(100));
+    QSignalSpy arrived(&monitor, &SerialPortConnectionMonitor::onConnection);
+    QSignalSpy removed(&monitor, &SerialPortConnectionMonitor::onDisconnection);
+    kvo::vboard::BoardOptions options;
+    options.name = "monitored";
+    options.registryDir = m_registry->path().toStdString();
+    options.serialNumber = "000042";
+    kvo::vboard::VirtualBoard board(options);
+    QVERIFY(board.plug());
+    const QString port = QString::fromStdString(board.portPath());
+
+    QVERIFY(arrived.wait(1000)); // within one scan
+    QCOMPARE(arrived.size(), 1);
+    QCOMPARE(arrived.first().first().toString(), port);
+    const std::optional<SerialPortEntry> entry = SerialPortEnumerator::findPort(port);
+    QVERIFY(entry);
+    QVERIFY(entry->isBoard());
+    QVERIFY(entry->isVirtual);
+    QCOMPARE(entry->serialNumber, QStringLiteral("000042"));
+    QVERIFY(monitor.isSerialPortValidAndAvailable(port));
+
+    board.unplug();
+    QVERIFY(removed.wait(1000));
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().first().toString(), port);
+    QVERIFY(!SerialPortEnumerator::findPort(port));
+    QCOMPARE(arrived.size(), 1);
+
+    // Without its variable the registry is not looked at.
+    qunsetenv(kvo::usb::REGISTRY_ENV);
+    QVERIFY(board.plug());
+    QTest::qWait(300);
+    QCOMPARE(arrived.size(), 1);
+    QVERIFY(!SerialPortEnumerator::findPort(port));
 }
 
 void tst_SerialPortConnectionMonitor::parseDeviceChange_data()

@@ -1,0 +1,431 @@
+#include "hip/CommException.h"
+#include "hip/CommNotifier.h"
+#include "hip/HipCmdException.h"
+#include "hip/HipComm.h"
+
+#include "vboard/VirtualBoard.h"
+
+#include <QtTest>
+
+#include <future>
+#include <memory>
+
+using namespace kvo::hip;
+using kvo::vboard::VirtualBoard;
+
+using Bytes = std::vector<uint8_t>;
+Q_DECLARE_METATYPE(Bytes)
+
+// HIP transactions of the real transport against the virtual board over a pseudo-terminal, with
+// the board's scripted faults.
+class tst_HipComm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandFrame_data();
+    void commandFrame();
+    void oversizeCommandSendsNothing();
+    void transaction_data();
+    void transaction();
+    void eventsDroppedDuringCommand();
+    void bodyCutShort();
+    void noReplyTimesOut();
+    void staleReplyNotTakenForNext();
+    void lengthZeroIsFullBody_data();
+    void lengthZeroIsFullBody();
+    void logLines();
+    void writeBlock_data();
+    void writeBlock();
+    void unplugReportsOnce();
+    void missingPort();
+    void busyPort();
+
+private:
+    Bytes hostFrame(uint8_t id) const; // the last frame the board took from the host with this id
+    std::future<Bytes> commandLater(const Bytes &command, int timeoutMs, bool strict);
+    bool waitForHostFrame(uint8_t id, int timeoutMs) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VirtualBoard> m_board;
+    std::unique_ptr<HipComm> m_comm;
+};
+
+namespace {
+
+Bytes hex(const char *text)
+{
+    const QByteArray raw = QByteArray::fromHex(text);
+    return {raw.begin(), raw.end()};
+}
+
+Bytes pattern(size_t size, uint8_t first)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(first + i * 3);
+    return bytes;
+}
+
+kvo::vboard::BoardOptions optionsIn(const QTemporaryDir &dir, bool bootLoader = false)
+{
+    kvo::vboard::BoardOptions options;
+    options.portPath = dir.filePath(QStringLiteral("vboard0.tty")).toStdString();
+    options.startInBootLoader = bootLoader;
+    return options;
+}
+
+} // namespace
+
+void tst_HipComm::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    qRegisterMetaType<size_t>("size_t");
+}
+
+void tst_HipComm::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    const bool bootLoader = QByteArray(QTest::currentTestFunction()) == "writeBlock";
+    m_board = std::make_unique<VirtualBoard>(optionsIn(*m_dir, bootLoader));
+    std::string error;
+    QVERIFY2(m_board->plug(&error), error.c_str());
+    m_comm = std::make_unique<HipComm>(QString::fromStdString(m_board->portPath()));
+    m_board->clearTranscript();
+}
+
+void tst_HipComm::cleanup()
+{
+    m_comm.reset();
+    m_board.reset();
+    m_dir.reset();
+}
+
+Bytes tst_HipComm::hostFrame(uint8_t id) const
+{
+    const auto transcript = m_board->transcript();
+    for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
+        if (it->fromHost && !it->frame.empty() && it->frame[0] == id)
+            return it->frame;
+    }
+    return {};
+}
+
+bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (hostFrame(id).empty() && !deadline.hasExpired())
+        QThread::msleep(2);
+    return !hostFrame(id).empty();
+}
+
+std::future<Bytes> tst_HipComm::commandLater(const Bytes &command, int timeoutMs, bool strict)
+{
+    return std::async(std::launch::async,
+                      [this, command, timeoutMs, strict] { return m_comm->hipCommand(command, timeoutMs, strict); });
+}
+
+void tst_HipComm::commandFrame_data()
+{
+    QTest::addColumn<Bytes>("command");
+    QTest::addColumn<Bytes>("frame");
+    QTest::newRow("id and 00") << hex("a100") << hex("a10100");
+    QTest::newRow("with parameters") << hex("a30041") << hex("a3020041");
+    QTest::newRow("id alone") << hex("a2") << hex("a200");
+    Bytes ndef{0x9F, 0x00};
+    const Bytes payload = pattern(61, 0x10);
+    ndef.insert(ndef.end(), payload.begin(), payload.end());
+    Bytes ndefFrame{0x9F, 62, 0x00};
+    ndefFrame.insert(ndefFrame.end(), payload.begin(), payload.end());
+    QTest::newRow("64-byte frame, split for the USB packet") << ndef << ndefFrame;
+    Bytes longest{0x9F, 0x00};
+    const Bytes most = pattern(254, 0x20);
+    longest.insert(longest.end(), most.begin(), most.end());
+    Bytes longestFrame{0x9F, 255, 0x00};
+    longestFrame.insert(longestFrame.end(), most.begin(), most.end());
+    QTest::newRow("256-byte command, the longest") << longest << longestFrame;
+}
+
+void tst_HipComm::commandFrame()
+{
+    QFETCH(Bytes, command);
+    QFETCH(Bytes, frame);
+    std::ignore = m_comm->hipCommand(command, 300, false);
+    QVERIFY(waitForHostFrame(command[0], 500));
+    QCOMPARE(hostFrame(command[0]), frame);
+}
+
+void tst_HipComm::oversizeCommandSendsNothing()
+{
+    Bytes command{0x9F, 0x00};
+    const Bytes payload = pattern(255, 0x01);
+    command.insert(command.end(), payload.begin(), payload.end());
+    try {
+        std::ignore = m_comm->hipCommand(command, 300, false);
+        QFAIL("a command of 257 bytes was accepted");
+    } catch (const HipCmdException &e) {
+        QCOMPARE(e.status(), StatusCode::gui(PROTOCOL_ERROR));
+        QVERIFY(QByteArray(e.what()).contains("257"));
+    }
+    QVERIFY_THROWS_EXCEPTION(HipCmdException, std::ignore = m_comm->hipCommand({}, 300, false));
+    QTest::qWait(100);
+    QVERIFY(m_board->transcript().empty());
+
+    // The link is untouched: the next command is answered.
+    const Bytes reply = m_comm->hipCommand(hex("a200"), 500, false);
+    QVERIFY(reply.size() >= 5);
+    QCOMPARE(reply[0], 0xA2);
+}
+
+void tst_HipComm::transaction_data()
+{
+    QTest::addColumn<Bytes>("command");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<Bytes>("replyBody"); // the board's answer, without its length byte
+    QTest::addColumn<Bytes>("expected");
+    const Bytes none;
+    QTest::newRow("full reply") << hex("9c00020000") << false << hex("9cff200000") << hex("9cff200000");
+    QTest::newRow("failure status, not strict") << hex("8700") << false << hex("87ff210123") << hex("87ff210123");
+    QTest::newRow("failure status, strict") << hex("8700") << true << hex("87ff210123") << hex("87ff210123");
+    QTest::newRow("reply with data") << hex("a200") << false << hex("a2ff20000001050000") << hex("a2ff20000001050000");
+    QTest::newRow("short ack, not strict") << hex("820012ab") << false << hex("82ff01") << hex("82ff01");
+    QTest::newRow("short ack, strict") << hex("820012ab") << true << hex("82ff00") << hex("82ff00");
+    QTest::newRow("short nak, strict") << hex("820012ab") << true << hex("82ff01") << none;
+    QTest::newRow("mode ack, strict") << hex("a30041") << true << hex("a3ff0000") << hex("a3ff0000");
+    QTest::newRow("other 4 bytes, strict") << hex("a10001") << true << hex("a1ff0000") << none;
+    QTest::newRow("marker only, not strict") << hex("a200") << false << hex("a2ff") << hex("a2ff");
+    QTest::newRow("marker only, strict") << hex("a200") << true << hex("a2ff") << none;
+    QTest::newRow("answer to another command") << hex("a200") << false << hex("a1ff200000") << none;
+    QTest::newRow("event in the reply's place") << hex("a200") << false << hex("a2f00102") << none;
+    QTest::newRow("no marker") << hex("a200") << false << hex("a2") << none;
+}
+
+void tst_HipComm::transaction()
+{
+    QFETCH(Bytes, command);
+    QFETCH(bool, strict);
+    QFETCH(Bytes, replyBody);
+    QFETCH(Bytes, expected);
+    m_board->answerNextWith(command[0], replyBody);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(m_comm->hipCommand(command, 200, strict), expected);
+    if (expected.empty() && replyBody.size() >= 2 && replyBody[0] == command[0] && replyBody[1] == 0xFF)
+        QVERIFY2(timer.elapsed() < 150, "a refused reply ends the transaction at once");
+}
+
+void tst_HipComm::eventsDroppedDuringCommand()
+{
+    m_board->dropNextReply();
+    QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
+    QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
+    std::future<Bytes> reply = commandLater(hex("a200"), 500, false);
+    QVERIFY(waitForHostFrame(0xA2, 500));
+    m_board->injectEvent(0xEE, {0x01, 0x02});
+    m_board->injectEvent(0x50, {});
+    m_board->sendRaw(hex("07a2ff2000000105"));
+    QCOMPARE(reply.get(), hex("a2ff2000000105"));
+    QVERIFY(!m_comm->hasData());
+}
+
+void tst_HipComm::bodyCutShort()
+{
+    m_board->cutNextReply(3);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 1000, false), Bytes());
+    // The length byte came; its body had 50 ms to follow.
+    QVERIFY2(timer.elapsed() >= 45 && timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+
+    // Nothing of the cut frame is left to confuse the next transaction.
+    const Bytes next = m_comm->hipCommand(hex("a200"), 500, false);
+    QVERIFY(next.size() >= 5);
+    QCOMPARE(next[0], 0xA2);
+}
+
+void tst_HipComm::noReplyTimesOut()
+{
+    m_board->dropNextReply();
+    QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0xA2");
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 200, true), Bytes());
+    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 450, qPrintable(QString::number(timer.elapsed())));
+    StatusCode status;
+    QVERIFY(!commandSucceeded({}, &status));
+    QCOMPARE(status, StatusCode::gui(GENERAL_ERROR));
+}
+
+void tst_HipComm::staleReplyNotTakenForNext()
+{
+    // The identification reply comes after its command has given up, ahead of the next reply.
+    m_board->delayNextReply(std::chrono::milliseconds(250));
+    QCOMPARE(m_comm->hipCommand(hex("a10001"), 100, false), Bytes());
+    const Bytes reply = m_comm->hipCommand(hex("a200"), 800, false);
+    QVERIFY(reply.size() >= 5);
+    QCOMPARE(reply[0], 0xA2);
+    QCOMPARE(reply[1], 0xFF);
+
+    // A stale reply alone is no answer: the command times out.
+    m_board->dropNextReply();
+    m_board->sendRaw(hex("05a1ff200000"));
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 200, false), Bytes());
+}
+
+void tst_HipComm::lengthZeroIsFullBody_data()
+{
+    QTest::addColumn<bool>("strict");
+    QTest::newRow("not strict") << false;
+    QTest::newRow("strict") << true;
+}
+
+void tst_HipComm::lengthZeroIsFullBody()
+{
+    QFETCH(bool, strict);
+    Bytes body{0x9F, 0xFF, 0x20, 0x00, 0x00};
+    const Bytes data = pattern(251, 0x40);
+    body.insert(body.end(), data.begin(), data.end());
+    Bytes frame{0x00};
+    frame.insert(frame.end(), body.begin(), body.end());
+
+    m_board->dropNextReply();
+    std::future<Bytes> reply = commandLater(hex("9f0001"), 500, strict);
+    QVERIFY(waitForHostFrame(0x9F, 500));
+    m_board->sendRaw(frame);
+    QCOMPARE(reply.get(), body);
+}
+
+void tst_HipComm::logLines()
+{
+    struct Line
+    {
+        QString source;
+        QString data;
+        size_t count;
+    };
+    QList<Line> lines;
+    QCoreApplication::sendPostedEvents(); // lines of earlier tests
+    const auto connection = connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
+                                    [&lines, this](const QTime &, const QString &source, const QString &data,
+                                                   size_t count) {
+                                        if (source.startsWith(m_comm->portName()))
+                                            lines.append({source, data, count});
+                                    });
+    m_board->answerNextWith(0xA2, hex("a2ff200000"));
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 300, false), hex("a2ff200000"));
+    QTRY_COMPARE(lines.size(), 3);
+    disconnect(connection);
+    const QString port = m_comm->portName();
+    QCOMPARE(port, QString::fromStdString(m_board->portPath()));
+    QCOMPARE(lines[0].source, port + QStringLiteral("-TX"));
+    QCOMPARE(lines[0].data, QStringLiteral("0x A2 01 00 "));
+    QCOMPARE(lines[0].count, 3u);
+    QCOMPARE(lines[1].source, port + QStringLiteral("-RX"));
+    QCOMPARE(lines[1].data, QStringLiteral("0x 05 "));
+    QCOMPARE(lines[1].count, 1u);
+    QCOMPARE(lines[2].data, QStringLiteral("0x A2 FF 20 00 00 "));
+    QCOMPARE(lines[2].count, 5u);
+}
+
+void tst_HipComm::writeBlock_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("blockIndex");
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("accepted") << QString() << 0 << 0x10000u << true;
+    QTest::newRow("refused by the boot loader") << "fail" << 0 << 0x10000u << false;
+    QTest::newRow("wrong index refused") << QString() << 3 << 0x2000u << false;
+    QTest::newRow("no answer") << "drop" << 0 << 0x10000u << false;
+    QTest::newRow("answer cut to 3 bytes") << "cut" << 0 << 0x10000u << false;
+}
+
+void tst_HipComm::writeBlock()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, blockIndex);
+    QFETCH(uint, address);
+    QFETCH(bool, written);
+    QVERIFY(m_board->inBootLoader());
+    QVERIFY(!m_comm->hipCommand(hex("8000"), 1000, false).empty());
+    if (fault == QLatin1String("fail"))
+        m_board->failBlock(blockIndex);
+    else if (fault == QLatin1String("drop"))
+        m_board->dropNextReply();
+    else if (fault == QLatin1String("cut"))
+        m_board->cutNextReply(3);
+
+    const Bytes data = pattern(128, 0x55);
+    QCOMPARE(m_comm->writeBlock(static_cast<size_t>(blockIndex), address, data), written);
+    Bytes frame{0x81, 0x87, 0x00, 0x00, static_cast<uint8_t>(blockIndex), static_cast<uint8_t>(address >> 24),
+                static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+    frame.insert(frame.end(), data.begin(), data.end());
+    QVERIFY(waitForHostFrame(0x81, 300));
+    QCOMPARE(hostFrame(0x81), frame);
+
+    QVERIFY_THROWS_EXCEPTION(HipCmdException, m_comm->writeBlock(1, address, pattern(249, 0)));
+}
+
+void tst_HipComm::unplugReportsOnce()
+{
+    QSignalSpy lost(m_comm.get(), &SerialPort::resourceError);
+    m_board->unplug();
+    QVERIFY(lost.wait(2000));
+    QVERIFY(!m_comm->isOpen());
+    QTest::qWait(300);
+    QCOMPARE(lost.size(), 1);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 2000, false), Bytes());
+    QVERIFY(timer.elapsed() < 200);
+}
+
+void tst_HipComm::missingPort()
+{
+    m_comm.reset();
+    m_board->unplug();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(CommException, HipComm(QString::fromStdString(m_board->portPath())));
+    QVERIFY(timer.elapsed() < 900);
+}
+
+void tst_HipComm::busyPort()
+{
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        HipComm second(QString::fromStdString(m_board->portPath()));
+        QFAIL("the board's port opened a second time");
+    } catch (const CommException &e) {
+        QVERIFY(!QByteArray(e.what()).isEmpty());
+    }
+    // Four attempts, 1 s apart.
+    QVERIFY2(timer.elapsed() >= 2900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+
+    // Freed during the pauses, the port is taken on a later attempt.
+    timer.restart();
+    QTimer::singleShot(1500, this, [this] { m_comm.reset(); });
+    std::unique_ptr<HipComm> second;
+    std::atomic<bool> finished = false;
+    std::unique_ptr<QThread> opener(QThread::create([&] {
+        try {
+            second = std::make_unique<HipComm>(QString::fromStdString(m_board->portPath()));
+        } catch (const CommException &) {
+        }
+        finished = true;
+    }));
+    opener->start();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY(opener->wait(1000));
+    QVERIFY(second && second->isOpen());
+    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(tst_HipComm)
+#include "tst_HipComm.moc"
