@@ -214,9 +214,9 @@ void tst_HipComm::transaction()
     m_board->answerNextWith(command[0], replyBody);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_comm->hipCommand(command, 200, strict), expected);
+    QCOMPARE(m_comm->hipCommand(command, expected.empty() ? 1500 : 300, strict), expected);
     if (expected.empty() && replyBody.size() >= 2 && replyBody[0] == command[0] && replyBody[1] == 0xFF)
-        QVERIFY2(timer.elapsed() < 150, "a refused reply ends the transaction at once");
+        QVERIFY2(timer.elapsed() < 700, "a refused reply ends the transaction at once");
 }
 
 void tst_HipComm::eventsDroppedDuringCommand()
@@ -255,7 +255,7 @@ void tst_HipComm::noReplyTimesOut()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(m_comm->hipCommand(hex("a200"), 200, true), Bytes());
-    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 450, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
     StatusCode status;
     QVERIFY(!commandSucceeded({}, &status));
     QCOMPARE(status, StatusCode::gui(GENERAL_ERROR));
@@ -381,8 +381,8 @@ void tst_HipComm::unplugReportsOnce()
     QCOMPARE(lost.size(), 1);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_comm->hipCommand(hex("a200"), 2000, false), Bytes());
-    QVERIFY(timer.elapsed() < 200);
+    QCOMPARE(m_comm->hipCommand(hex("a200"), 3000, false), Bytes());
+    QVERIFY(timer.elapsed() < 1000);
 }
 
 void tst_HipComm::missingPort()

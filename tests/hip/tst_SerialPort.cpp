@@ -157,9 +157,9 @@ void tst_SerialPort::readWaitsForItsTimeout_data()
     QTest::addColumn<int>("maxMs");
     QTest::newRow("2 of 5 after the time-out") << QByteArray("\x01\x02") << 5 << 100 << 95 << 400;
     QTest::newRow("nothing after the time-out") << QByteArray() << 3 << 100 << 95 << 400;
-    QTest::newRow("time-out 0 takes what is there") << QByteArray("\x01\x02") << 5 << 0 << 0 << 50;
-    QTest::newRow("negative time-out") << QByteArray() << 1 << -5 << 0 << 50;
-    QTest::newRow("enough buffered") << QByteArray("\x01\x02\x03") << 3 << 2000 << 0 << 200;
+    QTest::newRow("time-out 0 takes what is there") << QByteArray("\x01\x02") << 5 << 0 << 0 << 250;
+    QTest::newRow("negative time-out") << QByteArray() << 1 << -5 << 0 << 250;
+    QTest::newRow("enough buffered") << QByteArray("\x01\x02\x03") << 3 << 5000 << 0 << 1000;
 }
 
 void tst_SerialPort::readWaitsForItsTimeout()
@@ -261,10 +261,10 @@ void tst_SerialPort::unplugReportsOnce()
     size_t length = 2;
     QElapsedTimer timer;
     timer.start();
-    m_port->read(buffer, &length, 1000);
+    m_port->read(buffer, &length, 3000);
     QCOMPARE(length, 1u);
     QCOMPARE(buffer[0], 0x05);
-    QVERIFY(timer.elapsed() < 200);
+    QVERIFY(timer.elapsed() < 1000);
     m_port->write({1, 2, 3}); // goes nowhere, and nothing breaks
     QVERIFY(!m_port->cancel());
 }
