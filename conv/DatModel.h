@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvo::conv {
+
+// One register of a section: exactly one pair, register name to value text. A map rather than a
+// pair because it is filled straight from the one-member JSON objects of the DAT mapping.
+using RegisterEntry = std::map<std::string, std::string, std::less<>>;
+using RegisterList = std::vector<RegisterEntry>;
+
+// The in-memory register image: section label to its registers in file order.
+using DatModel = std::map<std::string, RegisterList, std::less<>>;
+
+// Build metadata written into and read back from register files, ordered by key.
+using MetaData = std::map<std::string, std::string, std::less<>>;
+
+// "0x" and at least four upper-case hexadecimal digits; a negative value gives the eight digits of
+// its two's complement. Every writer of a register value uses this form.
+[[nodiscard]] std::string registerValueText(int32_t value);
+
+// Reads the hexadecimal digits after the first two characters ("0x") of a value text as a signed
+// 32-bit number: no digits read as 0, a number too large for 32 bits reads as the largest one.
+// A text shorter than two characters throws std::out_of_range.
+[[nodiscard]] int32_t registerValueFromText(std::string_view text);
+
+// The value text of one register entry; throws std::invalid_argument for an entry that does not
+// hold exactly one register.
+[[nodiscard]] const std::string &registerValueOf(const RegisterEntry &entry);
+
+} // namespace kvo::conv
