@@ -1,8 +1,10 @@
 # Entry points for a fresh Debian 12 machine; both install what is missing first.
-#   make run    Release build in build/, then start the tool
+#   make run    Release build in build/, then start the tool with VBOARDS virtual evaluation boards
+#               beside it (default 1; VBOARDS=0 for none; none when a real board is plugged in)
 #   make test   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, then every test
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+VBOARDS ?= 1
 TEST_HOME := $(CURDIR)/build-test/test-home
 
 .PHONY: run test deps build build-test clean
@@ -15,7 +17,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 run: build
-	./scripts/run-tool.sh build
+	KVO_VBOARDS=$(VBOARDS) ./scripts/run-tool.sh build
 
 build-test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKVO_SANITIZE=ON
