@@ -133,16 +133,18 @@ bool HipComm::writeBlock(size_t blockIndex, uint32_t address, const std::vector<
                               StatusCode::gui(PROTOCOL_ERROR));
     }
     try {
-        std::vector<uint8_t> frame{BOOT_WRITE_BLOCK,
-                                   static_cast<uint8_t>(7 + data.size()),
-                                   0x00,
-                                   static_cast<uint8_t>(blockIndex >> 8),
-                                   static_cast<uint8_t>(blockIndex),
-                                   static_cast<uint8_t>(address >> 24),
-                                   static_cast<uint8_t>(address >> 16),
-                                   static_cast<uint8_t>(address >> 8),
-                                   static_cast<uint8_t>(address)};
-        frame.insert(frame.end(), data.begin(), data.end());
+        const uint8_t header[] = {BOOT_WRITE_BLOCK,
+                                  static_cast<uint8_t>(7 + data.size()),
+                                  0x00,
+                                  static_cast<uint8_t>(blockIndex >> 8),
+                                  static_cast<uint8_t>(blockIndex),
+                                  static_cast<uint8_t>(address >> 24),
+                                  static_cast<uint8_t>(address >> 16),
+                                  static_cast<uint8_t>(address >> 8),
+                                  static_cast<uint8_t>(address)};
+        std::vector<uint8_t> frame(sizeof header + data.size());
+        std::copy(std::begin(header), std::end(header), frame.begin());
+        std::copy(data.begin(), data.end(), frame.begin() + sizeof header);
         write(frame);
 
         uint8_t answer[4] = {};
