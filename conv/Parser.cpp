@@ -19,7 +19,7 @@ namespace {
 // The standard regex engine recurses once per character a repetition takes and retries from every
 // position, so no text longer than these ever reaches it: a long run in a hostile file would
 // exhaust the stack or take quadratic time. Patterns that begin with an open repetition (the length
-// constants, the initialiser blocks, the metadata lines) are matched by the scanners below instead.
+// constants, the search for an initialiser, the metadata lines) are matched by the scanners below.
 constexpr size_t MAX_REGEX_LINE = 1024;
 constexpr size_t MAX_INITIALISER_TEXT = 64 * 1024;
 
@@ -134,7 +134,8 @@ std::optional<std::optional<int32_t>> findVersionIn(std::string_view text, std::
         std::match_results<std::string_view::const_iterator> match;
         if (!std::regex_search(line.begin(), line.end(), match, pattern))
             return true;
-        found = leadingNumber(std::string_view(&*match[1].first, static_cast<size_t>(match[1].length())), base);
+        found = leadingNumber(line.substr(static_cast<size_t>(match.position(1)), static_cast<size_t>(match.length(1))),
+                              base);
         return false;
     });
     return found;
