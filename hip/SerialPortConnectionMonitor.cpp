@@ -25,7 +25,9 @@ SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent) : QObj
     m_knownPorts = SerialPortEnumerator::availablePorts();
     m_scanTimer.setInterval(DEFAULT_SCAN_INTERVAL);
     connect(&m_scanTimer, &QTimer::timeout, this, &SerialPortConnectionMonitor::scanPorts);
-    m_scanTimer.start();
+#ifndef Q_OS_WIN
+    m_scanTimer.start(); // where the system sends device-change messages they are the source
+#endif
 }
 
 SerialPortConnectionMonitor::~SerialPortConnectionMonitor()

@@ -11,6 +11,7 @@
 #include <QSerialPortInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kvo::hip {
 
@@ -18,6 +19,15 @@ namespace {
 
 // Entry files are tiny; anything larger is not one of ours.
 constexpr qint64 MAX_ENTRY_SIZE = 64 * 1024;
+
+// Owned by this user and, when asked, writable by nobody else.
+bool ownedByUs(const QString &path, bool privateWrite)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || status.st_uid != ::geteuid())
+        return false;
+    return !privateWrite || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 std::optional<uint16_t> usbId(const QJsonValue &value)
 {
@@ -32,7 +42,7 @@ std::optional<uint16_t> usbId(const QJsonValue &value)
 std::optional<SerialPortEntry> readEntry(const QString &fileName)
 {
     QFile file(fileName);
-    if (file.size() > MAX_ENTRY_SIZE || !file.open(QIODevice::ReadOnly))
+    if (!ownedByUs(fileName, false) || file.size() > MAX_ENTRY_SIZE || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
@@ -42,8 +52,11 @@ std::optional<SerialPortEntry> readEntry(const QString &fileName)
     }
     const QJsonObject object = document.object();
     const QString port = object.value(QLatin1String(usb::ENTRY_PORT)).toString();
-    if (port.isEmpty() || !QFileInfo(port).isAbsolute() || !SerialPortEnumerator::isPseudoTerminal(port)) {
-        qCDebug(lcHip) << "Ignoring virtual-board entry" << fileName << "whose port is not a pseudo-terminal";
+    // Only a pseudo-terminal of our own: an entry must not steer the tool at a real device or at
+    // another user's terminal.
+    if (port.isEmpty() || !QFileInfo(port).isAbsolute() || !SerialPortEnumerator::isPseudoTerminal(port)
+        || !ownedByUs(QFileInfo(port).canonicalFilePath(), false)) {
+        qCDebug(lcHip) << "Ignoring virtual-board entry" << fileName << "whose port is not a pseudo-terminal of ours";
         return std::nullopt;
     }
     SerialPortEntry entry;
@@ -98,6 +111,12 @@ std::optional<SerialPortEntry> SerialPortEnumerator::findPort(const QString &por
 QList<SerialPortEntry> SerialPortEnumerator::registryPorts(const QString &registryDir)
 {
     QList<SerialPortEntry> ports;
+    // Anyone who can write the folder could announce ports to us.
+    if (!ownedByUs(registryDir, true)) {
+        qCWarning(lcHip) << "Ignoring the virtual-board registry" << registryDir
+                         << "- it must belong to this user and be writable by no one else";
+        return ports;
+    }
     const QDir dir(registryDir);
     const QStringList names = dir.entryList({QStringLiteral("*") + QLatin1String(usb::ENTRY_SUFFIX)},
                                             QDir::Files | QDir::Readable, QDir::Name);

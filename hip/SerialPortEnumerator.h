@@ -26,8 +26,9 @@ struct SerialPortEntry
 };
 
 // The serial ports of this machine: the system's list merged with the virtual-board registry.
-// The registry counts only while its environment variable names it, and only entries whose port
-// resolves to a pseudo-terminal; every place that lists ports or checks USB identifiers asks here.
+// The registry counts only while its environment variable names it, only when the folder and its
+// entries are this user's and writable by no one else, and only for entries whose port resolves
+// to a pseudo-terminal of this user. Every place that lists ports or checks USB identifiers asks here.
 class SerialPortEnumerator
 {
 public:

@@ -28,6 +28,7 @@ private slots:
     void registryEntryListed();
     void badEntriesRejected_data();
     void badEntriesRejected();
+    void openRegistryIgnored();
     void scanReportsBoardArrivalAndAnyRemoval();
     void virtualBoardComesAndGoes();
     void parseDeviceChange_data();
@@ -189,6 +190,17 @@ void tst_SerialPortConnectionMonitor::badEntriesRejected()
     const QList<SerialPortEntry> ports = SerialPortEnumerator::registryPorts(m_registry->path());
     QCOMPARE(ports.size(), 1);
     QCOMPARE(ports.first().portName, good);
+}
+
+void tst_SerialPortConnectionMonitor::openRegistryIgnored()
+{
+    const QString port = linkTo(m_pty->slavePath(), QStringLiteral("vb0.tty"));
+    writeEntry(QStringLiteral("vb0"), boardEntry(port));
+    QCOMPARE(SerialPortEnumerator::registryPorts(m_registry->path()).size(), 1);
+    QVERIFY(QFile::setPermissions(m_registry->path(), QFile::permissions(m_registry->path()) | QFileDevice::WriteOther
+                                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring the virtual-board registry")));
+    QVERIFY(SerialPortEnumerator::registryPorts(m_registry->path()).isEmpty());
 }
 
 void tst_SerialPortConnectionMonitor::scanReportsBoardArrivalAndAnyRemoval()
