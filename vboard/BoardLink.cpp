@@ -154,31 +154,17 @@ void BoardLink::clearTranscript()
 bool BoardLink::openPort(std::string *error)
 {
     std::string reason;
-    if (m_entry && !RegistryEntry::makeDirectory(m_options.registryDir, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    if (!m_port.open(&reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    if (m_entry &&
-        !m_entry->write({m_port.linkPath(), m_options.serialNumber, m_options.usbDescription}, &reason)) {
+    const bool opened =
+        (!m_entry || RegistryEntry::makeDirectory(m_options.registryDir, &reason)) && m_port.open(&reason) &&
+        (!m_entry ||
+         m_entry->write({m_port.linkPath(), m_options.serialNumber, m_options.usbDescription}, &reason));
+    if (!opened) {
         m_port.close();
         if (error)
             *error = reason;
         return false;
     }
-    m_plugged = true;
-    m_hostOpen = false;
-    ++m_generation;
-    m_framer.reset();
-    m_fromHost.clear();
-    m_toHost.clear();
-    m_txBlocked = false;
-    m_pluggedChanged.notify_all();
+    setPlugged(true);
     return true;
 }
 
@@ -190,7 +176,12 @@ void BoardLink::closePort()
     if (m_entry)
         m_entry->remove();
     m_port.close();
-    m_plugged = false;
+    setPlugged(false);
+}
+
+void BoardLink::setPlugged(bool plugged)
+{
+    m_plugged = plugged;
     m_hostOpen = false;
     ++m_generation;
     m_framer.reset();

@@ -82,6 +82,7 @@ private:
     void run();
     bool openPort(std::string *error);
     void closePort();
+    void setPlugged(bool plugged); // a fresh link state either way
     void wake();
     void readHost(Clock::time_point now);
     void deliverHostBytes(Clock::time_point now);

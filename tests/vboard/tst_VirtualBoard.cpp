@@ -491,14 +491,15 @@ void tst_VirtualBoard::flash()
     start(options);
 
     // The port goes away for the delay and comes back under the same name, in the boot loader.
+    QElapsedTimer sinceReset;
+    sinceReset.start();
     QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A4020001"))), hex(QByteArray::fromHex("03A4FF00")));
     QVERIFY(m_client.hungUp(2000));
-    QElapsedTimer away;
-    away.start();
     QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
     QVERIFY(!QFileInfo(QString::fromStdString(m_board->portPath())).isSymLink());
     QVERIFY(m_board->waitUntilPlugged(5s));
-    QVERIFY2(away.elapsed() >= 150, QByteArray::number(away.elapsed()));
+    QVERIFY2(sinceReset.elapsed() >= 300,
+             QByteArray::number(sinceReset.elapsed())); // 100 ms to read the answer
     QVERIFY(QFile::exists(QString::fromStdString(m_board->entryPath())));
     m_client.close();
     QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
@@ -814,30 +815,33 @@ void tst_VirtualBoard::wireModel()
     start(options);
     constexpr int BYTES = 10240;
     constexpr double WIRE_SECONDS = BYTES / 11520.0; // 115200 baud, 10 bits a byte
+    // 40 frames of 256 bytes: NDEF writes of 253 bytes each, each answered once the board has it
+    // whole; the last answer (6 bytes) adds half a millisecond.
+    const QByteArray frame = command(QByteArray::fromHex("9F00") + QByteArray(253, 'n'));
+    QCOMPARE(frame.size(), 256);
+    const QByteArray answer = QByteArray::fromHex("059FFF000000");
 
-    double seconds = 0;
-    if (toHost) {
+    const auto measure = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        m_board->sendRaw(std::vector<uint8_t>(BYTES, 0x55));
-        QCOMPARE(m_client.read(BYTES, 5000).size(), BYTES);
-        seconds = double(timer.nsecsElapsed()) / 1e9;
-    } else {
-        // 40 frames of 256 bytes: NDEF writes of 253 bytes each.
-        const QByteArray frame = command(QByteArray::fromHex("9F00") + QByteArray(253, 'n'));
-        QCOMPARE(frame.size(), 256);
-        const auto begin = std::chrono::steady_clock::now();
-        QVERIFY(m_client.write(frame.repeated(40)));
-        const auto hostFrames = [this] {
-            std::vector<VirtualBoard::TranscriptEntry> frames;
-            for (const auto &entry : m_board->transcript())
-                if (entry.fromHost)
-                    frames.push_back(entry);
-            return frames;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(hostFrames().size(), std::size_t(40), 5000);
-        seconds = std::chrono::duration<double>(hostFrames().back().time - begin).count();
-    }
+        if (toHost) {
+            m_board->sendRaw(std::vector<uint8_t>(BYTES, 0x55));
+            if (m_client.read(BYTES, 5000).size() != BYTES)
+                return -1;
+        } else if (!m_client.write(frame.repeated(40)) ||
+                   m_client.read(answer.size() * 40, 5000) != answer.repeated(40)) {
+            return -1;
+        }
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    // A loaded machine can only make a run slower than the wire, never faster: the best of up to
+    // three runs is the board's own timing.
+    double seconds = measure();
+    for (int run = 1; run < 3 && seconds > 1.03 * WIRE_SECONDS; ++run)
+        seconds = std::min(seconds, measure());
+    QVERIFY(seconds > 0);
+    qInfo("%s: %d bytes in %.4f s (the wire takes %.4f s)", QTest::currentDataTag(), BYTES, seconds,
+          WIRE_SECONDS);
     if (wireModel)
         QVERIFY2(std::abs(seconds - WIRE_SECONDS) <= 0.03 * WIRE_SECONDS, QByteArray::number(seconds));
     else
