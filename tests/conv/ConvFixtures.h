@@ -68,7 +68,7 @@ inline kvo::conv::RegisterList registers(const std::vector<std::string> &values)
 {
     kvo::conv::RegisterList list;
     for (size_t i = 0; i < values.size(); ++i)
-        list.push_back({{"R" + std::to_string(i), values[i]}});
+        list.push_back({{std::string("R").append(std::to_string(i)), values[i]}});
     return list;
 }
 
