@@ -54,8 +54,8 @@ constexpr uint8_t LISTENER_FIRMWARE = 2;
 constexpr uint8_t READER_BOOT_LOADER = 3;
 constexpr uint8_t LISTENER_BOOT_LOADER = 4;
 
-constexpr std::size_t SHORT_INFO_SIZE = 131;
-constexpr std::size_t EXTENDED_INFO_SIZE = 179;
+constexpr std::size_t SHORT_INFO_SIZE = 3 + 32 + 8 + 8 + 24 + 24 + 8 + 16 + 8;              // 131
+constexpr std::size_t EXTENDED_INFO_SIZE = 3 + 16 + 32 + 8 + 8 + 24 + 24 + 8 + 32 + 16 + 8; // 179
 
 // A NUL-padded text field; a text longer than the field is cut to it.
 void putField(std::vector<uint8_t> &body, const std::string &text, std::size_t width)
@@ -252,47 +252,36 @@ CoreReply BoardCore::informationReply(const std::vector<uint8_t> &params) const
         return {frames::failure(GET_INFORMATION, frames::CODE_INVALID_PARAMETER),
                 "information: bad board type"};
     const bool ic = params[0] == BOARD_IC;
+    const bool extended = m_info.layout == InfoLayout::Extended;
     // The IC board answers only in a stacked set-up; then it names the chip and the antenna.
-    const bool available = !ic || m_info.chipOnIcBoard;
+    if (ic && !m_info.chipOnIcBoard) {
+        std::vector<uint8_t> body{GET_INFORMATION, frames::REPLY_MARKER, 1};
+        body.resize(extended ? EXTENDED_INFO_SIZE : SHORT_INFO_SIZE, 0);
+        return {frames::frame(body), "information: no IC board"};
+    }
     BoardInfo record = m_info;
-    if (!available) {
-        record = BoardInfo{};
-        record.boardTypeName = record.manufacturer = record.date = record.boardId = record.boardName =
-            record.appUrl = record.boardVersion = record.antennaName = record.siliconName =
-                record.siliconDesignStep = "";
-    } else if (m_info.chipOnIcBoard && !ic) {
-        record.siliconName = record.siliconDesignStep = record.antennaName = "";
-    } else if (ic) {
+    if (ic) {
         record.boardTypeName = "IC";
         record.boardName = m_info.siliconName;
+    } else if (m_info.chipOnIcBoard) {
+        record.siliconName = record.siliconDesignStep = record.antennaName = "";
     }
 
-    std::vector<uint8_t> body{GET_INFORMATION, frames::REPLY_MARKER, uint8_t(available ? 0 : 1)};
-    if (m_info.layout == InfoLayout::Extended) {
+    std::vector<uint8_t> body{GET_INFORMATION, frames::REPLY_MARKER, 0};
+    if (extended)
         putField(body, record.boardTypeName, 16);
-        putField(body, record.manufacturer, 32);
-        putField(body, record.date, 8);
-        putField(body, record.boardId, 8);
-        putField(body, record.boardName, 24);
-        putField(body, record.appUrl, 24);
-        putField(body, record.boardVersion, 8);
+    putField(body, record.manufacturer, 32);
+    putField(body, record.date, 8);
+    putField(body, record.boardId, 8);
+    putField(body, record.boardName, 24);
+    putField(body, record.appUrl, 24);
+    putField(body, record.boardVersion, 8);
+    if (extended)
         putField(body, record.antennaName, 32);
-        putField(body, record.siliconName, 16);
-        putField(body, record.siliconDesignStep, 8);
-    } else {
-        putField(body, record.manufacturer, 32);
-        putField(body, record.date, 8);
-        putField(body, record.boardId, 8);
-        putField(body, record.boardName, 24);
-        putField(body, record.appUrl, 24);
-        putField(body, record.boardVersion, 8);
-        putField(body, record.siliconName, 16);
-        putField(body, record.siliconDesignStep, 8);
-    }
-    static_assert(EXTENDED_INFO_SIZE == 3 + 16 + 32 + 8 + 8 + 24 + 24 + 8 + 32 + 16 + 8);
-    static_assert(SHORT_INFO_SIZE == 3 + 32 + 8 + 8 + 24 + 24 + 8 + 16 + 8);
+    putField(body, record.siliconName, 16);
+    putField(body, record.siliconDesignStep, 8);
     return {frames::frame(body), std::string("information: ") + (ic ? "IC" : "MCU") + " board, " +
-                                     (available ? record.boardName + " " + record.siliconName : "none")};
+                                     record.boardName + " " + record.siliconName};
 }
 
 CoreReply BoardCore::modeSwitch(const std::vector<uint8_t> &params)

@@ -203,10 +203,13 @@ void BoardLink::run()
     while (!m_stopping) {
         Clock::time_point now = Clock::now();
         serviceTimers(now);
-        if (m_plugged && !m_hostOpen && !m_port.slaveClosed())
-            m_hostOpen = true;
-        if (m_plugged && m_hostOpen && m_port.slaveClosed())
-            noteHostClosed();
+        if (m_plugged) {
+            const bool slaveClosed = m_port.slaveClosed();
+            if (!m_hostOpen && !slaveClosed)
+                m_hostOpen = true;
+            else if (m_hostOpen && slaveClosed)
+                noteHostClosed();
+        }
         deliverHostBytes(now);
         writeHost(now);
 
