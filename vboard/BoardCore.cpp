@@ -255,8 +255,10 @@ CoreReply BoardCore::informationReply(const std::vector<uint8_t> &params) const
     const bool extended = m_info.layout == InfoLayout::Extended;
     // The IC board answers only in a stacked set-up; then it names the chip and the antenna.
     if (ic && !m_info.chipOnIcBoard) {
-        std::vector<uint8_t> body{GET_INFORMATION, frames::REPLY_MARKER, 1};
-        body.resize(extended ? EXTENDED_INFO_SIZE : SHORT_INFO_SIZE, 0);
+        std::vector<uint8_t> body(extended ? EXTENDED_INFO_SIZE : SHORT_INFO_SIZE, 0);
+        body[0] = GET_INFORMATION;
+        body[1] = frames::REPLY_MARKER;
+        body[2] = 1; // no information
         return {frames::frame(body), "information: no IC board"};
     }
     BoardInfo record = m_info;
@@ -268,6 +270,7 @@ CoreReply BoardCore::informationReply(const std::vector<uint8_t> &params) const
     }
 
     std::vector<uint8_t> body{GET_INFORMATION, frames::REPLY_MARKER, 0};
+    body.reserve(EXTENDED_INFO_SIZE);
     if (extended)
         putField(body, record.boardTypeName, 16);
     putField(body, record.manufacturer, 32);
