@@ -1,6 +1,13 @@
 #include "model/KvoConfig.h"
 
 #include "conv/SupportedVersions_kvo7xxX.h"
+#include "model/GpioSetting.h"
+#include "model/RxSetting.h"
+#include "model/SystemConfig.h"
+#include "model/TxPowerSettings.h"
+#include "model/TxSettingLpcd.h"
+#include "model/TxSettingWaveform.h"
+#include "model/WaveAmplitudes.h"
 #include "model/version.h"
 
 namespace kvo::model {
@@ -9,7 +16,16 @@ KvoConfig::KvoConfig(QObject *parent)
     : QObject(parent)
     , m_version(kvo::conv::SupportedVersions::DefaultVersion)
     , m_product(version::TARSOLA_PRODUCT_NAME)
+    , m_systemConfig(new SystemConfig(this))
+    , m_txPowerSettings(new TxPowerSettings(this))
+    , m_txLpcd(new TxSettingLpcd(this))
+    , m_txWaveform(new TxSettingWaveform(this))
+    , m_waveAmplitudes(new WaveAmplitudes(this))
 {
+    for (const NfcType type : nfcTypeMap.keys())
+        m_rxSettings.insert(type, new RxSetting(this));
+    for (int32_t pin = 1; pin <= 8; ++pin)
+        m_gpioSettings.append(new GpioSetting(pin, this));
 }
 
 KvoConfig::~KvoConfig() = default;

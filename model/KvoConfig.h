@@ -1,9 +1,21 @@
 #pragma once
 
+#include "model/TypeNames.h"
+
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
 namespace kvo::model {
+
+class SystemConfig;
+class RxSetting;
+class TxPowerSettings;
+class TxSettingLpcd;
+class TxSettingWaveform;
+class WaveAmplitudes;
+class GpioSetting;
 
 // The root of one configuration: what one project file holds. Owns every settings object as a
 // Qt child; none is replaced while the configuration lives. GUI thread only.
@@ -29,6 +41,17 @@ public:
     // without a configuration parent is left alone.
     static void markUpdated(const QObject *settings);
 
+    SystemConfig *systemConfig() const { return m_systemConfig; }
+    // Null for a value that is not an NfcType.
+    RxSetting *rxSettings(NfcType type) const { return m_rxSettings.value(type, nullptr); }
+    TxPowerSettings *txPowerSettings() const { return m_txPowerSettings; }
+    // Also holds the ICD settings.
+    TxSettingLpcd *txLpcd() const { return m_txLpcd; }
+    TxSettingWaveform *txWaveform() const { return m_txWaveform; }
+    WaveAmplitudes *waveAmplitudes() const { return m_waveAmplitudes; }
+    // Pins 1 to 8, in that order.
+    const QList<GpioSetting *> &gpioSettings() const { return m_gpioSettings; }
+
     // Each stores and signals only a value that differs from the stored one.
     void setVersion(int version);
     void setProduct(const QString &product);
@@ -43,6 +66,13 @@ private:
     int m_version;
     QString m_product;
     bool m_updated = false;
+    SystemConfig *m_systemConfig;
+    QMap<NfcType, RxSetting *> m_rxSettings; // one per NfcType, filled in the constructor
+    TxPowerSettings *m_txPowerSettings;
+    TxSettingLpcd *m_txLpcd;
+    TxSettingWaveform *m_txWaveform;
+    WaveAmplitudes *m_waveAmplitudes;
+    QList<GpioSetting *> m_gpioSettings; // filled in the constructor
 };
 
 } // namespace kvo::model

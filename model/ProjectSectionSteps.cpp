@@ -1,5 +1,10 @@
 #include "model/ProjectSections.h"
 
+#include "model/GpioSetting.h"
+#include "model/RxSetting.h"
+#include "model/SystemConfig.h"
+#include "model/TxSettingsSection.h"
+
 namespace kvo::model {
 
 // To add a section: write its two steps (signatures in ProjectSections.h) beside its settings
@@ -10,6 +15,10 @@ namespace kvo::model {
 const std::vector<SectionStep> &sectionSteps()
 {
     static const std::vector<SectionStep> steps{
+        {QLatin1StringView("AppConfig"), &readSystemConfig, &writeSystemConfig},
+        {QLatin1StringView("AppConfig"), &readGpioSettings, &writeGpioSettings},
+        {QLatin1StringView("RX_settings"), &readRxSettings, &writeRxSettings},
+        {QLatin1StringView("TX_settings"), &readTxSettings, &writeTxSettings},
     };
     return steps;
 }

@@ -26,14 +26,10 @@ const QString PRODUCT = QStringLiteral("KVO7xxK MOX Config Tool");
 const QString EARLIER = QStringLiteral("earlier\n");
 
 // A current project's main object with some members changed; a null value removes the member.
+// It holds every section of a saved new configuration, so that only the envelope speaks.
 QJsonDocument project(const QJsonObject &changes = {})
 {
-    QJsonObject main{
-        {"product", PRODUCT},
-        {"version", 41},
-        {"ConfigToolVersion", "1.5.0"},
-        {"Diversity", "MOX"},
-    };
+    QJsonObject main = writers::KvoJsonWriter().writeJson(KvoConfig()).object().value("kvo-config").toObject();
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value().isNull())
             main.remove(it.key());

@@ -1,0 +1,334 @@
+#include "model/TxSettingsSection.h"
+
+#include "model/KvoConfig.h"
+#include "model/TxPowerSettings.h"
+#include "model/TxSettingLpcd.h"
+#include "model/TxSettingWaveform.h"
+#include "model/WaveAmplitudeCollection.h"
+#include "model/WaveAmplitudes.h"
+#include "model/jsonvalues.h"
+#include "model/settingsutils.h"
+#include "model/utils.h"
+
+#include <QLatin1StringView>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace kvo::model {
+
+namespace {
+
+const QLatin1StringView SETTING1("Transmitter_Setting1");
+const QLatin1StringView SETTING2("Transmitter_Setting2");
+const QLatin1StringView LPCD("Transmitter_LPCD");
+const QLatin1StringView ICD("Transmitter_ICD");
+const QLatin1StringView WAVEFORM("Transmitter_Waveform");
+
+const QLatin1StringView AMPLITUDE_HP("AmplitudeHp");
+const QLatin1StringView AMPLITUDE_RP("AmplitudeRp");
+const QLatin1StringView SINGLE_ENDED("Single_Ended");
+const QLatin1StringView TX_PHASE_OFFSET("TxPhaseOffset");
+const QLatin1StringView POWER_AMPLIFIER_MODE("PowerAmplifierMode");
+const QLatin1StringView MAX_ANTENNA_VOLTAGE("MaxAntennaVoltage");
+
+const QLatin1StringView DPC_ENABLE("Tx_Dynamic_Power_Control_Enable");
+const QLatin1StringView DPC_UPPER_THRESHOLD("Tx_DPC_Upper_Threshold");
+const QLatin1StringView DPC_LOWER_THRESHOLD("Tx_DPC_Lower_Threshold");
+const QLatin1StringView DPC_AVERAGE_IDX("Tx_DPC_AverageIdx");
+
+const QLatin1StringView AMPLITUDE("Amplitude");
+const QLatin1StringView SETTLING_TIME("SettlingTime");
+const QLatin1StringView GAIN_CALIBRATION_THRESHOLD("GainCalibrationThreshold");
+const QLatin1StringView LDO_SETTLING("ldoSettling");
+const QLatin1StringView THRESHOLD("Threshold");
+
+const QLatin1StringView SHAPE("Shape");
+
+const QLatin1StringView MILLER_WIDTH("MillerWidth");
+const QLatin1StringView DEQ_ENABLED("DeQEnabled");
+const QLatin1StringView TUNE_DAC_VAL("TuneDACVal");
+const QLatin1StringView CW_MOD("CwMod");
+const QLatin1StringView WAVESHAPING("Waveshaping");
+const QLatin1StringView WAVE_COUNT_FALLING("WaveCountFalling");
+const QLatin1StringView WAVE_COUNT_RISING("WaveCountRising");
+const char *const FALLING = "Falling";
+const char *const RISING = "Rising";
+
+// "Falling1" .. "Falling7", "Rising1" .. "Rising7".
+QByteArray stepKey(const char *edge, size_t number)
+{
+    return QByteArray(edge) + QByteArray::number(qulonglong(number));
+}
+
+QString textOf(const QJsonObject &object, QLatin1StringView key)
+{
+    return object.value(key).toString();
+}
+
+// Keys read without a success test: text that is not a number, or an absent key, gives 0.
+int32_t lenientInt(const QJsonObject &object, QLatin1StringView key)
+{
+    return textOf(object, key).toInt(nullptr, 10);
+}
+
+uint32_t lenientUnsigned(const QJsonObject &object, QLatin1StringView key)
+{
+    return textOf(object, key).toUInt(nullptr, 10);
+}
+
+void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEntity *entity)
+{
+    if (const auto percent = readDoubleQuantity(object, key, percentUnit))
+        entity->setValue(*percent);
+}
+
+// The number of leading steps in use: those before the first that is off.
+int32_t stepCount(const std::array<SettableEntity, WaveAmplitudeCollection::STEPS> &steps)
+{
+    int32_t count = 0;
+    while (count < int32_t(steps.size()) && steps[size_t(count)].value != SettableEntity::OFF)
+        ++count;
+    return count;
+}
+
+// Steps are whole percent in the file: truncated toward zero, never negative. A value beyond
+// what the file can hold is written as the largest one rather than as an undefined conversion.
+int32_t stepPercent(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::trunc(value));
+}
+
+void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection)
+{
+    readAmplitude(object, CW_MOD, &collection->cwMod);
+    const QJsonObject shaping = object.value(WAVESHAPING).toObject();
+    if (shaping.isEmpty())
+        return;
+    const uint32_t fallingCount = lenientUnsigned(shaping, WAVE_COUNT_FALLING);
+    const uint32_t risingCount = lenientUnsigned(shaping, WAVE_COUNT_RISING);
+    const auto readStep = [&shaping](const QByteArray &key, SettableEntity &step) {
+        if (const auto percent = readIntQuantity(shaping, QLatin1StringView(key), percentUnit))
+            step.setValue(double(*percent));
+    };
+    for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
+        if (i <= fallingCount)
+            readStep(stepKey(FALLING, i), collection->falling[i - 1]);
+        if (i <= risingCount)
+            readStep(stepKey(RISING, i), collection->rising[i - 1]);
+    }
+}
+
+QJsonObject waveKeys(const WaveAmplitudeCollection *collection)
+{
+    QJsonObject shaping{
+        {WAVE_COUNT_FALLING, QString::number(stepCount(collection->falling))},
+        {WAVE_COUNT_RISING, QString::number(stepCount(collection->rising))},
+    };
+    for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
+        shaping.insert(QLatin1StringView(stepKey(FALLING, i)),
+                       unitValueString(stepPercent(collection->falling[i - 1].value), percentUnit));
+        shaping.insert(QLatin1StringView(stepKey(RISING, i)),
+                       unitValueString(stepPercent(collection->rising[i - 1].value), percentUnit));
+    }
+    return QJsonObject{
+        {CW_MOD, unitValueString(collection->cwMod.value, percentUnit)},
+        {WAVESHAPING, shaping},
+    };
+}
+
+// The per-type objects of a transmitter settings object; a "MillerWidth" is taken from either.
+void readTxModAmp(const QJsonObject &setting, bool highPower, KvoConfig &config)
+{
+    TxPowerSettings *power = config.txPowerSettings();
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+        const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
+        if (object.isEmpty())
+            continue;
+        if (object.contains(MILLER_WIDTH))
+            power->setMillerWidth(it.key(), static_cast<uint8_t>(lenientUnsigned(object, MILLER_WIDTH) & 0xFF));
+        readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower));
+    }
+}
+
+void readTxPowerSettings(const QJsonObject &setting, KvoConfig &config)
+{
+    TxPowerSettings *power = config.txPowerSettings();
+    setSetting(power, power->singleEnded, setting.value(SINGLE_ENDED).toBool(false));
+    if (const auto offset = readIntQuantity(setting, TX_PHASE_OFFSET, phaseOffsetUnit))
+        setSetting(power, power->txPhaseOffset, *offset);
+    if (const auto voltage = readIntQuantity(setting, MAX_ANTENNA_VOLTAGE))
+        setSetting(power, power->maxAntennaVoltage, *voltage);
+    // A mode name this tool does not know keeps the current mode.
+    if (setting.contains(POWER_AMPLIFIER_MODE)) {
+        const QString name = textOf(setting, POWER_AMPLIFIER_MODE);
+        for (const auto &[mode, text] : powerAmplifierModeValues) {
+            if (text == name) {
+                setSetting(power, power->powerAmplifierMode, mode);
+                break;
+            }
+        }
+    }
+    readAmplitude(setting, AMPLITUDE_HP, config.waveAmplitudes()->cwHp());
+    readAmplitude(setting, AMPLITUDE_RP, config.waveAmplitudes()->cwRp());
+    readTxModAmp(setting, true, config);
+}
+
+void readTxBackoff(const QJsonObject &setting, KvoConfig &config)
+{
+    TxPowerSettings *power = config.txPowerSettings();
+    if (const auto upper = readIntQuantity(setting, DPC_UPPER_THRESHOLD))
+        setSetting(power, power->txDpcUpperThreshold, *upper);
+    if (const auto lower = readIntQuantity(setting, DPC_LOWER_THRESHOLD))
+        setSetting(power, power->txDpcLowerThreshold, *lower);
+    readTxModAmp(setting, false, config);
+}
+
+// The 8-bit numbers keep the low 8 bits of what the file holds: "200" is the signed byte -56.
+void readTxLpcd(const QJsonObject &lpcd, KvoConfig &config)
+{
+    TxSettingLpcd *settings = config.txLpcd();
+    readAmplitude(lpcd, AMPLITUDE, config.waveAmplitudes()->cwLpcd());
+    setSetting(settings, settings->settlingTime, static_cast<uint8_t>(lenientInt(lpcd, SETTLING_TIME) & 0xFF));
+    setSetting(settings, settings->gainCalibrationThreshold,
+               static_cast<int8_t>(lenientInt(lpcd, GAIN_CALIBRATION_THRESHOLD) & 0xFF));
+    setSetting(settings, settings->ldoSettling, static_cast<uint8_t>(lenientInt(lpcd, LDO_SETTLING) & 0xFF));
+    settings->lpcdThreshold()->setValue(double(lenientInt(lpcd, THRESHOLD) & 0xFF));
+}
+
+void readTxIcd(const QJsonObject &icd, KvoConfig &config)
+{
+    TxSettingLpcd *settings = config.txLpcd();
+    setSetting(settings, settings->icdGainCalibrationThreshold,
+               static_cast<int8_t>(lenientInt(icd, GAIN_CALIBRATION_THRESHOLD) & 0xFF));
+    setSetting(settings, settings->icdThreshold, static_cast<uint8_t>(lenientInt(icd, THRESHOLD) & 0xFF));
+}
+
+// "Shape" is the shape's name, a comma and the amplitude: "Sinusoid,100%". Without a comma the
+// amplitude is 100%; an amplitude that does not parse is left alone.
+void readTxWaveform(const QJsonObject &waveform, KvoConfig &config)
+{
+    TxSettingWaveform *settings = config.txWaveform();
+    const QString shape = textOf(waveform, SHAPE);
+    const bool trapez = shape.startsWith(TxSettingWaveform::waveformName.value(TxSettingWaveform::TrapezSquare));
+    setSetting(settings, settings->type, trapez ? TxSettingWaveform::TrapezSquare : TxSettingWaveform::Sinusoid);
+    const QStringList parts = shape.split(QLatin1Char(','));
+    const QString amplitude = parts.size() >= 2 ? parts.at(1) : QStringLiteral("100%");
+    bool ok = false;
+    const int32_t percent = intFromUnitString(amplitude, percentUnit, &ok);
+    if (ok)
+        setSetting(settings, settings->amplitude, static_cast<uint8_t>(percent & 0xFF));
+}
+
+QString powerAmplifierModeName(PowerAmplifierMode mode)
+{
+    for (const auto &[value, text] : powerAmplifierModeValues) {
+        if (value == mode)
+            return text;
+    }
+    return powerAmplifierModeValues.first().second;
+}
+
+QJsonObject setting1(const KvoConfig &config)
+{
+    const TxPowerSettings *power = config.txPowerSettings();
+    const WaveAmplitudes *amplitudes = config.waveAmplitudes();
+    QJsonObject setting{
+        {AMPLITUDE_HP, unitValueString(amplitudes->cwHp()->value, percentUnit)},
+        {AMPLITUDE_RP, unitValueString(amplitudes->cwRp()->value, percentUnit)},
+        {SINGLE_ENDED, power->singleEnded},
+        {TX_PHASE_OFFSET, unitValueString(power->txPhaseOffset, phaseOffsetUnit)},
+        {POWER_AMPLIFIER_MODE, powerAmplifierModeName(power->powerAmplifierMode)},
+        {MAX_ANTENNA_VOLTAGE, QString::number(power->maxAntennaVoltage)},
+    };
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+        QJsonObject object = waveKeys(amplitudes->wave(it.key(), true));
+        if (power->millerWidth().contains(it.key()))
+            object.insert(MILLER_WIDTH, QString::number(power->millerWidth(it.key())));
+        // Kept for the conversion rules; no setting of this tool holds them.
+        object.insert(DEQ_ENABLED, false);
+        object.insert(TUNE_DAC_VAL, QStringLiteral("0"));
+        setting.insert(QLatin1StringView(it.value()), object);
+    }
+    return setting;
+}
+
+QJsonObject setting2(const KvoConfig &config)
+{
+    const TxPowerSettings *power = config.txPowerSettings();
+    // Dynamic power control is switched in the polling settings; these two keys are fixed.
+    QJsonObject setting{
+        {DPC_ENABLE, QString()},
+        {DPC_UPPER_THRESHOLD, QString::number(power->txDpcUpperThreshold)},
+        {DPC_LOWER_THRESHOLD, QString::number(power->txDpcLowerThreshold)},
+        {DPC_AVERAGE_IDX, QStringLiteral("3")},
+    };
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it)
+        setting.insert(QLatin1StringView(it.value()), waveKeys(config.waveAmplitudes()->wave(it.key(), false)));
+    return setting;
+}
+
+QJsonObject lpcd(const KvoConfig &config)
+{
+    const TxSettingLpcd *settings = config.txLpcd();
+    return QJsonObject{
+        {SETTLING_TIME, QString::number(settings->settlingTime)},
+        {GAIN_CALIBRATION_THRESHOLD, QString::number(settings->gainCalibrationThreshold)},
+        {LDO_SETTLING, QString::number(settings->ldoSettling)},
+        {AMPLITUDE, unitValueString(config.waveAmplitudes()->cwLpcd()->value, percentUnit)},
+        {THRESHOLD, unitValueString(settings->lpcdThreshold()->value, QString())},
+    };
+}
+
+QJsonObject icd(const KvoConfig &config)
+{
+    const TxSettingLpcd *settings = config.txLpcd();
+    return QJsonObject{
+        {THRESHOLD, QString::number(settings->icdThreshold)},
+        {GAIN_CALIBRATION_THRESHOLD, QString::number(settings->icdGainCalibrationThreshold)},
+    };
+}
+
+QJsonObject waveform(const KvoConfig &config)
+{
+    const TxSettingWaveform *settings = config.txWaveform();
+    // Only the trapezoid keeps its name; every other shape is written as a sinusoid.
+    const TxSettingWaveform::Type named =
+        settings->type == TxSettingWaveform::TrapezSquare ? TxSettingWaveform::TrapezSquare : TxSettingWaveform::Sinusoid;
+    return QJsonObject{
+        {SHAPE, TxSettingWaveform::waveformName.value(named) + QLatin1Char(',')
+                    + unitValueString(int32_t(settings->amplitude), percentUnit)},
+    };
+}
+
+} // namespace
+
+void readTxSettings(const QJsonObject &content, KvoConfig &config)
+{
+    const auto read = [&content, &config](QLatin1StringView key, void (*step)(const QJsonObject &, KvoConfig &)) {
+        const QJsonObject object = content.value(key).toObject();
+        if (!object.isEmpty())
+            step(object, config);
+    };
+    read(WAVEFORM, &readTxWaveform);
+    read(SETTING1, &readTxPowerSettings);
+    read(SETTING2, &readTxBackoff);
+    read(LPCD, &readTxLpcd);
+    read(ICD, &readTxIcd);
+}
+
+void writeTxSettings(const KvoConfig &config, QJsonObject &content)
+{
+    content.insert(SETTING1, setting1(config));
+    content.insert(SETTING2, setting2(config));
+    content.insert(LPCD, lpcd(config));
+    content.insert(ICD, icd(config));
+    content.insert(WAVEFORM, waveform(config));
+}
+
+} // namespace kvo::model

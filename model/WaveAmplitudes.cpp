@@ -1,0 +1,50 @@
+#include "model/WaveAmplitudes.h"
+
+#include "model/KvoConfig.h"
+#include "model/WaveAmplitudeCollection.h"
+
+#include <utility>
+
+namespace kvo::model {
+
+WaveAmplitudes::WaveAmplitudes(QObject *parent)
+    : QObject(parent)
+    , m_cwHp(this, 0.0)
+    , m_cwRp(this, 0.0)
+    , m_cwLpcd(this, 0.0)
+{
+    for (const NfcType type : nfcTypeMap.keys()) {
+        WaveAmplitudeCollection *high = WaveAmplitudeCollection::create(this);
+        WaveAmplitudeCollection *reduced = WaveAmplitudeCollection::create(this);
+        m_collections.emplace(type, std::make_pair(high, reduced));
+    }
+    for (const auto &[type, pair] : m_collections) {
+        for (const bool highPower : {true, false}) {
+            WaveAmplitudeCollection *collection = highPower ? pair.first : pair.second;
+            connect(collection, &WaveAmplitudeCollection::waveChanged, this,
+                    [this, type, highPower](const SettableEntity *sender) {
+                        KvoConfig::markUpdated(this);
+                        emit waveChanged(type, highPower, sender);
+                    });
+        }
+    }
+    for (SettableEntity *entity : {&m_cwHp, &m_cwRp, &m_cwLpcd}) {
+        connect(entity, &SettableEntity::valueChanged, this, [this](const SettableEntity *sender) {
+            KvoConfig::markUpdated(this);
+            emit waveChanged(sender);
+        });
+    }
+}
+
+WaveAmplitudeCollection *WaveAmplitudes::wave(NfcType type, bool highPower)
+{
+    return const_cast<WaveAmplitudeCollection *>(std::as_const(*this).wave(type, highPower));
+}
+
+const WaveAmplitudeCollection *WaveAmplitudes::wave(NfcType type, bool highPower) const
+{
+    const auto &pair = m_collections.at(type);
+    return highPower ? pair.first : pair.second;
+}
+
+} // namespace kvo::model
