@@ -1,6 +1,14 @@
 #include "model/KvoConfig.h"
 
 #include "conv/SupportedVersions_kvo7xxX.h"
+#include "model/AppConfigDebug.h"
+#include "model/AppConfigListenerOemParams.h"
+#include "model/AppConfigPollerParams.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/AppConfigQuenmarshSetting.h"
+#include "model/CardModeSetting.h"
+#include "model/EmvCoSettingsParam.h"
+#include "model/FeliCaSettingsParam.h"
 #include "model/GpioSetting.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
@@ -20,7 +28,15 @@ KvoConfig::KvoConfig(QObject *parent)
     , m_txPowerSettings(new TxPowerSettings(this))
     , m_txLpcd(new TxSettingLpcd(this))
     , m_txWaveform(new TxSettingWaveform(this))
+    , m_appConfigPollerParams(new AppConfigPollerParams(this))
+    , m_appConfigQuenmarshSetting(new AppConfigQuenmarshSetting(this))
+    , m_appConfigListenerOemParams(new AppConfigListenerOemParams(this))
+    , m_appConfigPolling(new AppConfigPollingSetting(this))
+    , m_appConfigDebug(new AppConfigDebug(this))
     , m_waveAmplitudes(new WaveAmplitudes(this))
+    , m_cardModeSetting(new CardModeSetting(this))
+    , m_emvCoSettingsParams(new EmvCoSettingsParam(this))
+    , m_felicaSettingsParams(new FeliCaSettingsParam(this))
 {
     for (const NfcType type : nfcTypeMap.keys())
         m_rxSettings.insert(type, new RxSetting(this));

@@ -14,6 +14,14 @@ class RxSetting;
 class TxPowerSettings;
 class TxSettingLpcd;
 class TxSettingWaveform;
+class AppConfigPollerParams;
+class AppConfigQuenmarshSetting;
+class AppConfigListenerOemParams;
+class AppConfigPollingSetting;
+class AppConfigDebug;
+class CardModeSetting;
+class EmvCoSettingsParam;
+class FeliCaSettingsParam;
 class WaveAmplitudes;
 class GpioSetting;
 
@@ -48,7 +56,15 @@ public:
     // Also holds the ICD settings.
     TxSettingLpcd *txLpcd() const { return m_txLpcd; }
     TxSettingWaveform *txWaveform() const { return m_txWaveform; }
+    AppConfigPollerParams *appConfigPollerParams() const { return m_appConfigPollerParams; }
+    AppConfigQuenmarshSetting *appConfigQuenmarshSetting() const { return m_appConfigQuenmarshSetting; }
+    AppConfigListenerOemParams *appConfigListenerOemParams() const { return m_appConfigListenerOemParams; }
+    AppConfigPollingSetting *appConfigPolling() const { return m_appConfigPolling; }
+    AppConfigDebug *appConfigDebug() const { return m_appConfigDebug; }
     WaveAmplitudes *waveAmplitudes() const { return m_waveAmplitudes; }
+    CardModeSetting *cardModeSetting() const { return m_cardModeSetting; }
+    EmvCoSettingsParam *emvCoSettingsParams() const { return m_emvCoSettingsParams; }
+    FeliCaSettingsParam *felicaSettingsParams() const { return m_felicaSettingsParams; }
     // Pins 1 to 8, in that order.
     const QList<GpioSetting *> &gpioSettings() const { return m_gpioSettings; }
 
@@ -71,7 +87,15 @@ private:
     TxPowerSettings *m_txPowerSettings;
     TxSettingLpcd *m_txLpcd;
     TxSettingWaveform *m_txWaveform;
+    AppConfigPollerParams *m_appConfigPollerParams;
+    AppConfigQuenmarshSetting *m_appConfigQuenmarshSetting;
+    AppConfigListenerOemParams *m_appConfigListenerOemParams;
+    AppConfigPollingSetting *m_appConfigPolling;
+    AppConfigDebug *m_appConfigDebug;
     WaveAmplitudes *m_waveAmplitudes;
+    CardModeSetting *m_cardModeSetting;
+    EmvCoSettingsParam *m_emvCoSettingsParams;
+    FeliCaSettingsParam *m_felicaSettingsParams;
     QList<GpioSetting *> m_gpioSettings; // filled in the constructor
 };
 

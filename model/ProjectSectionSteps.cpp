@@ -1,5 +1,12 @@
 #include "model/ProjectSections.h"
 
+#include "model/AppConfigDebug.h"
+#include "model/AppConfigListenerOemParams.h"
+#include "model/AppConfigPollerParams.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/CardModeSetting.h"
+#include "model/EmvCoSettingsParam.h"
+#include "model/FeliCaSettingsParam.h"
 #include "model/GpioSetting.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
@@ -17,8 +24,17 @@ const std::vector<SectionStep> &sectionSteps()
     static const std::vector<SectionStep> steps{
         {QLatin1StringView("AppConfig"), &readSystemConfig, &writeSystemConfig},
         {QLatin1StringView("AppConfig"), &readGpioSettings, &writeGpioSettings},
+        {QLatin1StringView("AppConfigPolling"), &readAppConfigPolling, &writeAppConfigPolling},
+        {QLatin1StringView("CardMode_settings"), &readCardModeSettings, &writeCardModeSettings},
         {QLatin1StringView("RX_settings"), &readRxSettings, &writeRxSettings},
         {QLatin1StringView("TX_settings"), &readTxSettings, &writeTxSettings},
+        {QLatin1StringView("EmvCo_settings"), &readEmvCoSettings, &writeEmvCoSettings},
+        {QLatin1StringView("FeliCa_settings"), &readFelicaSettings, &writeFelicaSettings},
+        {QLatin1StringView("ListenerSettings"), nullptr, &writeListenerSettings},
+        {QLatin1StringView("AppConfigPollerParams"), &readAppConfigPollerParams, &writeAppConfigPollerParams},
+        {QLatin1StringView("AppConfigListenerOemParams"), &readAppConfigListenerOemParams,
+         &writeAppConfigListenerOemParams},
+        {QLatin1StringView("AppConfigWLCDebug"), &readAppConfigDebug, &writeAppConfigDebug},
     };
     return steps;
 }

@@ -1,0 +1,78 @@
+#include "model/AppConfigPollerParams.h"
+
+#include "model/KvoConfig.h"
+#include "model/fieldkeys.h"
+
+#include <QJsonValue>
+#include <QVariant>
+
+#include <array>
+#include <type_traits>
+
+namespace kvo::model {
+
+namespace {
+
+using Setting = AppConfigPollerParams;
+
+using PollerKey = FieldKey<Setting, bool, uint8_t, uint16_t, int32_t, double>;
+
+const std::array<PollerKey, 16> POLLER_KEYS{{
+    {"PeripheralsEnable", &Setting::peripheralsEnable},
+    {"VddtxVoltage", &Setting::vddtxVoltage},
+    {"TemperatureShutdown", &Setting::temperatureShutdown},
+    {"TemperatureShutdownEnabled", &Setting::temperatureShutdownEnabled},
+    {"IdleTime", &Setting::idleTime},
+    {"PollType", &Setting::pollType},
+    {"SleepInterval", &Setting::sleepInterval},
+    {"WptIcdEnable", &Setting::wptIcdEnable},
+    {"PollingMode", &Setting::pollingMode},
+    {"LpcdLoops", &Setting::lpcdLoops},
+    {"WptPowerLevelInitial", &Setting::wptPowerLevelInitial},
+    {"WptPowerLevelMin", &Setting::wptPowerLevelMin},
+    {"WptPowerLevelMax", &Setting::wptPowerLevelMax},
+    {"WptPostPwrOption", &Setting::wptPostPwrOption},
+    {"WptPostPwrLevel", &Setting::wptPostPwrLevel},
+    {"WptPostPwrThreshold", &Setting::wptPostPwrThreshold},
+}};
+
+// Flags take any truthy value (true, a number other than 0); integers must be whole JSON numbers
+// within 32 bits, else 0, and keep as many low bits as their field has.
+const auto fieldValue = []<typename T>(const QJsonObject &content, QLatin1StringView key) -> T {
+    const QJsonValue value = content.value(key);
+    if constexpr (std::is_same_v<T, bool>)
+        return value.toVariant().toBool();
+    else if constexpr (std::is_same_v<T, double>)
+        return value.toDouble(0.0);
+    else
+        return static_cast<T>(value.toInt(0));
+};
+
+// Flags as the numbers 0 and 1.
+const auto fileValue = [](auto value) {
+    if constexpr (std::is_same_v<decltype(value), bool>)
+        return QJsonValue(value ? 1 : 0);
+    else
+        return QJsonValue(value);
+};
+
+} // namespace
+
+AppConfigPollerParams::AppConfigPollerParams(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config)
+{
+    Setting *setting = config.appConfigPollerParams();
+    readFieldKeys(setting, POLLER_KEYS, content, fieldValue);
+}
+
+void writeAppConfigPollerParams(const KvoConfig &config, QJsonObject &content)
+{
+    const Setting *setting = config.appConfigPollerParams();
+    writeFieldKeys(setting, POLLER_KEYS, content, fileValue);
+}
+
+} // namespace kvo::model

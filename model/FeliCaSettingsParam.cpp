@@ -1,0 +1,61 @@
+#include "model/FeliCaSettingsParam.h"
+
+#include "model/KvoConfig.h"
+#include "model/jsonvalues.h"
+#include "model/settingsutils.h"
+#include "model/utils.h"
+
+namespace kvo::model {
+
+namespace {
+
+// The numbers are texts: one that does not parse as a 32-bit number leaves its field as it is.
+template <typename T>
+void setNumber(FeliCaSettingsParam *setting, T &field, const QJsonObject &content, const char *key,
+               const QString &unit = {})
+{
+    if (const auto number = readIntQuantity(content, QLatin1StringView(key), unit))
+        setSetting(setting, field, static_cast<T>(*number)); // an 8-bit field keeps the low 8 bits
+}
+
+} // namespace
+
+FeliCaSettingsParam::FeliCaSettingsParam(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void readFelicaSettings(const QJsonObject &content, KvoConfig &config)
+{
+    FeliCaSettingsParam *setting = config.felicaSettingsParams();
+    setNumber(setting, setting->digitalTestType, content, "digitalTestType");
+    setNumber(setting, setting->testType, content, "testType");
+    setSetting(setting, setting->bitrate424, content.value(QLatin1StringView("bitrate424")).toBool(false));
+    setNumber(setting, setting->timeout, content, "timeout", millisecondsUnit);
+    setNumber(setting, setting->onGuardTime, content, "onGuardTime", millisecondsUnit);
+    setNumber(setting, setting->offGuardTime, content, "offGuardTime", millisecondsUnit);
+    setNumber(setting, setting->testCount, content, "testCount");
+    setNumber(setting, setting->maxLines, content, "maxLines");
+    setSetting(setting, setting->autoScroll, content.value(QLatin1StringView("autoScroll")).toBool(false));
+    // A missing list empties the view's list.
+    setSetting(setting, setting->genericCommands,
+               content.value(QLatin1StringView("genericCommands")).toString());
+}
+
+void writeFelicaSettings(const KvoConfig &config, QJsonObject &content)
+{
+    const FeliCaSettingsParam *setting = config.felicaSettingsParams();
+    content.insert(QLatin1StringView("testType"), QString::number(setting->testType));
+    content.insert(QLatin1StringView("digitalTestType"), QString::number(setting->digitalTestType));
+    content.insert(QLatin1StringView("bitrate424"), setting->bitrate424);
+    content.insert(QLatin1StringView("testCount"), QString::number(setting->testCount));
+    content.insert(QLatin1StringView("timeout"), unitValueString(setting->timeout, millisecondsUnit));
+    content.insert(QLatin1StringView("onGuardTime"), unitValueString(setting->onGuardTime, millisecondsUnit));
+    content.insert(QLatin1StringView("offGuardTime"),
+                   unitValueString(setting->offGuardTime, millisecondsUnit));
+    content.insert(QLatin1StringView("maxLines"), QString::number(setting->maxLines));
+    content.insert(QLatin1StringView("autoScroll"), setting->autoScroll);
+    content.insert(QLatin1StringView("genericCommands"), setting->genericCommands);
+}
+
+} // namespace kvo::model
