@@ -11,6 +11,8 @@ import json
 import pathlib
 import sys
 
+from generated_files import write_or_check
+
 DAT_VERSION = 41
 MINOR_VERSION = 0
 
@@ -154,14 +156,7 @@ def main():
     for line in ("MOX", "WLC"):
         outputs[data_dir / f"dat-mapping-{line}.json"] = mapping_text().encode("utf-8")
         outputs[data_dir / f"defaults-{line}.dat"] = defaults_bytes()
-    if "--check" in sys.argv[1:]:
-        stale = [str(p) for p, content in outputs.items() if not p.exists() or p.read_bytes() != content]
-        for path in stale:
-            print(f"out of date: {path}")
-        return 1 if stale else 0
-    for path, content in outputs.items():
-        path.write_bytes(content)
-    return 0
+    return write_or_check(outputs)
 
 
 if __name__ == "__main__":
