@@ -1,6 +1,13 @@
 #include "conv/DatExporter.h"
 #include "conv/RuleProcessor.h"
 
+#include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
+#include "model/RxSetting.h"
+#include "model/TxPowerSettings.h"
+#include "model/TxSettingLpcd.h"
+#include "model/settingsutils.h"
+
 #include "ConvFixtures.h"
 #include "RuleFixtures.h"
 
@@ -64,6 +71,36 @@ QStringList changedRegisters(const DatModel &before, const DatModel &after)
     return changes;
 }
 
+// Applies the rules to the default image as the conversion pairs them with a project document;
+// returns the failure text (empty on success) and counts the rule objects met.
+QString convert(const std::string &project, const nlohmann::json &rules, const DatModel &defaults, DatModel &result,
+                int &rulesApplied)
+{
+    RegisterModel registers(std::make_unique<DatModel>(defaults));
+    const RuleProcessor dispatcher = RuleProcessor::getInstance();
+    rulesApplied = 0;
+    const QString failure = failureOf([&] {
+        walk(nlohmann::json::parse(project), rules, [&](const nlohmann::json &setting, const nlohmann::json &list) {
+            dispatcher.process(setting, list, registers);
+            if (list.is_array())
+                rulesApplied += static_cast<int>(list.size());
+        });
+    });
+    result = *registers.model();
+    return failure;
+}
+
+// Writes the image as a DAT file; the failure text, empty when every register fits its byte.
+QString exportFailure(const DatModel &image, const std::vector<std::string> &sections, std::string &dat)
+{
+    std::ostringstream output;
+    DatExporter exporter(41, 0, std::make_unique<DatModel>(image));
+    const QString failure =
+        failureOf([&] { exporter.doExport(std::make_unique<std::ostream>(output.rdbuf()), sections, {}); });
+    dat = output.str();
+    return failure;
+}
+
 } // namespace
 
 class tst_TranslationRules : public QObject
@@ -80,6 +117,7 @@ private slots:
     void savedProject_data();
     void savedProject();
     void savedProjectExports();
+    void writtenConfigurationConverts();
     void shippedRule_data();
     void shippedRule();
 
@@ -111,18 +149,7 @@ void tst_TranslationRules::initTestCase()
     const std::string project =
         convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
     QVERIFY(!project.empty());
-    RegisterModel registers(std::make_unique<DatModel>(m_defaults));
-    const RuleProcessor dispatcher = RuleProcessor::getInstance();
-    const QString failure = failureOf([&] {
-        walk(nlohmann::json::parse(project), m_rules,
-             [&](const nlohmann::json &setting, const nlohmann::json &rules) {
-                 dispatcher.process(setting, rules, registers);
-                 if (rules.is_array())
-                     m_rulesApplied += static_cast<int>(rules.size());
-             });
-    });
-    QCOMPARE(failure, QString());
-    m_converted = *registers.model();
+    QCOMPARE(convert(project, m_rules, m_defaults, m_converted, m_rulesApplied), QString());
 }
 
 void tst_TranslationRules::bothLinesShipTheSameRules()
@@ -285,12 +312,34 @@ void tst_TranslationRules::savedProject()
 // Every code the rules wrote for the saved project fits its register file byte.
 void tst_TranslationRules::savedProjectExports()
 {
-    std::ostringstream dat;
-    DatExporter exporter(41, 0, std::make_unique<DatModel>(m_converted));
-    QCOMPARE(
-        failureOf([&] { exporter.doExport(std::make_unique<std::ostream>(dat.rdbuf()), m_sections, {}); }),
-        QString());
-    QCOMPARE(dat.str().size(), size_t{787});
+    std::string dat;
+    QCOMPARE(exportFailure(m_converted, m_sections, dat), QString());
+    QCOMPARE(dat.size(), size_t{787});
+}
+
+// A configuration as our own writer saves it converts: its signed ICD byte of 200 is saved as
+// "-56". The fields the built-in default project sets to something the rules map are set alike.
+void tst_TranslationRules::writtenConfigurationConverts()
+{
+    using namespace kvo::model;
+    KvoConfig config;
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it)
+        setSetting(config.rxSettings(it.key()), config.rxSettings(it.key())->rxInputResistance, 12);
+    const std::pair<NfcType, unsigned char> millerWidths[] = {{TypeA_106, 38}, {TypeA_212, 19}, {TypeA_424, 9},
+                                                              {TypeA_848, 4}};
+    for (const auto &[type, width] : millerWidths)
+        config.txPowerSettings()->setMillerWidth(type, width);
+    TxSettingLpcd *lpcd = config.txLpcd();
+    setSetting(lpcd, lpcd->icdGainCalibrationThreshold, static_cast<int8_t>(-56));
+    const QByteArray saved = writers::KvoJsonWriter().writeJson(config).toJson();
+
+    DatModel converted;
+    int rulesApplied = 0;
+    QCOMPARE(convert(saved.toStdString(), m_rules, m_defaults, converted, rulesApplied), QString());
+    QCOMPARE(rulesApplied, 545);
+    QCOMPARE(converted.at("MiscSettings").at(7).at("ICD_RX_BUF_GAIN_CALIB_TH"), std::string("0x00C8"));
+    std::string dat;
+    QCOMPARE(exportFailure(converted, m_sections, dat), QString());
 }
 
 void tst_TranslationRules::shippedRule_data()
