@@ -2,6 +2,7 @@
 
 #include "vboard/ConfigRecords.h"
 #include "vboard/Frames.h"
+#include "vboard/Measurements.h"
 
 #include <algorithm>
 #include <array>
@@ -43,9 +44,6 @@ constexpr std::array<StartStop, 5> START_STOP{{
     {0x9B, 13, "Q-factor measurement"},
     {0xE6, 3, "LPCD measurement"},
 }};
-
-// Measurements whose results the applications' issue brings.
-constexpr std::array<uint8_t, 3> RESULT_MEASUREMENTS{0x85, 0x86, 0x8A};
 
 // Identification bytes of the version reply.
 constexpr uint8_t DEVELOPMENT_FIRMWARE = 0;
@@ -178,9 +176,8 @@ CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &par
         return configRecord(id, params);
     if (std::any_of(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; }))
         return applicationCommand(id, params);
-    if (contains(RESULT_MEASUREMENTS, id))
-        return {frames::failure(id, frames::CODE_NOT_IMPLEMENTED),
-                "measurement without results on this board"};
+    if (measurements::isMeasurement(id))
+        return measurements::measure(id, params);
     return {frames::failure(id, frames::CODE_INVALID_COMMAND), "unknown command " + hexByte(id)};
 }
 

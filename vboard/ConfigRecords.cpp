@@ -1,5 +1,6 @@
 #include "vboard/ConfigRecords.h"
 
+#include "vboard/FelicaCommands.h"
 #include "vboard/Frames.h"
 
 #include <array>
@@ -129,8 +130,14 @@ Decoded felicaRecord(const std::vector<uint8_t> &p)
         return {true, "FeliCa reader/writer test:" + field("digitalTestType", p[6]) +
                           field("onGuardTime", frames::readBigEndian16(&p[7])) +
                           field("offGuardTime", frames::readBigEndian16(&p[9]))};
-    return {true, "FeliCa generic commands: " +
-                      frames::toHex(std::vector<uint8_t>(p.begin() + FELICA_HEADER, p.end()))};
+    const auto commands = felicaGenericCommands(std::vector<uint8_t>(p.begin() + FELICA_HEADER, p.end()));
+    if (!commands)
+        return {false, "FeliCa generic commands refused: an entry runs past the end",
+                frames::CODE_INVALID_LENGTH};
+    std::string text = "FeliCa generic commands:";
+    for (const auto &command : *commands)
+        text += " [" + frames::toHex(command) + ']';
+    return {true, text};
 }
 
 Decoded messageRecord(const char *record, const std::vector<uint8_t> &p)

@@ -195,8 +195,15 @@ void tst_VirtualBoard::replies_data()
     QTest::newRow("Q-factor") << false << QByteArray("9B0E000100C3500000DBBA0000001388")
                               << QByteArray("059B" + ok);
     QTest::newRow("LPCD measurement") << false << QByteArray("E60400010064") << QByteArray("05E6" + ok);
-    QTest::newRow("DDPC has no results here")
-        << false << QByteArray("8504000350 32") << QByteArray("0585FF210014");
+    QTest::newRow("DDPC thresholds")
+        << false << QByteArray("8504000350 32") << QByteArray("0985" + ok + "06D6 047E");
+    QTest::newRow("DDPC amplitude over 100 %")
+        << false << QByteArray("8504000365 32") << QByteArray("0585FF210303");
+    QTest::newRow("signal detector")
+        << false << QByteArray("86030041 04") << QByteArray("0786" + ok + "0414");
+    QTest::newRow("signal detector, unknown technology")
+        << false << QByteArray("86030030 04") << QByteArray("0586FF210303");
+    QTest::newRow("ESD calibration") << false << QByteArray("8A0100") << QByteArray("098A" + ok + "1F070064");
     QTest::newRow("system record") << false << QByteArray("8907000 10CE400C350") << QByteArray("0589" + ok);
     QTest::newRow("system record short")
         << false << QByteArray("8906000 10CE400C3") << QByteArray("0589FF210301");
@@ -219,6 +226,9 @@ void tst_VirtualBoard::replies_data()
     QTest::newRow("FeliCa generic") << false
                                     << QByteArray("991400 0100 0000 0000 0C 0000 0000 06 0600FFFF0000 00")
                                     << QByteArray("0599" + ok);
+    QTest::newRow("FeliCa generic, entry past the end")
+        << false << QByteArray("991300 0100 0000 0000 0C 0000 0000 07 0600FFFF0000")
+        << QByteArray("0599FF210301");
     QTest::newRow("FeliCa performance long")
         << false << QByteArray("990D000001006400 0A00000000 0000") << QByteArray("0599FF210301");
     QTest::newRow("FeliCa unknown test")

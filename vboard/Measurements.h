@@ -1,0 +1,17 @@
+#pragma once
+
+#include "vboard/CoreReply.h"
+
+#include <cstdint>
+#include <vector>
+
+// The one-shot measurements that answer with results: DDPC thresholds 0x85, signal-detector
+// threshold 0x86 and ESD calibration 0x8A. The values come from a simple model of the board, the
+// same for the same parameters, so a test can tell them apart by what it asked for.
+namespace kvo::vboard::measurements {
+
+bool isMeasurement(uint8_t commandId);
+// `params` are the bytes after the command's 0x00.
+CoreReply measure(uint8_t commandId, const std::vector<uint8_t> &params);
+
+} // namespace kvo::vboard::measurements
