@@ -1,0 +1,22 @@
+# The shared conversion library exports the six ConvLib operations, and the client takes them from
+# it rather than from a static copy.
+execute_process(COMMAND nm -DC --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+foreach(operation convert readDat diff compareConfigs compareRegisterModels compareMetaData)
+    string(FIND "${symbols}" "kvo::conv::ConvLib::${operation}(" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "${LIBRARY} does not export ConvLib::${operation}")
+    endif()
+endforeach()
+
+execute_process(COMMAND readelf -d ${CLIENT} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT dynamic MATCHES "libkvo_conv\\.so")
+    message(FATAL_ERROR "${CLIENT} does not load libkvo_conv.so:\n${dynamic}")
+endif()
+execute_process(COMMAND nm -C --defined-only ${CLIENT} OUTPUT_VARIABLE own RESULT_VARIABLE rc)
+string(FIND "${own}" "kvo::conv::ConvLib::convert(" found)
+if(NOT found EQUAL -1)
+    message(FATAL_ERROR "${CLIENT} carries its own copy of ConvLib::convert")
+endif()
