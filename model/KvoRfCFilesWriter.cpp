@@ -1,0 +1,76 @@
+#include "model/KvoRfCFilesWriter.h"
+
+#include "model/KvoJsonWriter.h"
+#include "model/logging.h"
+
+#include <QDir>
+#include <QObject>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace kvo::model::writers {
+
+namespace {
+
+struct Output
+{
+    const char *fileName;
+    conv::FileFormat format;
+};
+
+// The source first, then the header that declares what it defines.
+constexpr Output OUTPUTS[] = {
+    {"kvo_NSC_RfConfigVal.c", conv::FileFormat::CSource},
+    {"kvo_NSC_RfConfigVal.h", conv::FileFormat::CHeader},
+};
+
+bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorText, const conv::MetaData &metaData,
+                const ConversionResources &resources)
+{
+    TemporaryConversionFiles inputs(resources);
+    if (!inputs.prepare(KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented), errorText))
+        return false;
+
+    // Every file is complete before the first one replaces its predecessor.
+    std::vector<std::unique_ptr<QSaveFile>> files;
+    for (const Output &output : OUTPUTS) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(output.fileName));
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            errorText = QObject::tr("Failed to create file: %1").arg(path);
+            qCWarning(lcModel).noquote() << errorText;
+            return false;
+        }
+        std::string bytes;
+        const conv::Status status = inputs.convert(
+            output.format, metaData,
+            [](const std::string &message) { qCWarning(lcModel).noquote() << QString::fromStdString(message); },
+            bytes);
+        const auto size = static_cast<qint64>(bytes.size());
+        if (status != conv::Status::Ok || file->write(bytes.data(), size) != size) {
+            errorText = QObject::tr("Export failed for: %1").arg(path);
+            qCWarning(lcModel).noquote() << errorText;
+            return false;
+        }
+        files.push_back(std::move(file));
+    }
+    for (const auto &file : files) {
+        if (!file->commit()) {
+            errorText = QObject::tr("Failed to write file: %1 (%2)").arg(file->fileName(), file->errorString());
+            qCWarning(lcModel).noquote() << errorText;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeRfCFiles(const KvoConfig &config, const QString &folder, QString &errorText, const conv::MetaData &metaData,
+                   const ConversionResources &resources)
+{
+    return runWriter(errorText, [&] { return writeFiles(config, folder, errorText, metaData, resources); });
+}
+
+} // namespace kvo::model::writers

@@ -1,0 +1,110 @@
+#include "model/KvoRfCFilesWriter.h"
+#include "model/KvoRfDatWriter.h"
+
+#include "conv/Parser.h"
+
+#include "RfWriterFixtures.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+#include <sstream>
+
+using namespace kvo::model;
+using namespace kvo::model::writers;
+using rfwritertest::fileBytes;
+
+namespace {
+
+const QString SOURCE = QStringLiteral("kvo_NSC_RfConfigVal.c");
+const QString HEADER = QStringLiteral("kvo_NSC_RfConfigVal.h");
+
+// "label::name=value" of every register of a register file read with the shipped mapping.
+QStringList registersOf(const QByteArray &file)
+{
+    const QByteArray mapping = fileBytes(QStringLiteral(KVO_RESOURCES_DIR "/data/dat-mapping-MOX.json"));
+    kvo::conv::Parser parser(std::make_unique<std::istringstream>(file.toStdString()),
+                             std::make_unique<std::istringstream>(mapping.toStdString()));
+    if (!parser.generate())
+        return {};
+    const std::unique_ptr<kvo::conv::DatModel> model = parser.moveDataModel();
+    QStringList texts;
+    for (const auto &[label, registers] : *model) {
+        for (const auto &entry : registers)
+            texts << QString::fromStdString(label + "::" + entry.begin()->first + "=" + entry.begin()->second);
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_KvoRfCFilesWriter : public rfwritertest::RfWriterTest
+{
+    Q_OBJECT
+private slots:
+    void pairReadsBackAsTheDatFile();
+    void sourceCannotBeCreated_data();
+    void sourceCannotBeCreated();
+    void failedExportKeepsOldPair();
+
+};
+
+void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
+{
+    QString errorText;
+    QVERIFY2(writeRfCFiles(*m_config, m_output->path(), errorText, {{"build", "7"}}), qPrintable(errorText));
+    QVERIFY2(writeRFDatFile(*m_config, m_output->filePath("NSC_RF_CONFIG.dat"), errorText, {}), qPrintable(errorText));
+
+    const QStringList fromDat = registersOf(fileBytes(m_output->filePath("NSC_RF_CONFIG.dat")));
+    QCOMPARE(fromDat.size(), 739);
+    QCOMPARE(registersOf(fileBytes(m_output->filePath(SOURCE))), fromDat);
+    QVERIFY(fromDat.contains("RegsPollA_106::CL_DRX_RD_TH0_REG=0x0034"));
+
+    const QByteArray source = fileBytes(m_output->filePath(SOURCE));
+    const QByteArray header = fileBytes(m_output->filePath(HEADER));
+    QVERIFY(source.contains("#include \"kvo_NSC_RfConfigVal.h\""));
+    QVERIFY(source.contains("BUILD-META-DATA"));
+    QVERIFY(source.contains(": 7"));
+    QVERIFY(header.contains("#define KVO_NSC_RFCONFIGVAL_H"));
+    QVERIFY(header.contains("extern const uint8_t kvo_NSC_RfConfig_Version_Major;"));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER, "NSC_RF_CONFIG.dat"}));
+}
+
+void tst_KvoRfCFilesWriter::sourceCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the output folder
+    QTest::addColumn<bool>("sourceIsFolder");
+    QTest::newRow("folder does not exist") << "nowhere" << false;
+    QTest::newRow("a folder in the source's place") << "." << true;
+}
+
+void tst_KvoRfCFilesWriter::sourceCannotBeCreated()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, sourceIsFolder);
+    const QString target = QDir::cleanPath(m_output->filePath(folder));
+    if (sourceIsFolder)
+        QVERIFY(QDir(target).mkdir(SOURCE));
+    QString errorText;
+    QVERIFY(!writeRfCFiles(*m_config, target, errorText, {}));
+    QCOMPARE(errorText, "Failed to create file: " + QDir(target).filePath(SOURCE));
+    QVERIFY(!QFileInfo::exists(QDir(target).filePath(HEADER)));
+}
+
+// Neither file is replaced unless both converted.
+void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
+{
+    QVERIFY(rfwritertest::writeBytes(m_output->filePath(SOURCE), "old source"));
+    QVERIFY(rfwritertest::writeBytes(m_output->filePath(HEADER), "old header"));
+    ConversionResources resources = ConversionResources::ofThisLine();
+    resources.defaults = QStringLiteral(":/data/missing");
+    QString errorText;
+    QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}, resources));
+    QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE));
+    QCOMPARE(fileBytes(m_output->filePath(SOURCE)), QByteArray("old source"));
+    QCOMPARE(fileBytes(m_output->filePath(HEADER)), QByteArray("old header"));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
+}
+
+QTEST_GUILESS_MAIN(tst_KvoRfCFilesWriter)
+#include "tst_KvoRfCFilesWriter.moc"
