@@ -1,6 +1,7 @@
 #include "model/KvoConfig.h"
 
 #include "conv/SupportedVersions_kvo7xxX.h"
+#include "model/AmplitudeSelectionModel.h"
 #include "model/AppConfigDebug.h"
 #include "model/AppConfigListenerOemParams.h"
 #include "model/AppConfigPollerParams.h"
@@ -34,6 +35,7 @@ KvoConfig::KvoConfig(QObject *parent)
     , m_appConfigPolling(new AppConfigPollingSetting(this))
     , m_appConfigDebug(new AppConfigDebug(this))
     , m_waveAmplitudes(new WaveAmplitudes(this))
+    , m_amplitudeSelectionModel(new AmplitudeSelectionModel(this))
     , m_cardModeSetting(new CardModeSetting(this))
     , m_emvCoSettingsParams(new EmvCoSettingsParam(this))
     , m_felicaSettingsParams(new FeliCaSettingsParam(this))

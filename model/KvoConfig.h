@@ -23,6 +23,7 @@ class CardModeSetting;
 class EmvCoSettingsParam;
 class FeliCaSettingsParam;
 class WaveAmplitudes;
+class AmplitudeSelectionModel;
 class GpioSetting;
 
 // The root of one configuration: what one project file holds. Owns every settings object as a
@@ -62,6 +63,8 @@ public:
     AppConfigPollingSetting *appConfigPolling() const { return m_appConfigPolling; }
     AppConfigDebug *appConfigDebug() const { return m_appConfigDebug; }
     WaveAmplitudes *waveAmplitudes() const { return m_waveAmplitudes; }
+    // The amplitude choices of the wave-shaping editor's step selectors.
+    AmplitudeSelectionModel *amplitudeSelectionModel() const { return m_amplitudeSelectionModel; }
     CardModeSetting *cardModeSetting() const { return m_cardModeSetting; }
     EmvCoSettingsParam *emvCoSettingsParams() const { return m_emvCoSettingsParams; }
     FeliCaSettingsParam *felicaSettingsParams() const { return m_felicaSettingsParams; }
@@ -93,6 +96,7 @@ private:
     AppConfigPollingSetting *m_appConfigPolling;
     AppConfigDebug *m_appConfigDebug;
     WaveAmplitudes *m_waveAmplitudes;
+    AmplitudeSelectionModel *m_amplitudeSelectionModel;
     CardModeSetting *m_cardModeSetting;
     EmvCoSettingsParam *m_emvCoSettingsParams;
     FeliCaSettingsParam *m_felicaSettingsParams;

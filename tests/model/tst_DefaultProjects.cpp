@@ -1,4 +1,5 @@
 #include "model/AppConfigDebug.h"
+#include "model/AppModel.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/CardModeSetting.h"
 #include "model/EmvCoSettingsParam.h"
@@ -15,6 +16,8 @@
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
 #include "model/databundle.h"
+
+#include "model/FileFixtures.h"
 
 #include <QtTest>
 
@@ -45,6 +48,85 @@ QJsonObject savedMain(const KvoConfig &config)
     return writers::KvoJsonWriter().writeJson(config).object().value("kvo-config").toObject();
 }
 
+QJsonObject resourceMain(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("kvo-config").toObject();
+}
+
+// node with the member at path (object keys, or array indices in decimal) set to value.
+QJsonValue replaced(const QJsonValue &node, QStringList path, const QJsonValue &value)
+{
+    if (path.isEmpty())
+        return value;
+    const QString key = path.takeFirst();
+    if (node.isArray()) {
+        QJsonArray array = node.toArray();
+        const int index = key.toInt();
+        array[index] = replaced(array.at(index), path, value);
+        return array;
+    }
+    QJsonObject object = node.toObject();
+    object[key] = replaced(object.value(key), path, value);
+    return object;
+}
+
+void set(QJsonObject &main, const QString &path, const QJsonValue &value)
+{
+    main = replaced(main, path.split(QLatin1Char('/')), value).toObject();
+}
+
+// The IoT default project, written as the generic one with its differences.
+QJsonObject iotFromGeneric(QJsonObject main)
+{
+    const QString polling = QStringLiteral("AppConfigPolling/");
+    set(main, polling + "PollIdleTime", 300);
+    set(main, polling + "PollCycle", 1);
+    for (const char *key : {"PollTypeF212", "PollTypeV", "Listening", "ListenRfNtf", "ListenTypeA",
+                            "EnableLPCDNotification", "WakeUpLPFD"})
+        set(main, polling + key, true);
+    set(main, polling + "ListenIsoDepIdx", 1);
+
+    const QString cardMode = QStringLiteral("CardMode_settings/0/");
+    set(main, cardMode + "CwModRp", "80%");
+    set(main, cardMode + "CwModHp", "80%");
+    set(main, cardMode + "FdThreshold", "120");
+    set(main, cardMode + "ALM_PowerAverage", "0");
+
+    for (const char *type : {"TypeB_106", "TypeF_212", "TypeF_424"})
+        set(main, QStringLiteral("RX_settings/0/%1/Rx_Threshold").arg(type), "1200");
+    set(main, "RX_settings/0/TypeV_026/Rx_Threshold", "2000");
+
+    const QString tx = QStringLiteral("TX_settings/0/");
+    set(main, tx + "Transmitter_Setting1/AmplitudeRp", "50%");
+    set(main, tx + "Transmitter_Setting1/TxPhaseOffset", "8/fc");
+    set(main, tx + "Transmitter_Setting2/Tx_DPC_Lower_Threshold", "11");
+    set(main, tx + "Transmitter_Setting2/Tx_DPC_Upper_Threshold", "23");
+    set(main, tx + "Transmitter_LPCD/SettlingTime", "40");
+    set(main, tx + "Transmitter_LPCD/Threshold", "3");
+    QJsonObject flat{{"WaveCountFalling", "0"}, {"WaveCountRising", "0"}};
+    for (int step = 1; step <= 7; ++step) {
+        flat[QStringLiteral("Falling%1").arg(step)] = "0%";
+        flat[QStringLiteral("Rising%1").arg(step)] = "0%";
+    }
+    for (const NfcType type : nfcTypeMap.keys()) {
+        const QString name = QString::fromLatin1(nfcTypeMap.value(type));
+        set(main, tx + "Transmitter_Setting1/" + name + "/Waveshaping", flat);
+        set(main, tx + "Transmitter_Setting2/" + name + "/Waveshaping", flat);
+        const NfcBaseType base = nfcBaseTypeMap.value(type);
+        if (base == NfcBaseType::B || base == NfcBaseType::F)
+            set(main, tx + "Transmitter_Setting2/" + name + "/CwMod", "39.5%");
+    }
+
+    set(main, "EmvCo_settings/0/Command", "Loopback");
+    set(main, "EmvCo_settings/0/Action", "None");
+    set(main, "EmvCo_settings/0/LoopWupA", false);
+    set(main, "EmvCo_settings/0/LoopWupB", false);
+    return main;
+}
+
 QVariantList steps(const std::array<SettableEntity, WaveAmplitudeCollection::STEPS> &edge)
 {
     QVariantList values;
@@ -66,6 +148,14 @@ private slots:
     void genericValues();
     void genericOnlyReportsEmptyAppConfig();
     void genericSavedAgain();
+    void setupProjectsLoad_data();
+    void setupProjectsLoad();
+    void unknownSetupFails_data();
+    void unknownSetupFails();
+    void copiesOfOneProject_data();
+    void copiesOfOneProject();
+    void iotDiffersFromGeneric();
+    void iotThenGeneric();
 
 private:
     std::unique_ptr<KvoConfig> m_generic;
@@ -311,9 +401,7 @@ void tst_DefaultProjects::genericSavedAgain()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("saved.vltmox");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(saved) == saved.size());
-    file.close();
+    QVERIFY(writeFile(path, saved));
     QString errorText;
     bool upgraded = true;
     const auto reread = ProjectFile::load(path, errorText, QStringLiteral("MOX"), upgraded, true);
@@ -321,6 +409,117 @@ void tst_DefaultProjects::genericSavedAgain()
     QVERIFY(errorText.isEmpty());
     QVERIFY(!upgraded);
     QCOMPARE(savedMain(*reread), main);
+}
+
+void tst_DefaultProjects::setupProjectsLoad_data()
+{
+    QTest::addColumn<QString>("setup"); // as a board reports it
+    QTest::addColumn<double>("amplitudeRp");
+    QTest::addColumn<int>("settlingTime");
+    QTest::addColumn<bool>("listenTypeA");
+    QTest::newRow("generic") << "" << 70.0 << 7 << false;
+    QTest::newRow("MCU board, 24x40") << "KVO711K-MCU-MB+KVO711K+24x40mm" << 70.0 << 7 << false;
+    QTest::newRow("MCU board, 50x50") << "KVO711K-MCU-MB+KVO711K+50x50_t2_w075_g025" << 70.0 << 7 << false;
+    QTest::newRow("KVO731K") << "KVO7XXKEB+KVO731K+50x50_t2_w075_g025" << 70.0 << 7 << false;
+    QTest::newRow("KVO741K") << "KVO7XXKEB+KVO741K+50x50_t2_w075_g025" << 70.0 << 7 << false;
+    QTest::newRow("KVO741K lower case") << "kvo7xxkeb+kvo741k+50x50_t2_w075_g025" << 70.0 << 7 << false;
+    QTest::newRow("legacy IoT board, blanks") << "KVO716K for IoT+KVO716K+36x36_t3_w050_g025" << 50.0 << 40 << true;
+    QTest::newRow("IoT") << "KVO716IOT" << 50.0 << 40 << true;
+    QTest::newRow("IoT board") << "KVO716KIOTEB+KVO716K+36x36_t3_w050_g025" << 50.0 << 7 << true;
+}
+
+void tst_DefaultProjects::setupProjectsLoad()
+{
+    QFETCH(QString, setup);
+    QFETCH(double, amplitudeRp);
+    QFETCH(int, settlingTime);
+    QFETCH(bool, listenTypeA);
+    AppModel model;
+    QVERIFY(model.loadDefaultConfiguration(setup));
+    const KvoConfig *config = model.configuration();
+    QCOMPARE(config->waveAmplitudes()->cwRp()->value, amplitudeRp);
+    QCOMPARE(config->txLpcd()->settlingTime, settlingTime);
+    QCOMPARE(config->appConfigPolling()->listenTypeA, listenTypeA);
+    QCOMPARE(model.updatedByUi(), false);
+}
+
+void tst_DefaultProjects::unknownSetupFails_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("other antenna") << "KVO7XXKEB+KVO741K+24x40mm";
+    QTest::newRow("incomplete set-up") << "KVO7XXKEB";
+    QTest::newRow("file no name leads to") << "KVO716KIOTEB_RevA5";
+    QTest::newRow("wireless-charging line") << "/../app_default_values_wlc";
+    // The bundle's other files have upper-case names, which a lower-cased set-up never forms.
+    QTest::newRow("another bundle file") << "/../translation-MOX";
+}
+
+void tst_DefaultProjects::unknownSetupFails()
+{
+    QFETCH(QString, setup);
+    AppModel model;
+    QVERIFY(model.loadDefaultConfiguration(QStringLiteral("KVO716IOT")));
+    KvoConfig *const before = model.configuration();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't open file"));
+    QVERIFY(!model.loadDefaultConfiguration(setup));
+    QCOMPARE(model.configuration(), before);
+    QCOMPARE(before->waveAmplitudes()->cwRp()->value, 50.0);
+}
+
+void tst_DefaultProjects::copiesOfOneProject_data()
+{
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("original");
+    const QString prefix = QStringLiteral(":/data/app_default_values_mox_");
+    const QString iot = prefix + "kvo716iot.json";
+    const QString iotBoard = prefix + "kvo716kioteb+kvo716k+36x36_t3_w050_g025.json";
+    for (const char *setup : {"kvo711k-mcu-mb+kvo711k+24x40mm", "kvo711k-mcu-mb+kvo711k+50x50_t2_w075_g025",
+                              "kvo7xxkeb+kvo731k+50x50_t2_w075_g025", "kvo7xxkeb+kvo741k+50x50_t2_w075_g025"})
+        QTest::newRow(setup) << prefix + setup + ".json" << GENERIC;
+    QTest::newRow("legacy IoT board") << prefix + "kvo716k for iot+kvo716k+36x36_t3_w050_g025.json" << iot;
+    QTest::newRow("IoT board revision") << ":/data/KVO716KIOTEB_RevA5.json" << iotBoard;
+}
+
+void tst_DefaultProjects::copiesOfOneProject()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, original);
+    QFile a(copy);
+    QFile b(original);
+    QVERIFY2(a.open(QIODevice::ReadOnly), qPrintable(copy));
+    QVERIFY2(b.open(QIODevice::ReadOnly), qPrintable(original));
+    QCOMPARE(a.readAll(), b.readAll());
+}
+
+void tst_DefaultProjects::iotDiffersFromGeneric()
+{
+    const QJsonObject generic = resourceMain(GENERIC);
+    QVERIFY(!generic.isEmpty());
+    QJsonObject iot = iotFromGeneric(generic);
+    QCOMPARE(resourceMain(":/data/app_default_values_mox_kvo716iot.json"), iot);
+
+    // The IoT board's own project keeps the generic LPCD settling time.
+    set(iot, "TX_settings/0/Transmitter_LPCD/SettlingTime", "7");
+    QCOMPARE(resourceMain(":/data/app_default_values_mox_kvo716kioteb+kvo716k+36x36_t3_w050_g025.json"), iot);
+}
+
+void tst_DefaultProjects::iotThenGeneric()
+{
+    AppModel model;
+    QVERIFY(model.loadDefaultConfiguration(QStringLiteral("KVO716IOT")));
+    const KvoConfig *iot = model.configuration();
+    QCOMPARE(iot->appConfigPolling()->listenTypeA, true);
+    QCOMPARE(iot->appConfigPolling()->pollIdleTime, 300);
+    QCOMPARE(iot->cardModeSetting()->fdThreshold, 120);
+    QCOMPARE(iot->rxSettings(TypeV_026)->rxThreshold, 2000);
+    QCOMPARE(iot->txPowerSettings()->txPhaseOffset, 8);
+    QCOMPARE(iot->waveAmplitudes()->wave(TypeF_424, false)->cwMod.value, 39.5);
+    QCOMPARE(iot->waveAmplitudes()->wave(TypeB_106, false)->rising.at(0).value, OFF); // counts of 0 read no step
+    QCOMPARE(iot->waveAmplitudes()->cwRp()->value, 50.0);
+
+    QVERIFY(model.loadDefaultConfiguration());
+    QCOMPARE(model.configuration()->waveAmplitudes()->cwRp()->value, 70.0);
+    QCOMPARE(model.configuration()->appConfigPolling()->listenTypeA, false);
 }
 
 QTEST_GUILESS_MAIN(tst_DefaultProjects)

@@ -2,6 +2,8 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
 
+#include "model/FileFixtures.h"
+
 #include <QtTest>
 
 #include <linux/capability.h>
@@ -20,18 +22,6 @@ const QString MOX = QStringLiteral("MOX");
 QByteArray savedForm(const KvoConfig &config)
 {
     return writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Root passes over file permissions; while this lives the calling thread obeys them, so a
@@ -69,34 +59,6 @@ private:
     uint32_t m_effective = 0;
     bool m_dropped = false;
     bool m_active = false;
-};
-
-// A file system that takes no more than a few bytes per file: writes past the limit fail as on
-// a full disk, without any mount.
-class FullDisk
-{
-public:
-    FullDisk()
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = 64;
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FullDisk(const FullDisk &) = delete;
-    FullDisk &operator=(const FullDisk &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
 };
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "model/AppModel.h"
+
+#include "model/KvoConfig.h"
+#include "model/ProjectFile.h"
+#include "model/databundle.h"
+#include "model/logging.h"
+#include "model/version.h"
+
+#include <utility>
+
+namespace kvo::model {
+
+AppModel *AppModel::instance()
+{
+    static AppModel *const model = new AppModel();
+    return model;
+}
+
+AppModel::AppModel(QObject *parent)
+    : QObject(parent)
+    , m_configuration(std::make_unique<KvoConfig>(this))
+{
+}
+
+AppModel::~AppModel() = default;
+
+bool AppModel::updatedByUi() const
+{
+    return m_configuration && m_configuration->updated();
+}
+
+bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &upgraded, const QString &diversity,
+                                 bool checkVersion)
+{
+    std::unique_ptr<KvoConfig> loaded = ProjectFile::load(path, errorText, diversity, upgraded, checkVersion);
+    if (!loaded)
+        return false;
+    loaded->setParent(this);
+    // The previous configuration goes only once the new one is in place.
+    const std::unique_ptr<KvoConfig> previous = std::exchange(m_configuration, std::move(loaded));
+    return true;
+}
+
+bool AppModel::loadDefaultConfiguration(const QString &setup)
+{
+    initDataBundle();
+    const QString suffix = setup.isEmpty() ? QString() : QLatin1Char('_') + setup.toLower();
+    const QString line = version::DiversityNames.value(version::THIS_DIVERSITY);
+    const QString path = QStringLiteral(":/data/app_default_values_%1%2.json").arg(line.toLower(), suffix);
+    qCDebug(lcModel) << "Loading defaults" << path;
+
+    // The defaults carry no tool version of their own; their messages are for no one.
+    QString errorText;
+    bool upgraded = false;
+    return loadConfiguration(path, errorText, upgraded, line, false);
+}
+
+bool AppModel::saveConfiguration(const QString &path, QString *errorText)
+{
+    return ProjectFile::save(*m_configuration, path, errorText);
+}
+
+void AppModel::setMeasurementRunning(QObject *object)
+{
+    if (object == m_measurementRunning)
+        return;
+    m_measurementRunning = object;
+    emit measurementRunningChanged(object);
+}
+
+} // namespace kvo::model
