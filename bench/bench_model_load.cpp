@@ -102,8 +102,8 @@ int main(int argc, char *argv[])
 
     QString errorText;
     bool upgraded = false;
-    if (!model.loadDefaultConfiguration()
-        || !model.loadConfiguration(oldProject, errorText, upgraded, QStringLiteral("MOX"), true) || !upgraded) {
+    if (!model.loadDefaultConfiguration() ||
+        !model.loadConfiguration(oldProject, errorText, upgraded, QStringLiteral("MOX"), true) || !upgraded) {
         std::fprintf(stderr, "the projects do not load as expected: %s\n", qPrintable(errorText));
         return 1;
     }
@@ -113,7 +113,8 @@ int main(int argc, char *argv[])
                         [&] { failed |= !model.loadDefaultConfiguration(); });
     kvo::bench::measure("1.2.4 project through every upgrade step", RUNS, [&] {
         errorText.clear();
-        failed |= !model.loadConfiguration(oldProject, errorText, upgraded, QStringLiteral("MOX"), true) || !upgraded;
+        failed |= !model.loadConfiguration(oldProject, errorText, upgraded, QStringLiteral("MOX"), true) ||
+                  !upgraded;
     });
     if (failed) {
         std::fprintf(stderr, "a load failed while measured\n");

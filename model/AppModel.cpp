@@ -19,8 +19,7 @@ AppModel *AppModel::instance()
 AppModel::AppModel(QObject *parent)
     : QObject(parent)
     , m_configuration(std::make_unique<KvoConfig>(this))
-{
-}
+{}
 
 AppModel::~AppModel() = default;
 
@@ -29,8 +28,8 @@ bool AppModel::updatedByUi() const
     return m_configuration && m_configuration->updated();
 }
 
-bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &upgraded, const QString &diversity,
-                                 bool checkVersion)
+bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &upgraded,
+                                 const QString &diversity, bool checkVersion)
 {
     std::unique_ptr<KvoConfig> loaded = ProjectFile::load(path, errorText, diversity, upgraded, checkVersion);
     if (!loaded)

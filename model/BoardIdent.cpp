@@ -10,8 +10,7 @@ BoardIdent *BoardIdent::instance()
 
 BoardIdent::BoardIdent(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void BoardIdent::setBoardIdent(const QString &ident, const QString &details)
 {

@@ -77,8 +77,8 @@ void tst_AmplitudeSelectionModel::newModel()
     QCOMPARE(m_model->data(m_model->index(0), Qt::DecorationRole), QVariant());
     QCOMPARE(m_model->data(QModelIndex(), Qt::DisplayRole), QVariant());
     QCOMPARE(m_model->flags(QModelIndex()), Qt::ItemIsEnabled);
-    QCOMPARE(m_model->flags(m_model->index(0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable
-                                                      | Qt::ItemNeverHasChildren);
+    QCOMPARE(m_model->flags(m_model->index(0)),
+             Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren);
 }
 
 void tst_AmplitudeSelectionModel::requiresConfiguration()

@@ -139,7 +139,7 @@ void tst_AppModel::loadReplacesConfiguration()
 
     QCOMPARE(wasUpgraded, upgraded);
     QCOMPARE(m_model->updatedByUi(), upgraded); // an upgraded file is not yet saved in its new form
-    QVERIFY(before.isNull());                    // the previous configuration is gone
+    QVERIFY(before.isNull());                   // the previous configuration is gone
     QCOMPARE(m_model->configuration()->parent(), m_model.get());
     QCOMPARE(m_model->configuration()->txPowerSettings()->millerWidth(TypeA_212), 19);
 }

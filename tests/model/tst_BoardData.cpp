@@ -19,14 +19,30 @@ void tst_BoardData::textForm_data()
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("antenna");
     QTest::addColumn<QString>("text"); // empty: the set-up is incomplete
-    QTest::newRow("complete") << "KVO7XXKEB" << "KVO741K" << "50x50_t2_w075_g025"
+    QTest::newRow("complete") << "KVO7XXKEB"
+                              << "KVO741K"
+                              << "50x50_t2_w075_g025"
                               << "KVO7XXKEB+KVO741K+50x50_t2_w075_g025";
-    QTest::newRow("blanks kept") << "KVO716K for IoT" << "KVO716K" << "36x36_t3_w050_g025"
+    QTest::newRow("blanks kept") << "KVO716K for IoT"
+                                 << "KVO716K"
+                                 << "36x36_t3_w050_g025"
                                  << "KVO716K for IoT+KVO716K+36x36_t3_w050_g025";
-    QTest::newRow("no board") << "" << "KVO741K" << "50x50" << "";
-    QTest::newRow("no chip") << "KVO7XXKEB" << "" << "50x50" << "";
-    QTest::newRow("no antenna") << "KVO7XXKEB" << "KVO741K" << "" << "";
-    QTest::newRow("nothing") << "" << "" << "" << "";
+    QTest::newRow("no board") << ""
+                              << "KVO741K"
+                              << "50x50"
+                              << "";
+    QTest::newRow("no chip") << "KVO7XXKEB"
+                             << ""
+                             << "50x50"
+                             << "";
+    QTest::newRow("no antenna") << "KVO7XXKEB"
+                                << "KVO741K"
+                                << ""
+                                << "";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "";
 }
 
 void tst_BoardData::textForm()

@@ -47,7 +47,8 @@ void tst_BoardIdent::init()
 {
     BoardIdent::instance()->setBoardIdent(QString(), QString());
     m_listener = std::make_unique<Listener>();
-    connect(BoardIdent::instance(), &BoardIdent::updateBoardIdent, m_listener.get(), &Listener::onUpdateBoardIdent);
+    connect(BoardIdent::instance(), &BoardIdent::updateBoardIdent, m_listener.get(),
+            &Listener::onUpdateBoardIdent);
 }
 
 void tst_BoardIdent::instanceIsShared()
@@ -64,9 +65,18 @@ void tst_BoardIdent::posts_data()
     QTest::addColumn<QString>("shownIdent");
     QTest::addColumn<QString>("shownDetails");
     QTest::addColumn<bool>("isSet");
-    QTest::newRow("board") << "KVO7XXKEB" << "Board name: KVO7XXKEB" << "KVO7XXKEB" << "Board name: KVO7XXKEB" << true;
-    QTest::newRow("board without details") << "KVO716KIOTEB" << "" << "KVO716KIOTEB" << "" << true;
-    QTest::newRow("empty ident drops details") << "" << "stale details" << "<unknown>" << "" << false;
+    QTest::newRow("board") << "KVO7XXKEB"
+                           << "Board name: KVO7XXKEB"
+                           << "KVO7XXKEB"
+                           << "Board name: KVO7XXKEB" << true;
+    QTest::newRow("board without details") << "KVO716KIOTEB"
+                                           << ""
+                                           << "KVO716KIOTEB"
+                                           << "" << true;
+    QTest::newRow("empty ident drops details") << ""
+                                               << "stale details"
+                                               << "<unknown>"
+                                               << "" << false;
 }
 
 void tst_BoardIdent::posts()

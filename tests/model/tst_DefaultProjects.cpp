@@ -1,6 +1,6 @@
 #include "model/AppConfigDebug.h"
-#include "model/AppModel.h"
 #include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
 #include "model/CardModeSetting.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/FeliCaSettingsParam.h"
@@ -173,15 +173,15 @@ void tst_DefaultProjects::genericValues_data()
 {
     QTest::addColumn<Getter>("get");
     QTest::addColumn<QVariant>("expected");
-    auto row = [](const char *name, Getter get, const QVariant &expected) {
+    auto row = [](const char *name, const QVariant &expected, Getter get) {
         QTest::newRow(name) << get << expected;
     };
 
     // "AppConfig" is empty: the constructors' values stay.
-    row("system VDD_TX", [](const KvoConfig &c) { return QVariant(c.systemConfig()->vddtxVoltage); }, 5000);
-    row("system SPI clock", [](const KvoConfig &c) { return QVariant(c.systemConfig()->spiClockFrequency); },
-        1000000);
-    row("GPIO 4 input", [](const KvoConfig &c) { return QVariant(c.gpioSettings().at(3)->input); }, true);
+    row("system VDD_TX", 5000, [](const KvoConfig &c) { return QVariant(c.systemConfig()->vddtxVoltage); });
+    row("system SPI clock", 1000000,
+        [](const KvoConfig &c) { return QVariant(c.systemConfig()->spiClockFrequency); });
+    row("GPIO 4 input", true, [](const KvoConfig &c) { return QVariant(c.gpioSettings().at(3)->input); });
 
     for (const NfcType type : nfcTypeMap.keys()) {
         const QByteArray name = nfcTypeMap.value(type);
@@ -199,177 +199,135 @@ void tst_DefaultProjects::genericValues_data()
         QTest::addRow("%s Rx_Threshold", name.constData())
             << Getter([type](const KvoConfig &c) { return QVariant(c.rxSettings(type)->rxThreshold); })
             << QVariant(threshold);
-        QTest::addRow("%s gain and input resistance", name.constData())
-            << Getter([type](const KvoConfig &c) {
-                   return QVariantList{c.rxSettings(type)->gain, c.rxSettings(type)->rxInputResistance};
-               })
-            << QVariant(QVariantList{0, 12});
+        QTest::addRow("%s gain and input resistance", name.constData()) << Getter([type](const KvoConfig &c) {
+            return QVariantList{c.rxSettings(type)->gain, c.rxSettings(type)->rxInputResistance};
+        }) << QVariant(QVariantList{0, 12});
 
-        const bool bf = nfcBaseTypeMap.value(type) == NfcBaseType::B || nfcBaseTypeMap.value(type) == NfcBaseType::F;
-        QTest::addRow("%s CwMod high/reduced", name.constData())
-            << Getter([type](const KvoConfig &c) {
-                   return QVariantList{c.waveAmplitudes()->wave(type, true)->cwMod.value,
-                                                 c.waveAmplitudes()->wave(type, false)->cwMod.value};
-               })
-            << QVariant(bf ? QVariantList{78.5, 55.0} : QVariantList{0.0, 0.0});
+        const bool bf =
+            nfcBaseTypeMap.value(type) == NfcBaseType::B || nfcBaseTypeMap.value(type) == NfcBaseType::F;
+        QTest::addRow("%s CwMod high/reduced", name.constData()) << Getter([type](const KvoConfig &c) {
+            return QVariantList{c.waveAmplitudes()->wave(type, true)->cwMod.value,
+                                c.waveAmplitudes()->wave(type, false)->cwMod.value};
+        }) << QVariant(bf ? QVariantList{78.5, 55.0} : QVariantList{0.0, 0.0});
     }
 
-    row("Miller widths A106..A848",
-        [](const KvoConfig &c) {
-            const TxPowerSettings *tx = c.txPowerSettings();
-            return QVariantList{tx->millerWidth(TypeA_106), tx->millerWidth(TypeA_212),
-                                       tx->millerWidth(TypeA_424), tx->millerWidth(TypeA_848)};
-        },
-        QVariantList{38, 19, 9, 4});
-    row("Miller widths only for A types",
-        [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->millerWidth().size()); }, 4);
-    row("AmplitudeHp", [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwHp()->value); }, 100.0);
-    row("AmplitudeRp", [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwRp()->value); }, 70.0);
-    row("LPCD amplitude", [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwLpcd()->value); }, 40.0);
-    row("Single_Ended", [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->singleEnded); }, false);
-    row("TxPhaseOffset", [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->txPhaseOffset); }, 0);
-    row("PowerAmplifierMode",
-        [](const KvoConfig &c) { return QVariant(int(c.txPowerSettings()->powerAmplifierMode)); },
-        int(PowerAmplifierMode::Standard));
-    row("MaxAntennaVoltage", [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->maxAntennaVoltage); },
-        45);
-    row("DPC thresholds",
-        [](const KvoConfig &c) {
-            return QVariantList{c.txPowerSettings()->txDpcUpperThreshold,
-                                           c.txPowerSettings()->txDpcLowerThreshold};
-        },
-        QVariantList{35, 25});
-    row("LPCD settling, gain calibration, LDO, threshold",
+    row("Miller widths A106..A848", QVariantList{38, 19, 9, 4}, [](const KvoConfig &c) {
+        const TxPowerSettings *tx = c.txPowerSettings();
+        return QVariantList{tx->millerWidth(TypeA_106), tx->millerWidth(TypeA_212),
+                            tx->millerWidth(TypeA_424), tx->millerWidth(TypeA_848)};
+    });
+    row("Miller widths only for A types", 4,
+        [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->millerWidth().size()); });
+    row("AmplitudeHp", 100.0, [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwHp()->value); });
+    row("AmplitudeRp", 70.0, [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwRp()->value); });
+    row("LPCD amplitude", 40.0,
+        [](const KvoConfig &c) { return QVariant(c.waveAmplitudes()->cwLpcd()->value); });
+    row("Single_Ended", false, [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->singleEnded); });
+    row("TxPhaseOffset", 0, [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->txPhaseOffset); });
+    row("PowerAmplifierMode", int(PowerAmplifierMode::Standard),
+        [](const KvoConfig &c) { return QVariant(int(c.txPowerSettings()->powerAmplifierMode)); });
+    row("MaxAntennaVoltage", 45,
+        [](const KvoConfig &c) { return QVariant(c.txPowerSettings()->maxAntennaVoltage); });
+    row("DPC thresholds", QVariantList{35, 25}, [](const KvoConfig &c) {
+        return QVariantList{c.txPowerSettings()->txDpcUpperThreshold,
+                            c.txPowerSettings()->txDpcLowerThreshold};
+    });
+    row("LPCD settling, gain calibration, LDO, threshold", QVariantList{7, 50, 100, 8},
         [](const KvoConfig &c) {
             const TxSettingLpcd *l = c.txLpcd();
             return QVariantList{double(l->settlingTime), double(l->gainCalibrationThreshold),
-                                          double(l->ldoSettling), l->lpcdThreshold()->value};
-        },
-        QVariantList{7, 50, 100, 8});
-    row("ICD gain calibration, threshold",
-        [](const KvoConfig &c) {
-            return QVariantList{c.txLpcd()->icdGainCalibrationThreshold, c.txLpcd()->icdThreshold};
-        },
-        QVariantList{50, 5});
-    row("waveform", [](const KvoConfig &c) {
-            return QVariantList{c.txWaveform()->type, c.txWaveform()->amplitude};
-        },
-        QVariantList{TxSettingWaveform::Sinusoid, 100});
+                                double(l->ldoSettling), l->lpcdThreshold()->value};
+        });
+    row("ICD gain calibration, threshold", QVariantList{50, 5}, [](const KvoConfig &c) {
+        return QVariantList{c.txLpcd()->icdGainCalibrationThreshold, c.txLpcd()->icdThreshold};
+    });
+    row("waveform", QVariantList{TxSettingWaveform::Sinusoid, 100}, [](const KvoConfig &c) {
+        return QVariantList{c.txWaveform()->type, c.txWaveform()->amplitude};
+    });
 
     // Wave shaping: only A106 and B106 carry steps; a count of 0 reads no step at all.
-    row("A106 high falling", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeA_106, true)->falling));
-        },
-        QVariantList{OFF, OFF, OFF, OFF, OFF, OFF, OFF});
-    row("A106 high rising", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeA_106, true)->rising));
-        },
-        QVariantList{OFF, OFF, OFF, OFF, OFF, OFF, OFF});
-    row("A106 reduced falling", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeA_106, false)->falling));
-        },
-        QVariantList{OFF, OFF, OFF, OFF, OFF, OFF, OFF});
-    row("A106 reduced rising", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeA_106, false)->rising));
-        },
-        QVariantList{60, 60, 60, 57, OFF, OFF, OFF});
-    row("B106 high falling", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeB_106, true)->falling));
-        },
-        QVariantList{OFF, OFF, OFF, OFF, OFF, OFF, OFF});
-    row("B106 high rising", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeB_106, true)->rising));
-        },
-        QVariantList{90, 90, 90, 90, OFF, OFF, OFF});
-    row("B106 reduced falling", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeB_106, false)->falling));
-        },
-        QVariantList{60, 60, 60, 60, OFF, OFF, OFF});
-    row("B106 reduced rising", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeB_106, false)->rising));
-        },
-        QVariantList{60, 60, 60, 65, 67, 67, 67});
-    row("F212 reduced rising (no shaping)", [](const KvoConfig &c) {
-            return QVariant(steps(c.waveAmplitudes()->wave(TypeF_212, false)->rising));
-        },
-        QVariantList{OFF, OFF, OFF, OFF, OFF, OFF, OFF});
+    const QVariantList none{OFF, OFF, OFF, OFF, OFF, OFF, OFF};
+    struct Edge
+    {
+        const char *name;
+        NfcType type;
+        bool highPower;
+        bool rising;
+        QVariantList steps;
+    };
+    for (const Edge &edge :
+         {Edge{"A106 high falling", TypeA_106, true, false, none},
+          Edge{"A106 high rising", TypeA_106, true, true, none},
+          Edge{"A106 reduced falling", TypeA_106, false, false, none},
+          Edge{"A106 reduced rising", TypeA_106, false, true, {60, 60, 60, 57, OFF, OFF, OFF}},
+          Edge{"B106 high falling", TypeB_106, true, false, none},
+          Edge{"B106 high rising", TypeB_106, true, true, {90, 90, 90, 90, OFF, OFF, OFF}},
+          Edge{"B106 reduced falling", TypeB_106, false, false, {60, 60, 60, 60, OFF, OFF, OFF}},
+          Edge{"B106 reduced rising", TypeB_106, false, true, {60, 60, 60, 65, 67, 67, 67}},
+          Edge{"F212 reduced rising", TypeF_212, false, true, none}}) {
+        QTest::newRow(edge.name) << Getter([edge](const KvoConfig &c) {
+            const WaveAmplitudeCollection *wave = c.waveAmplitudes()->wave(edge.type, edge.highPower);
+            return QVariant(steps(edge.rising ? wave->rising : wave->falling));
+        }) << QVariant(edge.steps);
+    }
 
-    row("card mode CwModRp/CwModHp",
-        [](const KvoConfig &c) {
-            return QVariantList{c.cardModeSetting()->modAmpRp()->value, c.cardModeSetting()->modAmpHp()->value};
-        },
-        QVariantList{45, 100});
-    row("card mode FdThreshold, FrameDelayTime, GainIdx",
-        [](const KvoConfig &c) {
-            const CardModeSetting *m = c.cardModeSetting();
-            return QVariantList{m->fdThreshold, m->frameDelayTime, m->gainIdx};
-        },
-        QVariantList{384, 113, 0});
-    row("card mode DeQEnabled", [](const KvoConfig &c) { return QVariant(c.cardModeSetting()->deQEnabled); },
-        false);
-    row("card mode ALM average/threshold",
-        [](const KvoConfig &c) {
-            return QVariantList{c.cardModeSetting()->almPowerAverage, c.cardModeSetting()->almPowerThreshold};
-        },
-        QVariantList{3, 0});
+    row("card mode CwModRp/CwModHp", QVariantList{45, 100}, [](const KvoConfig &c) {
+        return QVariantList{c.cardModeSetting()->modAmpRp()->value, c.cardModeSetting()->modAmpHp()->value};
+    });
+    row("card mode FdThreshold, FrameDelayTime, GainIdx", QVariantList{384, 113, 0}, [](const KvoConfig &c) {
+        const CardModeSetting *m = c.cardModeSetting();
+        return QVariantList{m->fdThreshold, m->frameDelayTime, m->gainIdx};
+    });
+    row("card mode DeQEnabled", false,
+        [](const KvoConfig &c) { return QVariant(c.cardModeSetting()->deQEnabled); });
+    row("card mode ALM average/threshold", QVariantList{3, 0}, [](const KvoConfig &c) {
+        return QVariantList{c.cardModeSetting()->almPowerAverage, c.cardModeSetting()->almPowerThreshold};
+    });
 
-    row("PollIdleTime", [](const KvoConfig &c) { return QVariant(c.appConfigPolling()->pollIdleTime); }, 100);
-    row("PollMode", [](const KvoConfig &c) { return QVariant(int(c.appConfigPolling()->pollMode)); },
-        int(PollMode::Automatic));
-    row("poll and wake-up switches that are on",
+    row("PollIdleTime", 100, [](const KvoConfig &c) { return QVariant(c.appConfigPolling()->pollIdleTime); });
+    row("PollMode", int(PollMode::Automatic),
+        [](const KvoConfig &c) { return QVariant(int(c.appConfigPolling()->pollMode)); });
+    row("poll and wake-up switches that are on", QVariantList{true, true, true, true},
         [](const KvoConfig &c) {
             const AppConfigPollingSetting *p = c.appConfigPolling();
             return QVariantList{p->pollTypeA, p->pollTypeB, p->enableDDPC, p->wakeUpTimer};
-        },
-        QVariantList{true, true, true, true});
-    row("poll and listen switches that are off",
-        [](const KvoConfig &c) {
-            const AppConfigPollingSetting *p = c.appConfigPolling();
-            return QVariantList{p->pollTypeF212, p->pollTypeF424, p->pollTypeV, p->pollAcm, p->disableIsoDep,
-                                        p->disableNfcDep, p->listening, p->listenRfNtf, p->listenTypeA,
-                                        p->listenTypeB, p->listenTypeF212, p->listenTypeF424, p->wakeUpLPFD,
-                                        p->wakeUpHIF, p->wakeUpByGpio, p->enableLPCDNotification};
-        },
-        QVariantList(16, QVariant(false)));
-    row("poll frequencies", [](const KvoConfig &c) {
-            const AppConfigPollingSetting *p = c.appConfigPolling();
-            return QVariantList{p->pollFreqA, p->pollFreqB, p->pollFreqF, p->pollFreqV};
-        },
-        QVariantList{1, 1, 1, 1});
-    row("polling indices and ACM bit rate",
-        [](const KvoConfig &c) {
-            const AppConfigPollingSetting *p = c.appConfigPolling();
-            return QVariantList{p->pollCycle, p->bailOutIdx, p->pollIsoDepHbrIdx, p->pollNfcDepHbrIdx,
-                                       p->listenIsoDepIdx, p->listenNfcDepIdx, p->pollAcmBitRate};
-        },
-        QVariantList(7, QVariant(0)));
+        });
+    row("poll and listen switches that are off", QVariantList(16, QVariant(false)), [](const KvoConfig &c) {
+        const AppConfigPollingSetting *p = c.appConfigPolling();
+        return QVariantList{p->pollTypeF212,  p->pollTypeF424,  p->pollTypeV,      p->pollAcm,
+                            p->disableIsoDep, p->disableNfcDep, p->listening,      p->listenRfNtf,
+                            p->listenTypeA,   p->listenTypeB,   p->listenTypeF212, p->listenTypeF424,
+                            p->wakeUpLPFD,    p->wakeUpHIF,     p->wakeUpByGpio,   p->enableLPCDNotification};
+    });
+    row("poll frequencies", QVariantList{1, 1, 1, 1}, [](const KvoConfig &c) {
+        const AppConfigPollingSetting *p = c.appConfigPolling();
+        return QVariantList{p->pollFreqA, p->pollFreqB, p->pollFreqF, p->pollFreqV};
+    });
+    row("polling indices and ACM bit rate", QVariantList(7, QVariant(0)), [](const KvoConfig &c) {
+        const AppConfigPollingSetting *p = c.appConfigPolling();
+        return QVariantList{p->pollCycle,       p->bailOutIdx,      p->pollIsoDepHbrIdx, p->pollNfcDepHbrIdx,
+                            p->listenIsoDepIdx, p->listenNfcDepIdx, p->pollAcmBitRate};
+    });
 
-    row("EMVCo maxLines and interop",
-        [](const KvoConfig &c) {
-            return QVariantList{c.emvCoSettingsParams()->maxLines, c.emvCoSettingsParams()->interopEnable};
-        },
-        QVariantList{500, false});
-    row("FeliCa numbers",
-        [](const KvoConfig &c) {
-            const FeliCaSettingsParam *f = c.felicaSettingsParams();
-            return QVariantList{f->testType, f->digitalTestType, f->testCount, f->timeout, f->onGuardTime,
-                                       f->offGuardTime, f->maxLines};
-        },
-        QVariantList{0, 0, 100, 200, 25, 30, 500});
-    row("FeliCa switches",
-        [](const KvoConfig &c) {
-            return QVariantList{c.felicaSettingsParams()->bitrate424, c.felicaSettingsParams()->autoScroll};
-        },
-        QVariantList{false, false});
+    row("EMVCo maxLines and interop", QVariantList{500, false}, [](const KvoConfig &c) {
+        return QVariantList{c.emvCoSettingsParams()->maxLines, c.emvCoSettingsParams()->interopEnable};
+    });
+    row("FeliCa numbers", QVariantList{0, 0, 100, 200, 25, 30, 500}, [](const KvoConfig &c) {
+        const FeliCaSettingsParam *f = c.felicaSettingsParams();
+        return QVariantList{f->testType,    f->digitalTestType, f->testCount, f->timeout,
+                            f->onGuardTime, f->offGuardTime,    f->maxLines};
+    });
+    row("FeliCa switches", QVariantList{false, false}, [](const KvoConfig &c) {
+        return QVariantList{c.felicaSettingsParams()->bitrate424, c.felicaSettingsParams()->autoScroll};
+    });
     row("FeliCa six generic commands",
-        [](const KvoConfig &c) { return QVariant(c.felicaSettingsParams()->genericCommands); },
-        QStringLiteral("00FFFF0103\n00FFFF0100\n0602FE112233440506010B00018004\n0602FE112233440506010B00018002\n"
-                       "0602FE112233440506010B00018005\n0602FE112233440506010B00018009\n"));
-    row("RF test amplitude and voltage",
-        [](const KvoConfig &c) {
-            return QVariantList{c.appConfigDebug()->amplitude, c.appConfigDebug()->voltage};
-        },
-        QVariantList{100, 5000});
+        QStringLiteral(
+            "00FFFF0103\n00FFFF0100\n0602FE112233440506010B00018004\n0602FE112233440506010B00018002\n"
+            "0602FE112233440506010B00018005\n0602FE112233440506010B00018009\n"),
+        [](const KvoConfig &c) { return QVariant(c.felicaSettingsParams()->genericCommands); });
+    row("RF test amplitude and voltage", QVariantList{100, 5000}, [](const KvoConfig &c) {
+        return QVariantList{c.appConfigDebug()->amplitude, c.appConfigDebug()->voltage};
+    });
 }
 
 void tst_DefaultProjects::genericValues()
@@ -423,7 +381,8 @@ void tst_DefaultProjects::setupProjectsLoad_data()
     QTest::newRow("KVO731K") << "KVO7XXKEB+KVO731K+50x50_t2_w075_g025" << 70.0 << 7 << false;
     QTest::newRow("KVO741K") << "KVO7XXKEB+KVO741K+50x50_t2_w075_g025" << 70.0 << 7 << false;
     QTest::newRow("KVO741K lower case") << "kvo7xxkeb+kvo741k+50x50_t2_w075_g025" << 70.0 << 7 << false;
-    QTest::newRow("legacy IoT board, blanks") << "KVO716K for IoT+KVO716K+36x36_t3_w050_g025" << 50.0 << 40 << true;
+    QTest::newRow("legacy IoT board, blanks")
+        << "KVO716K for IoT+KVO716K+36x36_t3_w050_g025" << 50.0 << 40 << true;
     QTest::newRow("IoT") << "KVO716IOT" << 50.0 << 40 << true;
     QTest::newRow("IoT board") << "KVO716KIOTEB+KVO716K+36x36_t3_w050_g025" << 50.0 << 7 << true;
 }
@@ -514,7 +473,8 @@ void tst_DefaultProjects::iotThenGeneric()
     QCOMPARE(iot->rxSettings(TypeV_026)->rxThreshold, 2000);
     QCOMPARE(iot->txPowerSettings()->txPhaseOffset, 8);
     QCOMPARE(iot->waveAmplitudes()->wave(TypeF_424, false)->cwMod.value, 39.5);
-    QCOMPARE(iot->waveAmplitudes()->wave(TypeB_106, false)->rising.at(0).value, OFF); // counts of 0 read no step
+    QCOMPARE(iot->waveAmplitudes()->wave(TypeB_106, false)->rising.at(0).value,
+             OFF); // counts of 0 read no step
     QCOMPARE(iot->waveAmplitudes()->cwRp()->value, 50.0);
 
     QVERIFY(model.loadDefaultConfiguration());
