@@ -96,8 +96,11 @@ void waitForPort(const QString &portName)
 {
     for (int round = 0; round < PORT_WAIT_ROUNDS && !portAvailable(portName); ++round) {
         qCDebug(lcHip) << "Waiting for serial port popping up...";
-        for (auto waited = 0ms; waited < PORT_WAIT_ROUND; waited += PORT_WAIT_STEP) {
-            std::this_thread::sleep_for(PORT_WAIT_STEP);
+        // Listing the ports takes time of its own, so the round is bounded by the clock.
+        const auto roundEnd = std::chrono::steady_clock::now() + PORT_WAIT_ROUND;
+        while (std::chrono::steady_clock::now() < roundEnd) {
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(PORT_WAIT_STEP, roundEnd - std::chrono::steady_clock::now()));
             if (portAvailable(portName))
                 return;
         }
@@ -522,11 +525,13 @@ std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
         throw HipCmdException(INCOMPATIBLE_BOARD);
 
     bool bootMode = false;
-    DeviceType reportedType = DeviceType::None;
+    // A board that does not answer the version request keeps the expected type and is offered
+    // the upgrade below; a development firmware reports no type at all and may stay.
+    DeviceType reportedType = type;
     const QString fwVersion = readFWVersion(bootMode, reportedType);
     if (bootMode)
         qCWarning(lcHip) << "HIP device in boot mode already";
-    else if (reportedType != type)
+    else if (reportedType != type && fwVersion != DEVEL_FW_VERSION)
         throw HipCmdException(WRONG_DEVICE_TYPE);
 
     std::vector<BoardData> boards;

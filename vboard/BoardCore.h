@@ -40,7 +40,7 @@ public:
     const RfConfigStore &rfStore() const { return m_rfStore; }
 
     void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);
-    void failBlock(int blockIndex) { m_bootLoader.failBlock(blockIndex); }
+    void failBlock(int blockIndex, BootLoader::BlockFault fault) { m_bootLoader.failBlock(blockIndex, fault); }
 
 private:
     CoreReply firmwareCommand(uint8_t id, const std::vector<uint8_t> &params);

@@ -46,8 +46,15 @@ CoreReply BootLoader::writeBlock(const std::vector<uint8_t> &frame)
     }();
     if (!m_erased)
         return blockAnswer(frames::SHORT_NAK, what + " refused: not erased");
-    if (m_failBlocks.erase(index) > 0)
+    std::optional<BlockFault> fault;
+    if (const auto found = m_failBlocks.find(index); found != m_failBlocks.end()) {
+        fault = found->second;
+        m_failBlocks.erase(found);
+    }
+    if (fault == BlockFault::Refuse)
         return blockAnswer(frames::SHORT_NAK, what + " refused: failure injected");
+    if (fault == BlockFault::NoAnswer)
+        return {{}, what + " lost: failure injected"};
     if (index != (m_blockCount & 0xFFFF))
         return blockAnswer(frames::SHORT_NAK,
                            what + " refused: expected index " + std::to_string(m_blockCount & 0xFFFF));
@@ -59,10 +66,12 @@ CoreReply BootLoader::writeBlock(const std::vector<uint8_t> &frame)
         return blockAnswer(frames::SHORT_NAK, what + " refused: address written twice");
 
     std::vector<uint8_t> data(frame.begin() + BLOCK_HEADER, frame.end());
+    if (fault == BlockFault::Corrupt)
+        data[0] ^= 0x01;
     m_crc = crc16(data.data(), data.size(), m_crc);
     m_blocks.emplace(address, std::move(data));
     ++m_blockCount;
-    return blockAnswer(frames::STATUS_OK, what);
+    return blockAnswer(frames::STATUS_OK, fault == BlockFault::Corrupt ? what + ", corrupted: failure injected" : what);
 }
 
 CoreReply BootLoader::terminate(const std::vector<uint8_t> &params)

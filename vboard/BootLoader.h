@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace kvo::vboard {
@@ -21,6 +20,13 @@ namespace kvo::vboard {
 class BootLoader
 {
 public:
+    // What an injected fault does to one block write.
+    enum class BlockFault {
+        Refuse,   // answered with a failure, nothing stored
+        NoAnswer, // lost on the way: no answer, nothing stored
+        Corrupt,  // one data byte flipped on the way: stored and answered, so the CRC differs
+    };
+
     static constexpr uint32_t APP_START = 0x10000; // application area, end exclusive
     static constexpr uint32_t APP_END = 0x80000;
     static constexpr std::size_t BLOCK_SIZE = 128;
@@ -29,7 +35,7 @@ public:
     CoreReply erase();
     CoreReply writeBlock(const std::vector<uint8_t> &frame); // the whole block frame
     CoreReply terminate(const std::vector<uint8_t> &params); // CRC high, CRC low
-    void failBlock(int blockIndex) { m_failBlocks.insert(blockIndex); }
+    void failBlock(int blockIndex, BlockFault fault = BlockFault::Refuse) { m_failBlocks[blockIndex] = fault; }
 
     // The version marker of what is in flash; nothing when there is none.
     std::optional<FirmwareVersion> imageVersion() const;
@@ -40,7 +46,7 @@ private:
     bool m_erased = false;
     uint32_t m_blockCount = 0; // blocks accepted since the erase
     uint16_t m_crc = 0xFFFF;   // over the accepted blocks, in the order written
-    std::set<int> m_failBlocks;
+    std::map<int, BlockFault> m_failBlocks;
 };
 
 } // namespace kvo::vboard

@@ -146,7 +146,17 @@ void VirtualBoard::answerNextWithStatus(uint8_t commandId, uint8_t statusByte, u
 
 void VirtualBoard::failBlock(int blockIndex)
 {
-    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex); });
+    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Refuse); });
+}
+
+void VirtualBoard::loseBlock(int blockIndex)
+{
+    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::NoAnswer); });
+}
+
+void VirtualBoard::corruptBlock(int blockIndex)
+{
+    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Corrupt); });
 }
 
 void VirtualBoard::sendRaw(std::vector<uint8_t> bytes)

@@ -62,6 +62,8 @@ public:                                       // faults, each for the next match
     // A full reply with the given status byte and code instead of the normal reply.
     void answerNextWithStatus(uint8_t commandId, uint8_t statusByte, uint16_t code);
     void failBlock(int blockIndex);           // boot-loader block write k answered with a failure
+    void loseBlock(int blockIndex);           // block write k not answered and not stored
+    void corruptBlock(int blockIndex);        // block write k stored with one bit flipped, answered as good
     void sendRaw(std::vector<uint8_t> bytes); // push bytes to the host now
     // A well-formed event frame now; the payload holds at most 253 bytes (std::invalid_argument).
     void injectEvent(uint8_t eventCode, std::vector<uint8_t> payload);
