@@ -562,7 +562,8 @@ std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
         qCDebug(lcHip) << "Initiate FW upgrade for target FW type" << ident;
         const FirmwareImage image = getFWImage(FW_IMAGE_PATH, FW_FIRST_ADDRESS, FW_END_ADDRESS);
         bool upgrade = false;
-        askUpgrade(upgrade);
+        if (askUpgrade)
+            askUpgrade(upgrade);
         if (!upgrade || !doFWUpgrade(bootMode, image, FW_IMAGE_DEVICE_TYPE)) {
             if (!debugBuild && fwVersion != DEVEL_FW_VERSION)
                 throw HipCmdException(FW_UPGRADE_FAILED);

@@ -33,6 +33,9 @@ private:
     void plugBoard(const BoardOptions &options);
 
     FirmwareImage m_image;
+    // The image's first blocks, version marker included: enough to see a flash through without
+    // the whole image's time on the link.
+    FirmwareImage m_head;
     std::unique_ptr<BoardRegistry> m_registry;
     std::unique_ptr<VirtualBoard> m_board;
     std::unique_ptr<HipFirmware> m_firmware;
@@ -43,7 +46,8 @@ void tst_FirmwareUpgrade::initTestCase()
     initFwBundle();
     m_image = HipFirmware::getFWImage(HipFirmware::FW_IMAGE_PATH, HipFirmware::FW_FIRST_ADDRESS,
                                       HipFirmware::FW_END_ADDRESS);
-    QVERIFY(!m_image.empty());
+    QVERIFY(m_image.size() > 16);
+    m_head.assign(m_image.begin(), m_image.begin() + 16);
 }
 
 void tst_FirmwareUpgrade::init()
@@ -94,7 +98,7 @@ void tst_FirmwareUpgrade::fromBootLoader()
     options.startInBootLoader = true;
     plugBoard(options);
 
-    QVERIFY(m_firmware->doFWUpgrade(true, m_image));
+    QVERIFY(m_firmware->doFWUpgrade(true, m_head));
 
     const QList<uint8_t> ids = hostCommands(*m_board);
     QCOMPARE(ids.first(), uint8_t{0xA2});
@@ -181,7 +185,7 @@ void tst_FirmwareUpgrade::failures()
     else if (fault == QLatin1String("terminate error"))
         m_board->answerNextWithStatus(0x82, 0x24, 0x0002);
 
-    QVERIFY(!m_firmware->doFWUpgrade(startInBootLoader, m_image));
+    QVERIFY(!m_firmware->doFWUpgrade(startInBootLoader, m_head));
 
     // Nothing further goes out after the failing step.
     QTest::qWait(300);
@@ -205,7 +209,7 @@ void tst_FirmwareUpgrade::portNeverReturns()
 
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!m_firmware->doFWUpgrade(false, m_image));
+    QVERIFY(!m_firmware->doFWUpgrade(false, m_head));
     QVERIFY2(timer.elapsed() >= 9500 && timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     bool bootMode = false;
     QCOMPARE(m_firmware->readFWVersion(bootMode), QString());
