@@ -561,10 +561,18 @@ std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
     if (debugBuild || fwVersion.isEmpty() || bootMode || versionsDiffer) {
         qCDebug(lcHip) << "Initiate FW upgrade for target FW type" << ident;
         const FirmwareImage image = getFWImage(FW_IMAGE_PATH, FW_FIRST_ADDRESS, FW_END_ADDRESS);
-        bool upgrade = false;
-        if (askUpgrade)
-            askUpgrade(upgrade);
-        if (!upgrade || !doFWUpgrade(bootMode, image, FW_IMAGE_DEVICE_TYPE)) {
+        bool upgraded = false;
+        // The image is for one kind of device: another kind is neither asked nor sent to its
+        // boot loader. A development firmware names no kind; its boot loader is checked instead.
+        if (reportedType != FW_IMAGE_DEVICE_TYPE && reportedType != DeviceType::None) {
+            qCWarning(lcHip) << "The FW image is not built for device type" << static_cast<int>(reportedType);
+        } else {
+            bool upgrade = false;
+            if (askUpgrade)
+                askUpgrade(upgrade);
+            upgraded = upgrade && doFWUpgrade(bootMode, image, FW_IMAGE_DEVICE_TYPE);
+        }
+        if (!upgraded) {
             if (!debugBuild && fwVersion != DEVEL_FW_VERSION)
                 throw HipCmdException(FW_UPGRADE_FAILED);
             qCDebug(lcHip) << "Omitting FW upgrade error dialog for debug build.";

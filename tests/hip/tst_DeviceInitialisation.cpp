@@ -119,9 +119,9 @@ void tst_DeviceInitialisation::initialise_data()
                                                    << custom;
     QTest::newRow("boot loader, upgrade refused")
         << "boot loader" << reader << false << false << upgradeFailed << true << "1.4.2" << custom;
-    // The image is reader firmware: it never goes into a listener's boot loader.
-    QTest::newRow("listener boot loader, upgrade accepted")
-        << "listener boot loader" << reader << false << true << upgradeFailed << true << "1.4.2" << custom;
+    // The image is reader firmware: a listener's boot loader is not offered it.
+    QTest::newRow("listener boot loader")
+        << "listener boot loader" << reader << false << true << upgradeFailed << false << "1.4.2" << custom;
     QTest::newRow("no board data") << "no board data" << reader << false << false << "" << false << "1.5.0" << custom;
     QTest::newRow("stacked set-up") << "stacked" << reader << false << false << "" << false << "1.5.0"
                                     << QStringList{"KVO7XXKEB/", "KVO741K/KVO741K"};
