@@ -43,11 +43,11 @@ public: // board queries; a missing or short reply gives false or an empty text,
     QString readFWVersion(bool &bootMode);
     // Appends the records of the boards in the stack that report information; the IC board is
     // asked only when the MCU board leaves the chip open. True when boards is not empty.
-    bool readBoardData(std::vector<BoardData> &boards);
+    [[nodiscard]] bool readBoardData(std::vector<BoardData> &boards);
     // Replaces boards with the boards of that kind on this machine's serial ports, skipping
     // excludedPort. False, leaving boards alone, for a kind that is not a board. Throws
     // CommException when a port that identified itself cannot be opened for its version.
-    static bool detectDevice(std::vector<ConnectedBoardPortInfo> &boards, DeviceType type,
+    [[nodiscard]] static bool detectDevice(std::vector<ConnectedBoardPortInfo> &boards, DeviceType type,
                              const QString &excludedPort);
 
 public: // firmware image and upgrade
@@ -58,7 +58,7 @@ public: // firmware image and upgrade
     // the blocks and terminates with their CRC, then waits for the board to come back. The boot
     // loader must belong to imageType. False on any failure; the board stays where it stopped.
     // Throws CommException when the returning port is listed but cannot be opened.
-    bool doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceType imageType = DeviceType::Reader);
+    [[nodiscard]] bool doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceType imageType = DeviceType::Reader);
 
     // Makes the board on this connection ready: kind and chip check, firmware upgrade with the
     // user's consent (askUpgrade is called at most once, with false), mode switch. Throws
