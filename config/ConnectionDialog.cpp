@@ -1,0 +1,128 @@
+#include "config/ConnectionDialog.h"
+
+#include "config/ConnectionWizardLogic.h"
+
+#include "ui_ConnectionDialog.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kvo::config {
+
+namespace {
+
+constexpr std::chrono::milliseconds CLOSE_DELAY{100};
+
+} // namespace
+
+ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::ConnectionDialog>())
+    , m_devices(devices)
+{
+    // The window manager shows only the hints given once the window customises them.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowContextHelpButtonHint
+                   & ~Qt::WindowCloseButtonHint);
+    m_ui->setupUi(this);
+    m_statusBar = new QStatusBar(this);
+    m_ui->layoutStatusBar->addWidget(m_statusBar);
+    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar{ font-weight: bold; color: red; }"));
+    QPushButton *retry = m_ui->buttonBox->button(QDialogButtonBox::Retry);
+    retry->setEnabled(false);
+    connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, [this, retry](QAbstractButton *button) {
+        if (button == retry && m_logic)
+            m_logic->restart();
+    });
+}
+
+// The logic goes first: it waits for its job, which may still report to this window.
+ConnectionDialog::~ConnectionDialog()
+{
+    m_logic.reset();
+}
+
+int ConnectionDialog::exec()
+{
+    m_logic.reset(); // a job of the previous run ends before the new run starts
+    m_logic = ConnectionWizardLogic::create(m_ui.get(), m_devices, this);
+    const QPointer<ConnectionDialog> alive(this);
+    const int result = QDialog::exec();
+    if (!alive)
+        return QDialog::Rejected;
+    m_logic->stop();
+    return result;
+}
+
+void ConnectionDialog::reject()
+{
+    if (m_logic) {
+        // No step may record a port between here and the end of the modal loop.
+        m_logic->stop();
+        m_logic->clearPorts();
+    }
+    QDialog::reject();
+}
+
+void ConnectionDialog::detectionDone()
+{
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    // The logic repeats this on every step until the window has closed; it closes once.
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        if (isVisible())
+            accept();
+    });
+    timer->start(CLOSE_DELAY);
+}
+
+bool ConnectionDialog::requestUserSelectBoard(const std::vector<kvo::hip::ConnectedBoardPortInfo> &boards,
+                                              kvo::hip::ConnectedBoardPortInfo &selected)
+{
+    // On the heap: it dies with this window should the window go away while it is open.
+    const QPointer<QDialog> choice = new QDialog(this);
+    choice->setWindowTitle(QStringLiteral("Multiple boards connected"));
+    choice->setModal(true);
+    auto *layout = new QVBoxLayout(choice);
+    layout->addWidget(new QLabel(tr("Which connected board shall be used?"), choice));
+    bool chosen = false;
+    for (const kvo::hip::ConnectedBoardPortInfo &board : boards) {
+        auto *button = new QPushButton(board.portName + QStringLiteral(": ") + board.ident + QStringLiteral("  [UID ")
+                                           + board.serialNumber + QLatin1Char(']'),
+                                       choice);
+        button->setStyleSheet(QStringLiteral("padding: 5px 10px 5px 10px"));
+        connect(button, &QPushButton::clicked, choice, [&selected, &chosen, board, dialog = choice.data()] {
+            selected = board;
+            chosen = true;
+            dialog->accept();
+        });
+        layout->addWidget(button);
+    }
+    choice->adjustSize();
+    choice->exec();
+    delete choice.data();
+    return chosen;
+}
+
+void ConnectionDialog::showStatusMessage(const QString &text)
+{
+    // Direct on the GUI thread, queued from a job; a queued text dies with the window.
+    QMetaObject::invokeMethod(this, [this, text] { setStatusText(text); }, Qt::AutoConnection);
+}
+
+void ConnectionDialog::setStatusText(const QString &text)
+{
+    if (text.isEmpty())
+        m_statusBar->clearMessage();
+    else if (text.size() > STATUS_TEXT_LIMIT)
+        m_statusBar->showMessage(text.left(STATUS_TEXT_LIMIT) + QStringLiteral("..."));
+    else
+        m_statusBar->showMessage(text);
+    m_statusBar->setToolTip(text);
+}
+
+} // namespace kvo::config

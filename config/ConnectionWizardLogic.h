@@ -1,0 +1,120 @@
+#pragma once
+
+#include "hip/BoardData.h"
+#include "hip/ConnectedBoardPortInfo.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QTimer;
+
+namespace Ui {
+class ConnectionDialog;
+}
+
+namespace kvo::config {
+
+class IWizard;
+
+enum class ScanState : int {
+    InitMachine = 0,
+    Busy = 1, // a job runs on the thread pool; steps do nothing
+    EnumeratePoller = 2,
+    ConnectPoller = 3,
+    UpgradePoller = 4,
+    UpgradePollerError = 5,
+    Done = 6,
+};
+
+// The state machine behind the connection wizard: finds the reader boards, lets the user pick one,
+// records its port and brings its firmware to the expected version. A 100 ms timer on the GUI
+// thread steps a table of handlers; handlers that need the board start one job on the global
+// thread pool and wait in Busy until the job sets the next state. Drives the dialog's form
+// directly and the dialog itself through IWizard.
+class ConnectionWizardLogic : public QObject
+{
+    Q_OBJECT
+public:
+    // The product line's variant; form, device list and window must outlive it.
+    static std::unique_ptr<ConnectionWizardLogic> create(Ui::ConnectionDialog *ui, const QStringList &devices,
+                                                         IWizard *wizard);
+    // Stops stepping and waits for a running job, so no job outlives the logic.
+    ~ConnectionWizardLogic() override;
+
+    [[nodiscard]] ScanState state() const { return m_state; }
+    // The port recorded for the device, or an empty text.
+    [[nodiscard]] QString port(const QString &device) const;
+    // The board records reported by the firmware check; the logic's list is left empty.
+    [[nodiscard]] kvo::hip::BoardTypeList removeBoards();
+
+    // Under the mutex, so each waits for a running job.
+    virtual void clearPorts();
+    virtual void forceDone();
+    // Ends the steps for good and waits for a running job (cutting its pause short); nothing is
+    // recorded afterwards. For a window that has closed.
+    void stop();
+
+public slots:
+    // Back to the start with the rows reset and no port recorded.
+    virtual void restart();
+    void processBoardReport(kvo::hip::BoardTypeList boards);
+
+protected:
+    ConnectionWizardLogic(Ui::ConnectionDialog *ui, const QStringList &devices, IWizard *wizard);
+
+    virtual void resetControls();
+    virtual void stateEnumeratePoller();
+
+    void stateInitMachine();
+    void stateConnectPoller();
+    void stateUpgradePoller();
+    void stateUpgradePollerError();
+    void wizardFinished();
+
+    using StateHandler = std::function<void()>;
+
+    // Fields shared with the variant. m_ports, m_portMap and m_state are written by the jobs under
+    // m_mutex; the GUI thread touches the first two only while no job runs (state not Busy).
+    Ui::ConnectionDialog *m_ui;   // not owned
+    QMutex m_mutex;               // held by every job for its whole run
+    const QStringList &m_devices; // the dialog's; first and last entries are used
+    std::vector<kvo::hip::ConnectedBoardPortInfo> m_ports; // found by the last enumeration
+    std::map<QString, kvo::hip::ConnectedBoardPortInfo> m_portMap; // the board chosen per device
+    std::atomic<ScanState> m_state{ScanState::InitMachine};
+    IWizard *m_wizard; // not owned
+    std::map<ScanState, StateHandler> m_stateHandlers; // filled by the variant
+    kvo::hip::BoardTypeList m_boards;                   // GUI thread only
+
+private:
+    void step();
+    void startJob(void (ConnectionWizardLogic::*job)());
+    void enumeratePoller();
+    void connectPoller();
+    void upgradePoller();
+    void checkFailed(const std::exception &failure);
+    // Sleeps on the job's thread; false when stop() cut it short.
+    bool pause(std::chrono::milliseconds duration);
+
+    QTimer *m_timer;
+    QFuture<void> m_job;
+    bool m_selectionDialogOpen = false; // the board choice's own event loop keeps stepping
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopWake;
+    bool m_stopping = false; // guarded by m_stopMutex
+};
+
+} // namespace kvo::config

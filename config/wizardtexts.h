@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Texts and style sheets of the connection wizard's rows.
+namespace kvo::config {
+
+inline const QString styleBoldText = QStringLiteral("QLabel{ font-weight: bold; }");
+inline const QString styleErrorText = QStringLiteral("QLabel{ font-weight: bold; color: red; }");
+
+// Translated where they are used, in the wizard logic's context; %1 is the chip or board name.
+inline constexpr const char *boardConnectTemplate =
+    QT_TRANSLATE_NOOP("kvo::config::ConnectionWizardLogic", "Connecting %1 compatible evaluation board...");
+inline constexpr const char *boardVerifyTemplate =
+    QT_TRANSLATE_NOOP("kvo::config::ConnectionWizardLogic", "Verifying %1 evaluation board firmware...");
+
+} // namespace kvo::config
