@@ -29,6 +29,7 @@ ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
                    & ~Qt::WindowCloseButtonHint);
     m_ui->setupUi(this);
     m_statusBar = new QStatusBar(this);
+    m_statusBar->setSizeGripEnabled(false); // it sits inside the window, not at its corner
     m_ui->layoutStatusBar->addWidget(m_statusBar);
     m_statusBar->setStyleSheet(QStringLiteral("QStatusBar{ font-weight: bold; color: red; }"));
     QPushButton *retry = m_ui->buttonBox->button(QDialogButtonBox::Retry);

@@ -1,0 +1,364 @@
+#include "WizardFixtures.h"
+#include "hip/BoardRegistry.h"
+#include "hip/ByteText.h"
+
+#include "config/ConnectionDialog.h"
+#include "config/ConnectionWizardLogic.h"
+#include "config/settingskeys.h"
+#include "config/wizardtexts.h"
+
+#include <QtTest>
+
+using namespace kvo::config;
+using kvo::vboard::BoardOptions;
+using kvo::vboard::VirtualBoard;
+
+// The wizard's states, rows and messages with virtual boards plugged in.
+class tst_ConnectionWizardLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void noBoardKeepsSearching();
+    void oneBoard();
+    void twoBoards_data();
+    void twoBoards();
+    void upgradesWithoutAsking();
+    void firmwareCheckFails_data();
+    void firmwareCheckFails();
+    void boardWithoutInformation();
+    void closeWhileJobRuns_data();
+    void closeWhileJobRuns();
+
+private:
+    VirtualBoard &plug(const BoardOptions &options);
+
+    std::unique_ptr<BoardRegistry> m_registry;
+    std::vector<std::unique_ptr<VirtualBoard>> m_boards;
+};
+
+namespace {
+
+const QString BOLD = QStringLiteral("QLabel{ font-weight: bold; }");
+const QString RED = QStringLiteral("QLabel{ font-weight: bold; color: red; }");
+constexpr int UPGRADE_TIMEOUT_MS = 120000;
+
+QString connectText(const QString &name)
+{
+    return QStringLiteral("Connecting %1 compatible evaluation board...").arg(name);
+}
+
+QString verifyText(const QString &name)
+{
+    return QStringLiteral("Verifying %1 evaluation board firmware...").arg(name);
+}
+
+} // namespace
+
+void tst_ConnectionWizardLogic::initTestCase()
+{
+    isolateSettings();
+}
+
+void tst_ConnectionWizardLogic::init()
+{
+    m_registry = std::make_unique<BoardRegistry>();
+    QVERIFY(m_registry->isValid());
+}
+
+void tst_ConnectionWizardLogic::cleanup()
+{
+    m_boards.clear();
+    m_registry.reset();
+}
+
+VirtualBoard &tst_ConnectionWizardLogic::plug(const BoardOptions &options)
+{
+    auto board = BoardRegistry::plug(options);
+    if (!board)
+        qFatal("cannot make a pseudo-terminal for a virtual board");
+    m_boards.push_back(std::move(board));
+    return *m_boards.back();
+}
+
+void tst_ConnectionWizardLogic::noBoardKeepsSearching()
+{
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([](ConnectionDialog &running) {
+        QSet<int> states;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000) {
+            states.insert(stateOf(running));
+            QTest::qWait(5);
+        }
+        states.remove(int(ScanState::InitMachine));
+        QCOMPARE(states, QSet<int>({int(ScanState::EnumeratePoller), int(ScanState::Busy)}));
+        QCOMPARE(labelStyle(running, "labelConnectPoller"), BOLD);
+        QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("pending"));
+        QCOMPARE(labelStyle(running, "labelPollerFW"), QString());
+        QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));
+        QCOMPARE(statusBar(running)->currentMessage(), QString());
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+}
+
+void tst_ConnectionWizardLogic::oneBoard()
+{
+    const VirtualBoard &board = plug(m_registry->options());
+    const QString port = BoardRegistry::portName(board);
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([](ConnectionDialog &running) {
+        screenshot(running, QStringLiteral("wizard-start"));
+        // The version stays readable for the pause before the firmware row starts.
+        QElapsedTimer clock;
+        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
+        clock.start();
+        QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO716K")));
+        QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));
+        while (shown(icon(running, "progressPollerFW")) == QLatin1String("none") && clock.elapsed() < 5000)
+            QTest::qWait(2);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(labelStyle(running, "labelConnectPoller"), QString());
+        QCOMPARE(labelStyle(running, "labelPollerFW"), BOLD);
+        QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
+        screenshot(running, QStringLiteral("wizard-verifying"));
+
+        // Closes by itself once the check has passed.
+        QTRY_VERIFY(!running.isVisible());
+        QCOMPARE(statusBar(running)->currentMessage(), QString());
+        QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO7XXKEB")));
+        QCOMPARE(labelText(running, "labelPollerFW"), verifyText(QStringLiteral("KVO7XXKEB")));
+        QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
+        QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("pending"));
+        screenshot(running, QStringLiteral("wizard-done"));
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+
+    ConnectionWizardLogic &logic = *dialog.logic();
+    QCOMPARE(int(logic.state()), int(ScanState::Done));
+    QCOMPARE(logic.port(DEVICE_NAME_EVALBOARD), port);
+    QCOMPARE(logic.port(DEVICE_NAME_LISTENER), QString());
+    const kvo::hip::BoardTypeList boards = logic.removeBoards();
+    QCOMPARE(boards.size(), size_t(1));
+    QCOMPARE(boards.front().boardName, QStringLiteral("KVO7XXKEB"));
+    QVERIFY(logic.removeBoards().empty());
+    QCOMPARE(int(board.mode()), 0x00); // left idle
+    logic.clearPorts();
+    QCOMPARE(logic.port(DEVICE_NAME_EVALBOARD), QString());
+}
+
+void tst_ConnectionWizardLogic::twoBoards_data()
+{
+    QTest::addColumn<int>("choice"); // -1: the choice is closed without one
+    QTest::newRow("first board") << 0;
+    QTest::newRow("second board") << 1;
+    QTest::newRow("no choice") << -1;
+}
+
+// The choice is asked once although the logic keeps stepping while it is open.
+void tst_ConnectionWizardLogic::twoBoards()
+{
+    QFETCH(int, choice);
+
+    BoardOptions first = m_registry->options();
+    BoardOptions second = m_registry->options();
+    second.serialNumber = "000042";
+    second.firmwareVersion = "1.5.0";
+    const QStringList ports{BoardRegistry::portName(plug(first)), BoardRegistry::portName(plug(second))};
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    ModalWatcher watcher(
+        QStringLiteral("Multiple boards connected"),
+        [choice, &dialog](QDialog *box) {
+            screenshot(dialog, QStringLiteral("wizard-choice"));
+            screenshot(*box, QStringLiteral("wizard-choice-boards"));
+            if (choice < 0)
+                box->reject();
+            else
+                box->findChildren<QPushButton *>().at(choice)->click();
+        },
+        std::chrono::milliseconds(500));
+    duringWizard([&watcher, choice](ConnectionDialog &running) {
+        QTRY_COMPARE(watcher.seen().size(), 1);
+        if (choice >= 0) {
+            QTRY_VERIFY(!running.isVisible());
+            return;
+        }
+        QTRY_COMPARE(stateOf(running), int(ScanState::Done));
+        QTest::qWait(500);
+        QVERIFY(running.isVisible()); // nothing chosen: never finishes
+        QCOMPARE(stateOf(running), int(ScanState::Done));
+        dialogButton(running, QDialogButtonBox::Abort)->click();
+    });
+    const int result = dialog.exec();
+
+    QCOMPARE(watcher.seen().size(), 1);
+    QCOMPARE(watcher.seen().front().buttons,
+             QStringList({ports[0] + ": KVO7XXKEB  [UID 1]", ports[1] + ": KVO7XXKEB  [UID 42]"}));
+    QCOMPARE(result, int(choice >= 0 ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(dialog.logic()->port(DEVICE_NAME_EVALBOARD), choice >= 0 ? ports[choice] : QString());
+}
+
+void tst_ConnectionWizardLogic::upgradesWithoutAsking()
+{
+    BoardOptions options = m_registry->options();
+    options.firmwareVersion = "1.4.2";
+    VirtualBoard &board = plug(options);
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    ModalWatcher anyQuestion(QStringLiteral("Firmware upgrade required"), [](QDialog *box) { box->reject(); });
+    duringWizard([](ConnectionDialog &running) {
+        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.4.2"));
+        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."));
+        QCOMPARE(labelStyle(running, "labelPollerFW"), BOLD);
+        QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("pending"));
+        screenshot(running, QStringLiteral("wizard-upgrading"));
+        QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), UPGRADE_TIMEOUT_MS);
+        QCOMPARE(statusBar(running)->currentMessage(), QString());
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(anyQuestion.seen().size(), 0);
+    QVERIFY(board.waitUntilPlugged(std::chrono::seconds(2)));
+    QCOMPARE(QString::fromStdString(board.firmwareVersion()), QStringLiteral("1.5.0"));
+}
+
+void tst_ConnectionWizardLogic::firmwareCheckFails_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unsupported design step") << "design step AB" << "Unsupported silicon or design step detected";
+    QTest::newRow("no chip named") << "no chip" << "IC Board not connected";
+    QTest::newRow("listener firmware") << "listener" << "Wrong device type connected";
+    QTest::newRow("mode refused") << "mode refused" << "Switching device mode failed";
+}
+
+// A refused board turns the firmware row red and enables Retry; Retry starts over with the rows
+// reset, and succeeds once the board is sound.
+void tst_ConnectionWizardLogic::firmwareCheckFails()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+
+    BoardOptions options = m_registry->options();
+    kvo::vboard::BoardInfo sound = options.info;
+    if (fault == QLatin1String("design step AB"))
+        options.info.siliconDesignStep = "AB";
+    if (fault == QLatin1String("no chip"))
+        options.info.siliconName = "";
+    if (fault == QLatin1String("listener"))
+        options.deviceKind = kvo::vboard::DeviceKind::Listener;
+    VirtualBoard &board = plug(options);
+    if (fault == QLatin1String("mode refused"))
+        board.answerNextWith(0xA3, hex("A3 FF 01"));
+    const bool infoFault = fault != QLatin1String("listener") && fault != QLatin1String("mode refused");
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([&](ConnectionDialog &running) {
+        QTRY_COMPARE(labelStyle(running, "labelPollerFW"), RED); // on the step after the job's end
+        QCOMPARE(stateOf(running), int(ScanState::UpgradePollerError));
+        QTRY_COMPARE(statusBar(running)->currentMessage(), message);
+        QCOMPARE(statusBar(running)->toolTip(), message);
+        QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("failure"));
+        QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
+        QVERIFY(dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
+        QTest::qWait(300);
+        QCOMPARE(stateOf(running), int(ScanState::UpgradePollerError)); // waits for the user
+        screenshot(running, QStringLiteral("wizard-error"));
+
+        if (infoFault)
+            board.setBoardInfo(sound);
+        dialogButton(running, QDialogButtonBox::Retry)->click();
+        QCOMPARE(stateOf(running), int(ScanState::InitMachine));
+        QCOMPARE(running.logic()->port(DEVICE_NAME_EVALBOARD), QString());
+        for (const char *label : {"labelConnectPoller", "labelPollerFW"})
+            QCOMPARE(labelStyle(running, label), QString());
+        for (const char *row : {"progressConnectPoller", "progressPollerFW"})
+            QCOMPARE(shown(icon(running, row)), QStringLiteral("none"));
+        QTRY_COMPARE(statusBar(running)->currentMessage(), QString());
+        QVERIFY(dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
+
+        if (fault == QLatin1String("listener")) {
+            // Still the wrong kind of board: the same refusal again.
+            QTRY_COMPARE(stateOf(running), int(ScanState::UpgradePollerError));
+            QTRY_COMPARE(statusBar(running)->currentMessage(), message);
+            return;
+        }
+        QTRY_VERIFY(!running.isVisible());
+    });
+    const int result = dialog.exec();
+    QCOMPARE(result, int(fault == QLatin1String("listener") ? QDialog::Rejected : QDialog::Accepted));
+}
+
+// A board that gives no information is reported as "Custom EB" and passes.
+void tst_ConnectionWizardLogic::boardWithoutInformation()
+{
+    VirtualBoard &board = plug(m_registry->options());
+    board.answerNextWith(0xA6, hex("A6 FF 01"));
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(labelText(dialog, "labelConnectPoller"), connectText(QStringLiteral("Custom EB")));
+    QCOMPARE(labelText(dialog, "labelPollerFW"), verifyText(QStringLiteral("Custom EB")));
+    const kvo::hip::BoardTypeList boards = dialog.logic()->removeBoards();
+    QCOMPARE(boards.size(), size_t(1));
+    QCOMPARE(boards.front().boardName, QStringLiteral("Custom EB"));
+}
+
+void tst_ConnectionWizardLogic::closeWhileJobRuns_data()
+{
+    QTest::addColumn<QString>("during"); // the job running when the window goes
+    QTest::addColumn<QString>("how");    // "abort" or "delete" (the window's parent is deleted)
+
+    for (const char *how : {"abort", "delete"}) {
+        QTest::addRow("%s during the version pause", how) << "pause" << how;
+        QTest::addRow("%s during the firmware upgrade", how) << "upgrade" << how;
+        QTest::addRow("%s during the search", how) << "search" << how;
+    }
+}
+
+// Whatever job runs, closing the window waits for it, stores no port and leaves nothing behind
+// that reports to a window that is gone.
+void tst_ConnectionWizardLogic::closeWhileJobRuns()
+{
+    QFETCH(QString, during);
+    QFETCH(QString, how);
+
+    BoardOptions options = m_registry->options();
+    if (during == QLatin1String("upgrade"))
+        options.firmwareVersion = "1.4.2";
+    if (during != QLatin1String("search"))
+        plug(options);
+
+    auto *parent = new QWidget;
+    const QPointer<ConnectionDialog> dialog = new ConnectionDialog({DEVICE_NAME_EVALBOARD}, parent);
+    duringWizard([&](ConnectionDialog &running) {
+        if (during == QLatin1String("pause"))
+            QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
+        else if (during == QLatin1String("upgrade"))
+            QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."));
+        else
+            QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
+        QCOMPARE(stateOf(running), int(ScanState::Busy));
+        if (how == QLatin1String("abort"))
+            dialogButton(running, QDialogButtonBox::Abort)->click();
+        else
+            delete parent;
+    });
+    const int result = dialog->exec();
+    QCOMPARE(result, int(QDialog::Rejected));
+    if (how == QLatin1String("delete")) {
+        QVERIFY(!dialog);
+    } else {
+        QCOMPARE(dialog->logic()->port(DEVICE_NAME_EVALBOARD), QString());
+        delete parent;
+    }
+    // Queued reports of the finished job find nothing to deliver to.
+    QTest::qWait(200);
+}
+
+QTEST_MAIN(tst_ConnectionWizardLogic)
+#include "tst_ConnectionWizardLogic.moc"
