@@ -140,12 +140,15 @@ void ConnectionWizardLogic::startJob(void (ConnectionWizardLogic::*job)())
 {
     // The previous job has set its state and is returning; let it end before the next begins.
     m_job.waitForFinished();
-    {
-        std::lock_guard lock(m_stopMutex);
-        if (m_stopping)
-            return;
-    }
+    if (stopped())
+        return;
     m_job = QtConcurrent::run([this, job] { (this->*job)(); });
+}
+
+bool ConnectionWizardLogic::stopped()
+{
+    std::lock_guard lock(m_stopMutex);
+    return m_stopping;
 }
 
 bool ConnectionWizardLogic::pause(std::chrono::milliseconds duration)
@@ -182,8 +185,8 @@ void ConnectionWizardLogic::stateConnectPoller()
         m_selectionDialogOpen = true;
         const QPointer<ConnectionWizardLogic> alive(this);
         const bool picked = m_wizard->requestUserSelectBoard(m_ports, chosen);
-        if (!alive)
-            return; // the window went away while the choice was open
+        if (!alive || stopped())
+            return; // the window went away or closed while the choice was open
         m_selectionDialogOpen = false;
         if (!picked) {
             m_state = ScanState::Done;

@@ -105,6 +105,7 @@ private:
     void connectPoller();
     void upgradePoller();
     void checkFailed(const std::exception &failure);
+    [[nodiscard]] bool stopped();
     // Sleeps on the job's thread; false when stop() cut it short.
     bool pause(std::chrono::milliseconds duration);
 

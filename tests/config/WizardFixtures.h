@@ -88,6 +88,7 @@ private:
             if (m_since[dialog].elapsed() >= m_delay.count()) {
                 m_handled.insert(dialog);
                 m_act(dialog);
+                return; // the action may have deleted windows of the list
             }
         }
     }

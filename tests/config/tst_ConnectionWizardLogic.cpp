@@ -314,6 +314,7 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns_data()
     QTest::addColumn<QString>("how");    // "abort" or "delete" (the window's parent is deleted)
 
     for (const char *how : {"abort", "delete"}) {
+        QTest::addRow("%s while the board choice is open", how) << "choice" << how;
         QTest::addRow("%s during the version pause", how) << "pause" << how;
         QTest::addRow("%s during the firmware upgrade", how) << "upgrade" << how;
         QTest::addRow("%s during the search", how) << "search" << how;
@@ -332,10 +333,26 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
         options.firmwareVersion = "1.4.2";
     if (during != QLatin1String("search"))
         plug(options);
+    if (during == QLatin1String("choice"))
+        plug(m_registry->options());
 
     auto *parent = new QWidget;
     const QPointer<ConnectionDialog> dialog = new ConnectionDialog({DEVICE_NAME_EVALBOARD}, parent);
+    // The choice runs its own modal loop, so the window is closed from there; a board is picked
+    // after an Abort all the same.
+    ModalWatcher choice(QStringLiteral("Multiple boards connected"), [&](QDialog *box) {
+        if (how == QLatin1String("delete")) {
+            delete parent;
+            return;
+        }
+        dialogButton(*dialog, QDialogButtonBox::Abort)->click();
+        box->findChildren<QPushButton *>().at(0)->click();
+    });
     duringWizard([&](ConnectionDialog &running) {
+        if (during == QLatin1String("choice")) {
+            QTRY_COMPARE(choice.seen().size(), 1);
+            return;
+        }
         if (during == QLatin1String("pause"))
             QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
         else if (during == QLatin1String("upgrade"))
