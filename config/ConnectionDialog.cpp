@@ -21,8 +21,8 @@ constexpr std::chrono::milliseconds CLOSE_DELAY{100};
 
 ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
     : QDialog(parent)
-    , m_ui(std::make_unique<Ui::ConnectionDialog>())
     , m_devices(devices)
+    , m_ui(std::make_unique<Ui::ConnectionDialog>())
 {
     // The window manager shows only the hints given once the window customises them.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowContextHelpButtonHint

@@ -49,9 +49,9 @@ public: // IWizard
 private:
     void setStatusText(const QString &text);
 
+    const QStringList m_devices; // first, so it outlives the logic, which keeps a reference to it
     std::unique_ptr<Ui::ConnectionDialog> m_ui;
     std::unique_ptr<ConnectionWizardLogic> m_logic;
-    const QStringList m_devices; // the logic keeps a reference to it
     QStatusBar *m_statusBar;
 };
 
