@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace kvo::config {
+namespace kvo::ui {
 
 namespace {
 
@@ -126,4 +126,4 @@ void ConnectionDialog::setStatusText(const QString &text)
     m_statusBar->setToolTip(text);
 }
 
-} // namespace kvo::config
+} // namespace kvo::ui

@@ -13,7 +13,7 @@ namespace Ui {
 class ConnectionDialog;
 }
 
-namespace kvo::config {
+namespace kvo::ui {
 
 class ConnectionWizardLogic;
 
@@ -55,4 +55,4 @@ private:
     QStatusBar *m_statusBar;
 };
 
-} // namespace kvo::config
+} // namespace kvo::ui

@@ -21,7 +21,7 @@
 
 #include <tuple>
 
-namespace kvo::config {
+namespace kvo::ui {
 
 namespace {
 
@@ -232,10 +232,10 @@ void ConnectionWizardLogic::enumeratePoller()
         m_state = found ? ScanState::ConnectPoller : ScanState::EnumeratePoller;
     } catch (const kvo::hip::CommException &e) {
         // Not shown: the search simply goes on.
-        qCDebug(lcConfig) << "Board enumeration:" << e.what();
+        qCDebug(config::lcConfig) << "Board enumeration:" << e.what();
         m_state = ScanState::EnumeratePoller;
     } catch (const std::exception &e) {
-        qCWarning(lcConfig) << "Board enumeration failed:" << e.what();
+        qCWarning(config::lcConfig) << "Board enumeration failed:" << e.what();
     }
 }
 
@@ -280,8 +280,8 @@ void ConnectionWizardLogic::upgradePoller()
     } catch (const kvo::hip::CommException &e) {
         checkFailed(e);
     } catch (const std::exception &e) {
-        qCWarning(lcConfig) << "Firmware check failed:" << e.what();
+        qCWarning(config::lcConfig) << "Firmware check failed:" << e.what();
     }
 }
 
-} // namespace kvo::config
+} // namespace kvo::ui

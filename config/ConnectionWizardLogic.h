@@ -25,7 +25,7 @@ namespace Ui {
 class ConnectionDialog;
 }
 
-namespace kvo::config {
+namespace kvo::ui {
 
 class IWizard;
 
@@ -118,4 +118,4 @@ private:
     bool m_stopping = false; // guarded by m_stopMutex
 };
 
-} // namespace kvo::config
+} // namespace kvo::ui

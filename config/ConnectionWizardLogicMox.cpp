@@ -2,7 +2,7 @@
 
 #include "ui_ConnectionDialog.h"
 
-namespace kvo::config {
+namespace kvo::ui {
 
 ConnectionWizardLogicMox::ConnectionWizardLogicMox(Ui::ConnectionDialog *ui, const QStringList &devices,
                                                    IWizard *wizard)
@@ -28,4 +28,4 @@ void ConnectionWizardLogicMox::stateDone()
         wizardFinished();
 }
 
-} // namespace kvo::config
+} // namespace kvo::ui

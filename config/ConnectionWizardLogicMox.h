@@ -2,7 +2,7 @@
 
 #include "config/ConnectionWizardLogic.h"
 
-namespace kvo::config {
+namespace kvo::ui {
 
 // The reader line's wizard: only the two board rows of the form, finished once the first device
 // has a port.
@@ -16,4 +16,4 @@ private:
     void stateDone();
 };
 
-} // namespace kvo::config
+} // namespace kvo::ui

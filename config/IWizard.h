@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace kvo::config {
+namespace kvo::ui {
 
 // What the wizard logic asks of the window it runs in.
 class IWizard
@@ -23,4 +23,4 @@ public:
     virtual void showStatusMessage(const QString &text) = 0;
 };
 
-} // namespace kvo::config
+} // namespace kvo::ui

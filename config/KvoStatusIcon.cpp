@@ -5,7 +5,7 @@
 
 #include <QMovie>
 
-namespace kvo::config {
+namespace kvo::ui {
 
 namespace {
 
@@ -19,7 +19,7 @@ QString assetPath(const char *file)
 KvoStatusIcon::KvoStatusIcon(QWidget *parent)
     : QLabel(parent)
 {
-    initAssetsBundle();
+    config::initAssetsBundle();
     m_movie = std::make_unique<QMovie>(assetPath("pending.gif"));
     m_pixmaps = {
         {Default, QPixmap()},
@@ -50,4 +50,4 @@ void KvoStatusIcon::setStatus(Status status)
     setPixmap(m_pixmaps.value(status));
 }
 
-} // namespace kvo::config
+} // namespace kvo::ui

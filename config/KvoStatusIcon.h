@@ -8,7 +8,7 @@
 
 class QMovie;
 
-namespace kvo::config {
+namespace kvo::ui {
 
 // The small picture at the end of a wizard row: nothing, a pending animation, success or failure.
 class KvoStatusIcon : public QLabel
@@ -32,4 +32,4 @@ private:
     QMap<Status, QPixmap> m_pixmaps;
 };
 
-} // namespace kvo::config
+} // namespace kvo::ui

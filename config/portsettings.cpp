@@ -58,11 +58,11 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
 std::optional<kvo::model::BoardData> scanForBoards(QWidget *parent)
 {
     // On the heap: a parent that goes away during the modal loop takes the dialog with it.
-    const QPointer<ConnectionDialog> guard = new ConnectionDialog(getSerialDeviceNames(), parent);
+    const QPointer<ui::ConnectionDialog> guard = new ui::ConnectionDialog(getSerialDeviceNames(), parent);
     const int result = guard->exec();
     if (!guard)
         return std::nullopt;
-    const std::unique_ptr<ConnectionDialog> dialog(guard.data());
+    const std::unique_ptr<ui::ConnectionDialog> dialog(guard.data());
 
     // A rejected dialog has cleared its ports, so an aborted wizard stores nothing.
     const QString port = dialog->logic()->port(DEVICE_NAME_EVALBOARD);

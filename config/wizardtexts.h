@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 // Texts and style sheets of the connection wizard's rows.
-namespace kvo::config {
+namespace kvo::ui {
 
 inline const QString styleBoldText = QStringLiteral("QLabel{ font-weight: bold; }");
 inline const QString styleErrorText = QStringLiteral("QLabel{ font-weight: bold; color: red; }");
@@ -15,4 +15,4 @@ inline constexpr const char *boardConnectTemplate =
 inline constexpr const char *boardVerifyTemplate =
     QT_TRANSLATE_NOOP("kvo::config::ConnectionWizardLogic", "Verifying %1 evaluation board firmware...");
 
-} // namespace kvo::config
+} // namespace kvo::ui

@@ -123,10 +123,10 @@ private:
 };
 
 // The connection dialog of the running modal loop, or null.
-inline kvo::config::ConnectionDialog *openConnectionDialog()
+inline kvo::ui::ConnectionDialog *openConnectionDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<kvo::config::ConnectionDialog *>(widget);
+        auto *dialog = qobject_cast<kvo::ui::ConnectionDialog *>(widget);
         if (dialog && dialog->isVisible())
             return dialog;
     }
@@ -136,10 +136,10 @@ inline kvo::config::ConnectionDialog *openConnectionDialog()
 // Runs `script` inside the next modal loop, on the connection dialog shown there. The script may
 // use QTRY_* (they run the loop further). A dialog still open afterwards is aborted, so a failed
 // script never leaves the loop running.
-inline void duringWizard(std::function<void(kvo::config::ConnectionDialog &)> script)
+inline void duringWizard(std::function<void(kvo::ui::ConnectionDialog &)> script)
 {
     QTimer::singleShot(0, qApp, [script = std::move(script)] {
-        const QPointer<kvo::config::ConnectionDialog> dialog = openConnectionDialog();
+        const QPointer<kvo::ui::ConnectionDialog> dialog = openConnectionDialog();
         QVERIFY2(dialog, "no connection dialog is open");
         script(*dialog);
         if (dialog && dialog->isVisible())
@@ -165,9 +165,9 @@ T *child(QWidget &dialog, const char *name)
     return dialog.findChild<T *>(QLatin1String(name));
 }
 
-inline kvo::config::KvoStatusIcon *icon(QWidget &dialog, const char *name)
+inline kvo::ui::KvoStatusIcon *icon(QWidget &dialog, const char *name)
 {
-    return child<kvo::config::KvoStatusIcon>(dialog, name);
+    return child<kvo::ui::KvoStatusIcon>(dialog, name);
 }
 
 inline QString labelText(QWidget &dialog, const char *name)
@@ -191,7 +191,7 @@ inline QPushButton *dialogButton(QWidget &dialog, QDialogButtonBox::StandardButt
 }
 
 // What a status icon shows, in words: "none", "pending", "success" or "failure".
-inline QString shown(kvo::config::KvoStatusIcon *statusIcon)
+inline QString shown(kvo::ui::KvoStatusIcon *statusIcon)
 {
     if (statusIcon->movie() && statusIcon->movie()->state() == QMovie::Running)
         return QStringLiteral("pending");
@@ -206,7 +206,7 @@ inline QString shown(kvo::config::KvoStatusIcon *statusIcon)
     return QStringLiteral("other");
 }
 
-inline int stateOf(kvo::config::ConnectionDialog &dialog)
+inline int stateOf(kvo::ui::ConnectionDialog &dialog)
 {
     return dialog.logic() ? int(dialog.logic()->state()) : -1;
 }

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using namespace kvo::config;
+using namespace kvo::ui;
 using kvo::hip::ConnectedBoardPortInfo;
 
 // The wizard window on its own: its frame, status bar, board choice and closing. No board is

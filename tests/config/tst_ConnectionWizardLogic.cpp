@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using namespace kvo::config;
+using namespace kvo::ui;
 using kvo::vboard::BoardOptions;
 using kvo::vboard::VirtualBoard;
 

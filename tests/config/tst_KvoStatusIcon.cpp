@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using kvo::config::KvoStatusIcon;
+using kvo::ui::KvoStatusIcon;
 
 // The status pictures of the "assets" bundle and the icon that shows them.
 class tst_KvoStatusIcon : public QObject

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 using namespace kvo::config;
+using namespace kvo::ui;
 using kvo::model::BoardData;
 
 Q_DECLARE_METATYPE(BoardData)
