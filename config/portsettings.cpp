@@ -44,10 +44,8 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
             QMessageBox::Ok, QMessageBox::NoButton);
         return {};
     }
-    for (const kvo::hip::SerialPortEntry &port : kvo::hip::SerialPortEnumerator::availablePorts()) {
-        if (port.portName == stored)
-            return port.portName;
-    }
+    if (const auto port = kvo::hip::SerialPortEnumerator::findPort(stored))
+        return port->portName;
     if (reportErrors) {
         QMessageBox::critical(nullptr, tr("Port error"), tr("Board not connected.\nMake sure the device is plugged in."),
                               QMessageBox::Ok, QMessageBox::NoButton);
