@@ -11,8 +11,8 @@ inline const QString styleErrorText = QStringLiteral("QLabel{ font-weight: bold;
 
 // Translated where they are used, in the wizard logic's context; %1 is the chip or board name.
 inline constexpr const char *boardConnectTemplate =
-    QT_TRANSLATE_NOOP("kvo::config::ConnectionWizardLogic", "Connecting %1 compatible evaluation board...");
+    QT_TRANSLATE_NOOP("kvo::ui::ConnectionWizardLogic", "Connecting %1 compatible evaluation board...");
 inline constexpr const char *boardVerifyTemplate =
-    QT_TRANSLATE_NOOP("kvo::config::ConnectionWizardLogic", "Verifying %1 evaluation board firmware...");
+    QT_TRANSLATE_NOOP("kvo::ui::ConnectionWizardLogic", "Verifying %1 evaluation board firmware...");
 
 } // namespace kvo::ui
