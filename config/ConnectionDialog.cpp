@@ -70,15 +70,11 @@ void ConnectionDialog::reject()
 
 void ConnectionDialog::detectionDone()
 {
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
     // The logic repeats this on every step until the window has closed; it closes once.
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        timer->deleteLater();
+    QTimer::singleShot(CLOSE_DELAY, this, [this] {
         if (isVisible())
             accept();
     });
-    timer->start(CLOSE_DELAY);
 }
 
 bool ConnectionDialog::requestUserSelectBoard(const std::vector<kvo::hip::ConnectedBoardPortInfo> &boards,
