@@ -142,7 +142,11 @@ void ConnectionWizardLogic::startJob(void (ConnectionWizardLogic::*job)())
     m_job.waitForFinished();
     if (stopped())
         return;
-    m_job = QtConcurrent::run([this, job] { (this->*job)(); });
+    // A job still queued when stop() waits for it is run by the waiting thread: there it does nothing.
+    m_job = QtConcurrent::run([this, job] {
+        if (!stopped())
+            (this->*job)();
+    });
 }
 
 bool ConnectionWizardLogic::stopped()

@@ -7,6 +7,9 @@
 #include "config/settingskeys.h"
 #include "config/wizardtexts.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace kvo::config;
@@ -32,6 +35,7 @@ private slots:
     void boardWithoutInformation();
     void closeWhileJobRuns_data();
     void closeWhileJobRuns();
+    void abortBeforeJobStarts();
 
 private:
     VirtualBoard &plug(const BoardOptions &options);
@@ -376,6 +380,34 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
     }
     // Queued reports of the finished job find nothing to deliver to.
     QTest::qWait(200);
+}
+
+// With the thread pool busy elsewhere the search waits in the pool's queue. Waiting for a queued
+// job runs it on the waiting thread, so after an Abort it must do nothing there: no search on the
+// GUI thread, and the board it would have found is never taken.
+void tst_ConnectionWizardLogic::abortBeforeJobStarts()
+{
+    plug(m_registry->options());
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore blockerEnds;
+    pool.start([&blockerEnds] { blockerEnds.acquire(); });
+    const auto restorePool = qScopeGuard([&] {
+        blockerEnds.release();
+        pool.waitForDone();
+        pool.setMaxThreadCount(threads);
+    });
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([](ConnectionDialog &running) {
+        QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
+        QTest::qWait(300);
+        QCOMPARE(stateOf(running), int(ScanState::Busy)); // still queued behind the blocker
+        dialogButton(running, QDialogButtonBox::Abort)->click();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(int(dialog.logic()->state()), int(ScanState::Busy));
 }
 
 QTEST_MAIN(tst_ConnectionWizardLogic)
