@@ -33,6 +33,8 @@ private slots:
     void firmwareCheckFails_data();
     void firmwareCheckFails();
     void boardWithoutInformation();
+    void boardReport_data();
+    void boardReport();
     void closeWhileJobRuns_data();
     void closeWhileJobRuns();
     void abortBeforeJobStarts();
@@ -311,6 +313,37 @@ void tst_ConnectionWizardLogic::boardWithoutInformation()
     const kvo::hip::BoardTypeList boards = dialog.logic()->removeBoards();
     QCOMPARE(boards.size(), size_t(1));
     QCOMPARE(boards.front().boardName, QStringLiteral("Custom EB"));
+}
+
+void tst_ConnectionWizardLogic::boardReport_data()
+{
+    QTest::addColumn<QStringList>("reported"); // board names of the reported records, in order
+    QTest::addColumn<QString>("named");        // the name the two rows show afterwards
+    QTest::newRow("empty report") << QStringList{} << "KVO716K";
+    QTest::newRow("MCU board, then IC board") << QStringList{"KVO7XXKEB", ""} << "KVO7XXKEB";
+}
+
+// The rows name the first reported board; an empty report keeps the chip name. No board is
+// plugged, so the report is handed to the searching logic directly.
+void tst_ConnectionWizardLogic::boardReport()
+{
+    QFETCH(QStringList, reported);
+    QFETCH(QString, named);
+
+    kvo::hip::BoardTypeList boards;
+    for (const QString &name : reported) {
+        kvo::hip::BoardData record;
+        record.boardName = name;
+        boards.push_back(record);
+    }
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([&](ConnectionDialog &running) {
+        running.logic()->processBoardReport(boards);
+        QCOMPARE(labelText(running, "labelConnectPoller"), connectText(named));
+        QCOMPARE(labelText(running, "labelPollerFW"), verifyText(named));
+        QVERIFY(running.logic()->removeBoards() == boards);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
 }
 
 void tst_ConnectionWizardLogic::closeWhileJobRuns_data()
