@@ -86,8 +86,8 @@ protected:
 
     using StateHandler = std::function<void()>;
 
-    // Fields shared with the variant. m_ports, m_portMap and m_state are written by the jobs under
-    // m_mutex; the GUI thread touches the first two only while no job runs (state not Busy).
+    // Fields shared with the variant. The jobs write m_ports and m_state and read m_portMap, all
+    // under m_mutex; the handlers touch m_ports and m_portMap only while no job runs (state not Busy).
     Ui::ConnectionDialog *m_ui;   // not owned
     QMutex m_mutex;               // held by every job for its whole run
     const QStringList &m_devices; // the dialog's; first and last entries are used
