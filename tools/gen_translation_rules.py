@@ -2,9 +2,10 @@
 """Writes the translation rules of the "data" bundle (translation-MOX.json, translation-WLC.json,
 the same bytes) from the tables below.
 
-The rules document mirrors the project document: the conversion pairs the members of both by their
-position in key order, so every project member keeps a member here, an empty object or text where
-it translates to nothing.
+The rules document mirrors the project document: the conversion hands every setting of a project
+the rule list at the same place here (same keys, same array positions). Every project member keeps a
+member here, an empty object or text where it translates to nothing, so that the two documents also
+match position by position in key order.
 
     python3 tools/gen_translation_rules.py            # rewrites resources/data/
     python3 tools/gen_translation_rules.py --check    # exits 1 when a committed file differs
@@ -40,7 +41,8 @@ SLICER_THRESHOLDS = {
 }
 
 # Project members that translate to nothing. "AppConfigWLCNDebug" stands where the project has
-# "AppConfigWLCDebug": the same position in key order, which is all the pairing looks at.
+# "AppConfigWLCDebug", at the same position in key order; it is shipped under that name and holds
+# no rules, so the project member finds none.
 EMPTY_SECTIONS = [
     "AppConfig", "AppConfigDebugSignals", "AppConfigListenerOemParams", "AppConfigListenerParams",
     "AppConfigPollerParams", "AppConfigPolling", "AppConfigWLCNDebug", "Board", "EmvCo_settings",

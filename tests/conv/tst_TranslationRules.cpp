@@ -1,4 +1,4 @@
-#include "conv/DatExporter.h"
+#include "conv/ConvLib.h"
 #include "conv/RuleProcessor.h"
 
 #include "model/KvoConfig.h"
@@ -13,7 +13,6 @@
 
 #include <QtTest>
 
-#include <functional>
 #include <sstream>
 
 using namespace kvo::conv;
@@ -22,37 +21,43 @@ using ruletest::json;
 
 namespace {
 
-using Handler = std::function<void(const nlohmann::json &setting, const nlohmann::json &rules)>;
-
-// Pairs a project document with the rules document as the conversion does: children by position
-// in key order, a setting's key checked against its rules' key unless the rules are an object.
-void walk(const nlohmann::json &config, const nlohmann::json &rules, const Handler &handler)
+// Every rule object below a node, with the top-level section it belongs to and its pointer.
+struct RuleObject
 {
-    auto setting = config.begin();
-    auto rule = rules.begin();
-    for (; setting != config.end() && rule != rules.end(); ++setting, ++rule) {
-        if (setting->is_object() || setting->is_array()) {
-            walk(*setting, *rule, handler);
-            continue;
-        }
-        if (!rule->is_object() && setting.key() != rule.key())
-            throw std::runtime_error("Mismatching keys: " + setting.key() + " and " + rule.key());
-        handler(*setting, *rule);
+    std::string section;
+    nlohmann::json::json_pointer path;
+    nlohmann::json rule;
+};
+
+void collectRules(const nlohmann::json &node, const std::string &section, const nlohmann::json::json_pointer &path,
+                  std::vector<RuleObject> &rules)
+{
+    if (node.is_object() && node.contains("c3u-rule")) {
+        rules.push_back({section, path, node});
+        return;
+    }
+    if (node.is_object()) {
+        for (const auto &[key, child] : node.items())
+            collectRules(child, section, path / key, rules);
+    } else if (node.is_array()) {
+        for (size_t i = 0; i < node.size(); ++i)
+            collectRules(node[i], section, path / i, rules);
     }
 }
 
-// Every rule object below a node, with the top-level section it belongs to.
-void collectRules(const nlohmann::json &node, const std::string &section,
-                  std::vector<std::pair<std::string, nlohmann::json>> &rules)
+// Pointers of the settings that the project lacks for some rule list. The conversion hands a rule
+// list only the setting at the same place in the project, so the rules of these never apply.
+QStringList rulesWithoutSetting(const std::string &project, const std::vector<RuleObject> &rules)
 {
-    if (node.is_object() && node.contains("c3u-rule")) {
-        rules.emplace_back(section, node);
-        return;
+    const nlohmann::json settings = nlohmann::json::parse(project).at("kvo-config");
+    QStringList missing;
+    for (const RuleObject &object : rules) {
+        const nlohmann::json::json_pointer setting = object.path.parent_pointer();
+        if (!settings.contains(setting) || settings.at(setting).is_structured())
+            missing << QString::fromStdString(setting.to_string());
     }
-    if (node.is_object() || node.is_array()) {
-        for (const auto &child : node)
-            collectRules(child, section, rules);
-    }
+    missing.removeDuplicates();
+    return missing;
 }
 
 // "label::name=value" of every register whose value differs between the two images.
@@ -71,34 +76,34 @@ QStringList changedRegisters(const DatModel &before, const DatModel &after)
     return changes;
 }
 
-// Applies the rules to the default image as the conversion pairs them with a project document;
-// returns the failure text (empty on success) and counts the rule objects met.
-QString convert(const std::string &project, const nlohmann::json &rules, const DatModel &defaults, DatModel &result,
-                int &rulesApplied)
+// A project document converted to a DAT file with the shipped resources, as the register-file
+// writers run the conversion, and the file read back into a register image.
+struct Conversion
 {
-    RegisterModel registers(std::make_unique<DatModel>(defaults));
-    const RuleProcessor dispatcher = RuleProcessor::getInstance();
-    rulesApplied = 0;
-    const QString failure = failureOf([&] {
-        walk(nlohmann::json::parse(project), rules, [&](const nlohmann::json &setting, const nlohmann::json &list) {
-            dispatcher.process(setting, list, registers);
-            if (list.is_array())
-                rulesApplied += static_cast<int>(list.size());
-        });
-    });
-    result = *registers.model();
-    return failure;
-}
+    QString failure; // the conversion's last message when it failed, else empty
+    std::string dat;
+    DatModel image;
+};
 
-// Writes the image as a DAT file; the failure text, empty when every register fits its byte.
-QString exportFailure(const DatModel &image, const std::vector<std::string> &sections, std::string &dat)
+Conversion convert(const std::string &project)
 {
-    std::ostringstream output;
-    DatExporter exporter(41, 0, std::make_unique<DatModel>(image));
-    const QString failure =
-        failureOf([&] { exporter.doExport(std::make_unique<std::ostream>(output.rdbuf()), sections, {}); });
-    dat = output.str();
-    return failure;
+    Conversion result;
+    std::stringbuf written;
+    const Status status = ConvLib().convert(
+        convtest::streamOf(project), std::make_unique<std::ostream>(&written),
+        convtest::streamOf(convtest::readFile(convtest::resourcePath("defaults-MOX.dat"))), convtest::shippedMapping(),
+        convtest::streamOf(convtest::readFile(convtest::resourcePath("translation-MOX.json"))), FileFormat::Dat,
+        [&](const std::string &message) { result.failure = QString::fromStdString(message); }, {});
+    if (status != Status::Ok)
+        return result;
+    result.failure.clear();
+    result.dat = written.str();
+    convtest::Parsed image = convtest::parse(result.dat, convtest::shippedMapping());
+    if (!image.ok)
+        result.failure = QStringLiteral("the written DAT file does not read back");
+    else
+        result.image = *image.parser->moveDataModel();
+    return result;
 }
 
 } // namespace
@@ -123,11 +128,10 @@ private slots:
 
 private:
     nlohmann::json m_rules;
-    std::vector<std::pair<std::string, nlohmann::json>> m_ruleObjects;
+    std::vector<RuleObject> m_ruleObjects;
     DatModel m_defaults;
-    std::vector<std::string> m_sections;
-    DatModel m_converted;
-    int m_rulesApplied = 0;
+    std::string m_savedProject;
+    Conversion m_converted;
 };
 
 void tst_TranslationRules::initTestCase()
@@ -136,20 +140,19 @@ void tst_TranslationRules::initTestCase()
     QVERIFY(!text.empty());
     m_rules = nlohmann::json::parse(text);
     for (const auto &[section, rules] : m_rules.at("kvo-translation").items())
-        collectRules(rules, section, m_ruleObjects);
+        collectRules(rules, section, nlohmann::json::json_pointer() / section, m_ruleObjects);
 
     convtest::Parsed defaults = convtest::parse(
         convtest::readFile(convtest::resourcePath("defaults-MOX.dat")), convtest::shippedMapping());
     QVERIFY(defaults.ok);
-    m_sections = defaults.parser->sections();
     m_defaults = *defaults.parser->moveDataModel();
 
     // The generic default project as our writer saves it, with an ICD gain calibration threshold
     // of 200, which the writer saves as the signed byte "-56".
-    const std::string project =
-        convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
-    QVERIFY(!project.empty());
-    QCOMPARE(convert(project, m_rules, m_defaults, m_converted, m_rulesApplied), QString());
+    m_savedProject = convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
+    QVERIFY(!m_savedProject.empty());
+    m_converted = convert(m_savedProject);
+    QCOMPARE(m_converted.failure, QString());
 }
 
 void tst_TranslationRules::bothLinesShipTheSameRules()
@@ -195,9 +198,9 @@ void tst_TranslationRules::counts()
 {
     QMap<QString, int> kinds;
     QMap<QString, int> sections;
-    for (const auto &[section, rule] : m_ruleObjects) {
-        ++kinds[QString::fromStdString(rule.at("c3u-rule").get<std::string>())];
-        ++sections[QString::fromStdString(section)];
+    for (const RuleObject &object : m_ruleObjects) {
+        ++kinds[QString::fromStdString(object.rule.at("c3u-rule").get<std::string>())];
+        ++sections[QString::fromStdString(object.section)];
     }
     QCOMPARE(m_ruleObjects.size(), size_t{545});
     const QMap<QString, int> expectedKinds{
@@ -215,7 +218,7 @@ void tst_TranslationRules::counts()
 
 void tst_TranslationRules::amplitudesAreBytesOf177()
 {
-    for (const auto &[section, rule] : m_ruleObjects) {
+    for (const auto &[section, path, rule] : m_ruleObjects) {
         if (rule.at("c3u-rule") != "waveamplitude")
             continue;
         QVERIFY2(rule.at("max-value") == 177 && rule.at("bitslice-start") == 0 &&
@@ -242,7 +245,7 @@ void tst_TranslationRules::everySliceIsMapped()
         QVERIFY2(registerOf(label, name), (label + "::" + name).c_str());
         QVERIFY2(0 <= start && start <= end && end <= 7, slice.dump().c_str());
     };
-    for (const auto &[section, rule] : m_ruleObjects) {
+    for (const auto &[section, path, rule] : m_ruleObjects) {
         const std::string label = rule.at("dat-map").get<std::string>();
         const std::string kind = rule.at("c3u-rule").get<std::string>();
         if (kind == "multi-reg") {
@@ -299,8 +302,8 @@ void tst_TranslationRules::savedProject()
     QFETCH(QString, label);
     QFETCH(QString, reg);
     QFETCH(QString, text);
-    QCOMPARE(m_rulesApplied, 545);
-    for (const RegisterEntry &entry : m_converted.at(label.toStdString())) {
+    QCOMPARE(rulesWithoutSetting(m_savedProject, m_ruleObjects).join(QStringLiteral(", ")), QString());
+    for (const RegisterEntry &entry : m_converted.image.at(label.toStdString())) {
         if (const auto found = entry.find(reg.toStdString()); found != entry.end()) {
             QCOMPARE(QString::fromStdString(found->second), text);
             return;
@@ -312,9 +315,8 @@ void tst_TranslationRules::savedProject()
 // Every code the rules wrote for the saved project fits its register file byte.
 void tst_TranslationRules::savedProjectExports()
 {
-    std::string dat;
-    QCOMPARE(exportFailure(m_converted, m_sections, dat), QString());
-    QCOMPARE(dat.size(), size_t{787});
+    QCOMPARE(m_converted.failure, QString());
+    QCOMPARE(m_converted.dat.size(), size_t{787});
 }
 
 // A configuration as our own writer saves it converts: its signed ICD byte of 200 is saved as
@@ -331,15 +333,12 @@ void tst_TranslationRules::writtenConfigurationConverts()
         config.txPowerSettings()->setMillerWidth(type, width);
     TxSettingLpcd *lpcd = config.txLpcd();
     setSetting(lpcd, lpcd->icdGainCalibrationThreshold, static_cast<int8_t>(-56));
-    const QByteArray saved = writers::KvoJsonWriter().writeJson(config).toJson();
+    const std::string saved = writers::KvoJsonWriter().writeJson(config).toJson().toStdString();
 
-    DatModel converted;
-    int rulesApplied = 0;
-    QCOMPARE(convert(saved.toStdString(), m_rules, m_defaults, converted, rulesApplied), QString());
-    QCOMPARE(rulesApplied, 545);
-    QCOMPARE(converted.at("MiscSettings").at(7).at("ICD_RX_BUF_GAIN_CALIB_TH"), std::string("0x00C8"));
-    std::string dat;
-    QCOMPARE(exportFailure(converted, m_sections, dat), QString());
+    QCOMPARE(rulesWithoutSetting(saved, m_ruleObjects).join(QStringLiteral(", ")), QString());
+    const Conversion converted = convert(saved);
+    QCOMPARE(converted.failure, QString());
+    QCOMPARE(converted.image.at("MiscSettings").at(7).at("ICD_RX_BUF_GAIN_CALIB_TH"), std::string("0x00C8"));
 }
 
 void tst_TranslationRules::shippedRule_data()
