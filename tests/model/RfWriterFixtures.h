@@ -4,6 +4,8 @@
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
 
+#include "model/FileFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,18 +24,6 @@ inline std::unique_ptr<kvo::model::KvoConfig> genericDefaultProject()
     bool upgraded = false;
     return kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
                                          QStringLiteral("MOX"), upgraded, true);
-}
-
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Points the system temporary folder at a fresh folder for the life of the object.

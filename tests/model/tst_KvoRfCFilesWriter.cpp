@@ -12,7 +12,6 @@
 
 using namespace kvo::model;
 using namespace kvo::model::writers;
-using rfwritertest::fileBytes;
 
 namespace {
 
@@ -22,7 +21,7 @@ const QString HEADER = QStringLiteral("kvo_NSC_RfConfigVal.h");
 // "label::name=value" of every register of a register file read with the shipped mapping.
 QStringList registersOf(const QByteArray &file)
 {
-    const QByteArray mapping = fileBytes(QStringLiteral(KVO_RESOURCES_DIR "/data/dat-mapping-MOX.json"));
+    const QByteArray mapping = readFile(QStringLiteral(KVO_RESOURCES_DIR "/data/dat-mapping-MOX.json"));
     kvo::conv::Parser parser(std::make_unique<std::istringstream>(file.toStdString()),
                              std::make_unique<std::istringstream>(mapping.toStdString()));
     if (!parser.generate())
@@ -55,13 +54,13 @@ void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
     QVERIFY2(writeRfCFiles(*m_config, m_output->path(), errorText, {{"build", "7"}}), qPrintable(errorText));
     QVERIFY2(writeRFDatFile(*m_config, m_output->filePath("NSC_RF_CONFIG.dat"), errorText, {}), qPrintable(errorText));
 
-    const QStringList fromDat = registersOf(fileBytes(m_output->filePath("NSC_RF_CONFIG.dat")));
+    const QStringList fromDat = registersOf(readFile(m_output->filePath("NSC_RF_CONFIG.dat")));
     QCOMPARE(fromDat.size(), 739);
-    QCOMPARE(registersOf(fileBytes(m_output->filePath(SOURCE))), fromDat);
+    QCOMPARE(registersOf(readFile(m_output->filePath(SOURCE))), fromDat);
     QVERIFY(fromDat.contains("RegsPollA_106::CL_DRX_RD_TH0_REG=0x0034"));
 
-    const QByteArray source = fileBytes(m_output->filePath(SOURCE));
-    const QByteArray header = fileBytes(m_output->filePath(HEADER));
+    const QByteArray source = readFile(m_output->filePath(SOURCE));
+    const QByteArray header = readFile(m_output->filePath(HEADER));
     QVERIFY(source.contains("#include \"kvo_NSC_RfConfigVal.h\""));
     QVERIFY(source.contains("BUILD-META-DATA"));
     QVERIFY(source.contains(": 7"));
@@ -94,15 +93,15 @@ void tst_KvoRfCFilesWriter::sourceCannotBeCreated()
 // Neither file is replaced unless both converted.
 void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
 {
-    QVERIFY(rfwritertest::writeBytes(m_output->filePath(SOURCE), "old source"));
-    QVERIFY(rfwritertest::writeBytes(m_output->filePath(HEADER), "old header"));
+    QVERIFY(writeFile(m_output->filePath(SOURCE), "old source"));
+    QVERIFY(writeFile(m_output->filePath(HEADER), "old header"));
     ConversionResources resources = ConversionResources::ofThisLine();
     resources.defaults = QStringLiteral(":/data/missing");
     QString errorText;
     QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}, resources));
     QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE));
-    QCOMPARE(fileBytes(m_output->filePath(SOURCE)), QByteArray("old source"));
-    QCOMPARE(fileBytes(m_output->filePath(HEADER)), QByteArray("old header"));
+    QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
+    QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
 }
 

@@ -11,7 +11,6 @@
 
 using namespace kvo::model;
 using namespace kvo::model::writers;
-using rfwritertest::fileBytes;
 
 namespace {
 
@@ -58,13 +57,13 @@ void tst_KvoRfDatWriter::genericDefaultProject()
     QString errorText = "stale";
     QVERIFY(writeRFDatFile(*m_config, path, errorText, {}));
     QCOMPARE(errorText, QString());
-    m_dat = fileBytes(path);
+    m_dat = readFile(path);
     QCOMPARE(m_dat.size(), 787);
     QCOMPARE(m_dat.left(4).toHex(' '), QByteArray("29 00 03 0f"));
     // The pattern of "Sinusoid,100%" is the default image's own, and nothing follows the sections.
     QCOMPARE(m_dat.right(32).toHex(' '),
              QByteArray("19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe ff fe fa f4 ec e1 d4 c5 b4 a2 8e 78 62 4a 32 19 00"));
-    QVERIFY(m_dat != fileBytes(SOURCE_DATA + "defaults-MOX.dat"));
+    QVERIFY(m_dat != readFile(SOURCE_DATA + "defaults-MOX.dat"));
 }
 
 // Register bytes worked out by hand from the default project's values, the shipped rules and the
@@ -112,7 +111,7 @@ void tst_KvoRfDatWriter::configurationReachesRegisters()
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
     QString errorText;
     QVERIFY2(writeRFDatFile(*config, path, errorText, {}), qPrintable(errorText));
-    QCOMPARE(static_cast<quint8>(fileBytes(path).at(6 + 13)), quint8{20});
+    QCOMPARE(static_cast<quint8>(readFile(path).at(6 + 13)), quint8{20});
 }
 
 void tst_KvoRfDatWriter::metadataTrailer()
@@ -120,7 +119,7 @@ void tst_KvoRfDatWriter::metadataTrailer()
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
     QString errorText;
     QVERIFY(writeRFDatFile(*m_config, path, errorText, {{"build", "7"}, {"tool", "1.5.0"}}));
-    QCOMPARE(fileBytes(path).mid(787), QByteArray("\nBUILD-META-DATA: build: 7\ntool: 1.5.0\n"));
+    QCOMPARE(readFile(path).mid(787), QByteArray("\nBUILD-META-DATA: build: 7\ntool: 1.5.0\n"));
 }
 
 void tst_KvoRfDatWriter::failures_data()
@@ -161,20 +160,20 @@ void tst_KvoRfDatWriter::failures()
 void tst_KvoRfDatWriter::failedExportKeepsTarget()
 {
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
-    QVERIFY(rfwritertest::writeBytes(path, "previous export"));
+    QVERIFY(writeFile(path, "previous export"));
     QString errorText;
     QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}, resourcesWithout("defaults")));
-    QCOMPARE(fileBytes(path), QByteArray("previous export"));
+    QCOMPARE(readFile(path), QByteArray("previous export"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
 }
 
 void tst_KvoRfDatWriter::successReplacesTarget()
 {
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
-    QVERIFY(rfwritertest::writeBytes(path, QByteArray(2000, 'x')));
+    QVERIFY(writeFile(path, QByteArray(2000, 'x')));
     QString errorText;
     QVERIFY(writeRFDatFile(*m_config, path, errorText, {}));
-    QCOMPARE(fileBytes(path).size(), 787);
+    QCOMPARE(readFile(path).size(), 787);
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
 }
 
