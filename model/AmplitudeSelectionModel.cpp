@@ -21,7 +21,6 @@ KvoConfig *required(KvoConfig *config)
 
 AmplitudeSelectionModel::AmplitudeSelectionModel(KvoConfig *config)
     : QAbstractListModel(required(config))
-    , m_configuration(config)
 {
     m_rows.append(Row{{}, tr("off"), off});
 }

@@ -57,7 +57,6 @@ private:
     bool isRow(const QModelIndex &index) const;
 
     QList<Row> m_rows;
-    KvoConfig *m_configuration;
 };
 
 } // namespace kvo::model
