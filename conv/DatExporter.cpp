@@ -27,7 +27,7 @@ DatExporter::DatExporter(int32_t version, int32_t minorVersion, std::unique_ptr<
 {
 }
 
-void DatExporter::doExport(std::unique_ptr<std::ostream> output, std::vector<std::string> sections,
+void DatExporter::doExport(std::unique_ptr<std::ostream> output, const std::vector<std::string> &sections,
                            const MetaData &metaData) const
 {
     if (!output)

@@ -20,7 +20,7 @@ public:
     // Writes the given sections in the given order and releases the stream. Throws
     // std::invalid_argument for an image the format cannot hold (bytes written before that stay)
     // and when the stream reports a write failure.
-    void doExport(std::unique_ptr<std::ostream> output, std::vector<std::string> sections,
+    void doExport(std::unique_ptr<std::ostream> output, const std::vector<std::string> &sections,
                   const MetaData &metaData) const;
 
 private:
