@@ -1,6 +1,7 @@
 #include "hip/SerialPortConnectionMonitor.h"
 
 #include <QCoreApplication>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -24,7 +25,9 @@ SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent) : QObj
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_knownPorts = SerialPortEnumerator::availablePorts();
     m_scanTimer.setInterval(DEFAULT_SCAN_INTERVAL);
-    connect(&m_scanTimer, &QTimer::timeout, this, &SerialPortConnectionMonitor::scanPorts);
+    connect(&m_scanTimer, &QTimer::timeout, this, &SerialPortConnectionMonitor::scanInBackground);
+    connect(&m_scan, &QFutureWatcher<QList<SerialPortEntry>>::finished, this,
+            [this] { comparePorts(m_scan.result()); });
 #ifndef Q_OS_WIN
     m_scanTimer.start(); // where the system sends device-change messages they are the source
 #endif
@@ -88,7 +91,18 @@ void SerialPortConnectionMonitor::handleDisconnection(const QString &portName)
 
 void SerialPortConnectionMonitor::scanPorts()
 {
-    const QList<SerialPortEntry> ports = SerialPortEnumerator::availablePorts();
+    comparePorts(SerialPortEnumerator::availablePorts());
+}
+
+void SerialPortConnectionMonitor::scanInBackground()
+{
+    // The job touches nothing of this object, so it may outlive it; its list is then dropped.
+    if (!m_scan.isRunning())
+        m_scan.setFuture(QtConcurrent::run(&SerialPortEnumerator::availablePorts));
+}
+
+void SerialPortConnectionMonitor::comparePorts(const QList<SerialPortEntry> &ports)
+{
     const QList<SerialPortEntry> previous = std::exchange(m_knownPorts, ports);
     for (const SerialPortEntry &entry : previous) {
         if (!listsPort(ports, entry.portName))

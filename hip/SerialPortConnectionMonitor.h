@@ -3,6 +3,7 @@
 #include "hip/SerialPortEnumerator.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -15,7 +16,8 @@ namespace kvo::hip {
 
 // Tells when a serial port arrives or is removed: an arrival only for an evaluation board, a
 // removal for any port. Fed by the system's device-change messages where it sends them, and by
-// a periodic comparison of the port list everywhere. Lives on the GUI thread.
+// a periodic comparison of the port list everywhere. Lives on the GUI thread and signals there;
+// the periodic list is taken on the global thread pool, since listing the ports takes a while.
 class SerialPortConnectionMonitor : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
     void handleConnection(const QString &portName);
     void handleDisconnection(const QString &portName);
 
-    // Compares the port list with the previous one and reports the difference.
+    // Takes the port list now, compares it with the previous one and reports the difference.
     void scanPorts();
     void setScanInterval(std::chrono::milliseconds interval);
     [[nodiscard]] std::chrono::milliseconds scanInterval() const;
@@ -74,7 +76,11 @@ signals:
     void onDisconnection(const QString &portName);
 
 private:
+    void scanInBackground();
+    void comparePorts(const QList<SerialPortEntry> &ports);
+
     QTimer m_scanTimer;
+    QFutureWatcher<QList<SerialPortEntry>> m_scan; // the list being taken on the pool, one at a time
     QList<SerialPortEntry> m_knownPorts;
 };
 

@@ -31,6 +31,7 @@ private slots:
     void openRegistryIgnored();
     void scanReportsBoardArrivalAndAnyRemoval();
     void virtualBoardComesAndGoes();
+    void monitorGoesWhileListing();
     void parseDeviceChange_data();
     void parseDeviceChange();
     void nativeMessageChecksArrivingPort();
@@ -268,6 +269,24 @@ void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
     QTest::qWait(300);
     QCOMPARE(arrived.size(), 1);
     QVERIFY(!SerialPortEnumerator::findPort(port));
+}
+
+// The periodic list is taken on the pool. A monitor deleted while a list is being taken, one that
+// differs from its own, must not be touched when the list is done (the address sanitizer watches).
+void tst_SerialPortConnectionMonitor::monitorGoesWhileListing()
+{
+    const QString board = linkTo(m_pty->slavePath(), QStringLiteral("board.tty"));
+    const QString entry = m_registry->filePath(QStringLiteral("board") + QLatin1String(kvo::usb::ENTRY_SUFFIX));
+    for (int round = 0; round < 20; ++round) {
+        auto monitor = std::make_unique<SerialPortConnectionMonitor>();
+        monitor->setScanInterval(std::chrono::milliseconds(1));
+        writeEntry(QStringLiteral("board"), boardEntry(board));
+        QTest::qWait(3);
+        monitor.reset();
+        QVERIFY(QFile::remove(entry));
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QCoreApplication::sendPostedEvents();
 }
 
 void tst_SerialPortConnectionMonitor::parseDeviceChange_data()
