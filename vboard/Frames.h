@@ -20,7 +20,6 @@ inline constexpr uint8_t SHORT_NAK = 0x01;          // status of a refused short
 
 // Status codes of the reader board.
 inline constexpr uint16_t CODE_INVALID_STATE = 0x0004;
-inline constexpr uint16_t CODE_NOT_IMPLEMENTED = 0x0014;
 inline constexpr uint16_t CODE_INVALID_COMMAND = 0x0300;
 inline constexpr uint16_t CODE_INVALID_LENGTH = 0x0301;
 inline constexpr uint16_t CODE_CRC_ERROR = 0x0302;

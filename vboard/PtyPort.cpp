@@ -82,7 +82,6 @@ bool PtyPort::open(std::string *error)
         return fail(error, text);
     }
     m_master = master;
-    m_slavePath = name;
     return true;
 }
 
@@ -97,7 +96,6 @@ void PtyPort::close()
         ::unlink(m_linkPath.c_str());
     ::close(m_master);
     m_master = -1;
-    m_slavePath.clear();
 }
 
 bool PtyPort::slaveClosed() const

@@ -18,10 +18,8 @@ public:
     [[nodiscard]] bool open(std::string *error);
     // Closes the master (the host's end then reads end-of-file) and removes the symlink.
     void close();
-    bool isOpen() const { return m_master >= 0; }
     int masterFd() const { return m_master; }
     const std::string &linkPath() const { return m_linkPath; }
-    const std::string &slavePath() const { return m_slavePath; }
     // True while no process has the slave open; then written bytes would wait for the next one.
     bool slaveClosed() const;
     // Drops what was written and not yet read by the host, so the next opener finds no stale bytes.
@@ -29,7 +27,6 @@ public:
 
 private:
     std::string m_linkPath;
-    std::string m_slavePath;
     int m_master = -1;
 };
 

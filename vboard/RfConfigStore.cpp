@@ -49,9 +49,10 @@ CoreReply RfConfigStore::handle(const std::vector<uint8_t> &params)
             return {frames::failure(RF_CONFIG, frames::CODE_INVALID_LENGTH),
                     "RF configuration query: bad length"};
         // The CRC takes the place of the status code: id FF status CRC(2).
+        const uint16_t stored = crc();
         std::vector<uint8_t> body{RF_CONFIG, frames::REPLY_MARKER, frames::STATUS_OK};
-        frames::appendBigEndian16(body, crc());
-        return {frames::frame(body), "RF configuration query: CRC " + hex16(crc())};
+        frames::appendBigEndian16(body, stored);
+        return {frames::frame(body), "RF configuration query: CRC " + hex16(stored)};
     }
     case START:
         if (params.size() != 3)
