@@ -25,12 +25,12 @@
 #include <functional>
 
 // Keeps the tests' settings away from the user's, and gives the wizard the chip name that the
-// program's entry point sets.
+// program's entry point sets. The application name stays the program's, so test programs that run
+// side by side each have a store of their own.
 inline void isolateSettings()
 {
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
-    QCoreApplication::setApplicationName(QStringLiteral("config"));
     qApp->setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
 }
 
