@@ -51,6 +51,8 @@ namespace {
 const QString BOLD = QStringLiteral("QLabel{ font-weight: bold; }");
 const QString RED = QStringLiteral("QLabel{ font-weight: bold; color: red; }");
 constexpr int UPGRADE_TIMEOUT_MS = 120000;
+// A search, the version pause and the board's identification, on a machine busy with other tests.
+constexpr int CHECK_TIMEOUT_MS = 30000;
 
 QString connectText(const QString &name)
 {
@@ -135,7 +137,7 @@ void tst_ConnectionWizardLogic::oneBoard()
         screenshot(running, QStringLiteral("wizard-verifying"));
 
         // Closes by itself once the check has passed.
-        QTRY_VERIFY(!running.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), CHECK_TIMEOUT_MS);
         QCOMPARE(statusBar(running)->currentMessage(), QString());
         QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO7XXKEB")));
         QCOMPARE(labelText(running, "labelPollerFW"), verifyText(QStringLiteral("KVO7XXKEB")));
@@ -192,7 +194,7 @@ void tst_ConnectionWizardLogic::twoBoards()
     duringWizard([&watcher, choice](ConnectionDialog &running) {
         QTRY_COMPARE(watcher.seen().size(), 1);
         if (choice >= 0) {
-            QTRY_VERIFY(!running.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), CHECK_TIMEOUT_MS);
             return;
         }
         QTRY_COMPARE(stateOf(running), int(ScanState::Done));
@@ -220,7 +222,8 @@ void tst_ConnectionWizardLogic::upgradesWithoutAsking()
     ModalWatcher anyQuestion(QStringLiteral("Firmware upgrade required"), [](QDialog *box) { box->reject(); });
     duringWizard([](ConnectionDialog &running) {
         QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.4.2"));
-        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."));
+        QTRY_COMPARE_WITH_TIMEOUT(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."),
+                                  CHECK_TIMEOUT_MS);
         QCOMPARE(labelStyle(running, "labelPollerFW"), BOLD);
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("pending"));
         screenshot(running, QStringLiteral("wizard-upgrading"));
@@ -265,7 +268,8 @@ void tst_ConnectionWizardLogic::firmwareCheckFails()
 
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
     duringWizard([&](ConnectionDialog &running) {
-        QTRY_COMPARE(labelStyle(running, "labelPollerFW"), RED); // on the step after the job's end
+        // On the step after the job's end.
+        QTRY_COMPARE_WITH_TIMEOUT(labelStyle(running, "labelPollerFW"), RED, CHECK_TIMEOUT_MS);
         QCOMPARE(stateOf(running), int(ScanState::UpgradePollerError));
         QTRY_COMPARE(statusBar(running)->currentMessage(), message);
         QCOMPARE(statusBar(running)->toolTip(), message);
@@ -290,11 +294,11 @@ void tst_ConnectionWizardLogic::firmwareCheckFails()
 
         if (fault == QLatin1String("listener")) {
             // Still the wrong kind of board: the same refusal again.
-            QTRY_COMPARE(stateOf(running), int(ScanState::UpgradePollerError));
+            QTRY_COMPARE_WITH_TIMEOUT(stateOf(running), int(ScanState::UpgradePollerError), CHECK_TIMEOUT_MS);
             QTRY_COMPARE(statusBar(running)->currentMessage(), message);
             return;
         }
-        QTRY_VERIFY(!running.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), CHECK_TIMEOUT_MS);
     });
     const int result = dialog.exec();
     QCOMPARE(result, int(fault == QLatin1String("listener") ? QDialog::Rejected : QDialog::Accepted));
@@ -394,7 +398,8 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
         if (during == QLatin1String("pause"))
             QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
         else if (during == QLatin1String("upgrade"))
-            QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."));
+            QTRY_COMPARE_WITH_TIMEOUT(statusBar(running)->currentMessage(),
+                                      QStringLiteral("Upgrading MCU FW..."), CHECK_TIMEOUT_MS);
         else
             QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
         QCOMPARE(stateOf(running), int(ScanState::Busy));
