@@ -118,12 +118,8 @@ void tst_FirmwareUpgrade::terminateCarriesCrc()
 
     QVERIFY(m_firmware->doFWUpgrade(true, erased));
 
-    const auto transcript = m_board->transcript();
-    const auto terminate = std::find_if(transcript.begin(), transcript.end(), [](const auto &entry) {
-        return entry.fromHost && entry.frame[0] == 0x82;
-    });
-    QVERIFY(terminate != transcript.end());
-    QCOMPARE(toHex(terminate->frame), QByteArray("82 03 00 1D A3"));
+    QCOMPARE(hostCommands(*m_board).count(uint8_t{0x82}), 1);
+    QCOMPARE(toHex(lastFromHost(*m_board, 0x82).frame), QByteArray("82 03 00 1D A3"));
     QCOMPARE(m_board->firmwareVersion(), std::string("0.0.0")); // no version marker in it
 }
 

@@ -1,3 +1,6 @@
+#include "BoardRegistry.h"
+#include "ByteText.h"
+
 #include "hip/CommException.h"
 #include "hip/CommNotifier.h"
 #include "hip/HipCmdException.h"
@@ -45,7 +48,6 @@ private slots:
     void busyPort();
 
 private:
-    Bytes hostFrame(uint8_t id) const; // the last frame the board took from the host with this id
     std::future<Bytes> commandLater(const Bytes &command, int timeoutMs, bool strict);
     bool waitForHostFrame(uint8_t id, int timeoutMs) const;
 
@@ -55,12 +57,6 @@ private:
 };
 
 namespace {
-
-Bytes hex(const char *text)
-{
-    const QByteArray raw = QByteArray::fromHex(text);
-    return {raw.begin(), raw.end()};
-}
 
 Bytes pattern(size_t size, uint8_t first)
 {
@@ -106,22 +102,12 @@ void tst_HipComm::cleanup()
     m_dir.reset();
 }
 
-Bytes tst_HipComm::hostFrame(uint8_t id) const
-{
-    const auto transcript = m_board->transcript();
-    for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
-        if (it->fromHost && !it->frame.empty() && it->frame[0] == id)
-            return it->frame;
-    }
-    return {};
-}
-
 bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (hostFrame(id).empty() && !deadline.hasExpired())
+    while (lastFromHost(*m_board, id).frame.empty() && !deadline.hasExpired())
         QThread::msleep(2);
-    return !hostFrame(id).empty();
+    return !lastFromHost(*m_board, id).frame.empty();
 }
 
 std::future<Bytes> tst_HipComm::commandLater(const Bytes &command, int timeoutMs, bool strict)
@@ -157,7 +143,7 @@ void tst_HipComm::commandFrame()
     QFETCH(Bytes, frame);
     std::ignore = m_comm->hipCommand(command, 300, false);
     QVERIFY(waitForHostFrame(command[0], 500));
-    QCOMPARE(hostFrame(command[0]), frame);
+    QCOMPARE(lastFromHost(*m_board, command[0]).frame, frame);
 }
 
 void tst_HipComm::oversizeCommandSendsNothing()
@@ -366,7 +352,7 @@ void tst_HipComm::writeBlock()
                 static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
     frame.insert(frame.end(), data.begin(), data.end());
     QVERIFY(waitForHostFrame(0x81, 300));
-    QCOMPARE(hostFrame(0x81), frame);
+    QCOMPARE(lastFromHost(*m_board, 0x81).frame, frame);
 
     QVERIFY_THROWS_EXCEPTION(HipCmdException, m_comm->writeBlock(1, address, pattern(249, 0)));
 }

@@ -6,6 +6,7 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include "BoardRegistry.h"
 #include "ByteText.h"
 
 #include <QtTest>
@@ -51,8 +52,9 @@ private slots:
     void felicaGenericBadTextSendsNothing();
 
 private:
-    Bytes hostFrame(uint8_t id) const;   // the last frame the board took from the host with this id
-    QString boardNote(uint8_t id) const; // what the board took the last command with this id for
+    Bytes hostFrame(uint8_t id) const { return lastFromHost(*m_board, id).frame; }
+    // What the board took the last command with this id for.
+    QString boardNote(uint8_t id) const { return QString::fromStdString(lastFromHost(*m_board, id).note); }
     // A scripted reply body in hex; "drop" for no reply, empty for the board's own.
     void script(const QByteArray &reply);
 
@@ -116,26 +118,6 @@ void tst_HipCommands::cleanup()
     m_comm.reset();
     m_board.reset();
     m_dir.reset();
-}
-
-Bytes tst_HipCommands::hostFrame(uint8_t id) const
-{
-    const auto transcript = m_board->transcript();
-    for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
-        if (it->fromHost && !it->frame.empty() && it->frame[0] == id)
-            return it->frame;
-    }
-    return {};
-}
-
-QString tst_HipCommands::boardNote(uint8_t id) const
-{
-    const auto transcript = m_board->transcript();
-    for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
-        if (it->fromHost && !it->frame.empty() && it->frame[0] == id)
-            return QString::fromStdString(it->note);
-    }
-    return {};
 }
 
 void tst_HipCommands::script(const QByteArray &reply)

@@ -272,12 +272,7 @@ void tst_HipFirmware::boardsInStack()
     std::vector<BoardData> read;
     QVERIFY(m_firmware->readBoardData(read));
     QCOMPARE(boardNames(read), boards);
-    const auto transcript = m_board->transcript();
-    const auto last = std::find_if(transcript.rbegin(), transcript.rend(), [](const auto &entry) {
-        return entry.fromHost && entry.frame[0] == 0xA6;
-    });
-    QVERIFY(last != transcript.rend());
-    QCOMPARE(toHex(last->frame), toHex(lastRequest));
+    QCOMPARE(toHex(lastFromHost(*m_board, 0xA6).frame), toHex(lastRequest));
 }
 
 void tst_HipFirmware::switchMode_data()

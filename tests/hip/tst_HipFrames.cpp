@@ -1,3 +1,5 @@
+#include "ByteText.h"
+
 #include "hip/HipComm.h"
 #include "hip/StatusCode.h"
 
@@ -20,16 +22,6 @@ private slots:
     void commandSucceeded();
     void commandSucceededWithoutStatus();
 };
-
-namespace {
-
-std::vector<uint8_t> bytes(const QByteArray &hex)
-{
-    const QByteArray raw = QByteArray::fromHex(hex);
-    return {raw.begin(), raw.end()};
-}
-
-} // namespace
 
 void tst_HipFrames::crc_data()
 {
@@ -85,13 +77,13 @@ void tst_HipFrames::commandSucceeded()
     QFETCH(bool, succeeded);
     QFETCH(StatusCode, status);
     StatusCode decoded = StatusCode::gui(MODE_SWITCH_FAILED);
-    QCOMPARE(kvo::hip::commandSucceeded(bytes(reply), &decoded), succeeded);
+    QCOMPARE(kvo::hip::commandSucceeded(hex(reply), &decoded), succeeded);
     QCOMPARE(decoded, status);
 }
 
 void tst_HipFrames::commandSucceededWithoutStatus()
 {
-    QVERIFY(kvo::hip::commandSucceeded(bytes("9cff200000"), nullptr));
+    QVERIFY(kvo::hip::commandSucceeded(hex("9cff200000"), nullptr));
     QVERIFY(!kvo::hip::commandSucceeded({}, nullptr));
 }
 

@@ -1,3 +1,5 @@
+#include "ByteText.h"
+
 #include "hip/HipCmdException.h"
 #include "hip/StatusCode.h"
 
@@ -29,12 +31,6 @@ StatusCode status(int system, int component, uint16_t code)
     return StatusCode{code, static_cast<StatusCodeComponent>(component), static_cast<StatusCodeSystem>(system)};
 }
 
-std::vector<uint8_t> bytes(const char *hex)
-{
-    const QByteArray raw = QByteArray::fromHex(hex);
-    return {raw.begin(), raw.end()};
-}
-
 } // namespace
 
 void tst_StatusCode::fromHipMessage_data()
@@ -53,7 +49,7 @@ void tst_StatusCode::fromHipMessage()
 {
     QFETCH(QByteArray, body);
     QFETCH(StatusCode, expected);
-    QCOMPARE(StatusCode::fromHipMessage(bytes(body.constData())), expected);
+    QCOMPARE(StatusCode::fromHipMessage(hex(body)), expected);
 }
 
 void tst_StatusCode::text_data()
@@ -63,7 +59,7 @@ void tst_StatusCode::text_data()
     QTest::newRow("reader SDK")
         << status(2, 1, 3) << "Reader EB / SDK / Action aborted due to timeout. (0x3)";
     QTest::newRow("GUI is the bare message") << status(1, 0, WRONG_DEVICE_TYPE) << "Wrong device type connected";
-    QTest::newRow("short reply") << StatusCode::fromHipMessage(bytes("a1ff2100")) << "Host interface protocol error";
+    QTest::newRow("short reply") << StatusCode::fromHipMessage(hex("a1ff2100")) << "Host interface protocol error";
     QTest::newRow("nothing known")
         << status(7, 9, 0x1234) << "Unknown System (7) / Unknown Component (9) / Unknown Error Code (0x1234)";
     QTest::newRow("FBL has no table") << status(2, 4, 1) << "Reader EB / FBL / Unknown Error Code (0x1)";
