@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 // The far end of a pseudo-terminal for transport tests: the test reads and writes raw bytes on
@@ -53,6 +54,14 @@ public:
                 bytes.append(chunk, n);
         }
         return bytes;
+    }
+
+    // Whether the port under test asked for RTS/CTS flow control: the master reads the line
+    // settings of its slave.
+    bool hardwareFlowControl() const
+    {
+        termios settings{};
+        return ::tcgetattr(m_master, &settings) == 0 && (settings.c_cflag & CRTSCTS) != 0;
     }
 
     // Closing the master is what unplugging a board looks like to the port.

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace kvo::hip;
@@ -185,6 +186,10 @@ void tst_HipCommands::commandFrames_data()
         [](HipComm &c) { return pollerQMeasurement(c, false, 0, 0, 0); });
     row("Q-factor, fractions truncated", "9B0E0001 00CEE8C0 00000001 00000000", measure,
         [](HipComm &c) { return pollerQMeasurement(c, true, 13.56e6 + 0.9, 1.5, 0.4); });
+    row("Q-factor, values past 32 bits clamped", "9B0E0001 00000000 FFFFFFFF 00000000", measure,
+        [](HipComm &c) {
+            return pollerQMeasurement(c, true, -5.0, 1e12, std::numeric_limits<double>::quiet_NaN());
+        });
     row("EMVCo loopback start", "9C0400010000", measure,
         [](HipComm &c) { return pollerEMVCoLoopback(c, true); });
     row("discovery start", "9C0400020000", measure, [](HipComm &c) { return discovery(c, true); });

@@ -31,6 +31,8 @@ private slots:
     void unplugReportsOnce_data();
     void unplugReportsOnce();
     void cancelAndClose();
+    void flowControlSetting_data();
+    void flowControlSetting();
 
 private:
     struct LogLine
@@ -101,6 +103,7 @@ void tst_SerialPort::init()
 
 void tst_SerialPort::cleanup()
 {
+    QSettings().remove(QStringLiteral("Comm/useFlowControl"));
     m_port.reset();
     m_board.reset();
     disconnect(m_logConnection);
@@ -275,6 +278,27 @@ void tst_SerialPort::cancelAndClose()
     m_port->close();
     QTRY_VERIFY(!m_port->isOpen());
     QVERIFY(!m_port->cancel());
+}
+
+void tst_SerialPort::flowControlSetting_data()
+{
+    QTest::addColumn<QVariant>("setting"); // invalid: not in the settings store
+    QTest::addColumn<bool>("hardware");
+    QTest::newRow("absent") << QVariant() << true;
+    QTest::newRow("true") << QVariant(true) << true;
+    QTest::newRow("false") << QVariant(false) << false;
+}
+
+void tst_SerialPort::flowControlSetting()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(bool, hardware);
+    m_port.reset(); // the device gives the terminal its own settings back when it closes
+    QVERIFY(!m_board->hardwareFlowControl());
+    if (setting.isValid())
+        QSettings().setValue(QStringLiteral("Comm/useFlowControl"), setting);
+    m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, false);
+    QCOMPARE(m_board->hardwareFlowControl(), hardware);
 }
 
 QTEST_GUILESS_MAIN(tst_SerialPort)
