@@ -2,7 +2,6 @@
 
 #include "model/KvoConfig.h"
 #include "model/TxPowerSettings.h"
-#include "model/settingsutils.h"
 
 #include "RfWriterFixtures.h"
 

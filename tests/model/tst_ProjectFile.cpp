@@ -7,11 +7,9 @@
 #include <QtTest>
 
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <csignal>
 
 using namespace kvo::model;
 
