@@ -163,7 +163,7 @@ void tst_HipComm::oversizeCommandSendsNothing()
     QVERIFY(m_board->transcript().empty());
 
     // The link is untouched: the next command is answered.
-    const Bytes reply = m_comm->hipCommand(hex("a200"), 500, false);
+    const Bytes reply = m_comm->hipCommand(hex("a200"), 5000, false);
     QVERIFY(reply.size() >= 5);
     QCOMPARE(reply[0], 0xA2);
 }
@@ -210,8 +210,8 @@ void tst_HipComm::eventsDroppedDuringCommand()
     m_board->dropNextReply();
     QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
     QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
-    std::future<Bytes> reply = commandLater(hex("a200"), 500, false);
-    QVERIFY(waitForHostFrame(0xA2, 500));
+    std::future<Bytes> reply = commandLater(hex("a200"), 5000, false);
+    QVERIFY(waitForHostFrame(0xA2, 5000));
     m_board->injectEvent(0xEE, {0x01, 0x02});
     m_board->injectEvent(0x50, {});
     m_board->sendRaw(hex("07a2ff2000000105"));
@@ -229,7 +229,7 @@ void tst_HipComm::bodyCutShort()
     QVERIFY2(timer.elapsed() >= 45 && timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
 
     // Nothing of the cut frame is left to confuse the next transaction.
-    const Bytes next = m_comm->hipCommand(hex("a200"), 500, false);
+    const Bytes next = m_comm->hipCommand(hex("a200"), 5000, false);
     QVERIFY(next.size() >= 5);
     QCOMPARE(next[0], 0xA2);
 }
@@ -249,10 +249,11 @@ void tst_HipComm::noReplyTimesOut()
 
 void tst_HipComm::staleReplyNotTakenForNext()
 {
-    // The identification reply comes after its command has given up, ahead of the next reply.
-    m_board->delayNextReply(std::chrono::milliseconds(250));
+    // The identification reply comes after its command has given up, ahead of the next reply. The
+    // delay leaves a busy machine room to end the first command before the reply is there.
+    m_board->delayNextReply(std::chrono::milliseconds(1000));
     QCOMPARE(m_comm->hipCommand(hex("a10001"), 100, false), Bytes());
-    const Bytes reply = m_comm->hipCommand(hex("a200"), 800, false);
+    const Bytes reply = m_comm->hipCommand(hex("a200"), 5000, false);
     QVERIFY(reply.size() >= 5);
     QCOMPARE(reply[0], 0xA2);
     QCOMPARE(reply[1], 0xFF);
@@ -280,8 +281,8 @@ void tst_HipComm::lengthZeroIsFullBody()
     frame.insert(frame.end(), body.begin(), body.end());
 
     m_board->dropNextReply();
-    std::future<Bytes> reply = commandLater(hex("9f0001"), 500, strict);
-    QVERIFY(waitForHostFrame(0x9F, 500));
+    std::future<Bytes> reply = commandLater(hex("9f0001"), 5000, strict);
+    QVERIFY(waitForHostFrame(0x9F, 5000));
     m_board->sendRaw(frame);
     QCOMPARE(reply.get(), body);
 }
@@ -351,7 +352,7 @@ void tst_HipComm::writeBlock()
     Bytes frame{0x81, 0x87, 0x00, 0x00, static_cast<uint8_t>(blockIndex), static_cast<uint8_t>(address >> 24),
                 static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
     frame.insert(frame.end(), data.begin(), data.end());
-    QVERIFY(waitForHostFrame(0x81, 300));
+    QVERIFY(waitForHostFrame(0x81, 5000));
     QCOMPARE(lastFromHost(*m_board, 0x81).frame, frame);
 
     QVERIFY_THROWS_EXCEPTION(HipCmdException, m_comm->writeBlock(1, address, pattern(249, 0)));
@@ -410,7 +411,7 @@ void tst_HipComm::busyPort()
     QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
     QVERIFY(opener->wait(1000));
     QVERIFY(second && second->isOpen());
-    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_HipComm)

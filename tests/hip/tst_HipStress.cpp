@@ -112,7 +112,7 @@ void tst_HipStress::transactionsWhileUnplugging()
 
     QTRY_VERIFY_WITH_TIMEOUT(stop, 20000);
     plugger.join();
-    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->wait(30000)); // its last reconnection may pause between open attempts
     QTest::qWait(100); // the last log lines
     logThread.quit();
     QVERIFY(logThread.wait(2000));

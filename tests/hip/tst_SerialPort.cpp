@@ -134,7 +134,8 @@ void tst_SerialPort::writeGoesOutWhole()
     QFETCH(int, size);
     const QByteArray block = pattern(size);
     m_port->write(toVector(block));
-    QCOMPARE(m_board->receive(size + 1, 300), block);
+    QCOMPARE(m_board->receive(size, 5000), block);
+    QCOMPARE(m_board->receive(1, 200), QByteArray());
     QTRY_COMPARE(logLines(QStringLiteral("TX")).size(), 1);
     const LogLine line = logLines(QStringLiteral("TX")).first();
     QCOMPARE(line.count, static_cast<size_t>(size));
@@ -145,7 +146,8 @@ void tst_SerialPort::emptyWriteSendsNothing()
 {
     m_port->write({});
     m_port->write({0x0A, 0xFF});
-    QCOMPARE(m_board->receive(3, 300), QByteArray("\x0A\xFF", 2));
+    QCOMPARE(m_board->receive(2, 5000), QByteArray("\x0A\xFF", 2));
+    QCOMPARE(m_board->receive(1, 200), QByteArray());
     QTRY_COMPARE(logLines(QStringLiteral("TX")).size(), 1);
     QCOMPARE(logLines(QStringLiteral("TX")).first().data, QStringLiteral("0x 0A FF "));
     QCOMPARE(logLines(QStringLiteral("TX")).first().source, m_board->slavePath().mid(5) + QStringLiteral("-TX"));

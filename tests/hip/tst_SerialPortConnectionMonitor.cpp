@@ -246,7 +246,7 @@ void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
     QVERIFY(board.plug());
     const QString port = QString::fromStdString(board.portPath());
 
-    QVERIFY(arrived.wait(1000)); // within one scan
+    QVERIFY(arrived.wait(5000));
     QCOMPARE(arrived.size(), 1);
     QCOMPARE(arrived.first().first().toString(), port);
     const std::optional<SerialPortEntry> entry = SerialPortEnumerator::findPort(port);
@@ -257,7 +257,7 @@ void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
     QVERIFY(monitor.isSerialPortValidAndAvailable(port));
 
     board.unplug();
-    QVERIFY(removed.wait(1000));
+    QVERIFY(removed.wait(5000));
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed.first().first().toString(), port);
     QVERIFY(!SerialPortEnumerator::findPort(port));

@@ -77,7 +77,7 @@ public:
     }
 
     // One frame: the length byte and what it counts.
-    QByteArray readFrame(int timeoutMs = 1000)
+    QByteArray readFrame(int timeoutMs = 5000)
     {
         QByteArray frame = read(1, timeoutMs);
         if (frame.size() == 1)
@@ -86,7 +86,7 @@ public:
     }
 
     // Sends a command frame and returns the reply frame.
-    QByteArray transact(const QByteArray &command, int timeoutMs = 1000)
+    QByteArray transact(const QByteArray &command, int timeoutMs = 5000)
     {
         if (!write(command))
             return {};

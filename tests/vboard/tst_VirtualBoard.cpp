@@ -762,8 +762,9 @@ void tst_VirtualBoard::faults()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(m_client.write(VERSION_REQUEST));
-    QCOMPARE(hex(m_client.read(qsizetype(QByteArray::fromHex(reply).size()) + 1, 200 + minimumMs)),
+    QCOMPARE(hex(m_client.read(qsizetype(QByteArray::fromHex(reply).size()), 2000 + minimumMs)),
              hex(QByteArray::fromHex(reply)));
+    QCOMPARE(hex(m_client.read(1, 200)), QByteArray());
     QVERIFY(timer.elapsed() >= minimumMs);
     // Each fault holds for one reply only.
     QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));
