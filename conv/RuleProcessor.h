@@ -81,6 +81,9 @@ protected: // shared by the rule kinds
     static constexpr const char *BITSLICE_START = "bitslice-start";
     static constexpr const char *BITSLICE_END = "bitslice-end";
 
+    // The chip's reference wave tables were computed with this value of pi, not the nearest double.
+    static constexpr double REFERENCE_PI = 3.14159265358979;
+
     // The slice a "basic" or "waveamplitude" rule writes, read in this member order.
     struct Slice
     {

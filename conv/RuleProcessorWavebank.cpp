@@ -13,8 +13,6 @@ namespace {
 constexpr const char *PREFIX = "prefix";
 constexpr int32_t TABLE_LENGTH = 32;
 constexpr int32_t LARGEST_CODE = 31;
-// pi / 32 with the same value of pi as the wave pattern.
-constexpr double HALF_SINE_STEP = 0.09817477042468094;
 
 } // namespace
 
@@ -39,8 +37,9 @@ void RuleProcessorWavebank::process(const nlohmann::json &value, const nlohmann:
     // high level of a carrier amplitude-modulated with index m.
     const double modulation = index / 100.0;
     const double factor = ((1.0 - modulation) / (modulation + 1.0)) * (level / 100.0);
+    constexpr double halfSineStep = REFERENCE_PI / TABLE_LENGTH;
     for (int32_t j = TABLE_LENGTH - 1; j >= 0; --j) {
-        const int32_t x = nearest(std::sin((TABLE_LENGTH - 1 - j) * HALF_SINE_STEP) * factor * LARGEST_CODE);
+        const int32_t x = nearest(std::sin((TABLE_LENGTH - 1 - j) * halfSineStep) * factor * LARGEST_CODE);
         // Above the range the code saturates; below it the low byte is kept (-1 gives 255).
         const int32_t code = x > LARGEST_CODE ? LARGEST_CODE : (x & 0xFF);
         model.setBitslice(label, prefix + std::to_string(j), code, 0, 7);

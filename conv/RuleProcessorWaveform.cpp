@@ -14,8 +14,6 @@ namespace {
 
 constexpr int32_t PATTERN_LENGTH = 32;
 constexpr double FULL_SCALE = 255.0;
-// The chip's reference patterns were computed with this value of pi, not the nearest double.
-constexpr double PI = 3.14159265358979;
 constexpr std::string_view SINUSOID = "Sinusoid";
 constexpr std::string_view TRAPEZOID = "Trapez/Square";
 
@@ -51,7 +49,7 @@ void RuleProcessorWaveform::process(const nlohmann::json &value, const nlohmann:
     for (int32_t k = 0; k < PATTERN_LENGTH; ++k) {
         int32_t code = 0;
         if (shape == SINUSOID) {
-            code = nearest(std::sin(((k + 1) * PI) * 0.03125) * FULL_SCALE);
+            code = nearest(std::sin(((k + 1) * REFERENCE_PI) * 0.03125) * FULL_SCALE);
         } else if (shape == TRAPEZOID) {
             // The falling edge is tested first, so above 100 % it takes over from the rising one.
             const double falling = (PATTERN_LENGTH - 1 - k) * step;
