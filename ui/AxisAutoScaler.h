@@ -20,7 +20,6 @@ public:
         double min = 0;
         double max = 0;
         double step = 0;
-        bool operator==(const Range &) const = default;
     };
 
     // Vertical reads the y values of the series, horizontal their x values.
