@@ -1,10 +1,10 @@
 #include "ui/CardModeWidget.h"
 
-#include "ui_CardModeWidget.h"
-
 #include "model/CardModeSetting.h"
 #include "model/SettableEntity.h"
 #include "model/settingsutils.h"
+
+#include "ui_CardModeWidget.h"
 
 #include <QScopedValueRollback>
 
@@ -22,6 +22,15 @@ constexpr int WURX_TIME_UNITS = 256;
 
 } // namespace
 
+template <typename T>
+std::function<void(int)> CardModeWidget::writer(T kvo::model::CardModeSetting::*field)
+{
+    return [this, field](int value) {
+        if (auto *settings = editable())
+            kvo::model::setSetting(settings, settings->*field, static_cast<T>(value));
+    };
+}
+
 CardModeWidget::CardModeWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui_CardModeWidget>())
@@ -37,39 +46,16 @@ CardModeWidget::CardModeWidget(QWidget *parent)
     m_ui->waveAmplitudeWidgetHp->setTitle(QString(), true);
     m_ui->waveAmplitudeWidgetHp->hide();
 
-    using kvo::model::setSetting;
-    connect(m_ui->fdThreshold, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->fdThreshold, static_cast<uint16_t>(value));
-    });
-    connect(m_ui->almPowerAverage, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->almPowerAverage, value);
-    });
-    connect(m_ui->almPowerThreshold, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->almPowerThreshold, value);
-    });
-    connect(m_ui->frameDelayTime, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->frameDelayTime, value);
-    });
-    connect(m_ui->enableDetuning, &QCheckBox::stateChanged, this, [this](int state) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->deQEnabled, state != Qt::Unchecked);
-    });
-    connect(m_ui->lmaUpperThreshold, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->lmaUpperThreshold, static_cast<uint16_t>(value));
-    });
-    connect(m_ui->lmaLowerThreshold, &QSpinBox::valueChanged, this, [this](int value) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->lmaLowerThreshold, static_cast<uint16_t>(value));
-    });
-    connect(m_ui->wurxAmplitude, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (auto *settings = editable())
-            setSetting(settings, settings->wurxAmplitude, index);
-    });
+    using kvo::model::CardModeSetting;
+    connect(m_ui->fdThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::fdThreshold));
+    connect(m_ui->almPowerAverage, &QSpinBox::valueChanged, this, writer(&CardModeSetting::almPowerAverage));
+    connect(m_ui->almPowerThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::almPowerThreshold));
+    connect(m_ui->frameDelayTime, &QSpinBox::valueChanged, this, writer(&CardModeSetting::frameDelayTime));
+    // Any state but unchecked counts as on.
+    connect(m_ui->enableDetuning, &QCheckBox::stateChanged, this, writer(&CardModeSetting::deQEnabled));
+    connect(m_ui->lmaUpperThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::lmaUpperThreshold));
+    connect(m_ui->lmaLowerThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::lmaLowerThreshold));
+    connect(m_ui->wurxAmplitude, &QComboBox::currentIndexChanged, this, writer(&CardModeSetting::wurxAmplitude));
     connect(m_ui->enableWurxPolling, &QCheckBox::stateChanged, this, &CardModeWidget::onWurxPollingToggled);
     connect(m_ui->wurxPollingTime, &QSpinBox::valueChanged, this, &CardModeWidget::onWurxPollingTimeChanged);
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace kvo::model {
@@ -32,6 +33,9 @@ private:
     // Edit handlers: without a bound settings object, or while the page fills itself, they write
     // nothing.
     [[nodiscard]] kvo::model::CardModeSetting *editable() const;
+    // The handler that stores a control's new int value, converted to T, into field.
+    template <typename T>
+    std::function<void(int)> writer(T kvo::model::CardModeSetting::*field);
     void onWurxPollingToggled(int state);
     void onWurxPollingTimeChanged(int microseconds);
 

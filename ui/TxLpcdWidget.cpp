@@ -1,11 +1,11 @@
 #include "ui/TxLpcdWidget.h"
 
-#include "ui_TxLpcdWidget.h"
-
 #include "model/SettableEntity.h"
 #include "model/TxSettingLpcd.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
+
+#include "ui_TxLpcdWidget.h"
 
 #include <QSignalBlocker>
 

@@ -1,8 +1,8 @@
 #include "ui/WaveAmplitudeWidget.h"
 
-#include "ui_WaveAmplitudeWidget.h"
-
 #include "model/SettableEntity.h"
+
+#include "ui_WaveAmplitudeWidget.h"
 
 #include <QLabel>
 #include <QSlider>
