@@ -105,11 +105,17 @@ void tst_TxLpcdWidget::bindingShowsSettings()
     QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("labelMaxValue"))->text(), QStringLiteral("60"));
     QCOMPARE(slider("detectionThreshold")->maximum(), 60);
     QCOMPARE(slider("detectionThreshold")->value(), 8);
-    QVERIFY(threshold->toolTip().endsWith(QStringLiteral("Can be set between 0 to 60.")));
+    QCOMPARE(threshold->toolTip(),
+             QStringLiteral("Detection Threshold value determines how big a change in the field is necessary to "
+                            "detect a card. \nLower values require less field change. Too low values may trigger "
+                            "a false card detection even if no card is present. \nCan be set between 0 to 60."));
 
     QCOMPARE(settling()->value(), 7);
     QCOMPARE(settling()->suffix(), QStringLiteral("µs"));
-    QVERIFY(!settling()->toolTip().isEmpty());
+    const QString settlingTip = QStringLiteral(
+        "This parameter specifies the DCC settling time, the value shall be between 7 and 255µs");
+    QCOMPARE(settling()->toolTip(), settlingTip);
+    QCOMPARE(child<QLabel>(QStringLiteral("labelDccSettling"))->toolTip(), settlingTip);
     QVERIFY(!m_config->updated());
 }
 
