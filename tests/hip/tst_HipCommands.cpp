@@ -107,6 +107,7 @@ void tst_HipCommands::init()
     QVERIFY(m_dir->isValid());
     kvo::vboard::BoardOptions options;
     options.portPath = m_dir->filePath(QStringLiteral("vboard0.tty")).toStdString();
+    options.modeGating = false; // each command straight from power-up: frames are tested here, not modes
     m_board = std::make_unique<VirtualBoard>(options);
     std::string error;
     QVERIFY2(m_board->plug(&error), error.c_str());

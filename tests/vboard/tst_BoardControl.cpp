@@ -226,8 +226,8 @@ void tst_BoardControl::requestErrors_data()
         << QByteArray(R"({"command": "answerNext", "commandId": 256, "status": 1, "code": 0})")
         << "commandId";
     QTest::newRow("event too long") << QByteArray(R"({"command": "injectEvent", "code": 1, "payload": ")" +
-                                                  QByteArray(254 * 2, 'A') + "\"}")
-                                    << "253";
+                                                  QByteArray(255 * 2, 'A') + "\"}")
+                                    << "254";
     QTest::newRow("bad info key") << QByteArray(R"({"command": "setInfo", "info": {"chip": "X"}})") << "chip";
 }
 
