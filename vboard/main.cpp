@@ -51,6 +51,20 @@ not list it): its port then lies in a private folder under $TMPDIR or /tmp, prin
 start.
 )";
 
+constexpr const char *APPLICATIONS = R"(
+Applications, started by the host's commands in their mode (Default 0x41, Reader 0x47; a start in
+another mode is refused with status 0x21, code 0x0004) and sending their events until stopped:
+  0x9B Q-factor sweep (Default)        0xEB data blocks over the band, then 0xEC result, repeated
+  0x84 switching point (Default)       0xED RSSI each period, DDPC state 0, 1, 2
+  0x85, 0x86, 0x91 (Default)           DDPC thresholds, signal detector, RF test output: replies
+  0x9C 1 EMVCo loopback (Reader)       0xF0 log, 0xE7 steps; short commands by 0x9E records
+  0x9C 2 discovery (Reader)            0xE0 each cycle, 0xEA (LPCD), 0xE3 (listening)
+  0x9C 3 host card emulation (Reader)  0xE3 when an external reader reads the 0x93 message
+  0x9C 4 NDEF (Reader)                 0xEF reads, writes (0x9F arms one), removals
+  0x9C 5 FeliCa (Reader)               0xF0 log of the 0x99 test, ending as the outcome says
+  0x9C 6 GPIO (Reader)                 0xE9 levels: outputs from 0x87, inputs from the control
+)";
+
 constexpr const char *SCENARIO_KEYS = R"(
 Scenario keys (--scenario FILE, one JSON object):
   setup, name, portPath, registryDir, serialNumber, description, ident, bootLoaderIdent,
@@ -79,6 +93,7 @@ Scenario keys (--scenario FILE, one JSON object):
 void printHelp()
 {
     std::fputs(USAGE, stdout);
+    std::fputs(APPLICATIONS, stdout);
     std::puts("\nControl requests (one JSON object per line; reply {\"ok\": true, ...} or {\"ok\": false, "
               "\"error\": ...}):");
     for (const auto &request : kvo::vboard::ControlProtocol::requests())
