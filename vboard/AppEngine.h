@@ -39,8 +39,10 @@ public:
 
     // When the next event is due; nothing while the application waits for the world to change.
     virtual std::optional<Clock::time_point> nextDue() const = 0;
-    // Appends the events due at `now`, oldest first.
-    virtual void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) = 0;
+    // Appends the events due at `now`, oldest first. `room` is what the link takes at once, in
+    // bytes: an engine that can send faster than the wire keeps within it (sending one event
+    // at least) and leaves the rest for later; the others need not look at it.
+    virtual void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) = 0;
 
     // Changes around the board while it runs; an application ignores what it does not watch.
     // `field` already shows the change.

@@ -243,14 +243,14 @@ std::optional<Applications::Clock::time_point> Applications::nextDue() const
     return due;
 }
 
-void Applications::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void Applications::emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out)
 {
     for (const auto &[source, engine] : m_running) {
         const auto next = engine->nextDue();
         if (!next || *next > now)
             continue;
         const std::size_t first = out.size();
-        engine->emitDue(now, out);
+        engine->emitDue(now, room, out);
         for (std::size_t i = first; i < out.size(); ++i)
             out[i].source = source;
     }

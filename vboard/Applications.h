@@ -55,7 +55,7 @@ public:
     void setSettings(const EngineSettings &settings, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const;
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out);
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out);
 
 private:
     CoreReply readerApplication(const std::vector<uint8_t> &params, Clock::time_point now);

@@ -46,7 +46,10 @@ public:
     {
         return m_inBootLoader ? std::nullopt : m_apps.nextDue();
     }
-    void emitDueEvents(Clock::time_point now, std::vector<BoardEvent> &out) { m_apps.emitDue(now, out); }
+    void emitDueEvents(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out)
+    {
+        m_apps.emitDue(now, room, out);
+    }
     const RfConfigStore &rfStore() const { return m_rfStore; }
 
     void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);

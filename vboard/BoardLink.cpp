@@ -309,13 +309,14 @@ void BoardLink::dropEvents(const std::vector<int> &sources)
 
 void BoardLink::serviceApplications(Clock::time_point now)
 {
-    if (!m_plugged || backlog() >= EVENT_BACKLOG)
+    const std::size_t waiting = backlog();
+    if (!m_plugged || waiting >= EVENT_BACKLOG)
         return;
     const auto due = m_core.nextEventDue();
     if (!due || *due > now)
         return;
     std::vector<BoardEvent> events;
-    m_core.emitDueEvents(now, events);
+    m_core.emitDueEvents(now, EVENT_BACKLOG - waiting, events);
     for (BoardEvent &event : events)
         m_toHost.push_back({std::move(event.frame), now, std::move(event.note), CoreReply::After::Nothing, 0,
                             std::nullopt, event.source});

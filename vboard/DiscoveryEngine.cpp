@@ -45,7 +45,7 @@ std::optional<DiscoveryEngine::Clock::time_point> DiscoveryEngine::nextDue() con
     return session ? std::min(*session, m_due) : m_due;
 }
 
-void DiscoveryEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void DiscoveryEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out)
 {
     m_session.emitDue(now, out);
     if (m_due > now)

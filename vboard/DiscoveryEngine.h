@@ -19,7 +19,7 @@ public:
                     Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override;
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override;
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
     void recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point now) override;
     void settingsChanged(const EngineSettings &settings, Clock::time_point now) override;
 

@@ -30,10 +30,9 @@ constexpr uint8_t ACTIVE = 1;
 constexpr uint8_t FAIL = 3;
 constexpr uint8_t NO_CARD = 0xFF;
 
-// A looping wake-up logs in batches this often, at most this many lines a batch: a board that
-// cannot get its lines out drops them rather than piling them up.
+// A looping wake-up logs in batches this often. Lines the link has no room for wait, up to a
+// second of them; a board that cannot get its lines out (a slow wire) drops the older ones.
 constexpr std::chrono::milliseconds LOOP_TICK{2};
-constexpr uint64_t LOOP_BATCH = 64;
 
 const char *commandName(uint8_t command)
 {
@@ -91,14 +90,14 @@ std::optional<EmvcoEngine::Clock::time_point> EmvcoEngine::nextDue() const
     return due;
 }
 
-void EmvcoEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void EmvcoEngine::emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out)
 {
     if (m_cycleDue <= now) {
         m_cycleDue = nextPeriod(m_cycleDue, m_settings.cycle, now);
         cycle(now);
     }
     if (m_loopAction && m_loopDue <= now)
-        loopLines(now);
+        loopLines(now, room);
     m_queue.emitDue(now, out);
 }
 
@@ -195,18 +194,20 @@ void EmvcoEngine::cycle(Clock::time_point now)
     }
 }
 
-void EmvcoEngine::loopLines(Clock::time_point now)
+void EmvcoEngine::loopLines(Clock::time_point now, std::size_t room)
 {
     const auto elapsed = std::chrono::duration<double>(now - m_loopStart).count();
     const auto due = static_cast<uint64_t>(elapsed * m_settings.loopLinesPerSecond) + 1;
-    if (due > m_loopLines + LOOP_BATCH)
-        m_loopLines = due - LOOP_BATCH;
+    if (due > m_loopLines + m_settings.loopLinesPerSecond)
+        m_loopLines = due - m_settings.loopLinesPerSecond;
     const std::string answered = answer(m_loopAction);
-    while (m_loopLines < due) {
+    std::size_t bytes = 0;
+    while (m_loopLines < due && (bytes == 0 || bytes < room)) {
         ++m_loopLines;
-        log(now, std::string(actionName(m_loopAction)) + ' ' + std::to_string(m_loopLines) + ": " + answered);
+        bytes += log(now, std::string(actionName(m_loopAction)) + ' ' + std::to_string(m_loopLines) + ": " +
+                              answered);
     }
-    m_loopDue = now + LOOP_TICK;
+    m_loopDue = m_loopLines < due ? now : now + LOOP_TICK;
 }
 
 std::string EmvcoEngine::answer(uint8_t action) const
@@ -230,10 +231,13 @@ std::string EmvcoEngine::answer(uint8_t action) const
     }
 }
 
-void EmvcoEngine::log(Clock::time_point now, const std::string &text)
+std::size_t EmvcoEngine::log(Clock::time_point now, const std::string &text)
 {
-    m_queue.push(
-        now, {frames::event(EVT_LOG, frames::logPayload(microsSince(m_start, now), text)), "log: " + text});
+    BoardEvent event{frames::event(EVT_LOG, frames::logPayload(microsSince(m_start, now), text)),
+                     "log: " + text};
+    const std::size_t size = event.frame.size();
+    m_queue.push(now, std::move(event));
+    return size;
 }
 
 void EmvcoEngine::status(Clock::time_point now, const Status &status)

@@ -22,7 +22,7 @@ public:
                 Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override;
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override;
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
     void tagPresented(const VirtualTag &tag, Clock::time_point now) override;
     void tagRemoved(const VirtualTag &tag, Clock::time_point now) override;
     void recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point now) override;
@@ -32,8 +32,9 @@ private:
                                            // protocol, EMV
     void applyRecord(const std::vector<uint8_t> &record, Clock::time_point now);
     void cycle(Clock::time_point now);
-    void loopLines(Clock::time_point now);
-    void log(Clock::time_point now, const std::string &text);
+    void loopLines(Clock::time_point now, std::size_t room);
+    std::size_t log(Clock::time_point now, const std::string &text); // the frame's size
+
     void status(Clock::time_point now, const Status &status);
     std::string answer(uint8_t action) const; // what the field answers a wake-up, RATS or ATTRIB
 

@@ -112,7 +112,7 @@ std::optional<FelicaEngine::Clock::time_point> FelicaEngine::nextDue() const
     return m_due;
 }
 
-void FelicaEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void FelicaEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out)
 {
     while (m_next < m_lines.size() && m_due <= now) {
         const std::string &text = m_lines[m_next++];

@@ -15,7 +15,7 @@ public:
     FelicaEngine(const EngineSettings &settings, const std::vector<uint8_t> &record, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override;
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override;
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
 
     // Every line of the run, in order.
     static std::vector<std::string> lines(FelicaOutcome outcome, const std::vector<uint8_t> &record);

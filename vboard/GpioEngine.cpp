@@ -42,7 +42,7 @@ std::optional<GpioEngine::Clock::time_point> GpioEngine::nextDue() const
     return queued ? queued : m_periodDue;
 }
 
-void GpioEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void GpioEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out)
 {
     if (m_periodDue && *m_periodDue <= now) {
         m_periodDue = nextPeriod(*m_periodDue, m_settings.period, now);

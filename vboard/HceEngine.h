@@ -12,7 +12,7 @@ public:
     HceEngine(const EngineSettings &settings, const std::vector<uint8_t> &message, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override { return m_session.nextDue(); }
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override
+    void emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out) override
     {
         m_session.emitDue(now, out);
     }

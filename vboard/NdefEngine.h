@@ -19,7 +19,10 @@ public:
     NdefEngine(Field &field, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override { return m_queue.nextDue(); }
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override { m_queue.emitDue(now, out); }
+    void emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out) override
+    {
+        m_queue.emitDue(now, out);
+    }
     void tagPresented(const VirtualTag &tag, Clock::time_point now) override;
     void tagRemoved(const VirtualTag &tag, Clock::time_point now) override;
 

@@ -60,7 +60,7 @@ std::vector<uint8_t> QFactorEngine::resultPayload(const QFactorSettings &setting
     return payload;
 }
 
-void QFactorEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void QFactorEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out)
 {
     while (m_due <= now) {
         if (m_next < m_points) {

@@ -15,7 +15,7 @@ public:
                   Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override { return m_due; }
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override;
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
 
     // Amplitude at `hz` in hundredths of a dB: 0 at the centre, -301 at the corners.
     static int16_t amplitude(const QFactorSettings &settings, double hz);

@@ -39,7 +39,7 @@ std::vector<uint8_t> RssiEngine::payload(uint8_t highPowerAmplitude, uint8_t red
     return out;
 }
 
-void RssiEngine::emitDue(Clock::time_point now, std::vector<BoardEvent> &out)
+void RssiEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::vector<BoardEvent> &out)
 {
     while (m_due <= now) {
         const std::vector<uint8_t> data = payload(m_high, m_reduced, m_index);

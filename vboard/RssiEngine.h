@@ -14,7 +14,7 @@ public:
                Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override { return m_due; }
-    void emitDue(Clock::time_point now, std::vector<BoardEvent> &out) override;
+    void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
 
     // The payload of the event with index `index` (from 0).
     static std::vector<uint8_t> payload(uint8_t highPowerAmplitude, uint8_t reducedPowerAmplitude,

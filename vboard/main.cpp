@@ -3,6 +3,7 @@
 
 #include "vboard/ControlProtocol.h"
 #include "vboard/ControlServer.h"
+#include "vboard/LocalSocket.h"
 #include "vboard/RegistryEntry.h"
 #include "vboard/Scenario.h"
 #include "vboard/VirtualBoard.h"
@@ -105,32 +106,22 @@ void printHelp()
 // board took the request.
 int sendControlRequest(const std::string &socketPath, const std::string &request)
 {
+    namespace local = kvo::vboard::localsocket;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) {
+    if (!local::makeAddress(socketPath, address)) {
         std::fprintf(stderr, "kvo-vboard: the socket path is too long: %s\n", socketPath.c_str());
         return EXIT_FAILURE;
     }
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    const int fd = local::connectTo(address);
+    if (fd < 0) {
         std::fprintf(stderr, "kvo-vboard: no board serves %s: %s\n", socketPath.c_str(),
                      std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
         return EXIT_FAILURE;
-    }
-    const std::string line = request + '\n';
-    std::size_t sent = 0;
-    while (sent < line.size()) {
-        const ssize_t count = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            break;
-        sent += std::size_t(count);
     }
     std::string reply;
     char byte;
-    while (sent == line.size() && ::recv(fd, &byte, 1, 0) == 1 && byte != '\n')
+    const bool sent = local::sendAll(fd, request + '\n');
+    while (sent && ::recv(fd, &byte, 1, 0) == 1 && byte != '\n')
         reply += byte;
     ::close(fd);
     if (reply.empty()) {

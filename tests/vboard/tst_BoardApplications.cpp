@@ -161,6 +161,7 @@ private slots:
     void discoveryListening();
     void emvcoLoopbackSteps();
     void emvcoLoopingLog();
+    void repliesKeepUpWithAFastLogOnTheWire();
     void felicaRun_data();
     void felicaRun();
     void hceReaderSession();
@@ -615,6 +616,26 @@ void tst_BoardApplications::emvcoLoopingLog()
     } while (!frame.isEmpty() && !(isEvent(frame, 0xF0) && payload(frame).mid(4).startsWith("RATS")));
     QCOMPARE(payload(frame).mid(4), QByteArray("RATS: ATS received"));
     QCOMPARE(nextEvent(0xF0, 100), QByteArray());
+}
+
+// On a real wire the looping log is faster than the line: the board sends what fits and drops the
+// rest, and a command's reply waits behind a few events only, within the host's shortest
+// time-out (300 ms for a record).
+void tst_BoardApplications::repliesKeepUpWithAFastLogOnTheWire()
+{
+    BoardOptions options = fastOptions();
+    options.wireModel = true;
+    start(options);
+    enterMode(MODE_READER);
+    run(bytes("9E00 00 00 02 01"));
+    run(bytes("9C00 01 00 00"));
+    QVERIFY(!events(0xF0, 50).isEmpty());
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run(bytes("9E00 00 00 02 01"));
+        QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
+    }
 }
 
 void tst_BoardApplications::felicaRun_data()
