@@ -155,6 +155,7 @@ private slots:
     void qFactorPayloads();
     void qFactorSweepOf321Points();
     void rssiPayloads();
+    void rfTestOutputRecorded();
     void discoveryCycles();
     void discoveryManyCards_data();
     void discoveryManyCards();
@@ -430,6 +431,23 @@ void tst_BoardApplications::rssiPayloads()
     // The same thresholds as the DDPC measurement of those amplitudes.
     run(bytes("8400 00 03 00 00"));
     QCOMPARE(hex(m_client.transact(bytes("8504 00 03 50 32"))), hex(bytes("09 85 FF 000000 06D6 047E")));
+}
+
+void tst_BoardApplications::rfTestOutputRecorded()
+{
+    start(fastOptions());
+    enterMode(MODE_DEFAULT);
+    QVERIFY(!m_board->lastRecord(0x91));
+    run(bytes("9100 02 1194 78 01")); // PRBS9, 4500 mV, amplitude code 120
+    QCOMPARE(hex(asBytes(*m_board->lastRecord(0x91))), hex(bytes("02 1194 78 01")));
+    const auto transcript = m_board->transcript();
+    QCOMPARE(QString::fromStdString(transcript[transcript.size() - 2].note),
+             QString("RF test output: waveform 2 VDD_TX 4500 mV level 120 flag 1"));
+    // The idle setting of the stop replaces it; a refused setting does not.
+    run(bytes("9100 00 1518 64 01"));
+    enterMode(MODE_READER);
+    QCOMPARE(hex(reply(command(bytes("9100 03 1194 78 01")))), hex(bytes("05 91 FF 21 0004")));
+    QCOMPARE(hex(asBytes(*m_board->lastRecord(0x91))), hex(bytes("00 1518 64 01")));
 }
 
 void tst_BoardApplications::discoveryCycles()
