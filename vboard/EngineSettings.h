@@ -8,7 +8,8 @@
 namespace kvo::vboard {
 
 // How the board's applications behave, beyond what the host's commands tell them. An
-// application takes its settings when it starts; a change reaches the next start.
+// application takes its settings when it starts; a change reaches the next start, but for the
+// external reader and the GPIO inputs, which stand for the world outside and count at once.
 
 // The antenna's resonance that the Q-factor sweep measures.
 struct QFactorSettings

@@ -83,11 +83,12 @@ public: // what lies in front of the antenna, seen by the running application at
     std::vector<VirtualTag> tags() const; // in the order presented, as they are now (written ones too)
     void setExternalReader(bool on);
     void setGpioInputs(const std::array<bool, 8> &levels);
-    void setFelicaOutcome(FelicaOutcome outcome);
 
-public: // the applications' behaviour; a change holds from an application's next start
+public: // the applications' behaviour: a change holds from an application's next start, but for
+        // the external reader and the GPIO inputs, which a running application sees at once
     EngineSettings engineSettings() const;
     void setEngineSettings(const EngineSettings &settings); // std::invalid_argument for a bad value
+    void setFelicaOutcome(FelicaOutcome outcome);
 
 public: // transcript
     struct TranscriptEntry
