@@ -21,29 +21,24 @@ constexpr uint8_t BOOT_ERASE = 0x80;
 constexpr uint8_t BOOT_WRITE_BLOCK = 0x81;
 constexpr uint8_t BOOT_TERMINATE = 0x82;
 constexpr uint8_t RF_CONFIG = 0xB0;
-constexpr uint8_t START_STOP_APP = 0x9C;
+constexpr uint8_t SWITCHING_POINT = 0x84;
+constexpr uint8_t DDPC = 0x85;
+constexpr uint8_t SIGNAL_DETECTOR = 0x86;
+constexpr uint8_t RF_TEST_OUTPUT = 0x91;
+constexpr uint8_t Q_FACTOR = 0x9B;
+constexpr uint8_t READER_APPLICATION = 0x9C;
+constexpr uint8_t LPCD_MEASUREMENT = 0xE6;
 
 constexpr uint8_t BOARD_MCU = 1;
 constexpr uint8_t BOARD_IC = 2;
-constexpr uint8_t LAST_APP_ID = 6;
 
 // The mode bytes the firmware knows.
 constexpr std::array<uint8_t, 9> MODES{0x00, 0x41, 0x42, 0x43, 0x44, 0x46, 0x47, 0x61, 0x66};
+constexpr uint8_t MODE_DEFAULT = 0x41;
+constexpr uint8_t MODE_READER = 0x47;
 
-// Measurements that are started and stopped, and the number of parameters each takes.
-struct StartStop
-{
-    uint8_t id;
-    std::size_t params;
-    const char *name;
-};
-constexpr std::array<StartStop, 5> START_STOP{{
-    {START_STOP_APP, 3, "application"},
-    {0x84, 4, "switching-point measurement"},
-    {0x91, 5, "RF test output"},
-    {0x9B, 13, "Q-factor measurement"},
-    {0xE6, 3, "LPCD measurement"},
-}};
+constexpr std::size_t RF_TEST_OUTPUT_SIZE = 5;   // waveform, VDD_TX (mV), wave level, flag
+constexpr std::size_t LPCD_MEASUREMENT_SIZE = 3; // start, value
 
 // Identification bytes of the version reply.
 constexpr uint8_t DEVELOPMENT_FIRMWARE = 0;
@@ -93,7 +88,10 @@ BoardCore::BoardCore(const BoardOptions &options)
     , m_deviceKind(options.deviceKind)
     , m_info(options.info)
     , m_startMode(options.startMode)
+    , m_successStatus(options.successStatus)
+    , m_modeGating(options.modeGating)
     , m_firmwareValid(!options.startInBootLoader)
+    , m_apps(options.engines, options.tags, m_records)
 {
     powerUp();
 }
@@ -109,7 +107,7 @@ void BoardCore::restart(CoreReply::After after)
         return;
     m_inBootLoader = after == CoreReply::After::RestartIntoBootLoader;
     m_mode = m_startMode;
-    m_runningApp = 0;
+    m_apps.powerDown();
     m_records.clear();
     m_rfStore.abortUpload();
 }
@@ -134,7 +132,7 @@ void BoardCore::answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody
     m_answerNext[commandId] = std::move(replyBody);
 }
 
-CoreReply BoardCore::handle(const std::vector<uint8_t> &frame)
+CoreReply BoardCore::handle(const std::vector<uint8_t> &frame, Clock::time_point now)
 {
     const uint8_t id = frame.at(0);
     if (const auto scripted = m_answerNext.find(id); scripted != m_answerNext.end()) {
@@ -145,11 +143,16 @@ CoreReply BoardCore::handle(const std::vector<uint8_t> &frame)
     if (frame.size() < 3 || frame[2] != 0x00)
         return {frames::failure(id, frames::CODE_INVALID_PARAMETER), "malformed command"};
     const std::vector<uint8_t> params(frame.begin() + 3, frame.end());
-    return m_inBootLoader ? bootLoaderCommand(id, params, frame) : firmwareCommand(id, params);
+    CoreReply reply =
+        m_inBootLoader ? bootLoaderCommand(id, params, frame) : firmwareCommand(id, params, now);
+    applySuccessStatus(id, reply);
+    return reply;
 }
 
-CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &params)
+CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &params, Clock::time_point now)
 {
+    if (auto refusal = refusedInThisMode(id, params))
+        return std::move(*refusal);
     switch (id) {
     case GET_IDENT:
         return identReply(id, params, m_ident);
@@ -173,9 +176,17 @@ CoreReply BoardCore::firmwareCommand(uint8_t id, const std::vector<uint8_t> &par
         break;
     }
     if (records::isRecordCommand(id))
-        return configRecord(id, params);
-    if (std::any_of(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; }))
-        return applicationCommand(id, params);
+        return configRecord(id, params, now);
+    if (Applications::isStartStop(id))
+        return m_apps.handle(id, params, now);
+    if (id == RF_TEST_OUTPUT)
+        return rfTestOutput(params);
+    if (id == LPCD_MEASUREMENT)
+        return params.size() == LPCD_MEASUREMENT_SIZE
+                   ? CoreReply{frames::success(id),
+                               std::string("LPCD measurement") + (params[0] ? " start" : " stop")}
+                   : CoreReply{frames::failure(id, frames::CODE_INVALID_LENGTH),
+                               "LPCD measurement: bad length"};
     if (measurements::isMeasurement(id))
         return measurements::measure(id, params);
     return {frames::failure(id, frames::CODE_INVALID_COMMAND), "unknown command " + hexByte(id)};
@@ -289,7 +300,10 @@ CoreReply BoardCore::modeSwitch(const std::vector<uint8_t> &params)
     if (params.size() != 1 || !contains(MODES, params[0]))
         return {frames::shortAck(SET_MODE, frames::SHORT_NAK), "mode switch refused"};
     m_mode = params[0];
-    return {frames::frame({SET_MODE, frames::REPLY_MARKER, 0x00, 0x00}), "mode " + hexByte(m_mode)};
+    // A mode switch ends whatever ran in the mode before.
+    CoreReply reply{frames::frame({SET_MODE, frames::REPLY_MARKER, 0x00, 0x00}), "mode " + hexByte(m_mode)};
+    reply.stoppedSources = m_apps.stopAll();
+    return reply;
 }
 
 CoreReply BoardCore::resetToBoot(const std::vector<uint8_t> &params)
@@ -300,30 +314,69 @@ CoreReply BoardCore::resetToBoot(const std::vector<uint8_t> &params)
             CoreReply::After::RestartIntoBootLoader};
 }
 
-CoreReply BoardCore::applicationCommand(uint8_t id, const std::vector<uint8_t> &params)
+std::optional<CoreReply> BoardCore::refusedInThisMode(uint8_t id, const std::vector<uint8_t> &params) const
 {
-    const auto command =
-        std::find_if(START_STOP.begin(), START_STOP.end(), [id](const StartStop &c) { return c.id == id; });
-    if (params.size() != command->params)
-        return {frames::failure(id, frames::CODE_INVALID_LENGTH),
-                std::string(command->name) + ": bad length"};
-    if (id == START_STOP_APP) {
-        if (params[0] > LAST_APP_ID)
-            return {frames::failure(id, frames::CODE_INVALID_PARAMETER),
-                    "unknown application " + std::to_string(params[0])};
-        m_runningApp = params[0];
-        return {frames::success(id), m_runningApp ? "start application " + std::to_string(m_runningApp)
-                                                  : std::string("stop application")};
+    if (!m_modeGating)
+        return std::nullopt;
+    // A stop request (its first parameter 0) is taken in any mode.
+    const bool stop = !params.empty() && params[0] == 0;
+    uint8_t needed = 0;
+    switch (id) {
+    case Q_FACTOR:
+    case SWITCHING_POINT:
+    case RF_TEST_OUTPUT:
+        if (stop)
+            return std::nullopt;
+        needed = MODE_DEFAULT;
+        break;
+    case DDPC:
+    case SIGNAL_DETECTOR:
+        needed = MODE_DEFAULT;
+        break;
+    case READER_APPLICATION:
+        if (stop)
+            return std::nullopt;
+        needed = MODE_READER;
+        break;
+    default:
+        return std::nullopt;
     }
-    return {frames::success(id), std::string(command->name) + (params[0] ? " start" : " stop")};
+    if (m_mode == needed)
+        return std::nullopt;
+    return CoreReply{frames::failure(id, frames::CODE_INVALID_STATE),
+                     "refused in mode " + hexByte(m_mode) + ": needs mode " + hexByte(needed)};
 }
 
-CoreReply BoardCore::configRecord(uint8_t id, const std::vector<uint8_t> &params)
+CoreReply BoardCore::rfTestOutput(const std::vector<uint8_t> &params)
+{
+    if (params.size() != RF_TEST_OUTPUT_SIZE)
+        return {frames::failure(RF_TEST_OUTPUT, frames::CODE_INVALID_LENGTH), "RF test output: bad length"};
+    m_records[RF_TEST_OUTPUT] = params;
+    return {frames::success(RF_TEST_OUTPUT),
+            "RF test output: waveform " + std::to_string(params[0]) + " VDD_TX " +
+                std::to_string(frames::readBigEndian16(&params[1])) + " mV level " +
+                std::to_string(params[3]) + " flag " + std::to_string(params[4])};
+}
+
+void BoardCore::applySuccessStatus(uint8_t id, CoreReply &reply) const
+{
+    // Every full reply with status byte 0 is a success: the board's refusals carry a system.
+    // The information reply's status byte says whether a record follows, and the identification
+    // reply has none: both keep theirs. So do the short acknowledgements (body of 3 or 4 bytes),
+    // which strict transactions compare with 0.
+    std::vector<uint8_t> &out = reply.frame;
+    if (id != GET_INFORMATION && id != GET_IDENT && out.size() >= 6 && out[2] == frames::REPLY_MARKER &&
+        out[3] == frames::STATUS_OK)
+        out[3] = m_successStatus;
+}
+
+CoreReply BoardCore::configRecord(uint8_t id, const std::vector<uint8_t> &params, Clock::time_point now)
 {
     records::Decoded decoded = records::decode(id, params);
     if (!decoded.accepted)
         return {frames::failure(id, decoded.refusalCode), std::move(decoded.text)};
     m_records[id] = params;
+    m_apps.recordWritten(id, params, now);
     return {frames::success(id), std::move(decoded.text)};
 }
 

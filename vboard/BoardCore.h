@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vboard/Applications.h"
 #include "vboard/BoardOptions.h"
 #include "vboard/BootLoader.h"
 #include "vboard/CoreReply.h"
@@ -14,15 +15,17 @@
 
 namespace kvo::vboard {
 
-// The board as a state machine: command frames in, reply frames out. Knows nothing of ports or
-// time; the link drives it and carries out the restarts it asks for. Not thread-safe: the link
-// guards it.
+// The board as a state machine: command frames in, reply and event frames out. Knows nothing of
+// ports and keeps no clock: the link drives it, passes the time in and carries out the restarts
+// it asks for. Not thread-safe: the link guards it.
 class BoardCore
 {
 public:
+    using Clock = Applications::Clock;
+
     explicit BoardCore(const BoardOptions &options);
 
-    CoreReply handle(const std::vector<uint8_t> &commandFrame);
+    CoreReply handle(const std::vector<uint8_t> &commandFrame, Clock::time_point now);
     // After a power cycle: volatile state is lost; without valid firmware the boot loader runs.
     void powerUp();
     // After the restart a reply asked for.
@@ -35,15 +38,28 @@ public:
     const BoardInfo &boardInfo() const { return m_info; }
     bool inBootLoader() const { return m_inBootLoader; }
     uint8_t mode() const { return m_mode; }
-    uint8_t runningApplication() const { return m_runningApp; }
+    uint8_t runningApplication() const { return m_apps.runningApplication(); }
+    Applications &applications() { return m_apps; }
+    const Applications &applications() const { return m_apps; }
     std::optional<std::vector<uint8_t>> lastRecord(uint8_t commandId) const;
+    std::optional<Clock::time_point> nextEventDue() const
+    {
+        return m_inBootLoader ? std::nullopt : m_apps.nextDue();
+    }
+    void emitDueEvents(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out)
+    {
+        m_apps.emitDue(now, room, out);
+    }
     const RfConfigStore &rfStore() const { return m_rfStore; }
 
     void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);
-    void failBlock(int blockIndex, BootLoader::BlockFault fault) { m_bootLoader.failBlock(blockIndex, fault); }
+    void failBlock(int blockIndex, BootLoader::BlockFault fault)
+    {
+        m_bootLoader.failBlock(blockIndex, fault);
+    }
 
 private:
-    CoreReply firmwareCommand(uint8_t id, const std::vector<uint8_t> &params);
+    CoreReply firmwareCommand(uint8_t id, const std::vector<uint8_t> &params, Clock::time_point now);
     CoreReply bootLoaderCommand(uint8_t id, const std::vector<uint8_t> &params,
                                 const std::vector<uint8_t> &frame);
     CoreReply identReply(uint8_t id, const std::vector<uint8_t> &params, const std::string &ident) const;
@@ -51,8 +67,10 @@ private:
     CoreReply informationReply(const std::vector<uint8_t> &params) const;
     CoreReply modeSwitch(const std::vector<uint8_t> &params);
     CoreReply resetToBoot(const std::vector<uint8_t> &params);
-    CoreReply applicationCommand(uint8_t id, const std::vector<uint8_t> &params);
-    CoreReply configRecord(uint8_t id, const std::vector<uint8_t> &params);
+    CoreReply configRecord(uint8_t id, const std::vector<uint8_t> &params, Clock::time_point now);
+    CoreReply rfTestOutput(const std::vector<uint8_t> &params);
+    std::optional<CoreReply> refusedInThisMode(uint8_t id, const std::vector<uint8_t> &params) const;
+    void applySuccessStatus(uint8_t id, CoreReply &reply) const;
 
     // identity
     std::string m_ident;
@@ -63,6 +81,8 @@ private:
     DeviceKind m_deviceKind;
     BoardInfo m_info;
     uint8_t m_startMode;
+    uint8_t m_successStatus;
+    bool m_modeGating;
 
     // kept across power cycles: flash and the RF configuration store
     bool m_firmwareValid;
@@ -72,8 +92,8 @@ private:
     // lost at power-down
     bool m_inBootLoader = false;
     uint8_t m_mode = 0;
-    uint8_t m_runningApp = 0;
-    std::map<uint8_t, std::vector<uint8_t>> m_records;
+    std::map<uint8_t, std::vector<uint8_t>> m_records; // the applications read it
+    Applications m_apps;
 
     std::map<uint8_t, std::vector<uint8_t>> m_answerNext; // command id -> reply body
 };

@@ -135,7 +135,7 @@ void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
     if (!m_plugged || bytes.empty())
         return;
     m_toHost.push_back(
-        {std::move(bytes), Clock::now(), std::move(note), CoreReply::After::Nothing, 0, std::nullopt});
+        {std::move(bytes), Clock::now(), std::move(note), CoreReply::After::Nothing, 0, std::nullopt, -1});
     wake();
 }
 
@@ -211,6 +211,7 @@ void BoardLink::run()
                 noteHostClosed();
         }
         deliverHostBytes(now);
+        serviceApplications(now);
         writeHost(now);
 
         pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_port.masterFd(), 0, 0}};
@@ -286,19 +287,54 @@ void BoardLink::deliverHostBytes(Clock::time_point now)
 
 void BoardLink::handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time)
 {
-    CoreReply reply = m_core.handle(frame);
+    CoreReply reply = m_core.handle(frame, time);
     std::string note = reply.note;
     if (m_dropNext && !reply.frame.empty())
         note += " (reply dropped)";
     record({time, true, frame, std::move(note)});
+    dropEvents(reply.stoppedSources);
     queueReply(std::move(reply), time);
+}
+
+void BoardLink::dropEvents(const std::vector<int> &sources)
+{
+    if (sources.empty())
+        return;
+    // A frame already on its way stays whole; the rest of a stopped application's events is gone.
+    std::erase_if(m_toHost, [&sources](const OutFrame &frame) {
+        return !frame.start && frame.written == 0 &&
+               std::find(sources.begin(), sources.end(), frame.source) != sources.end();
+    });
+}
+
+void BoardLink::serviceApplications(Clock::time_point now)
+{
+    const std::size_t waiting = backlog();
+    if (!m_plugged || waiting >= EVENT_BACKLOG)
+        return;
+    const auto due = m_core.nextEventDue();
+    if (!due || *due > now)
+        return;
+    std::vector<BoardEvent> events;
+    m_core.emitDueEvents(now, EVENT_BACKLOG - waiting, events);
+    for (BoardEvent &event : events)
+        m_toHost.push_back({std::move(event.frame), now, std::move(event.note), CoreReply::After::Nothing, 0,
+                            std::nullopt, event.source});
+}
+
+std::size_t BoardLink::backlog() const
+{
+    std::size_t bytes = 0;
+    for (const OutFrame &frame : m_toHost)
+        bytes += frame.bytes.size() - frame.written;
+    return bytes;
 }
 
 void BoardLink::queueReply(CoreReply reply, Clock::time_point now)
 {
     if (reply.frame.empty())
         return;
-    OutFrame out{std::move(reply.frame), now, {}, reply.after, 0, std::nullopt};
+    OutFrame out{std::move(reply.frame), now, {}, reply.after, 0, std::nullopt, -1};
     if (m_dropNext) {
         m_dropNext = false;
         out.bytes.clear();
@@ -409,6 +445,8 @@ std::optional<Clock::time_point> BoardLink::nextDeadline() const
     consider(m_restartAt);
     consider(m_returnAt);
     consider(m_framer.expiry());
+    if (m_plugged && backlog() < EVENT_BACKLOG)
+        consider(m_core.nextEventDue());
     if (!m_fromHost.empty())
         consider(m_fromHost.front().arrival);
     if (m_plugged && m_hostOpen && !m_txBlocked && !m_toHost.empty()) {

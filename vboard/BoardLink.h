@@ -32,6 +32,10 @@ public:
     }
     // How long an acknowledged restart leaves the port up, so the host can read the acknowledgement.
     static constexpr std::chrono::milliseconds RESTART_GRACE{100};
+    // The applications make no new events while this much waits for the wire, so a host that
+    // does not read (or a slow wire) holds them up instead of filling memory, and a reply never
+    // waits behind more than about this.
+    static constexpr std::size_t EVENT_BACKLOG = 512;
 
     explicit BoardLink(BoardOptions options);
     ~BoardLink();
@@ -54,6 +58,17 @@ public:
         std::lock_guard lock(m_mutex);
         return action(static_cast<const BoardCore &>(m_core));
     }
+    // The same for a change that may give the applications something to send at once.
+    template <typename Action> auto updateCore(Action &&action)
+    {
+        std::lock_guard lock(m_mutex);
+        struct Wake
+        {
+            BoardLink *link;
+            ~Wake() { link->wake(); }
+        } wake{this};
+        return action(m_core);
+    }
 
     void dropNextReply();
     void cutNextReply(std::size_t keepBytes);
@@ -72,6 +87,7 @@ private:
         CoreReply::After after = CoreReply::After::Nothing;
         std::size_t written = 0;
         std::optional<Clock::time_point> start; // when its first byte went on the wire
+        int source = -1;                        // the application of an event, else -1
     };
     struct InByte
     {
@@ -88,6 +104,9 @@ private:
     void deliverHostBytes(Clock::time_point now);
     void handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time);
     void queueReply(CoreReply reply, Clock::time_point now);
+    void dropEvents(const std::vector<int> &sources);
+    void serviceApplications(Clock::time_point now);
+    std::size_t backlog() const;
     void writeHost(Clock::time_point now);
     void frameDone(OutFrame &frame, Clock::time_point time, bool sent);
     void serviceTimers(Clock::time_point now);

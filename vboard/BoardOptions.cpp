@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace kvo::vboard {
 
@@ -37,6 +38,23 @@ std::string lower(std::string text)
 }
 
 } // namespace
+
+std::string serialNumberFor(const std::string &name)
+{
+    const std::size_t digits = name.find_last_not_of("0123456789") + 1;
+    unsigned long number = 0;
+    if (digits < name.size() && name.size() - digits <= 6)
+        number = std::stoul(name.substr(digits)) + 1;
+    if (number == 0 || number > 999'999) {
+        uint32_t hash = 2'166'136'261U; // FNV-1a
+        for (const unsigned char c : name)
+            hash = (hash ^ c) * 16'777'619U;
+        number = hash % 1'000'000;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%06lu", number);
+    return text;
+}
 
 std::vector<std::string> setupNames()
 {

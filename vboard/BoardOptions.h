@@ -1,5 +1,8 @@
 #pragma once
 
+#include "vboard/EngineSettings.h"
+#include "vboard/VirtualTag.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -54,14 +57,24 @@ struct BoardOptions
     std::string bootLoaderVersion = "3.0.0";
     bool developmentFirmware = false; // the version reply says "development firmware"
     DeviceKind deviceKind = DeviceKind::Reader;
-    bool startInBootLoader = false;      // no valid firmware: powers up in the boot loader
-    uint8_t startMode = 0x00;            // mode byte after power-up (0x00 is idle)
-    std::string serialNumber = "000001"; // USB serial number in the registry entry
+    bool startInBootLoader = false; // no valid firmware: powers up in the boot loader
+    uint8_t startMode = 0x00;       // mode byte after power-up (0x00 is idle)
+    std::string serialNumber;       // USB serial number in the registry entry; empty = from the name
     std::string usbDescription = "KVO7XXKEB virtual evaluation board";
     BoardInfo info;
 
+    // Behaviour.
+    uint8_t successStatus = 0x00; // status byte of a successful full reply (0x20: reader board, system)
+    bool modeGating = true;       // an application's start in another mode than its own is refused
+    EngineSettings engines;
+    std::vector<VirtualTag> tags; // in the field at the start
+
     std::size_t transcriptLimit = 10000; // oldest entries go first beyond this
 };
+
+// The serial number a board of that name announces unless told another: the number at the end of
+// the name plus one, six digits ("vboard0" 000001, "vboard2" 000003), else one made from the name.
+std::string serialNumberFor(const std::string &name);
 
 // The board set-ups the tool knows, by name: board, chip and antenna joined with "+"
 // ("KVO7XXKEB+KVO741K+50x50_T2_W075_G025"), compared without regard to case.

@@ -71,7 +71,8 @@ CoreReply BootLoader::writeBlock(const std::vector<uint8_t> &frame)
     m_crc = crc16(data.data(), data.size(), m_crc);
     m_blocks.emplace(address, std::move(data));
     ++m_blockCount;
-    return blockAnswer(frames::STATUS_OK, fault == BlockFault::Corrupt ? what + ", corrupted: failure injected" : what);
+    return blockAnswer(frames::STATUS_OK,
+                       fault == BlockFault::Corrupt ? what + ", corrupted: failure injected" : what);
 }
 
 CoreReply BootLoader::terminate(const std::vector<uint8_t> &params)

@@ -35,7 +35,10 @@ public:
     CoreReply erase();
     CoreReply writeBlock(const std::vector<uint8_t> &frame); // the whole block frame
     CoreReply terminate(const std::vector<uint8_t> &params); // CRC high, CRC low
-    void failBlock(int blockIndex, BlockFault fault = BlockFault::Refuse) { m_failBlocks[blockIndex] = fault; }
+    void failBlock(int blockIndex, BlockFault fault = BlockFault::Refuse)
+    {
+        m_failBlocks[blockIndex] = fault;
+    }
 
     // The version marker of what is in flash; nothing when there is none.
     std::optional<FirmwareVersion> imageVersion() const;

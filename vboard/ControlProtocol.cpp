@@ -65,6 +65,47 @@ std::string hex(const std::vector<uint8_t> &data)
 
 } // namespace
 
+const std::vector<ControlProtocol::Request> &ControlProtocol::requests()
+{
+    static const std::vector<Request> list{
+        {R"({"command": "status"})", "plugged, port, firmware, mode, running application, RF CRC, tags"},
+        {R"({"command": "unplug"})", "pull the USB cable (the host sees its port fail)"},
+        {R"({"command": "plug"})", "plug it in again: a power-up"},
+        {R"({"command": "setFirmwareVersion", "version": "1.4.2"})", "the installed firmware's version"},
+        {R"({"command": "setIdent", "ident": "KVO716KIOTEB"})", "the answer to the identification request"},
+        {R"({"command": "setInfo", "info": {"siliconName": "KVO741K"}})", "change the board information"},
+        {R"({"command": "dropNextReply"})", "leave the next command unanswered"},
+        {R"({"command": "cutNextReply", "keep": 3})", "send only the first bytes of the next reply"},
+        {R"({"command": "delayNextReply", "ms": 600})", "send the next reply late"},
+        {R"({"command": "answerNext", "commandId": 156, "status": 33, "code": 4})",
+         "answer the next command of that id with a status (or a \"body\" in hex) instead of running it"},
+        {R"({"command": "failBlock", "index": 3})", "the boot loader refuses block 3 of the next flash"},
+        {R"({"command": "loseBlock", "index": 3})", "block 3 is lost on the way: no answer, not stored"},
+        {R"({"command": "corruptBlock", "index": 3})",
+         "block 3 is stored with a bit flipped, answered as good"},
+        {R"({"command": "sendRaw", "hex": "00 13 37"})", "push bytes to the host"},
+        {R"({"command": "injectEvent", "code": 238, "payload": "02"})",
+         "an event frame, up to 254 payload bytes"},
+        {R"({"command": "injectMalformed", "code": 237, "kind": "short"})",
+         "an event that breaks its layout, \"short\" or \"long\": codes E0 E3 E7 E9 EA EB EC ED EE EF F0"},
+        {R"({"command": "systemStatus", "status": 2})", "a system status event 0xEE (2 overcurrent)"},
+        {R"({"command": "presentTag", "tag": {"uid": "04A10BFF", "ndef": {"type": "url", "code": 4, "uri": "example.com"}}})",
+         "hold a tag to the antenna (keys as in the scenario's \"tags\")"},
+        {R"({"command": "removeTag", "uid": "04A10BFF"})", "take a tag away"},
+        {R"({"command": "removeAllTags"})", "take every tag away"},
+        {R"({"command": "externalReader", "on": true})", "an external reader in front of the emulated card"},
+        {R"({"command": "setGpioInputs", "levels": [0, 1, 0, 0, 0, 0, 0, 1]})",
+         "the levels at the input pins"},
+        {R"({"command": "felicaOutcome", "outcome": "fail"})",
+         "how the next FeliCa test ends: pass, fail, startFail"},
+        {R"({"command": "configure", "rssi": {"periodMs": 50}})",
+         "application settings, keys as in the scenario; they hold from the next start"},
+        {R"({"command": "transcript"})", "every frame in and out, with the time and what it meant"},
+        {R"({"command": "clearTranscript"})", "forget the transcript"},
+    };
+    return list;
+}
+
 ControlProtocol::ControlProtocol(VirtualBoard &board)
     : m_board(board)
     , m_epoch(std::chrono::steady_clock::now())
@@ -90,6 +131,11 @@ std::string ControlProtocol::handle(const std::string &requestLine)
              reply["mode"] = m_board.mode();
              reply["runningApplication"] = m_board.runningApplication();
              reply["rfConfigCrc"] = m_board.rfConfigCrc();
+             Json tags = Json::array();
+             for (const VirtualTag &tag : m_board.tags())
+                 tags.push_back(uidText(tag.uid));
+             reply["tags"] = std::move(tags);
+             reply["externalReader"] = m_board.engineSettings().externalReader.on;
          }},
         {"setFirmwareVersion",
          [this](const Json &request, Json &) { m_board.setFirmwareVersion(text(request, "version")); }},
@@ -120,12 +166,68 @@ std::string ControlProtocol::handle(const std::string &requestLine)
          }},
         {"failBlock", [this](const Json &request,
                              Json &) { m_board.failBlock(int(number(request, "index", 0, 0xFFFF))); }},
+        {"loseBlock", [this](const Json &request,
+                             Json &) { m_board.loseBlock(int(number(request, "index", 0, 0xFFFF))); }},
+        {"corruptBlock", [this](const Json &request,
+                                Json &) { m_board.corruptBlock(int(number(request, "index", 0, 0xFFFF))); }},
         {"sendRaw", [this](const Json &request, Json &) { m_board.sendRaw(bytes(request, "hex")); }},
         {"injectEvent",
          [this](const Json &request, Json &) {
              m_board.injectEvent(uint8_t(number(request, "code", 0, 255)), request.contains("payload")
                                                                                ? bytes(request, "payload")
                                                                                : std::vector<uint8_t>{});
+         }},
+        {"injectMalformed",
+         [this](const Json &request, Json &) {
+             const std::string kind = text(request, "kind");
+             if (kind != "short" && kind != "long")
+                 throw std::runtime_error("\"kind\" must be \"short\" or \"long\"");
+             m_board.injectMalformedEvent(uint8_t(number(request, "code", 0, 255)),
+                                          kind == "short" ? malformed::Kind::Short : malformed::Kind::Long);
+         }},
+        {"systemStatus",
+         [this](const Json &request, Json &) {
+             m_board.injectSystemStatus(uint8_t(number(request, "status", 0, 255)));
+         }},
+        {"presentTag",
+         [this](const Json &request, Json &) {
+             std::string error;
+             if (!m_board.presentTag(Scenario::tagFromJson(member(request, "tag")), &error))
+                 throw std::runtime_error(error);
+         }},
+        {"removeTag",
+         [this](const Json &request, Json &) {
+             const std::vector<uint8_t> uid = Scenario::uidFromJson(member(request, "uid"), "uid");
+             if (!m_board.removeTag(uid))
+                 throw std::runtime_error("No tag " + hex(uid) + " in the field");
+         }},
+        {"removeAllTags", [this](const Json &, Json &) { m_board.removeAllTags(); }},
+        {"externalReader",
+         [this](const Json &request, Json &) {
+             const Json &on = member(request, "on");
+             if (!on.is_boolean())
+                 throw std::runtime_error("\"on\" must be true or false");
+             m_board.setExternalReader(on.get<bool>());
+         }},
+        {"setGpioInputs",
+         [this](const Json &request, Json &) {
+             EngineSettings settings = m_board.engineSettings();
+             Scenario::applyEngines(Json{{"gpio", {{"inputs", member(request, "levels")}}}}, settings);
+             m_board.setGpioInputs(settings.gpio.inputs);
+         }},
+        {"felicaOutcome",
+         [this](const Json &request, Json &) {
+             EngineSettings settings = m_board.engineSettings();
+             Scenario::applyEngines(Json{{"felica", {{"outcome", member(request, "outcome")}}}}, settings);
+             m_board.setFelicaOutcome(settings.felica.outcome);
+         }},
+        {"configure",
+         [this](const Json &request, Json &) {
+             Json changes = request;
+             changes.erase("command");
+             EngineSettings settings = m_board.engineSettings();
+             Scenario::applyEngines(changes, settings);
+             m_board.setEngineSettings(settings);
          }},
         {"transcript",
          [this](const Json &, Json &reply) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace kvo::vboard {
 
@@ -9,10 +10,7 @@ class VirtualBoard;
 
 // The board's control requests, one JSON object per line in and out:
 //   {"command": "unplug"}  ->  {"ok": true}     or  {"ok": false, "error": "..."}
-// Commands: plug, unplug, status, setFirmwareVersion {version}, setIdent {ident}, setInfo {info},
-// dropNextReply, cutNextReply {keep}, delayNextReply {ms}, answerNext {commandId, body (hex) |
-// status, code}, failBlock {index}, sendRaw {hex}, injectEvent {code, payload (hex)}, transcript,
-// clearTranscript. Byte strings are hexadecimal text.
+// Byte strings are hexadecimal text. requests() lists every command with an example.
 class ControlProtocol
 {
 public:
@@ -20,6 +18,13 @@ public:
 
     // One request line to one reply line (without the line end). Never throws.
     std::string handle(const std::string &requestLine);
+
+    struct Request
+    {
+        const char *example; // a whole request line
+        const char *meaning;
+    };
+    static const std::vector<Request> &requests();
 
 private:
     VirtualBoard &m_board;

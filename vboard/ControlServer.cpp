@@ -1,5 +1,7 @@
 #include "vboard/ControlServer.h"
 
+#include "vboard/LocalSocket.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,25 +23,13 @@ bool fail(std::string *error, const std::string &text)
     return false;
 }
 
-bool makeAddress(const std::string &path, sockaddr_un &address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // True when a board already answers on the socket.
 bool socketInUse(const sockaddr_un &address)
 {
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool inUse =
-        probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const int probe = localsocket::connectTo(address);
     if (probe >= 0)
         ::close(probe);
-    return inUse;
+    return probe >= 0;
 }
 
 bool sameUser(int client)
@@ -47,17 +37,6 @@ bool sameUser(int client)
     ucred peer{};
     socklen_t length = sizeof peer;
     return ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
-}
-
-void sendAll(int client, const std::string &text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = ::send(client, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (count <= 0)
-            return;
-        done += std::size_t(count);
-    }
 }
 
 } // namespace
@@ -89,7 +68,7 @@ ControlServer::~ControlServer()
 bool ControlServer::start(std::string *error)
 {
     sockaddr_un address{};
-    if (!makeAddress(m_path, address))
+    if (!localsocket::makeAddress(m_path, address))
         return fail(error, "The control socket path is too long: " + m_path);
     struct stat existing
     {
@@ -165,10 +144,10 @@ void ControlServer::serve(int client)
     while ((end = pending.find('\n')) != std::string::npos) {
         const std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
-        sendAll(client, m_protocol.handle(line) + '\n');
+        std::ignore = localsocket::sendAll(client, m_protocol.handle(line) + '\n');
     }
     if (pending.size() > MAX_REQUEST) {
-        sendAll(client, "{\"ok\":false,\"error\":\"Request too long\"}\n");
+        std::ignore = localsocket::sendAll(client, "{\"ok\":false,\"error\":\"Request too long\"}\n");
         ::close(client);
         m_clients.erase(client);
     }

@@ -17,6 +17,9 @@ struct CoreReply
     std::vector<uint8_t> frame; // the reply with its length byte; empty = no reply
     std::string note;           // what the command was taken for, for the transcript
     After after = After::Nothing;
+    // Applications the command stopped: their events not yet on the wire are dropped, so none
+    // follows the reply.
+    std::vector<int> stoppedSources = {};
 };
 
 } // namespace kvo::vboard

@@ -1,5 +1,6 @@
 #include "vboard/Frames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -41,15 +42,32 @@ std::vector<uint8_t> shortAck(uint8_t id, uint8_t status)
 
 std::vector<uint8_t> event(uint8_t code, const std::vector<uint8_t> &payload)
 {
-    std::vector<uint8_t> body{code, EVENT_MARKER};
-    body.insert(body.end(), payload.begin(), payload.end());
-    return frame(body);
+    if (payload.size() > MAX_EVENT_PAYLOAD)
+        throw std::invalid_argument("An event payload holds at most 254 bytes");
+    std::vector<uint8_t> out{static_cast<uint8_t>(payload.size() + 2), code, EVENT_MARKER}; // 256 wraps to 0
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<uint8_t> logPayload(uint32_t micros, const std::string &text)
+{
+    std::vector<uint8_t> payload;
+    appendBigEndian32(payload, micros);
+    payload.insert(payload.end(), text.begin(),
+                   text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), MAX_EVENT_PAYLOAD - 4)));
+    return payload;
 }
 
 void appendBigEndian16(std::vector<uint8_t> &out, uint16_t value)
 {
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value & 0xFF));
+}
+
+void appendBigEndian32(std::vector<uint8_t> &out, uint32_t value)
+{
+    appendBigEndian16(out, static_cast<uint16_t>(value >> 16));
+    appendBigEndian16(out, static_cast<uint16_t>(value & 0xFFFF));
 }
 
 uint16_t readBigEndian16(const uint8_t *data)

@@ -23,12 +23,6 @@ CoreReply refused(uint8_t id, uint16_t code, const std::string &why)
     return {frames::failure(id, code), why};
 }
 
-// A received-signal threshold for a wave amplitude: stronger fields switch later.
-uint16_t ddpcThreshold(uint8_t amplitude)
-{
-    return static_cast<uint16_t>(150 + 20 * amplitude);
-}
-
 CoreReply ddpc(const std::vector<uint8_t> &p)
 {
     if (p.size() != 3)
@@ -81,6 +75,11 @@ CoreReply esdCalibration(const std::vector<uint8_t> &p)
 }
 
 } // namespace
+
+uint16_t ddpcThreshold(uint8_t amplitude)
+{
+    return static_cast<uint16_t>(150 + 20 * amplitude);
+}
 
 bool isMeasurement(uint8_t commandId)
 {

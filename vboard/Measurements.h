@@ -11,6 +11,9 @@
 namespace kvo::vboard::measurements {
 
 bool isMeasurement(uint8_t commandId);
+// The DDPC switching threshold for a wave amplitude in percent: stronger fields switch later.
+// The 0x85 reply and the RSSI events of 0x84 report the same.
+uint16_t ddpcThreshold(uint8_t amplitude);
 // `params` are the bytes after the command's 0x00.
 CoreReply measure(uint8_t commandId, const std::vector<uint8_t> &params);
 

@@ -3,13 +3,14 @@
 #include "vboard/BoardLink.h"
 #include "vboard/Frames.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace kvo::vboard {
 
 namespace {
 
-constexpr std::size_t MAX_EVENT_PAYLOAD = 253; // the length byte then counts 255
+constexpr uint8_t EVT_SYSTEM_STATUS = 0xEE;
 
 BoardOptions checked(BoardOptions options)
 {
@@ -17,7 +18,30 @@ BoardOptions checked(BoardOptions options)
     if (options.name.empty() || options.name == "." || options.name == ".." ||
         options.name.find('/') != std::string::npos)
         throw std::invalid_argument("The board name \"" + options.name + "\" is not a plain file name");
+    if (const std::string problem = settingsProblem(options.engines); !problem.empty())
+        throw std::invalid_argument(problem);
+    for (std::size_t i = 0; i < options.tags.size(); ++i) {
+        const std::vector<uint8_t> &uid = options.tags[i].uid;
+        if (uid.empty() || uid.size() > VirtualTag::MAX_UID)
+            throw std::invalid_argument("A tag's identifier holds 1 to 10 bytes");
+        for (std::size_t j = 0; j < i; ++j) {
+            if (options.tags[j].uid == uid)
+                throw std::invalid_argument("Two tags share the identifier " + uidText(uid));
+        }
+    }
+    if (options.serialNumber.empty())
+        options.serialNumber = serialNumberFor(options.name);
     return options;
+}
+
+// One change of the settings under one lock, so that changes from two threads do not undo each other.
+void changeSettings(BoardLink &link, const std::function<void(EngineSettings &)> &change)
+{
+    link.updateCore([&change](BoardCore &core) {
+        EngineSettings settings = core.applications().settings();
+        change(settings);
+        core.applications().setSettings(settings, BoardCore::Clock::now());
+    });
 }
 
 } // namespace
@@ -146,17 +170,20 @@ void VirtualBoard::answerNextWithStatus(uint8_t commandId, uint8_t statusByte, u
 
 void VirtualBoard::failBlock(int blockIndex)
 {
-    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Refuse); });
+    m_link->withCore(
+        [blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Refuse); });
 }
 
 void VirtualBoard::loseBlock(int blockIndex)
 {
-    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::NoAnswer); });
+    m_link->withCore(
+        [blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::NoAnswer); });
 }
 
 void VirtualBoard::corruptBlock(int blockIndex)
 {
-    m_link->withCore([blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Corrupt); });
+    m_link->withCore(
+        [blockIndex](BoardCore &core) { core.failBlock(blockIndex, BootLoader::BlockFault::Corrupt); });
 }
 
 void VirtualBoard::sendRaw(std::vector<uint8_t> bytes)
@@ -166,9 +193,68 @@ void VirtualBoard::sendRaw(std::vector<uint8_t> bytes)
 
 void VirtualBoard::injectEvent(uint8_t eventCode, std::vector<uint8_t> payload)
 {
-    if (payload.size() > MAX_EVENT_PAYLOAD)
-        throw std::invalid_argument("An event payload holds at most 253 bytes");
     m_link->send(frames::event(eventCode, payload), "event");
+}
+
+void VirtualBoard::injectMalformedEvent(uint8_t eventCode, malformed::Kind kind)
+{
+    m_link->send(frames::event(eventCode, malformed::payload(eventCode, kind)),
+                 "event " + frames::toHex({eventCode}) + ", " + malformed::kindName(kind));
+}
+
+void VirtualBoard::injectSystemStatus(uint8_t status)
+{
+    m_link->send(frames::event(EVT_SYSTEM_STATUS, {status}), "system status " + std::to_string(status));
+}
+
+bool VirtualBoard::presentTag(const VirtualTag &tag, std::string *error)
+{
+    return m_link->updateCore(
+        [&](BoardCore &core) { return core.applications().presentTag(tag, BoardCore::Clock::now(), error); });
+}
+
+bool VirtualBoard::removeTag(const std::vector<uint8_t> &uid)
+{
+    return m_link->updateCore(
+        [&](BoardCore &core) { return core.applications().removeTag(uid, BoardCore::Clock::now()); });
+}
+
+void VirtualBoard::removeAllTags()
+{
+    m_link->updateCore([](BoardCore &core) { core.applications().removeAllTags(BoardCore::Clock::now()); });
+}
+
+std::vector<VirtualTag> VirtualBoard::tags() const
+{
+    return m_link->withCore([](const BoardCore &core) { return core.applications().tags(); });
+}
+
+void VirtualBoard::setExternalReader(bool on)
+{
+    changeSettings(*m_link, [on](EngineSettings &settings) { settings.externalReader.on = on; });
+}
+
+void VirtualBoard::setGpioInputs(const std::array<bool, 8> &levels)
+{
+    changeSettings(*m_link, [&levels](EngineSettings &settings) { settings.gpio.inputs = levels; });
+}
+
+void VirtualBoard::setFelicaOutcome(FelicaOutcome outcome)
+{
+    changeSettings(*m_link, [outcome](EngineSettings &settings) { settings.felica.outcome = outcome; });
+}
+
+EngineSettings VirtualBoard::engineSettings() const
+{
+    return m_link->withCore([](const BoardCore &core) { return core.applications().settings(); });
+}
+
+void VirtualBoard::setEngineSettings(const EngineSettings &settings)
+{
+    if (const std::string problem = settingsProblem(settings); !problem.empty())
+        throw std::invalid_argument(problem);
+    m_link->updateCore(
+        [&](BoardCore &core) { core.applications().setSettings(settings, BoardCore::Clock::now()); });
 }
 
 std::vector<VirtualBoard::TranscriptEntry> VirtualBoard::transcript() const

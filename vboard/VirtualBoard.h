@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vboard/BoardOptions.h"
+#include "vboard/MalformedEvents.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,7 +48,8 @@ public:                                                  // state
     uint8_t mode() const;
     uint8_t runningApplication() const; // application id of the last start command, 0 when stopped
     // The parameters of the last configuration record of a command (0x87, 0x89, 0x93, 0x99, 0x9D,
-    // 0x9E, 0x9F), without the leading 0x00; nothing when none was accepted since power-up.
+    // 0x9E, 0x9F) or of the last RF test output (0x91), without the leading 0x00; nothing when none
+    // was accepted since power-up.
     std::optional<std::vector<uint8_t>> lastRecord(uint8_t commandId) const;
     std::vector<uint8_t> rfConfig() const; // the stored RF configuration, empty when none
     uint16_t rfConfigCrc() const;          // 0xFFFF when none
@@ -65,8 +67,28 @@ public:                                       // faults, each for the next match
     void loseBlock(int blockIndex);           // block write k not answered and not stored
     void corruptBlock(int blockIndex);        // block write k stored with one bit flipped, answered as good
     void sendRaw(std::vector<uint8_t> bytes); // push bytes to the host now
-    // A well-formed event frame now; the payload holds at most 253 bytes (std::invalid_argument).
+    // An event frame now; the payload holds at most 254 bytes (std::invalid_argument), which makes
+    // a frame of 256 body bytes whose length byte reads 0.
     void injectEvent(uint8_t eventCode, std::vector<uint8_t> payload);
+    // An event that breaks its application's layout (MalformedEvents.h); std::invalid_argument for
+    // a code no application sends.
+    void injectMalformedEvent(uint8_t eventCode, malformed::Kind kind);
+    void injectSystemStatus(uint8_t status); // event 0xEE
+
+public: // what lies in front of the antenna, seen by the running application at once
+    // False, with the reason, for an identifier of no or more than 10 bytes or one already there.
+    [[nodiscard]] bool presentTag(const VirtualTag &tag, std::string *error = nullptr);
+    [[nodiscard]] bool removeTag(const std::vector<uint8_t> &uid); // false when no such tag
+    void removeAllTags();
+    std::vector<VirtualTag> tags() const; // in the order presented, as they are now (written ones too)
+    void setExternalReader(bool on);
+    void setGpioInputs(const std::array<bool, 8> &levels);
+
+public: // the applications' behaviour: a change holds from an application's next start, but for
+        // the external reader and the GPIO inputs, which a running application sees at once
+    EngineSettings engineSettings() const;
+    void setEngineSettings(const EngineSettings &settings); // std::invalid_argument for a bad value
+    void setFelicaOutcome(FelicaOutcome outcome);
 
 public: // transcript
     struct TranscriptEntry

@@ -1,13 +1,16 @@
 // kvo-vboard: one virtual evaluation board on a pseudo-terminal, announced in the registry and
 // controlled through its socket, until SIGINT or SIGTERM.
 
+#include "vboard/ControlProtocol.h"
 #include "vboard/ControlServer.h"
+#include "vboard/LocalSocket.h"
 #include "vboard/RegistryEntry.h"
 #include "vboard/Scenario.h"
 #include "vboard/VirtualBoard.h"
 
 #include "hip/BoardUsbIds.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,29 +19,122 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr const char *USAGE = R"(Usage: kvo-vboard [options]
-Runs one virtual evaluation board until interrupted.
+       kvo-vboard --control SOCKET 'JSON'
+Runs one virtual evaluation board until interrupted, or sends one control request to a running
+board and prints its reply (exit status 0 when the reply says "ok": true).
 
-  --scenario FILE   start-up state as JSON (options below take precedence)
+  --scenario FILE   start-up state as JSON (options below take precedence; keys below)
   --name NAME       board name: registry entry NAME.json, socket NAME.sock (default vboard0)
   --registry DIR    registry folder (default: $KVO_VBOARD_REGISTRY)
   --port PATH       port symlink (default: DIR/NAME.tty)
+  --serial NUMBER   USB serial number (default: from the name, vboard0 000001, vboard1 000002)
   --setup SETUP     board set-up, one of --list-setups
   --fw-version V    firmware version, as 1.5.0
   --boot-loader     start in the boot loader (no valid firmware)
   --wire-model      pace both directions at 115200 baud 8N1
   --unplugged       start unplugged (plug through the control socket)
   --list-setups     print the board set-ups and exit
+  --control SOCKET  send the JSON request to the board serving SOCKET, print its reply, exit
   --help            print this and exit
+
+Registry: the board announces its port in DIR/NAME.json and takes control requests on
+DIR/NAME.sock. Without --registry and without $KVO_VBOARD_REGISTRY it writes no entry and opens
+no control socket (the tool, which reads the registry only when that variable is set, would
+not list it): its port then lies in a private folder under $TMPDIR or /tmp, printed at the
+start.
 )";
+
+constexpr const char *APPLICATIONS = R"(
+Applications, started by the host's commands in their mode (Default 0x41, Reader 0x47; a start in
+another mode is refused with status 0x21, code 0x0004) and sending their events until stopped:
+  0x9B Q-factor sweep (Default)        0xEB data blocks over the band, then 0xEC result, repeated
+  0x84 switching point (Default)       0xED RSSI each period, DDPC state 0, 1, 2
+  0x85, 0x86, 0x91 (Default)           DDPC thresholds, signal detector, RF test output: replies
+  0x9C 1 EMVCo loopback (Reader)       0xF0 log, 0xE7 steps; short commands by 0x9E records
+  0x9C 2 discovery (Reader)            0xE0 each cycle, 0xEA (LPCD), 0xE3 (listening)
+  0x9C 3 host card emulation (Reader)  0xE3 when an external reader reads the 0x93 message
+  0x9C 4 NDEF (Reader)                 0xEF reads, writes (0x9F arms one), removals
+  0x9C 5 FeliCa (Reader)               0xF0 log of the 0x99 test, ending as the outcome says
+  0x9C 6 GPIO (Reader)                 0xE9 levels: outputs from 0x87, inputs from the control
+)";
+
+constexpr const char *SCENARIO_KEYS = R"(
+Scenario keys (--scenario FILE, one JSON object):
+  setup, name, portPath, registryDir, serialNumber, description, ident, bootLoaderIdent,
+  firmwareVersion, bootLoaderVersion, developmentFirmware, deviceKind ("reader", "listener"),
+  startInBootLoader, startMode, wireModel, portAwayDelayMs, plugged, info {layout, chipOnIcBoard,
+  boardTypeName, manufacturer, date, boardId, boardName, appUrl, boardVersion, antennaName,
+  siliconName, siliconDesignStep}
+  successStatus     status byte of successful replies (0; 32 = 0x20, reader board system)
+  modeGating        refuse an application's start outside its mode (true)
+  tags              tags in the field: [{"uid": "04A10BFF", "protocol": 4, "technology": 0,
+                    "bitRatePiccToPcd": 0, "bitRatePcdToPicc": 0, "readOnly": false,
+                    "emv": true, "ndef": ...}]; "ndef" is hex bytes or {"type": "url", "code": 4,
+                    "uri": "example.com"}, {"type": "text", "language": "en", "text": "Hi"},
+                    {"type": "vcard", "vcard": "BEGIN:VCARD..."}, {"type": "empty"} or
+                    {"type": "raw", "hex": "D00000"}; without "ndef" the tag holds no message
+  qFactor           {"centreHz": 13560000, "q": 30, "samplesPerBlock": 40,
+                    "blockIntervalMs": 10, "sweepPauseMs": 200}
+  rssi              {"periodMs": 100}
+  discovery         {"cycleMs": 200, "maxEntriesPerFrame": 16 (more: malformed on purpose)}
+  emvco             {"cycleMs": 100, "loopLinesPerSecond": 2500}
+  felica            {"outcome": "pass" | "fail" | "startFail", "lineIntervalMs": 20}
+  externalReader    {"on": false, "stepMs": 50, "pauseMs": 1000}
+  gpio              {"inputs": [0, 0, 0, 0, 0, 0, 0, 0], "periodMs": 0 (only on change)}
+)";
+
+void printHelp()
+{
+    std::fputs(USAGE, stdout);
+    std::fputs(APPLICATIONS, stdout);
+    std::puts("\nControl requests (one JSON object per line; reply {\"ok\": true, ...} or {\"ok\": false, "
+              "\"error\": ...}):");
+    for (const auto &request : kvo::vboard::ControlProtocol::requests())
+        std::printf("  %s\n      %s\n", request.example, request.meaning);
+    std::fputs(SCENARIO_KEYS, stdout);
+}
+
+// One request to a board's control socket; prints the reply. The exit status says whether the
+// board took the request.
+int sendControlRequest(const std::string &socketPath, const std::string &request)
+{
+    namespace local = kvo::vboard::localsocket;
+    sockaddr_un address{};
+    if (!local::makeAddress(socketPath, address)) {
+        std::fprintf(stderr, "kvo-vboard: the socket path is too long: %s\n", socketPath.c_str());
+        return EXIT_FAILURE;
+    }
+    const int fd = local::connectTo(address);
+    if (fd < 0) {
+        std::fprintf(stderr, "kvo-vboard: no board serves %s: %s\n", socketPath.c_str(),
+                     std::strerror(errno));
+        return EXIT_FAILURE;
+    }
+    std::string reply;
+    char byte;
+    const bool sent = local::sendAll(fd, request + '\n');
+    while (sent && ::recv(fd, &byte, 1, 0) == 1 && byte != '\n')
+        reply += byte;
+    ::close(fd);
+    if (reply.empty()) {
+        std::fprintf(stderr, "kvo-vboard: the board at %s did not answer\n", socketPath.c_str());
+        return EXIT_FAILURE;
+    }
+    std::puts(reply.c_str());
+    return reply.find("\"ok\":true") != std::string::npos ? EXIT_SUCCESS : EXIT_FAILURE;
+}
 
 struct Arguments
 {
-    std::optional<std::string> scenario, name, registry, port, setup, version;
+    std::optional<std::string> scenario, name, registry, port, serial, setup, version;
     bool bootLoader = false;
     bool wireModel = false;
     bool unplugged = false;
@@ -51,12 +147,20 @@ Arguments parse(int argc, char **argv)
     const std::vector<std::pair<const char *, std::optional<std::string> *>> valued{
         {"--scenario", &arguments.scenario}, {"--name", &arguments.name},
         {"--registry", &arguments.registry}, {"--port", &arguments.port},
-        {"--setup", &arguments.setup},       {"--fw-version", &arguments.version}};
+        {"--serial", &arguments.serial},     {"--setup", &arguments.setup},
+        {"--fw-version", &arguments.version}};
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help") {
-            std::fputs(USAGE, stdout);
+            printHelp();
             std::exit(EXIT_SUCCESS);
+        }
+        if (option == "--control") {
+            if (argc != 4 || i != 1) {
+                std::fprintf(stderr, "kvo-vboard: --control takes the socket and one request alone\n");
+                std::exit(EXIT_FAILURE);
+            }
+            std::exit(sendControlRequest(argv[2], argv[3]));
         }
         if (option == "--list-setups") {
             for (const std::string &name : kvo::vboard::setupNames())
@@ -110,6 +214,8 @@ kvo::vboard::Scenario scenarioFrom(const Arguments &arguments)
         options.registryDir = *arguments.registry;
     if (arguments.port)
         options.portPath = *arguments.port;
+    if (arguments.serial)
+        options.serialNumber = *arguments.serial;
     if (arguments.version)
         options.firmwareVersion = *arguments.version;
     options.startInBootLoader = options.startInBootLoader || arguments.bootLoader;

@@ -104,8 +104,10 @@ void tst_HipCommands::initTestCase()
 void tst_HipCommands::init()
 {
     m_plugged = std::make_unique<PluggedBoard>();
+    kvo::vboard::BoardOptions options;
+    options.modeGating = false; // each command straight from power-up: frames are tested here, not modes
     std::string error;
-    QVERIFY2(m_plugged->plug({}, &error), error.c_str());
+    QVERIFY2(m_plugged->plug(options, &error), error.c_str());
     m_board = &m_plugged->board();
     m_comm = &m_plugged->openLink();
 }

@@ -76,12 +76,13 @@ public:
         return bytes;
     }
 
-    // One frame: the length byte and what it counts.
+    // One frame: the length byte and what it counts, 256 bytes for a length byte of 0 (an event
+    // that fills the frame; no reply does).
     QByteArray readFrame(int timeoutMs = 5000)
     {
         QByteArray frame = read(1, timeoutMs);
         if (frame.size() == 1)
-            frame += read(quint8(frame[0]), timeoutMs);
+            frame += read(quint8(frame[0]) == 0 ? 256 : quint8(frame[0]), timeoutMs);
         return frame;
     }
 

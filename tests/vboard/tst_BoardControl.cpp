@@ -1,5 +1,6 @@
 #include "PtyClient.h"
 
+#include "vboard/ControlProtocol.h"
 #include "vboard/ControlServer.h"
 #include "vboard/Scenario.h"
 #include "vboard/VirtualBoard.h"
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,16 +88,25 @@ private slots:
     void scenario_data();
     void scenario();
     void scenarioReachesTheBoard();
+    void applicationScenario();
 
     void requestErrors_data();
     void requestErrors();
     void controlReachesTheBoard();
+    void controlReachesTheApplications();
+    void controlReachesTheBootLoader();
     void socketIsPrivateAndSingle();
 
     void executableAnnouncesAndCleansUp();
+    void executableSerialNumbers();
+    void executableSendsOneRequest();
+    void helpListsEveryRequest();
 
 private:
     void startControlled();
+    // The executable with the private registry, until its entry is there.
+    void startExecutable(QProcess &process, const QStringList &arguments, const QString &name);
+    QJsonObject entryOf(const QString &name) const;
 
     std::unique_ptr<QTemporaryDir> m_registry;
     std::unique_ptr<VirtualBoard> m_board;
@@ -130,6 +142,24 @@ void tst_BoardControl::startControlled()
     QVERIFY(m_control.connect(QString::fromStdString(m_server->socketPath())));
 }
 
+void tst_BoardControl::startExecutable(QProcess &process, const QStringList &arguments, const QString &name)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVO_VBOARD_REGISTRY", m_registry->path());
+    process.setProcessEnvironment(environment);
+    process.start(KVO_VBOARD_EXECUTABLE, QStringList{"--name", name} + arguments);
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_registry->filePath(name + ".json")) &&
+                                 QFileInfo::exists(m_registry->filePath(name + ".sock")),
+                             5000);
+}
+
+QJsonObject tst_BoardControl::entryOf(const QString &name) const
+{
+    QFile file(m_registry->filePath(name + ".json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
 void tst_BoardControl::scenario_data()
 {
     QTest::addColumn<QString>("file"); // a fixture, or empty for the inline text
@@ -148,6 +178,28 @@ void tst_BoardControl::scenario_data()
     QTest::newRow("unknown set-up") << "" << QByteArray(R"({"setup": "KVO7XXKEB+KVO799K+x"})") << "KVO799K";
     QTest::newRow("unknown layout") << "" << QByteArray(R"({"info": {"layout": "long"}})") << "layout";
     QTest::newRow("not an object") << "" << QByteArray(R"([1, 2])") << "object";
+    QTest::newRow("applications") << "vboard-applications.json" << QByteArray() << "";
+    QTest::newRow("identifier too long")
+        << "" << QByteArray(R"({"tags": [{"uid": "0102030405060708090A0B"}]})") << "uid";
+    QTest::newRow("identifier not hex") << "" << QByteArray(R"({"tags": [{"uid": "0G"}]})") << "uid";
+    QTest::newRow("tags not a list") << "" << QByteArray(R"({"tags": {"uid": "01"}})") << "tags";
+    QTest::newRow("misspelt tag key")
+        << "" << QByteArray(R"({"tags": [{"uid": "01", "prot": 4}]})") << "prot";
+    QTest::newRow("unknown NDEF type")
+        << "" << QByteArray(R"({"tags": [{"ndef": {"type": "sms"}}]})") << "type";
+    QTest::newRow("NDEF key of another type")
+        << "" << QByteArray(R"({"tags": [{"ndef": {"type": "url", "text": "x"}}]})") << "text";
+    QTest::newRow("URL without its address")
+        << "" << QByteArray(R"({"tags": [{"ndef": {"type": "url"}}]})") << "uri";
+    QTest::newRow("Q out of range") << "" << QByteArray(R"({"qFactor": {"q": 0.1}})") << "\"q\"";
+    QTest::newRow("one sample a block")
+        << "" << QByteArray(R"({"qFactor": {"samplesPerBlock": 1}})") << "samplesPerBlock";
+    QTest::newRow("misspelt application key") << "" << QByteArray(R"({"rssi": {"period": 50}})") << "period";
+    QTest::newRow("period of 0") << "" << QByteArray(R"({"discovery": {"cycleMs": 0}})") << "cycleMs";
+    QTest::newRow("unknown outcome") << "" << QByteArray(R"({"felica": {"outcome": "maybe"}})") << "outcome";
+    QTest::newRow("seven GPIO inputs")
+        << "" << QByteArray(R"({"gpio": {"inputs": [0, 0, 0, 0, 0, 0, 0]}})") << "inputs";
+    QTest::newRow("status byte over 255") << "" << QByteArray(R"({"successStatus": 256})") << "successStatus";
 }
 
 void tst_BoardControl::scenario()
@@ -197,6 +249,57 @@ void tst_BoardControl::scenarioReachesTheBoard()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, VirtualBoard{badVersion});
 }
 
+// Every application key of the fixture reaches the options, and the tags answer as their keys say.
+void tst_BoardControl::applicationScenario()
+{
+    const Scenario scenario = Scenario::load(KVO_TEST_DATA_DIR "/vboard-applications.json");
+    const BoardOptions &options = scenario.options;
+    QCOMPARE(options.successStatus, uint8_t(0x20));
+    QVERIFY(!options.modeGating);
+    QCOMPARE(options.engines.qFactor.centreHz, uint32_t(13'600'000));
+    QCOMPARE(options.engines.qFactor.q, 45.2);
+    QCOMPARE(options.engines.qFactor.samplesPerBlock, 50u);
+    QCOMPARE(options.engines.qFactor.blockInterval, std::chrono::milliseconds(5));
+    QCOMPARE(options.engines.qFactor.sweepPause, std::chrono::milliseconds(0));
+    QCOMPARE(options.engines.rssi.period, std::chrono::milliseconds(50));
+    QCOMPARE(options.engines.discovery.cycle, std::chrono::milliseconds(100));
+    QCOMPARE(options.engines.discovery.maxEntriesPerFrame, 4u);
+    QCOMPARE(options.engines.emvco.cycle, std::chrono::milliseconds(20));
+    QCOMPARE(options.engines.emvco.loopLinesPerSecond, 3000u);
+    QCOMPARE(options.engines.felica.outcome, kvo::vboard::FelicaOutcome::Fail);
+    QCOMPARE(options.engines.felica.lineInterval, std::chrono::milliseconds(10));
+    QVERIFY(options.engines.externalReader.on);
+    QCOMPARE(options.engines.externalReader.step, std::chrono::milliseconds(20));
+    QCOMPARE(options.engines.externalReader.pause, std::chrono::milliseconds(500));
+    QCOMPARE(options.engines.gpio.inputs,
+             (std::array<bool, 8>{false, true, false, false, true, false, false, true}));
+    QCOMPARE(options.engines.gpio.period, std::chrono::milliseconds(250));
+
+    const auto message = [](const kvo::vboard::VirtualTag &tag) {
+        return tag.ndef ? hex(QByteArray(reinterpret_cast<const char *>(tag.ndef->data()),
+                                         qsizetype(tag.ndef->size())))
+                        : QByteArray("none");
+    };
+    QCOMPARE(options.tags.size(), std::size_t(6));
+    QCOMPARE(message(options.tags[0]), hex(QByteArray::fromHex("D1010C5504") + "example.com"));
+    QCOMPARE(options.tags[1].uid.size(), std::size_t(10));
+    QCOMPARE(options.tags[1].protocol, uint8_t(2));
+    QCOMPARE(message(options.tags[1]), hex(QByteArray::fromHex("D101055402") + "enHi"));
+    QCOMPARE(message(options.tags[2]), hex(QByteArray::fromHex("D20A0B") + "text/vcardBEGIN:VCARD"));
+    QCOMPARE(options.tags[2].technology, uint8_t(3));
+    QCOMPARE(options.tags[2].bitRatePiccToPcd, uint8_t(4));
+    QVERIFY(options.tags[2].readOnly);
+    QCOMPARE(message(options.tags[3]), QByteArray("D0 00 00"));
+    QCOMPARE(message(options.tags[4]), QByteArray("D0 00 00"));
+    QVERIFY(!options.tags[4].emv);
+    QCOMPARE(message(options.tags[5]), QByteArray("none"));
+
+    // Two tags of one identifier make no board.
+    BoardOptions twice = options;
+    twice.tags[1].uid = twice.tags[0].uid;
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, VirtualBoard{twice});
+}
+
 void tst_BoardControl::requestErrors_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -226,9 +329,33 @@ void tst_BoardControl::requestErrors_data()
         << QByteArray(R"({"command": "answerNext", "commandId": 256, "status": 1, "code": 0})")
         << "commandId";
     QTest::newRow("event too long") << QByteArray(R"({"command": "injectEvent", "code": 1, "payload": ")" +
-                                                  QByteArray(254 * 2, 'A') + "\"}")
-                                    << "253";
+                                                  QByteArray(255 * 2, 'A') + "\"}")
+                                    << "254";
     QTest::newRow("bad info key") << QByteArray(R"({"command": "setInfo", "info": {"chip": "X"}})") << "chip";
+    QTest::newRow("tag without a tag")
+        << QByteArray(R"({"command": "presentTag", "uid": "01"})") << "\"tag\"";
+    QTest::newRow("tag with a long identifier")
+        << QByteArray(R"({"command": "presentTag", "tag": {"uid": "0102030405060708090A0B"}})") << "1 to 10";
+    QTest::newRow("removing a tag not there")
+        << QByteArray(R"({"command": "removeTag", "uid": "0A0B"})") << "No tag 0A 0B";
+    QTest::newRow("reader on as text")
+        << QByteArray(R"({"command": "externalReader", "on": "yes"})") << "\"on\"";
+    QTest::newRow("three GPIO levels")
+        << QByteArray(R"({"command": "setGpioInputs", "levels": [1, 0, 1]})") << "eight";
+    QTest::newRow("GPIO level 2")
+        << QByteArray(R"({"command": "setGpioInputs", "levels": [2, 0, 0, 0, 0, 0, 0, 0]})") << "inputs";
+    QTest::newRow("unknown outcome") << QByteArray(R"({"command": "felicaOutcome", "outcome": "maybe"})")
+                                     << "\"pass\"";
+    QTest::newRow("configure a bad Q")
+        << QByteArray(R"({"command": "configure", "qFactor": {"q": 0}})") << "\"q\"";
+    QTest::newRow("configure an unknown application")
+        << QByteArray(R"({"command": "configure", "radio": {}})") << "radio";
+    QTest::newRow("malformed event of no application")
+        << QByteArray(R"({"command": "injectMalformed", "code": 66, "kind": "short"})") << "42";
+    QTest::newRow("malformed of another kind")
+        << QByteArray(R"({"command": "injectMalformed", "code": 237, "kind": "odd"})") << "\"kind\"";
+    QTest::newRow("system status over 255")
+        << QByteArray(R"({"command": "systemStatus", "status": 300})") << "status";
 }
 
 void tst_BoardControl::requestErrors()
@@ -301,6 +428,82 @@ void tst_BoardControl::controlReachesTheBoard()
              hex(QByteArray::fromHex("07A2FF0001010402")));
 }
 
+void tst_BoardControl::controlReachesTheApplications()
+{
+    startControlled();
+    const auto tagsListed = [this] { return m_control.request({{"command", "status"}}).at("tags"); };
+    QVERIFY(succeeded(m_control.request(
+        {{"command", "presentTag"},
+         {"tag", {{"uid", "04A10BFF"}, {"ndef", {{"type", "text"}, {"text", "Hi"}}}, {"readOnly", true}}}})));
+    QVERIFY(succeeded(m_control.request({{"command", "presentTag"}, {"tag", {{"uid", "01"}}}})));
+    QVERIFY(tagsListed() == Json::parse(R"(["04A10BFF", "01"])"));
+    const std::vector<kvo::vboard::VirtualTag> tags = m_board->tags();
+    QVERIFY(tags[0].readOnly);
+    QCOMPARE(tags[0].ndef,
+             std::optional(std::vector<uint8_t>{0xD1, 0x01, 0x05, 0x54, 0x02, 'e', 'n', 'H', 'i'}));
+    QVERIFY(!tags[1].ndef);
+    QVERIFY(succeeded(m_control.request({{"command", "removeTag"}, {"uid", "04a10bff"}})));
+    QVERIFY(tagsListed() == Json::parse(R"(["01"])"));
+    QVERIFY(succeeded(m_control.request({{"command", "removeAllTags"}})));
+    QVERIFY(tagsListed() == Json::array());
+
+    QVERIFY(succeeded(m_control.request({{"command", "externalReader"}, {"on", true}})));
+    QCOMPARE(m_control.request({{"command", "status"}}).value("externalReader", false), true);
+    QVERIFY(succeeded(
+        m_control.request({{"command", "setGpioInputs"}, {"levels", {0, 1, 0, 0, 0, 0, 1, true}}})));
+    QVERIFY(succeeded(m_control.request({{"command", "felicaOutcome"}, {"outcome", "startFail"}})));
+    QVERIFY(succeeded(m_control.request(
+        {{"command", "configure"}, {"rssi", {{"periodMs", 40}}}, {"qFactor", {{"q", 12.5}}}})));
+    const kvo::vboard::EngineSettings settings = m_board->engineSettings();
+    QVERIFY(settings.externalReader.on);
+    QCOMPARE(settings.gpio.inputs,
+             (std::array<bool, 8>{false, true, false, false, false, false, true, true}));
+    QCOMPARE(settings.felica.outcome, kvo::vboard::FelicaOutcome::StartFail);
+    QCOMPARE(settings.rssi.period, std::chrono::milliseconds(40));
+    QCOMPARE(settings.qFactor.q, 12.5);
+    QCOMPARE(settings.qFactor.centreHz, uint32_t(13'560'000)); // what the request leaves out stays
+
+    QVERIFY(succeeded(m_control.request({{"command", "systemStatus"}, {"status", 2}})));
+    QCOMPARE(hex(m_pty.readFrame()), hex(QByteArray::fromHex("03EEF002")));
+    QVERIFY(
+        succeeded(m_control.request({{"command", "injectMalformed"}, {"code", 0xED}, {"kind", "short"}})));
+    QCOMPARE(hex(m_pty.readFrame()), hex(QByteArray::fromHex("08EDF0012C00C803E8")));
+    QVERIFY(succeeded(m_control.request({{"command", "injectMalformed"}, {"code", 0xF0}, {"kind", "long"}})));
+    QCOMPARE(m_pty.readFrame().left(7), QByteArray::fromHex("00F0F0000003E8"));
+    // The longest an injected event can be: a full frame.
+    QVERIFY(succeeded(m_control.request(
+        {{"command", "injectEvent"}, {"code", 0xEF}, {"payload", std::string(254 * 2, 'A')}})));
+    QCOMPARE(m_pty.readFrame().size(), 257);
+}
+
+// The boot loader's faults from the control socket: a lost block is not answered, a corrupted
+// one is answered as good and spoils the image's CRC.
+void tst_BoardControl::controlReachesTheBootLoader()
+{
+    BoardOptions options;
+    options.registryDir = m_registry->path().toStdString();
+    options.startInBootLoader = true;
+    m_board = std::make_unique<VirtualBoard>(options);
+    QVERIFY(m_board->plug());
+    m_server = std::make_unique<ControlServer>(*m_board, m_registry->filePath("vboard0.sock").toStdString());
+    QVERIFY(m_server->start(nullptr));
+    QVERIFY(m_pty.open(QString::fromStdString(m_board->portPath())));
+    QVERIFY(m_control.connect(QString::fromStdString(m_server->socketPath())));
+
+    QVERIFY(succeeded(m_control.request({{"command", "loseBlock"}, {"index", 0}})));
+    QVERIFY(succeeded(m_control.request({{"command", "corruptBlock"}, {"index", 1}})));
+    QCOMPARE(hex(m_pty.transact(QByteArray::fromHex("800100"))), hex(QByteArray::fromHex("0580FF000000")));
+    const QByteArray data(128, '\xFF');
+    const QByteArray first = QByteArray::fromHex("8187 00 0000 00010000") + data;
+    const QByteArray second = QByteArray::fromHex("8187 00 0001 00010080") + data;
+    QVERIFY(m_pty.write(first));
+    QCOMPARE(m_pty.read(1, 300), QByteArray()); // lost
+    QCOMPARE(hex(m_pty.transact(first)), hex(QByteArray::fromHex("0381FF00")));
+    QCOMPARE(hex(m_pty.transact(second)), hex(QByteArray::fromHex("0381FF00")));
+    // The CRC of 256 bytes 0xFF, which the corrupted block no longer has.
+    QCOMPARE(hex(m_pty.transact(QByteArray::fromHex("8203005B2F"))), hex(QByteArray::fromHex("0382FF01")));
+}
+
 void tst_BoardControl::socketIsPrivateAndSingle()
 {
     startControlled();
@@ -366,6 +569,90 @@ void tst_BoardControl::executableAnnouncesAndCleansUp()
     QVERIFY(!QFile::exists(entry));
     QVERIFY(!QFileInfo::exists(m_registry->filePath("bench.sock")));
     QVERIFY(!QFileInfo(m_registry->filePath("bench.tty")).isSymLink());
+}
+
+// Two boards differ in their serial numbers without being told; told one, a board announces it.
+void tst_BoardControl::executableSerialNumbers()
+{
+    QProcess third;
+    QProcess bench;
+    QProcess told;
+    startExecutable(third, {}, "vboard2");
+    startExecutable(bench, {}, "bench");
+    startExecutable(told, {"--serial", "004711"}, "told");
+    QCOMPARE(entryOf("vboard2").value("serialNumber").toString(), QString("000003"));
+    const QString derived = entryOf("bench").value("serialNumber").toString();
+    QCOMPARE(derived.size(), 6);
+    QVERIFY(derived != "000003");
+    QCOMPARE(entryOf("told").value("serialNumber").toString(), QString("004711"));
+    for (QProcess *process : {&third, &bench, &told}) {
+        process->terminate();
+        QVERIFY(process->waitForFinished(5000));
+    }
+    QCOMPARE(QString::fromStdString(kvo::vboard::serialNumberFor("vboard0")), QString("000001"));
+    QCOMPARE(QString::fromStdString(kvo::vboard::serialNumberFor("vb12")), QString("000013"));
+}
+
+void tst_BoardControl::executableSendsOneRequest()
+{
+    QProcess board;
+    startExecutable(board, {}, "ctl");
+    const QString socket = m_registry->filePath("ctl.sock");
+    const auto control = [](const QStringList &arguments) {
+        QProcess client;
+        client.start(KVO_VBOARD_EXECUTABLE, arguments);
+        client.waitForFinished(5000);
+        return std::tuple{client.exitCode(), client.readAllStandardOutput().trimmed(),
+                          client.readAllStandardError().trimmed()};
+    };
+
+    auto [code, out, err] = control({"--control", socket, R"({"command": "status"})"});
+    QCOMPARE(code, 0);
+    const Json status = Json::parse(out.toStdString());
+    QCOMPARE(status.value("ok", false), true);
+    QCOMPARE(status.value("plugged", false), true);
+    QCOMPARE(QString::fromStdString(status.value("port", "")), m_registry->filePath("ctl.tty"));
+
+    std::tie(code, out, err) =
+        control({"--control", socket, R"({"command": "presentTag", "tag": {"uid": "01"}})"});
+    QCOMPARE(code, 0);
+    std::tie(code, out, err) = control({"--control", socket, R"({"command": "status"})"});
+    QVERIFY(Json::parse(out.toStdString()).at("tags") == Json::parse(R"(["01"])"));
+
+    // A refused request: its reply, and a failing exit status.
+    std::tie(code, out, err) = control({"--control", socket, R"({"command": "reboot"})"});
+    QCOMPARE(code, 1);
+    QVERIFY2(out.contains("Unknown command"), out.constData());
+    std::tie(code, out, err) = control({"--control", m_registry->filePath("none.sock"), "{}"});
+    QCOMPARE(code, 1);
+    QVERIFY2(err.contains("no board serves"), err.constData());
+    std::tie(code, out, err) = control({"--control", socket});
+    QCOMPARE(code, 1);
+
+    board.terminate();
+    QVERIFY(board.waitForFinished(5000));
+}
+
+// The help lists every control request with an example, and each example is a request the
+// board takes, in the order listed.
+void tst_BoardControl::helpListsEveryRequest()
+{
+    QProcess help;
+    help.start(KVO_VBOARD_EXECUTABLE, {"--help"});
+    QVERIFY(help.waitForFinished(5000));
+    QCOMPARE(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    for (const char *key :
+         {"KVO_VBOARD_REGISTRY", "writes no entry", "--control SOCKET", "--serial", "successStatus",
+          "modeGating", "tags", "qFactor", "rssi", "discovery", "emvco", "felica", "externalReader", "gpio"})
+        QVERIFY2(text.contains(key), key);
+
+    startControlled();
+    for (const kvo::vboard::ControlProtocol::Request &request : kvo::vboard::ControlProtocol::requests()) {
+        QVERIFY2(text.contains(request.example), request.example);
+        const Json reply = m_control.request(Json::parse(request.example));
+        QVERIFY2(reply.value("ok", false), (std::string(request.example) + " -> " + reply.dump()).c_str());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BoardControl)

@@ -195,12 +195,12 @@ void tst_VirtualBoard::replies_data()
     QTest::newRow("Q-factor") << false << QByteArray("9B0E000100C3500000DBBA0000001388")
                               << QByteArray("059B" + ok);
     QTest::newRow("LPCD measurement") << false << QByteArray("E60400010064") << QByteArray("05E6" + ok);
-    QTest::newRow("DDPC thresholds")
-        << false << QByteArray("8504000350 32") << QByteArray("0985" + ok + "06D6 047E");
+    QTest::newRow("DDPC thresholds") << false << QByteArray("8504000350 32")
+                                     << QByteArray("0985" + ok + "06D6 047E");
     QTest::newRow("DDPC amplitude over 100 %")
         << false << QByteArray("8504000365 32") << QByteArray("0585FF210303");
-    QTest::newRow("signal detector")
-        << false << QByteArray("86030041 04") << QByteArray("0786" + ok + "0414");
+    QTest::newRow("signal detector") << false << QByteArray("86030041 04")
+                                     << QByteArray("0786" + ok + "0414");
     QTest::newRow("signal detector, unknown technology")
         << false << QByteArray("86030030 04") << QByteArray("0586FF210303");
     QTest::newRow("ESD calibration") << false << QByteArray("8A0100") << QByteArray("098A" + ok + "1F070064");
@@ -271,6 +271,7 @@ void tst_VirtualBoard::replies()
     QFETCH(QByteArray, reply);
     BoardOptions options;
     options.startInBootLoader = bootLoader;
+    options.modeGating = false; // each command straight from power-up; the modes have tests of their own
     start(options);
 
     QCOMPARE(m_client.transact(QByteArray::fromHex(command)).toHex().toUpper(),
@@ -779,8 +780,13 @@ void tst_VirtualBoard::unsolicitedBytes()
     QCOMPARE(hex(m_client.readFrame()), QByteArray("03 EE F0 02"));
     m_board->injectEvent(0xEF, std::vector<uint8_t>(253, 0x11));
     QCOMPARE(m_client.readFrame().size(), 256);
+    // A full frame: 256 body bytes, for which the length byte reads 0.
+    m_board->injectEvent(0xEF, std::vector<uint8_t>(254, 0x11));
+    const QByteArray full = m_client.readFrame();
+    QCOMPARE(full.size(), 257);
+    QCOMPARE(hex(full.left(4)), QByteArray("00 EF F0 11"));
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             m_board->injectEvent(0xEF, std::vector<uint8_t>(254, 0x11)));
+                             m_board->injectEvent(0xEF, std::vector<uint8_t>(255, 0x11)));
 }
 
 void tst_VirtualBoard::transcriptTimesAndClear()
