@@ -2,12 +2,14 @@
 #   make run    Release build in build/, then start the tool with VBOARDS virtual evaluation boards
 #               beside it (default 1; VBOARDS=0 for none; none when a real board is plugged in)
 #   make test   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, then every test
+#   make clang-check  the whole tree built with Debian's clang in build-clang/ (not part of CI)
+# JOBS sets the parallel compile jobs (default: all cores); JOBS=2 for a machine with little memory.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VBOARDS ?= 1
 TEST_HOME := $(CURDIR)/build-test/test-home
 
-.PHONY: run test deps build build-test clean
+.PHONY: run test deps build build-test clang-check clean
 
 deps:
 	./scripts/install-deps.sh
@@ -29,5 +31,11 @@ test: build-test
 	    XDG_RUNTIME_DIR=$(TEST_HOME)/runtime HOME=$(TEST_HOME) \
 	    ctest --output-on-failure -j $(JOBS)
 
+# Fuzzing and some sanitizers need clang, so the tree must build with it, warning-free.
+clang-check:
+	./scripts/install-deps.sh clang
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake --build build-clang -j $(JOBS)
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-clang

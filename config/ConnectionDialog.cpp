@@ -1,6 +1,7 @@
 #include "config/ConnectionDialog.h"
 
 #include "config/ConnectionWizardLogic.h"
+#include "config/wizardtexts.h"
 
 #include "ui_ConnectionDialog.h"
 
@@ -10,6 +11,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kvo::ui {
 
@@ -24,7 +27,8 @@ ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
     , m_devices(devices)
     , m_ui(std::make_unique<Ui::ConnectionDialog>())
 {
-    // The window manager shows only the hints given once the window customises them.
+    // The window manager shows only the hints given once the window customises them. Where it
+    // shows a close button all the same, closing rejects like Abort.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowContextHelpButtonHint
                    & ~Qt::WindowCloseButtonHint);
     m_ui->setupUi(this);
@@ -32,11 +36,16 @@ ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
     m_statusBar->setSizeGripEnabled(false); // it sits inside the window, not at its corner
     m_ui->layoutStatusBar->addWidget(m_statusBar);
     m_statusBar->setStyleSheet(QStringLiteral("QStatusBar{ font-weight: bold; color: red; }"));
+    m_statusText = new QLabel(m_statusBar);
+    m_statusText->setObjectName(QStringLiteral("labelStatusText"));
+    m_statusText->setWordWrap(true);
+    m_statusText->setStyleSheet(styleErrorText); // a style sheet of the bar does not reach its children
+    m_statusBar->addWidget(m_statusText, 1);
     QPushButton *retry = m_ui->buttonBox->button(QDialogButtonBox::Retry);
     retry->setEnabled(false);
     connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, [this, retry](QAbstractButton *button) {
-        if (button == retry && m_logic)
-            m_logic->restart();
+        if (button == retry)
+            this->retry();
     });
 }
 
@@ -49,7 +58,9 @@ ConnectionDialog::~ConnectionDialog()
 int ConnectionDialog::exec()
 {
     m_logic.reset(); // a job of the previous run ends before the new run starts
+    m_pending = Pending::None;
     m_logic = ConnectionWizardLogic::create(m_ui.get(), m_devices, this);
+    connect(m_logic.get(), &ConnectionWizardLogic::jobFinished, this, &ConnectionDialog::onJobFinished);
     const QPointer<ConnectionDialog> alive(this);
     const int result = QDialog::exec();
     if (!alive)
@@ -60,12 +71,64 @@ int ConnectionDialog::exec()
 
 void ConnectionDialog::reject()
 {
-    if (m_logic) {
-        // No step may record a port between here and the end of the modal loop.
-        m_logic->stop();
-        m_logic->clearPorts();
+    if (!m_logic) {
+        QDialog::reject();
+        return;
     }
+    if (m_pending == Pending::Reject)
+        return; // closes once the running step has ended
+    // No step may record a port between here and the end of the modal loop.
+    if (!m_logic->halt()) {
+        waitForRunningStep(Pending::Reject);
+        return;
+    }
+    finishReject();
+}
+
+void ConnectionDialog::finishReject()
+{
+    m_pending = Pending::None; // a Retry that waited is void
+    m_logic->clearPorts();
     QDialog::reject();
+}
+
+void ConnectionDialog::retry()
+{
+    if (!m_logic || m_pending != Pending::None)
+        return;
+    if (m_logic->jobRunning()) {
+        // The job's state must not be stepped: it is about to be thrown away.
+        m_logic->holdSteps();
+        waitForRunningStep(Pending::Restart);
+        return;
+    }
+    m_logic->restart();
+}
+
+// The GUI thread never waits for a job: the window says what it waits for and acts once the
+// logic reports the job's end.
+void ConnectionDialog::waitForRunningStep(Pending then)
+{
+    m_pending = Pending::None; // so the text gets through
+    setStatusText(tr("Waiting for the running step to finish..."));
+    m_pending = then;
+    m_ui->buttonBox->button(QDialogButtonBox::Retry)->setEnabled(false);
+    if (then == Pending::Reject)
+        m_ui->buttonBox->button(QDialogButtonBox::Abort)->setEnabled(false);
+}
+
+void ConnectionDialog::onJobFinished()
+{
+    if (m_pending == Pending::None || m_logic->jobRunning())
+        return;
+    const Pending pending = std::exchange(m_pending, Pending::None);
+    if (pending == Pending::Reject) {
+        finishReject();
+        return;
+    }
+    m_logic->restart();
+    m_logic->resumeSteps();
+    m_ui->buttonBox->button(QDialogButtonBox::Retry)->setEnabled(true);
 }
 
 void ConnectionDialog::detectionDone()
@@ -113,12 +176,10 @@ void ConnectionDialog::showStatusMessage(const QString &text)
 
 void ConnectionDialog::setStatusText(const QString &text)
 {
-    if (text.isEmpty())
-        m_statusBar->clearMessage();
-    else if (text.size() > STATUS_TEXT_LIMIT)
-        m_statusBar->showMessage(text.left(STATUS_TEXT_LIMIT) + QStringLiteral("..."));
-    else
-        m_statusBar->showMessage(text);
+    if (m_pending != Pending::None)
+        return; // the waiting note stays until the running step has ended
+    m_statusText->setText(text.size() > STATUS_TEXT_LIMIT ? text.left(STATUS_TEXT_LIMIT) + QStringLiteral("...")
+                                                          : text);
     m_statusBar->setToolTip(text);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QStatusBar;
 
 namespace Ui {
@@ -34,7 +35,9 @@ public slots:
     int exec() override;
 
 public:
-    // Abort, Escape and anything else that rejects: no port stays recorded.
+    // Abort, Escape, the window's close button and anything else that rejects: no port stays
+    // recorded. A step at work on the board (a firmware upgrade) goes on to its end first; the
+    // window says so and closes after it.
     void reject() override;
 
 public: // IWizard
@@ -47,12 +50,25 @@ public: // IWizard
     static constexpr qsizetype STATUS_TEXT_LIMIT = 70;
 
 private:
+    // What Abort or Retry left to do once the running step has ended.
+    enum class Pending {
+        None,
+        Restart,
+        Reject,
+    };
+
     void setStatusText(const QString &text);
+    void retry();
+    void waitForRunningStep(Pending then);
+    void onJobFinished();
+    void finishReject();
 
     const QStringList m_devices; // first, so it outlives the logic, which keeps a reference to it
     std::unique_ptr<Ui::ConnectionDialog> m_ui;
     std::unique_ptr<ConnectionWizardLogic> m_logic;
     QStatusBar *m_statusBar;
+    QLabel *m_statusText; // in the status bar; wraps, so a long message shows whole
+    Pending m_pending = Pending::None;
 };
 
 } // namespace kvo::ui

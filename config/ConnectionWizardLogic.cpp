@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,12 +46,14 @@ ConnectionWizardLogic::ConnectionWizardLogic(Ui::ConnectionDialog *ui, const QSt
     , m_devices(devices)
     , m_wizard(wizard)
     , m_timer(new QTimer(this))
+    , m_jobWatcher(new QFutureWatcher<void>(this))
 {
     qRegisterMetaType<kvo::hip::BoardTypeList>();
     const QString chip = qApp ? qApp->property(CHIP_NAME_PROPERTY).toString() : QString();
     m_ui->labelConnectPoller->setText(tr(boardConnectTemplate).arg(chip));
     m_ui->labelPollerFW->setText(tr(boardVerifyTemplate).arg(chip));
     connect(m_timer, &QTimer::timeout, this, &ConnectionWizardLogic::step);
+    connect(m_jobWatcher, &QFutureWatcher<void>::finished, this, &ConnectionWizardLogic::jobFinished);
     m_timer->start(STEP_PERIOD);
 }
 
@@ -84,13 +87,36 @@ void ConnectionWizardLogic::forceDone()
 
 void ConnectionWizardLogic::stop()
 {
+    std::ignore = halt();
+    m_job.waitForFinished();
+}
+
+bool ConnectionWizardLogic::halt()
+{
     m_timer->stop();
+    bool atWork = false;
     {
         std::lock_guard lock(m_stopMutex);
         m_stopping = true;
+        atWork = m_jobAtWork;
     }
     m_stopWake.notify_all();
+    if (atWork)
+        return false;
+    // Queued or returning: waiting for it runs nothing of its work, so it takes no time.
     m_job.waitForFinished();
+    return true;
+}
+
+void ConnectionWizardLogic::holdSteps()
+{
+    m_timer->stop();
+}
+
+void ConnectionWizardLogic::resumeSteps()
+{
+    if (!stopped())
+        m_timer->start(STEP_PERIOD);
 }
 
 void ConnectionWizardLogic::restart()
@@ -144,9 +170,19 @@ void ConnectionWizardLogic::startJob(void (ConnectionWizardLogic::*job)())
         return;
     // A job still queued when stop() waits for it is run by the waiting thread: there it does nothing.
     m_job = QtConcurrent::run([this, job] {
-        if (!stopped())
-            (this->*job)();
+        {
+            std::lock_guard lock(m_stopMutex);
+            if (m_stopping)
+                return;
+            m_jobAtWork = true;
+        }
+        const auto ended = qScopeGuard([this] {
+            std::lock_guard lock(m_stopMutex);
+            m_jobAtWork = false;
+        });
+        (this->*job)();
     });
+    m_jobWatcher->setFuture(m_job);
 }
 
 bool ConnectionWizardLogic::stopped()

@@ -4,6 +4,7 @@
 #include "hip/ConnectedBoardPortInfo.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -66,6 +67,21 @@ public:
     // Ends the steps for good and waits for a running job (cutting its pause short); nothing is
     // recorded afterwards. For a window that has closed.
     void stop();
+    // stop() without the wait, for a window that must stay responsive: a job not yet begun does
+    // nothing, a job at work goes on to its end. False while a job is still at work; jobFinished()
+    // tells when it has ended.
+    [[nodiscard]] bool halt();
+
+    // A job is queued or at work on the thread pool.
+    [[nodiscard]] bool jobRunning() const { return m_job.isRunning(); }
+    // No step is taken from holdSteps() to resumeSteps(), so the state a job ends in is left as
+    // it is; a halted logic stays halted.
+    void holdSteps();
+    void resumeSteps();
+
+signals:
+    // A job has ended; delivered on the GUI thread.
+    void jobFinished();
 
 public slots:
     // Back to the start with the rows reset and no port recorded.
@@ -111,11 +127,13 @@ private:
 
     QTimer *m_timer;
     QFuture<void> m_job;
+    QFutureWatcher<void> *m_jobWatcher;
     bool m_selectionDialogOpen = false; // the board choice's own event loop keeps stepping
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;
-    bool m_stopping = false; // guarded by m_stopMutex
+    bool m_stopping = false;  // guarded by m_stopMutex
+    bool m_jobAtWork = false; // guarded by m_stopMutex: a job has begun its work and not ended it
 };
 
 } // namespace kvo::ui

@@ -1,32 +1,32 @@
 #pragma once
 
+#include "hip/settingskeys.h"
+
 #include <QString>
 
-// Keys of the per-user settings store shared by the main window, the module views and the board
-// set-up code, and the names of the serial devices whose ports are stored under DEVICE_PORT_NODE.
+// The settings keys and serial device names under the names the main window, the module views
+// and the board set-up code use; defined with the transport's key in hip/settingskeys.h.
 namespace kvo::config {
 
-inline const QString ARGS_KEY = QStringLiteral("Main/args");
-inline const QString LAST_USED_DIRECTORY_KEY = QStringLiteral("Main/lastUsedDir");
-inline const QString LAST_USED_FILELIST_KEY = QStringLiteral("Main/lastUsedFiles");
-inline const QString MAIN_WINDOW_GEOMETRY_KEY = QStringLiteral("Main/mainWindowGeometry");
-inline const QString MAIN_WINDOW_STATE_KEY = QStringLiteral("Main/mainWindowState");
-inline const QString HBR_SHOW_SETTINGS = QStringLiteral("Main/hbrSettingsShown");
-inline const QString LOG_SHOW_WINDOW = QStringLiteral("Main/logWindowShown");
-inline const QString LOG_MAX_ROWS = QStringLiteral("Main/debugLogMaxRows");
-inline const QString SHOW_PROTECTION_WARNING = QStringLiteral("Main/showExternalProtectionWarning"); // wireless-charging line only
-// Not a key: the DAT file the main window exports and the view base writes before a launch.
-inline const QString DEFAULT_RFDAT_FILE = QStringLiteral("NSC_RF_CONFIG.dat");
-// Followed by a device name: the serial port stored for that device.
-inline const QString DEVICE_PORT_NODE = QStringLiteral("UART/devicePort/");
-inline const QString DEVICE_NAME_POLLER = QStringLiteral("Poller");     // wireless-charging line only
-inline const QString DEVICE_NAME_LISTENER = QStringLiteral("Listener"); // wireless-charging line only
-inline const QString DEVICE_NAME_EVALBOARD = QStringLiteral("Evalboard");
-// A stored port value that means "no port selected"; never stored by the wizard.
-inline const QString NO_SERIAL_PORT_SEL = QStringLiteral("<none>");
-inline const QString WLC_BATTERY_SWITCH_STATUS = QStringLiteral("WLC/batterySwitch"); // wireless-charging line only
-inline const QString WLC_LISTENER_SKIPPED = QStringLiteral("Listener/skipped");
-inline const QString DISCOVERY_LOOP_FOREVER = QStringLiteral("DISCOVERY/loopForever");
-inline const QString DISCOVERY_LOOPS_TOTAL = QStringLiteral("DISCOVERY/loopsTotal");
+inline const QString &ARGS_KEY = hip::ARGS_KEY;
+inline const QString &LAST_USED_DIRECTORY_KEY = hip::LAST_USED_DIRECTORY_KEY;
+inline const QString &LAST_USED_FILELIST_KEY = hip::LAST_USED_FILELIST_KEY;
+inline const QString &MAIN_WINDOW_GEOMETRY_KEY = hip::MAIN_WINDOW_GEOMETRY_KEY;
+inline const QString &MAIN_WINDOW_STATE_KEY = hip::MAIN_WINDOW_STATE_KEY;
+inline const QString &HBR_SHOW_SETTINGS = hip::HBR_SHOW_SETTINGS;
+inline const QString &LOG_SHOW_WINDOW = hip::LOG_SHOW_WINDOW;
+inline const QString &LOG_MAX_ROWS = hip::LOG_MAX_ROWS;
+inline const QString &SHOW_PROTECTION_WARNING = hip::SHOW_PROTECTION_WARNING;
+inline const QString &DEFAULT_RFDAT_FILE = hip::DEFAULT_RFDAT_FILE;
+inline const QString &DEVICE_PORT_NODE = hip::DEVICE_PORT_NODE;
+inline const QString &DEVICE_NAME_POLLER = hip::DEVICE_NAME_POLLER;
+inline const QString &DEVICE_NAME_LISTENER = hip::DEVICE_NAME_LISTENER;
+inline const QString &DEVICE_NAME_EVALBOARD = hip::DEVICE_NAME_EVALBOARD;
+inline const QString &NO_SERIAL_PORT_SEL = hip::NO_SERIAL_PORT_SEL;
+inline const QString &WLC_BATTERY_SWITCH_STATUS = hip::WLC_BATTERY_SWITCH_STATUS;
+inline const QString &WLC_LISTENER_SKIPPED = hip::WLC_LISTENER_SKIPPED;
+inline const QString &DISCOVERY_LOOP_FOREVER = hip::DISCOVERY_LOOP_FOREVER;
+inline const QString &DISCOVERY_LOOPS_TOTAL = hip::DISCOVERY_LOOPS_TOTAL;
+inline const QString &UART_USE_FLOWCONTROL = hip::UART_USE_FLOWCONTROL;
 
 } // namespace kvo::config

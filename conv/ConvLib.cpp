@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -87,7 +88,8 @@ std::optional<int32_t> versionOf(const json &value)
 // the dispatcher. Object members pair by key, so a project that lacks an optional member, or has
 // one the rules do not know, still converts; members without a partner are left alone. Array
 // elements pair by position. Members are visited in ascending key order, the order in which the
-// rules have always been applied.
+// rules have always been applied. A list where the rules hold named settings, or the other way
+// round, fails: its values would meet the rules of other settings.
 class RuleWalk
 {
 public:
@@ -101,38 +103,63 @@ public:
         // The two documents name their roots differently.
         if (!rules.is_object() || !rules.contains(RULES_ROOT))
             throw std::runtime_error(std::string("The translation rules have no member \"") + RULES_ROOT + "\"");
-        pairChildren(config.at(CONFIG_ROOT), rules.at(RULES_ROOT), 1);
+        const Place root{nullptr, CONFIG_ROOT};
+        pairChildren(config.at(CONFIG_ROOT), rules.at(RULES_ROOT), root, 1);
     }
 
 private:
-    void visit(const json &setting, const json &rules, int depth) const
+    // Where the walk is, as a chain up the stack: the text is built only for an error.
+    struct Place
+    {
+        const Place *parent;
+        std::string_view name; // a member's key or an element's index
+    };
+
+    static std::string pointerTo(const Place &place)
+    {
+        std::string text = place.parent ? pointerTo(*place.parent) : std::string();
+        return text + '/' + std::string(place.name);
+    }
+
+    void visit(const json &setting, const json &rules, const Place &place, int depth) const
     {
         if (setting.is_structured())
-            pairChildren(setting, rules, depth + 1);
+            pairChildren(setting, rules, place, depth + 1);
         else
             m_dispatcher.process(setting, rules, m_registers);
     }
 
-    void pairChildren(const json &config, const json &rules, int depth) const
+    void pairChildren(const json &config, const json &rules, const Place &place, int depth) const
     {
         if (depth > ConvLib::MAX_DEPTH)
             throw std::runtime_error("The configuration is nested too deeply");
         if (!rules.is_structured())
             return;
+        // Empty rules apply nothing, whatever their kind: the shipped rules hold {} for sections
+        // the project writes as lists.
+        if (config.is_object() != rules.is_object() && !rules.empty()) {
+            throw std::runtime_error("Mismatching keys found while processing json input: " + pointerTo(place) + " is "
+                                     + kindOf(config) + " in the configuration and " + kindOf(rules)
+                                     + " in the translation rules");
+        }
         if (config.is_object()) {
-            if (!rules.is_object())
-                return;
             for (auto member = config.begin(); member != config.end(); ++member) {
                 const auto rule = rules.find(member.key());
                 if (rule != rules.end())
-                    visit(*member, *rule, depth);
+                    visit(*member, *rule, Place{&place, member.key()}, depth);
             }
             return;
         }
         auto rule = rules.begin();
-        for (auto element = config.begin(); element != config.end() && rule != rules.end(); ++element, ++rule)
-            visit(*element, *rule, depth);
+        size_t index = 0;
+        for (auto element = config.begin(); element != config.end() && rule != rules.end();
+             ++element, ++rule, ++index) {
+            const std::string name = std::to_string(index);
+            visit(*element, *rule, Place{&place, name}, depth);
+        }
     }
+
+    static const char *kindOf(const json &node) { return node.is_object() ? "an object" : "an array"; }
 
     const RuleProcessor &m_dispatcher;
     RegisterModel &m_registers;

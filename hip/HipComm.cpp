@@ -15,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 // The mode switch's acknowledgement, the only 4-byte reply strict mode takes.
 const std::vector<uint8_t> MODE_SWITCH_ACK{0xA3, 0xFF, 0x00, 0x00};
 
+// The boot loader's answer to a block it has written, length byte included.
+constexpr uint8_t BLOCK_WRITTEN[] = {0x03, HipComm::BOOT_WRITE_BLOCK, HipComm::REPLY_MARKER, 0x00};
+
 QString hexId(uint8_t id)
 {
     return QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper();
@@ -154,7 +157,13 @@ bool HipComm::writeBlock(size_t blockIndex, uint32_t address, const std::vector<
             qCDebug(lcHip) << "writeBlock: block" << blockIndex << "answered with" << received << "of 4 bytes";
             return false;
         }
-        return answer[3] == 0;
+        // The whole acknowledgement: its last byte alone is 0 in answers to other frames too.
+        if (!std::equal(std::begin(answer), std::end(answer), std::begin(BLOCK_WRITTEN))) {
+            qCDebug(lcHip).noquote() << "writeBlock: block" << blockIndex << "answered with"
+                                     << decimalBytes({std::begin(answer), std::end(answer)});
+            return false;
+        }
+        return true;
     } catch (const CommException &e) {
         qCWarning(lcHip).noquote() << "writeBlock:" << QString::fromStdString(e.what());
         return false;

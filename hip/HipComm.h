@@ -29,9 +29,9 @@ public:
     // one frame cannot carry.
     std::vector<uint8_t> hipCommand(const std::vector<uint8_t> &command, int timeoutMs, bool strict);
 
-    // Writes one block of a firmware image to the boot loader; true only when its whole 4-byte
-    // answer came within 100 ms and reports success. Throws HipCmdException for more than 248
-    // data bytes.
+    // Writes one block of a firmware image to the boot loader; true only when its answer came
+    // within 100 ms and is exactly 03 81 FF 00. Throws HipCmdException for more than 248 data
+    // bytes.
     bool writeBlock(size_t blockIndex, uint32_t address, const std::vector<uint8_t> &data);
 
     // CRC-16 with polynomial 0x1021, no reflection and no final XOR, from the caller's start value.

@@ -5,6 +5,7 @@
 #include "hip/HipComm.h"
 #include "hip/logging.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,8 +48,11 @@ constexpr size_t REPLY_HEADER_SIZE = 5;
 
 std::vector<uint8_t> command(uint8_t id, const std::vector<uint8_t> &parameters = {})
 {
-    std::vector<uint8_t> out{id, 0x00};
-    out.insert(out.end(), parameters.begin(), parameters.end());
+    // Sized once: an insert into the two-byte head sends GCC 12 after array bounds that are not there.
+    std::vector<uint8_t> out(2 + parameters.size());
+    out[0] = id;
+    out[1] = 0x00;
+    std::copy(parameters.begin(), parameters.end(), out.begin() + 2);
     return out;
 }
 

@@ -4,12 +4,11 @@
 #include "hip/HipCmdException.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
+#include "hip/SRecordReader.h"
 #include "hip/SerialPortEnumerator.h"
 #include "hip/fwbundle.h"
 #include "hip/logging.h"
 #include "model/version.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -177,116 +176,9 @@ bool bootStepSucceeded(const std::vector<uint8_t> &reply)
 
 } // namespace
 
-// ---- S-record image ---------------------------------------------------------------------------
-
-namespace {
-
-[[noreturn]] void imageCorrupted()
-{
-    throw HipCmdException(HipFirmware::tr("FW image file corrupted"));
-}
-
-[[noreturn]] void imageLengthCorrupted()
-{
-    throw HipCmdException(HipFirmware::tr("FW image length corrupted"));
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The bytes of one record line after "S<type>": count, address, data and checksum. The count
-// must match the line's length and the checksum the bytes, so a damaged line is never taken.
-std::vector<uint8_t> recordBytes(const QByteArray &line)
-{
-    if (line.size() < 4 || hexDigit(line[2]) < 0 || hexDigit(line[3]) < 0)
-        imageLengthCorrupted();
-    const int count = hexDigit(line[2]) * 16 + hexDigit(line[3]);
-    if (line.size() != 4 + 2 * count || count < 1)
-        imageLengthCorrupted();
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(count) + 1);
-    unsigned sum = 0;
-    for (qsizetype i = 2; i < line.size(); i += 2) {
-        const int high = hexDigit(line[i]);
-        const int low = hexDigit(line[i + 1]);
-        if (high < 0 || low < 0)
-            imageCorrupted();
-        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-        sum += bytes.back();
-    }
-    if ((sum & 0xFF) != 0xFF)
-        imageCorrupted();
-    return bytes;
-}
-
-// Copies data into the image at address. A record that starts past the last block opens a new
-// block, which must be aligned; data running past a block's end continue in the next one.
-void placeRecord(FirmwareImage &image, uint32_t address, const uint8_t *data, size_t length)
-{
-    constexpr size_t BLOCK = HipFirmware::FW_BLOCK_SIZE;
-    if (image.empty() || address >= image.back().first + BLOCK) {
-        if (address % BLOCK != 0)
-            throw HipCmdException(HipFirmware::tr("FW image addressing not supported"));
-        image.emplace_back(address, std::vector<uint8_t>(BLOCK, 0xFF));
-    }
-    size_t offset = address - image.back().first;
-    while (length > 0) {
-        if (offset == BLOCK) {
-            image.emplace_back(image.back().first + BLOCK, std::vector<uint8_t>(BLOCK, 0xFF));
-            offset = 0;
-        }
-        const size_t now = std::min(BLOCK - offset, length);
-        std::copy(data, data + now, image.back().second.begin() + static_cast<std::ptrdiff_t>(offset));
-        data += now;
-        length -= now;
-        offset += now;
-    }
-}
-
-} // namespace
-
 FirmwareImage HipFirmware::getFWImage(const QString &path, uint32_t firstAddress, uint32_t endAddress)
 {
-    qCDebug(lcHip) << "Retrieving FW image" << path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw HipCmdException(tr("FW image file missing"));
-
-    FirmwareImage image;
-    // Where the data taken so far end: records must come in ascending order without overlap, or
-    // a later record would silently overwrite an earlier one.
-    uint64_t takenUpTo = 0;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
-            continue; // not a record
-        const std::vector<uint8_t> bytes = recordBytes(line);
-        if (line[1] != '3')
-            continue;
-        constexpr size_t HEAD = 5; // count and four address bytes
-        if (bytes.size() < HEAD + 1)
-            imageLengthCorrupted();
-        const uint32_t address = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16)
-                                 | (uint32_t{bytes[3]} << 8) | uint32_t{bytes[4]};
-        if (address >= 0x80000000u)
-            imageCorrupted();
-        if (address < firstAddress || address >= endAddress)
-            continue;
-        const size_t length = bytes.size() - HEAD - 1;
-        if (address < takenUpTo)
-            imageCorrupted();
-        takenUpTo = uint64_t{address} + length;
-        placeRecord(image, address, bytes.data() + HEAD, length);
-    }
-    return image;
+    return SRecordReader::readFile(path, firstAddress, endAddress);
 }
 
 // ---- connection and queries -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "hip/ConnectedBoardPortInfo.h"
 #include "hip/DeviceType.h"
 #include "hip/Mode.h"
+#include "hip/SRecordReader.h"
 
 #include <QObject>
 #include <QString>
@@ -12,17 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace kvo::hip {
 
 class HipComm;
-
-// A firmware image as the boot loader takes it: 128-byte blocks (erased bytes 0xFF) with their
-// start addresses, in the order the image file first touches them.
-using FirmwareBlock = std::pair<uint32_t, std::vector<uint8_t>>;
-using FirmwareImage = std::vector<FirmwareBlock>;
 
 // The board itself rather than its RF work: mode, firmware version, identification, information
 // records, the MCU firmware upgrade and the initialisation that strings them together. Every call
@@ -71,7 +66,7 @@ public: // firmware image and upgrade
     static constexpr uint32_t FW_FIRST_ADDRESS = 0x10000;
     static constexpr uint32_t FW_END_ADDRESS = 0x80000; // exclusive
     static constexpr DeviceType FW_IMAGE_DEVICE_TYPE = DeviceType::Reader;
-    static constexpr size_t FW_BLOCK_SIZE = 128;
+    static constexpr size_t FW_BLOCK_SIZE = SRecordReader::BLOCK_SIZE;
 
 signals:
     void boardTypesReported(kvo::hip::BoardTypeList boards);

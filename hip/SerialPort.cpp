@@ -4,6 +4,7 @@
 #include "hip/CommNotifier.h"
 #include "hip/SerialPortEnumerator.h"
 #include "hip/logging.h"
+#include "hip/settingskeys.h"
 
 #include <QDeadlineTimer>
 #include <QSettings>
@@ -18,8 +19,6 @@
 namespace kvo::hip {
 
 namespace {
-
-const QString UART_USE_FLOWCONTROL = QStringLiteral("Comm/useFlowControl");
 
 constexpr int OPEN_ATTEMPTS = 4;
 constexpr std::chrono::seconds OPEN_RETRY_PAUSE{1};

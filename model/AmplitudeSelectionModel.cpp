@@ -116,14 +116,15 @@ int AmplitudeSelectionModel::addAmplitude(int amplitude)
 
 void AmplitudeSelectionModel::selectionUpdated(int row, QObject *selector)
 {
+    // Checked first: a refused call leaves the selector where it was.
+    if (row < 0 || row >= rowCount())
+        throw std::out_of_range("AmplitudeSelectionModel::selectionUpdated: no row " + std::to_string(row));
     for (Row &entry : m_rows) {
         if (entry.amplitude != off && entry.selectors.removeOne(selector))
             break;
     }
     if (row == 0)
         return;
-    if (row < 0 || row >= rowCount())
-        throw std::out_of_range("AmplitudeSelectionModel::selectionUpdated: no row " + std::to_string(row));
     m_rows[row].selectors.append(selector);
 }
 

@@ -41,7 +41,7 @@ public:
     // The row of that amplitude, appended when there is none yet (off finds row 0).
     int addAmplitude(int amplitude);
     // Moves selector from the row that held it to row (row 0 records no selectors). A row
-    // outside the list throws std::out_of_range, after the selector has left its old row.
+    // outside the list throws std::out_of_range and changes nothing.
     void selectionUpdated(int row, QObject *selector);
     // The first row, other than row 0, that no selector shows; -1 when every row is in use.
     int indexNotUsed() const;

@@ -42,6 +42,11 @@ bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &
 
 bool AppModel::loadDefaultConfiguration(const QString &setup)
 {
+    // The name completes a file name in the bundle; nothing else may be reached through it.
+    if (setup.contains(QLatin1Char('/')) || setup.contains(QLatin1String(".."))) {
+        qCWarning(lcModel) << "Refused set-up name" << setup;
+        return false;
+    }
     initDataBundle();
     const QString suffix = setup.isEmpty() ? QString() : QLatin1Char('_') + setup.toLower();
     const QString line = version::DiversityNames.value(version::THIS_DIVERSITY);

@@ -43,7 +43,8 @@ public:
                                          const QString &diversity, bool checkVersion);
 
     // Loads the built-in default project of this product line (setup empty) or of the set-up
-    // whose BoardData text is setup (any letter case). False when there is no such project.
+    // whose BoardData text is setup (any letter case). False when there is no such project, and
+    // for a name holding "/" or "..".
     [[nodiscard]] bool loadDefaultConfiguration(const QString &setup = QString());
 
     // Writes the current configuration as a project file and clears its updated flag. On failure

@@ -18,7 +18,9 @@ WaveAmplitudes::WaveAmplitudes(QObject *parent)
         WaveAmplitudeCollection *reduced = WaveAmplitudeCollection::create(this);
         m_collections.emplace(type, std::make_pair(high, reduced));
     }
-    for (const auto &[type, pair] : m_collections) {
+    for (const auto &[nfcType, pair] : m_collections) {
+        // A copy to capture: clang before 16 cannot capture a structured binding.
+        const NfcType type = nfcType;
         for (const bool highPower : {true, false}) {
             WaveAmplitudeCollection *collection = highPower ? pair.first : pair.second;
             connect(collection, &WaveAmplitudeCollection::waveChanged, this,

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12; does nothing when all is there.
+#   scripts/install-deps.sh [more Debian packages...]
+# Runs without questions, also for a user who installs through sudo.
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
     qt6-svg-dev qt6-serialport-dev qt6-charts-dev qt6-image-formats-plugins
     libqt6opengl6-dev libgl-dev nlohmann-json3-dev
     xvfb xauth
+    "$@"
 )
 
 missing=()
@@ -27,5 +30,6 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Through env: sudo drops the caller's environment, and with it a DEBIAN_FRONTEND set before it.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

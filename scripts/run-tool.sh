@@ -44,6 +44,7 @@ fi
 
 pids=()
 made_registry=
+made_runtime=
 cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
@@ -58,8 +59,19 @@ cleanup() {
     if [ -n "$made_registry" ]; then
         rm -rf "$made_registry"
     fi
+    if [ -n "$made_runtime" ]; then
+        rm -rf "$made_runtime"
+    fi
 }
 trap cleanup EXIT
+
+# Qt wants a runtime folder of the user's own (mode 0700) and warns without one; a session
+# without a login manager has none, so the tool and its boards get a private one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    made_runtime=$(mktemp -d "${TMPDIR:-/tmp}/kvo-runtime-XXXXXX")
+    chmod 700 "$made_runtime"
+    export XDG_RUNTIME_DIR=$made_runtime
+fi
 
 if [ "$boards" -gt 0 ]; then
     if [ -z "${KVO_VBOARD_REGISTRY:-}" ]; then

@@ -139,12 +139,12 @@ inline void duringWizard(std::function<void(kvo::ui::ConnectionDialog &)> script
     });
 }
 
-// Saves a picture of the widget when KVO_SCREENSHOT_DIR names a folder; checks it can be taken.
+// Saves a picture of the widget when KVO_SHOTS names a folder; checks it can be taken.
 inline void screenshot(QWidget &widget, const QString &name)
 {
     const QPixmap picture = widget.grab();
     QVERIFY(!picture.isNull());
-    const QString folder = qEnvironmentVariable("KVO_SCREENSHOT_DIR");
+    const QString folder = qEnvironmentVariable("KVO_SHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         QVERIFY(picture.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
@@ -175,6 +175,12 @@ inline QString labelStyle(QWidget &dialog, const char *name)
 inline QStatusBar *statusBar(QWidget &dialog)
 {
     return dialog.findChild<QStatusBar *>();
+}
+
+// The message the status bar shows.
+inline QString statusText(QWidget &dialog)
+{
+    return child<QLabel>(dialog, "labelStatusText")->text();
 }
 
 inline QPushButton *dialogButton(QWidget &dialog, QDialogButtonBox::StandardButton which)

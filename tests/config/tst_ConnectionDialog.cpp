@@ -22,6 +22,7 @@ private slots:
     void window();
     void statusMessage_data();
     void statusMessage();
+    void longMessageShowsWhole();
     void chooseBoard_data();
     void chooseBoard();
     void detectionDoneClosesOnce();
@@ -104,8 +105,34 @@ void tst_ConnectionDialog::statusMessage()
     const QString shown = shownLength == 0 ? QString()
                           : shownLength < length ? text.left(shownLength) + QStringLiteral("...")
                                                  : text;
-    QTRY_COMPARE(bar->currentMessage(), shown);
+    QTRY_COMPARE(statusText(dialog), shown);
     QCOMPARE(bar->toolTip(), text);
+}
+
+// The longest message the bar shows fits the window at its first size: it wraps, and the window
+// gives it the lines it needs.
+void tst_ConnectionDialog::longMessageShowsWhole()
+{
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(482, 326));
+    const QString text = QStringLiteral("The board on /dev/ttyACM0 reports silicon KVO799K, design step ZZ, "
+                                        "which this tool cannot work with");
+    dialog.showStatusMessage(text);
+    const QString shown = text.left(ConnectionDialog::STATUS_TEXT_LIMIT) + QStringLiteral("...");
+    QTRY_COMPARE(statusText(dialog), shown);
+
+    auto *label = child<QLabel>(dialog, "labelStatusText");
+    QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+    const QFontMetrics metrics(label->font());
+    QVERIFY2(metrics.horizontalAdvance(shown) > label->width(), "the text fits one line: nothing to show");
+    QVERIFY(label->heightForWidth(label->width()) > metrics.height()); // more than one line
+    const QRect onWindow(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+    QVERIFY(dialog.rect().contains(onWindow));
+    QVERIFY(!onWindow.intersects(QRect(child<QWidget>(dialog, "buttonBox")->mapTo(&dialog, QPoint(0, 0)),
+                                       child<QWidget>(dialog, "buttonBox")->size())));
+    screenshot(dialog, QStringLiteral("wizard-long-message"));
 }
 
 void tst_ConnectionDialog::chooseBoard_data()

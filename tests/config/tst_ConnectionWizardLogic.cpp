@@ -38,6 +38,8 @@ private slots:
     void closeWhileJobRuns_data();
     void closeWhileJobRuns();
     void abortBeforeJobStarts();
+    void waitForUpgradeWithoutBlocking_data();
+    void waitForUpgradeWithoutBlocking();
 
 private:
     VirtualBoard &plug(const BoardOptions &options);
@@ -109,7 +111,7 @@ void tst_ConnectionWizardLogic::noBoardKeepsSearching()
         QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("pending"));
         QCOMPARE(labelStyle(running, "labelPollerFW"), QString());
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));
-        QCOMPARE(statusBar(running)->currentMessage(), QString());
+        QCOMPARE(statusText(running), QString());
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
 }
@@ -124,7 +126,7 @@ void tst_ConnectionWizardLogic::oneBoard()
         screenshot(running, QStringLiteral("wizard-start"));
         // The version stays readable for the pause before the firmware row starts.
         QElapsedTimer clock;
-        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
+        QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
         clock.start();
         QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO716K")));
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));
@@ -138,7 +140,7 @@ void tst_ConnectionWizardLogic::oneBoard()
 
         // Closes by itself once the check has passed.
         QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), CHECK_TIMEOUT_MS);
-        QCOMPARE(statusBar(running)->currentMessage(), QString());
+        QCOMPARE(statusText(running), QString());
         QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO7XXKEB")));
         QCOMPARE(labelText(running, "labelPollerFW"), verifyText(QStringLiteral("KVO7XXKEB")));
         QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
@@ -221,14 +223,14 @@ void tst_ConnectionWizardLogic::upgradesWithoutAsking()
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
     ModalWatcher anyQuestion(QStringLiteral("Firmware upgrade required"), [](QDialog *box) { box->reject(); });
     duringWizard([](ConnectionDialog &running) {
-        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.4.2"));
-        QTRY_COMPARE_WITH_TIMEOUT(statusBar(running)->currentMessage(), QStringLiteral("Upgrading MCU FW..."),
+        QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.4.2"));
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
                                   CHECK_TIMEOUT_MS);
         QCOMPARE(labelStyle(running, "labelPollerFW"), BOLD);
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("pending"));
         screenshot(running, QStringLiteral("wizard-upgrading"));
         QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), UPGRADE_TIMEOUT_MS);
-        QCOMPARE(statusBar(running)->currentMessage(), QString());
+        QCOMPARE(statusText(running), QString());
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(anyQuestion.seen().size(), 0);
@@ -271,7 +273,7 @@ void tst_ConnectionWizardLogic::firmwareCheckFails()
         // On the step after the job's end.
         QTRY_COMPARE_WITH_TIMEOUT(labelStyle(running, "labelPollerFW"), RED, CHECK_TIMEOUT_MS);
         QCOMPARE(stateOf(running), int(ScanState::UpgradePollerError));
-        QTRY_COMPARE(statusBar(running)->currentMessage(), message);
+        QTRY_COMPARE(statusText(running), message);
         QCOMPARE(statusBar(running)->toolTip(), message);
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("failure"));
         QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
@@ -289,13 +291,13 @@ void tst_ConnectionWizardLogic::firmwareCheckFails()
             QCOMPARE(labelStyle(running, label), QString());
         for (const char *row : {"progressConnectPoller", "progressPollerFW"})
             QCOMPARE(shown(icon(running, row)), QStringLiteral("none"));
-        QTRY_COMPARE(statusBar(running)->currentMessage(), QString());
+        QTRY_COMPARE(statusText(running), QString());
         QVERIFY(dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
 
         if (fault == QLatin1String("listener")) {
             // Still the wrong kind of board: the same refusal again.
             QTRY_COMPARE_WITH_TIMEOUT(stateOf(running), int(ScanState::UpgradePollerError), CHECK_TIMEOUT_MS);
-            QTRY_COMPARE(statusBar(running)->currentMessage(), message);
+            QTRY_COMPARE(statusText(running), message);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), CHECK_TIMEOUT_MS);
@@ -396,9 +398,9 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
             return;
         }
         if (during == QLatin1String("pause"))
-            QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
+            QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
         else if (during == QLatin1String("upgrade"))
-            QTRY_COMPARE_WITH_TIMEOUT(statusBar(running)->currentMessage(),
+            QTRY_COMPARE_WITH_TIMEOUT(statusText(running),
                                       QStringLiteral("Upgrading MCU FW..."), CHECK_TIMEOUT_MS);
         else
             QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
@@ -446,6 +448,69 @@ void tst_ConnectionWizardLogic::abortBeforeJobStarts()
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(int(dialog.logic()->state()), int(ScanState::Busy));
+}
+
+void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Abort") << "abort";
+    QTest::newRow("the window's close button") << "close";
+    QTest::newRow("Retry") << "retry";
+}
+
+// An upgrade is never cut off: Abort, closing and Retry wait for it to end. The window goes on
+// handling events meanwhile and says what it waits for; then it closes, or starts over.
+void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking()
+{
+    QFETCH(QString, how);
+    BoardOptions options = m_registry->options();
+    options.firmwareVersion = "1.4.2";
+    const kvo::vboard::BoardInfo sound = options.info;
+    const bool retry = how == QLatin1String("retry");
+    // Retry is there once a check has failed: the first check refuses the chip.
+    if (retry)
+        options.info.siliconDesignStep = "AB";
+    VirtualBoard &board = plug(options);
+
+    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
+    duringWizard([&](ConnectionDialog &running) {
+        if (retry) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialogButton(running, QDialogButtonBox::Retry)->isEnabled(), CHECK_TIMEOUT_MS);
+            board.setBoardInfo(sound);
+            dialogButton(running, QDialogButtonBox::Retry)->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."), CHECK_TIMEOUT_MS);
+        QElapsedTimer clock;
+        clock.start();
+        if (how == QLatin1String("close"))
+            QVERIFY(!running.close()); // refused for now: the window closes once the upgrade has ended
+        else
+            dialogButton(running, retry ? QDialogButtonBox::Retry : QDialogButtonBox::Abort)->click();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+        QVERIFY(running.logic()->jobRunning());
+        QVERIFY(running.isVisible());
+        QCOMPARE(statusText(running), QStringLiteral("Waiting for the running step to finish..."));
+        QVERIFY(!dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
+        QCOMPARE(dialogButton(running, QDialogButtonBox::Abort)->isEnabled(), retry);
+        bool handled = false;
+        QTimer::singleShot(50, &running, [&handled] { handled = true; });
+        QTRY_VERIFY(handled);
+        QVERIFY(running.logic()->jobRunning());
+        screenshot(running, QStringLiteral("wizard-waiting"));
+
+        if (retry) {
+            // Started over once the upgrade has ended: the board now runs the new firmware.
+            QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("MCU FW version 1.5.0"), UPGRADE_TIMEOUT_MS);
+            QVERIFY(dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), UPGRADE_TIMEOUT_MS);
+    });
+    const int result = dialog.exec();
+    QCOMPARE(result, int(retry ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(dialog.logic()->port(DEVICE_NAME_EVALBOARD), retry ? BoardRegistry::portName(board) : QString());
+    QVERIFY(board.waitUntilPlugged(std::chrono::seconds(2)));
+    QCOMPARE(QString::fromStdString(board.firmwareVersion()), QStringLiteral("1.5.0"));
 }
 
 QTEST_MAIN(tst_ConnectionWizardLogic)

@@ -111,7 +111,7 @@ void tst_ScanForBoards::abortedScanStoresNothing()
     QVERIFY(board);
 
     duringWizard([](ConnectionDialog &running) {
-        QTRY_COMPARE(statusBar(running)->currentMessage(), QStringLiteral("MCU FW version 1.5.0"));
+        QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
         QVERIFY(!running.logic()->port(DEVICE_NAME_EVALBOARD).isEmpty());
         dialogButton(running, QDialogButtonBox::Abort)->click();
     });

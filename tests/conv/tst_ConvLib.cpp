@@ -170,6 +170,7 @@ private slots:
     void membersPairByKey_data();
     void membersPairByKey();
     void keyPairingMatchesPositional();
+    void settingAsListFails();
     void twoThreadsSameBytes();
 
     void compareMetaData();
@@ -281,6 +282,16 @@ void tst_ConvLib::convertStatus_data()
     QTest::newRow("register not in the image") << smallConfig()
         << QString::fromLatin1(SMALL_RULES).replace("\"register\": \"TX_CONFIG\"", "\"register\": \"NOPE\"") << SHIPPED
         << SHIPPED << true << 4 << QStringList{opened, "Invalid register definition: NOPE"};
+    // A list meets named settings at the same place: its values must not reach other settings' rules.
+    QTest::newRow("list where the rules name settings")
+        << R"({"kvo-config": {"version": 41, "Misc": ["9", "high"]}})" << rules << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened, "Mismatching keys found while processing json input: /kvo-config/Misc is an array in "
+                               "the configuration and an object in the translation rules"};
+    QTest::newRow("named settings where the rules hold a list")
+        << smallConfig() << QString(rules).replace("\"Misc\": {", "\"Misc\": [{").replace("]}}}", "]}]}}") << SHIPPED
+        << SHIPPED << true << 4
+        << QStringList{opened, "Mismatching keys found while processing json input: /kvo-config/Misc is an object in "
+                               "the configuration and an array in the translation rules"};
     QTest::newRow("nested too deeply") << QStringLiteral(R"({"kvo-config": {"version": 41, "Misc": %1 1 %2}})")
                                               .arg(QString(100, QLatin1Char('[')), QString(100, QLatin1Char(']')))
                                        << R"({"kvo-translation": {"Misc": )" + QString(100, QLatin1Char('[')) +
@@ -458,6 +469,21 @@ void tst_ConvLib::keyPairingMatchesPositional()
     QCOMPARE(result.output.size(), 787);
     QCOMPARE(result.output.toHex(' '), expected.toHex(' '));
     QVERIFY(result.output != shippedDefaults());
+}
+
+// A receiver setting saved as a list of its three values: the shipped rules hold that setting's
+// rules by name, so the conversion stops at that place instead of writing wrong registers.
+void tst_ConvLib::settingAsListFails()
+{
+    const std::string text = convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-setting-as-list.json"));
+    QVERIFY(!text.empty());
+    const Conversion result = convert(QString::fromStdString(text), SHIPPED);
+    QCOMPARE(result.status, Status::TranslationError);
+    QCOMPARE(result.messages,
+             (QStringList{"Opening input stream succeeded",
+                          "Mismatching keys found while processing json input: /kvo-config/RX_settings/0/TypeA_424 is "
+                          "an array in the configuration and an object in the translation rules"}));
+    QVERIFY(result.output.isEmpty());
 }
 
 void tst_ConvLib::twoThreadsSameBytes()

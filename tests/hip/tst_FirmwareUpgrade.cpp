@@ -144,6 +144,8 @@ void tst_FirmwareUpgrade::failures_data()
     QTest::newRow("erase with an error status") << "erase error" << true << QList<uint8_t>{0xA2, 0x80} << true;
     QTest::newRow("block refused") << "refused block" << true << QList<uint8_t>{block, block} << true;
     QTest::newRow("block answer missing") << "lost block" << true << QList<uint8_t>{block, block} << true;
+    QTest::newRow("block answered 03 00 00 00") << "forged block answer" << true << QList<uint8_t>{0x80, block}
+                                                << true;
     QTest::newRow("block damaged on the way: wrong CRC") << "corrupt block" << true << QList<uint8_t>{block, 0x82}
                                                         << true;
     QTest::newRow("terminate with an error status") << "terminate error" << true << QList<uint8_t>{block, 0x82}
@@ -176,6 +178,8 @@ void tst_FirmwareUpgrade::failures()
         m_board->failBlock(FAULTY_BLOCK);
     else if (fault == QLatin1String("lost block"))
         m_board->loseBlock(FAULTY_BLOCK);
+    else if (fault == QLatin1String("forged block answer"))
+        m_board->answerNextWith(0x81, hex("000000"));
     else if (fault == QLatin1String("corrupt block"))
         m_board->corruptBlock(FAULTY_BLOCK);
     else if (fault == QLatin1String("terminate error"))

@@ -61,6 +61,15 @@ private:
 
 namespace {
 
+// head followed by tail. Not an insert: GCC 12 warns of array bounds on one into a short vector.
+Bytes joined(Bytes head, const Bytes &tail)
+{
+    const size_t at = head.size();
+    head.resize(at + tail.size());
+    std::copy(tail.begin(), tail.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
+    return head;
+}
+
 Bytes pattern(size_t size, uint8_t first)
 {
     Bytes bytes(size);
@@ -122,18 +131,11 @@ void tst_HipComm::commandFrame_data()
     QTest::newRow("id and 00") << hex("a100") << hex("a10100");
     QTest::newRow("with parameters") << hex("a30041") << hex("a3020041");
     QTest::newRow("id alone") << hex("a2") << hex("a200");
-    Bytes ndef{0x9F, 0x00};
     const Bytes payload = pattern(61, 0x10);
-    ndef.insert(ndef.end(), payload.begin(), payload.end());
-    Bytes ndefFrame{0x9F, 62, 0x00};
-    ndefFrame.insert(ndefFrame.end(), payload.begin(), payload.end());
-    QTest::newRow("64-byte frame, split for the USB packet") << ndef << ndefFrame;
-    Bytes longest{0x9F, 0x00};
+    QTest::newRow("64-byte frame, split for the USB packet") << joined({0x9F, 0x00}, payload)
+                                                              << joined({0x9F, 62, 0x00}, payload);
     const Bytes most = pattern(254, 0x20);
-    longest.insert(longest.end(), most.begin(), most.end());
-    Bytes longestFrame{0x9F, 255, 0x00};
-    longestFrame.insert(longestFrame.end(), most.begin(), most.end());
-    QTest::newRow("256-byte command, the longest") << longest << longestFrame;
+    QTest::newRow("256-byte command, the longest") << joined({0x9F, 0x00}, most) << joined({0x9F, 255, 0x00}, most);
 }
 
 void tst_HipComm::commandFrame()
@@ -329,6 +331,11 @@ void tst_HipComm::writeBlock_data()
     QTest::newRow("wrong index refused") << QString() << 3 << 0x2000u << false;
     QTest::newRow("no answer") << "drop" << 0 << 0x10000u << false;
     QTest::newRow("answer cut to 3 bytes") << "cut" << 0 << 0x10000u << false;
+    // Answers whose last byte is 0 but that do not say the block was written.
+    QTest::newRow("answer 03 00 00 00") << "forge 000000" << 0 << 0x10000u << false;
+    QTest::newRow("answer to another command") << "forge 82FF00" << 0 << 0x10000u << false;
+    QTest::newRow("event in place of the answer") << "forge 81F000" << 0 << 0x10000u << false;
+    QTest::newRow("answer with a longer body") << "forge 81FF0000" << 0 << 0x10000u << false;
 }
 
 void tst_HipComm::writeBlock()
@@ -345,12 +352,15 @@ void tst_HipComm::writeBlock()
         m_board->dropNextReply();
     else if (fault == QLatin1String("cut"))
         m_board->cutNextReply(3);
+    else if (fault.startsWith(QLatin1String("forge ")))
+        m_board->answerNextWith(0x81, hex(fault.mid(6).toLatin1()));
 
     const Bytes data = pattern(128, 0x55);
     QCOMPARE(m_comm->writeBlock(static_cast<size_t>(blockIndex), address, data), written);
-    Bytes frame{0x81, 0x87, 0x00, 0x00, static_cast<uint8_t>(blockIndex), static_cast<uint8_t>(address >> 24),
-                static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
-    frame.insert(frame.end(), data.begin(), data.end());
+    const Bytes frame = joined({0x81, 0x87, 0x00, 0x00, static_cast<uint8_t>(blockIndex),
+                                static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
+                                static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)},
+                               data);
     QVERIFY(waitForHostFrame(0x81, 5000));
     QCOMPARE(lastFromHost(*m_board, 0x81).frame, frame);
 

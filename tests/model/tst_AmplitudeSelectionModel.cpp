@@ -135,10 +135,13 @@ void tst_AmplitudeSelectionModel::selectorToMissingRowThrows()
 {
     threeRows();
     m_model->selectionUpdated(1, &m_selectorA);
+    m_model->selectionUpdated(2, &m_selectorB);
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_model->selectionUpdated(3, &m_selectorA));
-    QCOMPARE(m_model->indexNotUsed(), 1); // it left its old row before the refusal
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_model->selectionUpdated(-1, &m_selectorA));
+    QCOMPARE(m_model->indexNotUsed(), -1); // A still shows row 1
     QCOMPARE(m_model->rowCount(), 3);
+    m_model->selectionUpdated(2, &m_selectorA);
+    QCOMPARE(m_model->indexNotUsed(), 1); // A was in row 1 and nowhere else
 }
 
 void tst_AmplitudeSelectionModel::setData_data()

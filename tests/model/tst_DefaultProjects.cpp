@@ -405,21 +405,31 @@ void tst_DefaultProjects::setupProjectsLoad()
 void tst_DefaultProjects::unknownSetupFails_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::newRow("other antenna") << "KVO7XXKEB+KVO741K+24x40mm";
-    QTest::newRow("incomplete set-up") << "KVO7XXKEB";
-    QTest::newRow("file no name leads to") << "KVO716KIOTEB_RevA5";
-    QTest::newRow("wireless-charging line") << "/../app_default_values_wlc";
-    // The bundle's other files have upper-case names, which a lower-cased set-up never forms.
-    QTest::newRow("another bundle file") << "/../translation-MOX";
+    QTest::addColumn<QString>("warning");
+    const QString missing = QStringLiteral("^Can't open file");
+    QTest::newRow("other antenna") << "KVO7XXKEB+KVO741K+24x40mm" << missing;
+    QTest::newRow("incomplete set-up") << "KVO7XXKEB" << missing;
+    QTest::newRow("file no name leads to") << "KVO716KIOTEB_RevA5" << missing;
+    // A set-up name only completes the name of a built-in project: no path may be formed with
+    // it, not even one that leads to a project that exists.
+    const QString refused = QStringLiteral("^Refused set-up name");
+    QTest::newRow("another set-up's project through a folder")
+        << "x/../app_default_values_mox_kvo7xxkeb+kvo731k+50x50_t2_w075_g025" << refused;
+    QTest::newRow("the line's generic project") << "../app_default_values_mox" << refused;
+    QTest::newRow("wireless-charging line") << "/../app_default_values_wlc" << refused;
+    QTest::newRow("another bundle file") << "/../translation-MOX" << refused;
+    QTest::newRow("parent folder alone") << ".." << refused;
+    QTest::newRow("a folder") << "kvo716iot/" << refused;
 }
 
 void tst_DefaultProjects::unknownSetupFails()
 {
     QFETCH(QString, setup);
+    QFETCH(QString, warning);
     AppModel model;
     QVERIFY(model.loadDefaultConfiguration(QStringLiteral("KVO716IOT")));
     KvoConfig *const before = model.configuration();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't open file"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(!model.loadDefaultConfiguration(setup));
     QCOMPARE(model.configuration(), before);
     QCOMPARE(before->waveAmplitudes()->cwRp()->value, 50.0);

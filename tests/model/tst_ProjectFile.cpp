@@ -1,3 +1,4 @@
+#include "model/AppConfigPollingSetting.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
@@ -5,6 +6,9 @@
 #include "model/FileFixtures.h"
 
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -72,6 +76,8 @@ private slots:
     void loadMarksOnlyUpgradedFiles_data();
     void loadMarksOnlyUpgradedFiles();
     void sizeLimit();
+    void repeatedKeyWarns_data();
+    void repeatedKeyWarns();
     void save();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -148,6 +154,60 @@ void tst_ProjectFile::loadMarksOnlyUpgradedFiles()
     QCOMPARE(config->updated(), upgraded);
 }
 
+void tst_ProjectFile::repeatedKeyWarns_data()
+{
+    QTest::addColumn<QStringList>("after"); // a member of the saved form, found by pattern
+    QTest::addColumn<QStringList>("added"); // what goes in after it, each entry after its member
+    QTest::addColumn<QStringList>("paths"); // named in the warning; none: no warning
+
+    const QString pollIdleTime = QStringLiteral(R"("PollIdleTime": \d+)");
+    const QString again = QStringLiteral(R"(, "PollIdleTime": 777)");
+    const QString gain = QStringLiteral(R"("TypeA_106": \{\s*"Gain": "[^"]*")");
+    const QString polling = QStringLiteral("/kvo-config/AppConfigPolling/PollIdleTime");
+    QTest::newRow("as saved: the same key in different objects") << QStringList() << QStringList() << QStringList();
+    QTest::newRow("a setting") << QStringList{pollIdleTime} << QStringList{again} << QStringList{polling};
+    QTest::newRow("a setting three times") << QStringList{pollIdleTime} << QStringList{again + again}
+                                           << QStringList{polling};
+    QTest::newRow("a setting in a list's element") << QStringList{gain} << QStringList{R"(, "Gain": "12dB")"}
+                                                   << QStringList{"/kvo-config/RX_settings/0/TypeA_106/Gain"};
+    QTest::newRow("two settings, named in file order")
+        << QStringList{gain, pollIdleTime} << QStringList{R"(, "Gain": "12dB")", again}
+        << QStringList{polling, "/kvo-config/RX_settings/0/TypeA_106/Gain"};
+    QTest::newRow("a section") << QStringList{R"("Board": \{\s*\})"} << QStringList{R"(, "Board": {})"}
+                               << QStringList{"/kvo-config/Board"};
+}
+
+// A file edited by hand may name a key twice: it is read, the last value counts, and the user
+// learns of it.
+void tst_ProjectFile::repeatedKeyWarns()
+{
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, paths);
+    QString text = QString::fromUtf8(savedForm(KvoConfig()));
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        const QRegularExpressionMatch match = QRegularExpression(after[i]).match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(after[i]));
+        text.insert(match.capturedEnd(), added[i]);
+    }
+    const QString path = m_dir->filePath(QStringLiteral("edited.vltmox"));
+    QVERIFY(writeFile(path, text.toUtf8()));
+
+    QString errorText;
+    bool upgraded = false;
+    const std::unique_ptr<KvoConfig> config = ProjectFile::load(path, errorText, MOX, upgraded, true);
+    QVERIFY(config);
+    if (paths.isEmpty()) {
+        QCOMPARE(errorText, QString());
+        return;
+    }
+    QCOMPARE(errorText, QStringLiteral("The file holds the same key more than once, so it was probably edited by "
+                                       "hand; the last value of each was used: %1\n")
+                            .arg(paths.join(QStringLiteral(", "))));
+    if (paths.contains(QStringLiteral("/kvo-config/AppConfigPolling/PollIdleTime")))
+        QCOMPARE(config->appConfigPolling()->pollIdleTime, 777);
+}
+
 void tst_ProjectFile::sizeLimit()
 {
     KvoConfig source;
@@ -185,13 +245,18 @@ void tst_ProjectFile::save()
 void tst_ProjectFile::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("read-only folder") << false;
-    QTest::newRow("full target") << true;
+    QTest::addColumn<QString>("reason"); // <folder>: the project's folder
+    // The system's own words, never "Unknown error".
+    QTest::newRow("read-only folder") << false
+                                      << "the folder <folder> is not writable (" + QString::fromLocal8Bit(strerror(EACCES))
+                                             + "); a project is saved through a temporary file beside it";
+    QTest::newRow("full target") << true << QString::fromLocal8Bit(strerror(EFBIG));
 }
 
 void tst_ProjectFile::failedSaveKeepsOldFile()
 {
     QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
     const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
     const QByteArray old("{\"kvo-config\": {\"product\": \"the old project\"}}\n");
     QVERIFY(writeFile(path, old));
@@ -224,7 +289,7 @@ void tst_ProjectFile::failedSaveKeepsOldFile()
     }
 
     QVERIFY(!saved);
-    QVERIFY(errorText.startsWith(QLatin1String("Unable to save file: ")));
+    QCOMPARE(errorText, "Unable to save file: " + reason.replace("<folder>", QDir::toNativeSeparators(m_dir->path())));
     QCOMPARE(readFile(path), old);
     QCOMPARE(config.updated(), true);
     QCOMPARE(updated.count(), 0);
