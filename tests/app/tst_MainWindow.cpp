@@ -80,6 +80,20 @@ T *child(QObject *parent, const char *name)
     return found;
 }
 
+// Plugs a board and returns once the window's port monitor has had time to list it: the
+// witness, a monitor of the test's own, saw it arrive, and the window's monitor scans on the
+// same period. Null when the board could not be plugged or was never listed.
+std::unique_ptr<kvo::vboard::VirtualBoard> plugAndSettle(BoardRegistry &registry,
+                                                         kvo::hip::SerialPortConnectionMonitor &witness)
+{
+    QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
+    auto board = BoardRegistry::plug(registry.options());
+    if (!board || !arrived.wait(15000))
+        return nullptr;
+    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
+    return board;
+}
+
 QCheckBox *hbrBox(QWidget *window)
 {
     const QList<QCheckBox *> boxes = window->findChildren<QCheckBox *>();
@@ -271,14 +285,10 @@ void tst_MainWindow::runningMeasurementLocksWindow()
     for (QWidget *widget : std::initializer_list<QWidget *>{tree, toolBar, menuBar, wizardButton})
         QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
 
-    // A board plugged in meanwhile starts no scan: a second monitor tells when the port list
-    // shows the board, and the window's own monitor scans on the same period.
+    // A board plugged in meanwhile starts no scan.
     kvo::hip::SerialPortConnectionMonitor witness;
-    QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
-    const auto board = BoardRegistry::plug(registry.options());
+    const auto board = plugAndSettle(registry, witness);
     QVERIFY(board);
-    QVERIFY(arrived.wait(15000));
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
     QCOMPARE(answerer.seen().size(), 0);
 
     AppModel::instance()->setMeasurementRunning(nullptr);
@@ -334,14 +344,11 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
 void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
 {
     // A present, configured board: the port status would scan it if the window went that far.
-    // Plugged before the window, and seen by the port monitors, so that it does not arrive later.
+    // Plugged before the window, and listed by the port monitors, so that it does not arrive later.
     BoardRegistry registry;
     kvo::hip::SerialPortConnectionMonitor witness;
-    QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
-    const auto board = BoardRegistry::plug(registry.options());
+    const auto board = plugAndSettle(registry, witness);
     QVERIFY(board);
-    QVERIFY(arrived.wait(15000));
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
     QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
                          BoardRegistry::portName(*board));
 
