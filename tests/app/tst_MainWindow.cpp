@@ -285,10 +285,15 @@ void tst_MainWindow::runningMeasurementLocksWindow()
     for (QWidget *widget : std::initializer_list<QWidget *>{tree, toolBar, menuBar, wizardButton})
         QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
 
-    // A board plugged in meanwhile starts no scan.
+    // A board plugged in meanwhile starts no scan. It is gone again before the run ends, so that
+    // a monitor that is late to list it cannot start a scan after the run either.
     kvo::hip::SerialPortConnectionMonitor witness;
-    const auto board = plugAndSettle(registry, witness);
+    auto board = plugAndSettle(registry, witness);
     QVERIFY(board);
+    QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
+    board->unplug();
+    QVERIFY(left.wait(15000));
+    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
     QCOMPARE(answerer.seen().size(), 0);
 
     AppModel::instance()->setMeasurementRunning(nullptr);
@@ -297,9 +302,6 @@ void tst_MainWindow::runningMeasurementLocksWindow()
     QCOMPARE(answerer.seen().size(), 0); // no port is configured, so the refresh scans nothing
 
     // With nothing running, the same arrival runs the connection wizard.
-    QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
-    board->unplug();
-    QVERIFY(left.wait(15000));
     QVERIFY(board->plug());
     QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 15000);
     QCOMPARE(answerer.seen().first().className, QStringLiteral("kvo::ui::ConnectionDialog"));
