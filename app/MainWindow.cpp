@@ -3,6 +3,7 @@
 #include "app/ModulesModel.h"
 #include "app/PlaceholderWidget.h"
 #include "app/TreeViewWithBlinking.h"
+#include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
 #include "config/portsettings.h"
@@ -15,6 +16,8 @@
 #include "model/databundle.h"
 #include "model/version.h"
 #include "ui/KvoWidget.h"
+#include "ui/SysConfigWidget.h"
+#include "ui/TxLpcdWidget.h"
 #include "ui/logging.h"
 #include "ui_MainWindow.h"
 
@@ -272,9 +275,9 @@ void MainWindow::parseCmdLineArgs()
 
 void MainWindow::loadView()
 {
-    m_sysConfigWidget = new PlaceholderWidget(this, QStringLiteral("SysConfigWidget"));
+    m_sysConfigWidget = new SysConfigWidget(this);
     addStackedWidget(m_sysConfigWidget);
-    m_txLpcdWidget = new PlaceholderWidget(this, QStringLiteral("TxLpcdWidget"));
+    m_txLpcdWidget = new TxLpcdWidget(this);
     addStackedWidget(m_txLpcdWidget);
     m_qMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("QMeasurementWidget"));
     addStackedWidget(m_qMeasurementWidget);
@@ -362,10 +365,10 @@ void MainWindow::updateUiModel()
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
     m_sysConfigWidget->setConfig(config);
     m_receiverWidget->setConfig(config);
-    m_txLpcdWidget->setConfig(config);
+    m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
     m_qMeasurementWidget->setConfig(config);
     m_sigDetMeasurementWidget->setConfig(config);
-    bindCache(config);
+    kvo::apps::Cache::instance()->attachCacheUpdaters(config);
     // An upgraded project stays marked, so that the user is asked to save the upgrade.
     if (!m_loadedWithUpgrade)
         config->setUpdated(false);
@@ -373,11 +376,6 @@ void MainWindow::updateUiModel()
             Qt::UniqueConnection);
     // The new configuration's flag may equal the old one's, so no change signal tells the title.
     updateWindowTitle();
-}
-
-void MainWindow::bindCache(kvo::model::KvoConfig *)
-{
-    // Binds the configuration cache to config (Cache::attachCacheUpdaters) once the cache exists.
 }
 
 void MainWindow::showApp(QAction *action, bool select)
@@ -629,7 +627,7 @@ void MainWindow::runConnectionWizard(bool force)
         m_boardData = *found;
         m_boardTypeLabel->setText(m_boardData.board);
     }
-    bindCache(AppModel::instance()->configuration());
+    kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
     s_wizardRunning = false;
 }

@@ -26,6 +26,8 @@ namespace kvo::ui {
 
 class KvoWidget;
 class ModulesModel;
+class SysConfigWidget;
+class TxLpcdWidget;
 class Ui_MainWindow;
 
 // The program's one top-level window: the module tree, the stack of module views, the board-link
@@ -125,13 +127,12 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
-    void bindCache(kvo::model::KvoConfig *config);
     void reportNotInThisBuild(const QString &feature);
 
     QPushButton *m_connectionWizardButton = nullptr;
-    // The common views; stand-ins until the views themselves are built.
-    KvoWidget *m_sysConfigWidget = nullptr;
-    KvoWidget *m_txLpcdWidget = nullptr;
+    // The common views; stand-ins where a view is not built yet.
+    SysConfigWidget *m_sysConfigWidget = nullptr;
+    TxLpcdWidget *m_txLpcdWidget = nullptr;
     ModulesModel *m_modulesModel = nullptr;
     KvoWidget *m_receiverWidget = nullptr;
     KvoWidget *m_qMeasurementWidget = nullptr;

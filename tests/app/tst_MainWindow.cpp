@@ -1,13 +1,19 @@
 #include "app/MainWindow.h"
+#include "apps/Cache.h"
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
+#include "hip/PollingConfiguration.h"
 #include "hip/SerialPortConnectionMonitor.h"
-#include "hip/BoardRegistry.h"
+#include "hip/SystemConfig.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
+#include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
+#include "support/TestSettings.h"
 #include "ui/KvoWidget.h"
+#include "ui/SysConfigWidget.h"
+#include "ui/TxLpcdWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +26,6 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
@@ -156,10 +161,7 @@ private:
 
 void tst_MainWindow::initTestCase()
 {
-    // The settings of this program stay apart from the user's and from other test programs'.
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
-    qApp->setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
+    isolateSettings();
     // Windows close in these tests; the test's own loops must not end with them.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -168,6 +170,7 @@ void tst_MainWindow::init()
 {
     QSettings().clear();
     AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
 }
 
 void tst_MainWindow::cleanup()
@@ -230,11 +233,14 @@ void tst_MainWindow::firstStart()
 
     // The default project reached every view, the first view was shown, and nothing is unsaved.
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    for (const char *name : {"SysConfigWidget", "TxLpcdWidget", "QMeasurementWidget", "ReceiverWidget",
-                             "SigDetMeasurementWidget"}) {
+    QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
+    QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
+    for (const char *name : {"QMeasurementWidget", "ReceiverWidget", "SigDetMeasurementWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config, name);
     }
+    QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
+    QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
     QCOMPARE(child<QStackedWidget>(window, "stackedWidget")->currentWidget()->objectName(),
              QStringLiteral("ReceiverWidget"));
@@ -279,7 +285,8 @@ void tst_MainWindow::runningMeasurementLocksWindow()
     auto *toolBar = child<QToolBar>(window, "toolBar");
     auto *menuBar = child<QMenuBar>(window, "menubar");
     QPushButton *wizardButton = toolBar->findChild<QPushButton *>();
-    ModalAnswerer answerer; // rejects whatever opens
+    ModalAnswerer answerer;
+    answerer.reject(); // whatever opens
 
     AppModel::instance()->setMeasurementRunning(window->probe);
     for (QWidget *widget : std::initializer_list<QWidget *>{tree, toolBar, menuBar, wizardButton})
@@ -333,7 +340,8 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
     QFETCH(QString, file);
     QFETCH(bool, unsaved);
     ProbeWindow *window = openWindow();
-    ModalAnswerer answerer({ModalAnswerer::press(QMessageBox::Ok)}); // the reader's notes on the file
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok); // the reader's notes on the file
 
     const QString path = QStringLiteral(KVO_TEST_DATA_DIR "/") + file;
     window->loadFile(path);
@@ -357,17 +365,18 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
     m_window = new ProbeWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     bool wizardAvailable = true;
-    ModalAnswerer answerer({[this, &wizardAvailable](QWidget *box) {
+    ModalAnswerer answerer;
+    answerer.then([this, &wizardAvailable](QWidget *box) {
         wizardAvailable = m_window->findChild<QToolBar *>()->findChild<QPushButton *>()->isEnabled();
-        ModalAnswerer::press(QMessageBox::Ok)(box);
-    }});
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
     Q_CLEANUP_RESOURCE(data);
     m_window->loadView();
     Q_INIT_RESOURCE(data);
 
     QTRY_VERIFY(m_window.isNull());
     QCOMPARE(answerer.seen().size(), 1);
-    const ModalAnswerer::Seen &box = answerer.seen().first();
+    const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("No default configuration"));
     QCOMPARE(box.text, QStringLiteral("Unable to load the default configuration."));
     QCOMPARE(box.icon, QMessageBox::Warning);
@@ -377,23 +386,25 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
 void tst_MainWindow::quitClosesOnce_data()
 {
     QTest::addColumn<bool>("unsaved");
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QDialogButtonBox::StandardButton>("answer");
     QTest::addColumn<int>("questions");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("saved") << false << QMessageBox::NoButton << 0 << true;
-    QTest::newRow("unsaved, discard") << true << QMessageBox::Discard << 1 << true;
-    QTest::newRow("unsaved, cancel") << true << QMessageBox::Cancel << 1 << false;
+    QTest::newRow("saved") << false << QDialogButtonBox::NoButton << 0 << true;
+    QTest::newRow("unsaved, discard") << true << QDialogButtonBox::Discard << 1 << true;
+    QTest::newRow("unsaved, cancel") << true << QDialogButtonBox::Cancel << 1 << false;
 }
 
 void tst_MainWindow::quitClosesOnce()
 {
     QFETCH(bool, unsaved);
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QDialogButtonBox::StandardButton, answer);
     QFETCH(int, questions);
     QFETCH(bool, closed);
     ProbeWindow *window = openWindow();
     AppModel::instance()->configuration()->setUpdated(unsaved);
-    ModalAnswerer answerer({ModalAnswerer::press(answer)});
+    ModalAnswerer answerer;
+    if (answer != QDialogButtonBox::NoButton)
+        answerer.press(answer);
 
     child<QAction>(window, "actionQuit")->trigger();
     QTRY_COMPARE(m_window.isNull(), closed);

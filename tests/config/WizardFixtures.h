@@ -4,6 +4,8 @@
 #include "config/ConnectionWizardLogic.h"
 #include "config/KvoStatusIcon.h"
 
+#include "support/TestSettings.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,16 +25,6 @@
 
 #include <chrono>
 #include <functional>
-
-// Keeps the tests' settings away from the user's, and gives the wizard the chip name that the
-// program's entry point sets. The application name stays the program's, so test programs that run
-// side by side each have a store of their own.
-inline void isolateSettings()
-{
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
-    qApp->setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
-}
 
 // What a modal dialog showed when it was seen first.
 struct SeenDialog

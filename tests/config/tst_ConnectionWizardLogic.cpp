@@ -1,6 +1,6 @@
 #include "WizardFixtures.h"
-#include "hip/BoardRegistry.h"
-#include "hip/ByteText.h"
+#include "support/BoardRegistry.h"
+#include "support/ByteText.h"
 
 #include "config/ConnectionDialog.h"
 #include "config/ConnectionWizardLogic.h"

@@ -1,5 +1,5 @@
 #include "WizardFixtures.h"
-#include "hip/BoardRegistry.h"
+#include "support/BoardRegistry.h"
 
 #include "config/boardsetups.h"
 #include "config/portsettings.h"

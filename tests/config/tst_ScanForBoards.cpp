@@ -1,6 +1,6 @@
 #include "WizardFixtures.h"
-#include "hip/BoardRegistry.h"
-#include "hip/ByteText.h"
+#include "support/BoardRegistry.h"
+#include "support/ByteText.h"
 
 #include "config/boardsetups.h"
 #include "config/portsettings.h"

@@ -1,7 +1,15 @@
+# Fails when the binary's dynamic section names a library matching PATTERN (default: any Qt library),
+# or, when REQUIRED is given, names none matching REQUIRED (so a check that reads nothing cannot pass).
+if(NOT PATTERN)
+    set(PATTERN "libQt")
+endif()
 execute_process(COMMAND readelf -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "readelf failed on ${BINARY}")
 endif()
-if(dynamic MATCHES "libQt")
-    message(FATAL_ERROR "${BINARY} depends on a Qt library:\n${dynamic}")
+if(dynamic MATCHES "${PATTERN}")
+    message(FATAL_ERROR "${BINARY} depends on ${PATTERN}:\n${dynamic}")
+endif()
+if(REQUIRED AND NOT dynamic MATCHES "${REQUIRED}")
+    message(FATAL_ERROR "${BINARY} does not name ${REQUIRED}:\n${dynamic}")
 endif()

@@ -1,5 +1,5 @@
-#include "BoardRegistry.h"
-#include "ByteText.h"
+#include "support/BoardRegistry.h"
+#include "support/ByteText.h"
 
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"

@@ -1,5 +1,6 @@
-#include "BoardRegistry.h"
-#include "ByteText.h"
+#include "support/ByteText.h"
+#include "support/PluggedBoard.h"
+#include "support/TestSettings.h"
 
 #include "hip/CommException.h"
 #include "hip/CommNotifier.h"
@@ -51,9 +52,11 @@ private:
     std::future<Bytes> commandLater(const Bytes &command, int timeoutMs, bool strict);
     bool waitForHostFrame(uint8_t id, int timeoutMs) const;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<VirtualBoard> m_board;
-    std::unique_ptr<HipComm> m_comm;
+    void closeLink();
+
+    std::unique_ptr<PluggedBoard> m_plugged;
+    VirtualBoard *m_board = nullptr; // m_plugged's
+    HipComm *m_comm = nullptr;       // m_plugged's, null once closed
 };
 
 namespace {
@@ -66,40 +69,36 @@ Bytes pattern(size_t size, uint8_t first)
     return bytes;
 }
 
-kvo::vboard::BoardOptions optionsIn(const QTemporaryDir &dir, bool bootLoader = false)
-{
-    kvo::vboard::BoardOptions options;
-    options.portPath = dir.filePath(QStringLiteral("vboard0.tty")).toStdString();
-    options.startInBootLoader = bootLoader;
-    return options;
-}
-
 } // namespace
 
 void tst_HipComm::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    isolateSettings();
     qRegisterMetaType<size_t>("size_t");
 }
 
 void tst_HipComm::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    const bool bootLoader = QByteArray(QTest::currentTestFunction()) == "writeBlock";
-    m_board = std::make_unique<VirtualBoard>(optionsIn(*m_dir, bootLoader));
+    kvo::vboard::BoardOptions options;
+    options.startInBootLoader = QByteArray(QTest::currentTestFunction()) == "writeBlock";
+    m_plugged = std::make_unique<PluggedBoard>();
     std::string error;
-    QVERIFY2(m_board->plug(&error), error.c_str());
-    m_comm = std::make_unique<HipComm>(QString::fromStdString(m_board->portPath()));
-    m_board->clearTranscript();
+    QVERIFY2(m_plugged->plug(options, &error), error.c_str());
+    m_board = &m_plugged->board();
+    m_comm = &m_plugged->openLink();
 }
 
 void tst_HipComm::cleanup()
 {
-    m_comm.reset();
-    m_board.reset();
-    m_dir.reset();
+    closeLink();
+    m_board = nullptr;
+    m_plugged.reset();
+}
+
+void tst_HipComm::closeLink()
+{
+    m_comm = nullptr;
+    m_plugged->closeLink();
 }
 
 bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
@@ -360,7 +359,7 @@ void tst_HipComm::writeBlock()
 
 void tst_HipComm::unplugReportsOnce()
 {
-    QSignalSpy lost(m_comm.get(), &SerialPort::resourceError);
+    QSignalSpy lost(m_comm, &SerialPort::resourceError);
     m_board->unplug();
     QVERIFY(lost.wait(2000));
     QVERIFY(!m_comm->isOpen());
@@ -374,7 +373,7 @@ void tst_HipComm::unplugReportsOnce()
 
 void tst_HipComm::missingPort()
 {
-    m_comm.reset();
+    closeLink();
     m_board->unplug();
     QElapsedTimer timer;
     timer.start();
@@ -397,7 +396,7 @@ void tst_HipComm::busyPort()
 
     // Freed during the pauses, the port is taken on a later attempt.
     timer.restart();
-    QTimer::singleShot(1500, this, [this] { m_comm.reset(); });
+    QTimer::singleShot(1500, this, [this] { closeLink(); });
     std::unique_ptr<HipComm> second;
     std::atomic<bool> finished = false;
     std::unique_ptr<QThread> opener(QThread::create([&] {

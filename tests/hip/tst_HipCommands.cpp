@@ -6,8 +6,9 @@
 
 #include "vboard/VirtualBoard.h"
 
-#include "BoardRegistry.h"
-#include "ByteText.h"
+#include "support/ByteText.h"
+#include "support/PluggedBoard.h"
+#include "support/TestSettings.h"
 
 #include <QtTest>
 
@@ -59,9 +60,9 @@ private:
     // A scripted reply body in hex; "drop" for no reply, empty for the board's own.
     void script(const QByteArray &reply);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<VirtualBoard> m_board;
-    std::unique_ptr<HipComm> m_comm;
+    std::unique_ptr<PluggedBoard> m_plugged;
+    VirtualBoard *m_board = nullptr; // m_plugged's
+    HipComm *m_comm = nullptr;       // m_plugged's
 };
 
 namespace {
@@ -96,29 +97,24 @@ char *toString(const StatusCode &status)
 
 void tst_HipCommands::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    isolateSettings();
     qRegisterMetaType<size_t>("size_t");
 }
 
 void tst_HipCommands::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    kvo::vboard::BoardOptions options;
-    options.portPath = m_dir->filePath(QStringLiteral("vboard0.tty")).toStdString();
-    m_board = std::make_unique<VirtualBoard>(options);
+    m_plugged = std::make_unique<PluggedBoard>();
     std::string error;
-    QVERIFY2(m_board->plug(&error), error.c_str());
-    m_comm = std::make_unique<HipComm>(QString::fromStdString(m_board->portPath()));
-    m_board->clearTranscript();
+    QVERIFY2(m_plugged->plug({}, &error), error.c_str());
+    m_board = &m_plugged->board();
+    m_comm = &m_plugged->openLink();
 }
 
 void tst_HipCommands::cleanup()
 {
-    m_comm.reset();
-    m_board.reset();
-    m_dir.reset();
+    m_comm = nullptr;
+    m_board = nullptr;
+    m_plugged.reset();
 }
 
 void tst_HipCommands::script(const QByteArray &reply)

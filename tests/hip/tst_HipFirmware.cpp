@@ -1,6 +1,6 @@
-#include "BoardRegistry.h"
-#include "ByteText.h"
-#include "PtyEnd.h"
+#include "support/BoardRegistry.h"
+#include "support/ByteText.h"
+#include "support/PtyEnd.h"
 
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"

@@ -1,4 +1,4 @@
-#include "ByteText.h"
+#include "support/ByteText.h"
 
 #include "hip/HipComm.h"
 #include "hip/StatusCode.h"

@@ -4,7 +4,7 @@
 #include "hip/PollingConfiguration.h"
 #include "hip/SystemConfig.h"
 
-#include "ByteText.h"
+#include "support/ByteText.h"
 
 #include <QtTest>
 

@@ -1,3 +1,5 @@
+#include "support/TestSettings.h"
+
 #include "hip/CommException.h"
 #include "hip/CommNotifier.h"
 #include "hip/HipComm.h"
@@ -47,8 +49,7 @@ public:
 
 void tst_HipStress::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    isolateSettings();
 }
 
 void tst_HipStress::transactionsWhileUnplugging()

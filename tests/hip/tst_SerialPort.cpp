@@ -1,4 +1,5 @@
-#include "PtyEnd.h"
+#include "support/PtyEnd.h"
+#include "support/TestSettings.h"
 
 #include "hip/CommException.h"
 #include "hip/CommNotifier.h"
@@ -83,8 +84,7 @@ double processCpuMs()
 
 void tst_SerialPort::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-tests"));
+    isolateSettings();
     QSettings().remove(QStringLiteral("Comm/useFlowControl"));
 }
 

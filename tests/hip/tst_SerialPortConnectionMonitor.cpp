@@ -1,4 +1,4 @@
-#include "PtyEnd.h"
+#include "support/PtyEnd.h"
 
 #include "hip/BoardUsbIds.h"
 #include "hip/SerialPortConnectionMonitor.h"

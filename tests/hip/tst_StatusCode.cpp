@@ -1,4 +1,4 @@
-#include "ByteText.h"
+#include "support/ByteText.h"
 
 #include "hip/HipCmdException.h"
 #include "hip/StatusCode.h"

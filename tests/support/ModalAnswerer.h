@@ -1,97 +1,140 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
-#include <QList>
+#include <QDialogButtonBox>
 #include <QMessageBox>
-#include <QObject>
 #include <QPointer>
-#include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <utility>
 
-// Answers the modal boxes and dialogs that the code under test opens, from inside their own
-// event loops, and records what each one showed. Each modal widget that appears gets the next
-// answer of the list; once the list is used up, it is rejected, so a test never hangs on a box.
+// What a modal window showed when its answer was applied.
+struct SeenModal
+{
+    QString className; // "QMessageBox", or the dialog's own class
+    QString title;
+    QString text; // a message box's text
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons; // a message box's standard buttons
+    QPointer<QWidget> parent;
+};
+
+// Answers modal windows from inside their own event loops, one queued answer per window, in the
+// order the windows open. A zero-time timer watches QApplication::activeModalWidget(). Queue the
+// answers first, then run the code that opens the windows:
+//     ModalAnswerer answerer;
+//     answerer.press(QDialogButtonBox::Yes).reject();
+//     view.openEditor();
+//     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+// A window whose answer cannot be applied (no such button) is rejected, so no test hangs in it.
 class ModalAnswerer : public QObject
 {
 public:
-    using Answer = std::function<void(QWidget *modal)>;
+    using Action = std::function<void(QWidget *modal)>;
 
-    struct Seen
+    explicit ModalAnswerer(QObject *parent = nullptr)
+        : QObject(parent)
     {
-        QString className; // of the modal widget, with its namespace
-        QString title;
-        QString text; // a message box's text
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons; // a message box's button texts, in the order they were added
-        QWidget *parent = nullptr;
-    };
-
-    explicit ModalAnswerer(QList<Answer> answers = {})
-        : m_answers(std::move(answers))
-    {
-        connect(&m_poll, &QTimer::timeout, this, &ModalAnswerer::poll);
-        m_poll.start(5);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::look);
     }
 
-    // Presses a standard button of a message box.
-    static Answer press(QMessageBox::StandardButton button)
+    // Presses a standard button of a message box, or of the button box of any other dialog.
+    ModalAnswerer &press(QDialogButtonBox::StandardButton button)
     {
-        return [button](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->button(button))
-                box->button(button)->click();
+        return then([this, button](QWidget *modal) {
+            QAbstractButton *target = nullptr;
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                target = box->button(QMessageBox::StandardButton(button));
+            else if (auto *buttonBox = modal->findChild<QDialogButtonBox *>())
+                target = buttonBox->button(button);
+            if (target)
+                target->click();
             else
-                reject()(modal);
-        };
+                fail(modal, QStringLiteral("has no button %1").arg(int(button)));
+        });
     }
 
-    // Closes the widget as Escape would.
-    static Answer reject()
+    // Through the dialog's own accept() or reject(), as its buttons would.
+    ModalAnswerer &accept() { return close(QDialog::Accepted); }
+    ModalAnswerer &reject() { return close(QDialog::Rejected); }
+
+    // Anything else, such as filling in a dialog and pressing its OK. The action runs inside the
+    // window's modal loop and may open further modal windows, which the next answers handle.
+    ModalAnswerer &then(Action action)
     {
-        return [](QWidget *modal) {
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        };
+        m_answers.push_back(std::move(action));
+        m_timer.start();
+        return *this;
     }
 
-    const QList<Seen> &seen() const { return m_seen; }
+    // True once every queued answer has been applied.
+    [[nodiscard]] bool done() const { return m_answers.empty(); }
+    [[nodiscard]] const QList<SeenModal> &seen() const { return m_seen; }
+    [[nodiscard]] const QStringList &errors() const { return m_errors; }
 
 private:
-    void poll()
+    ModalAnswerer &close(QDialog::DialogCode how)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || m_handled.contains(modal))
-            return;
-        m_handled.append(modal);
-        m_seen.append(describe(modal));
-        const Answer answer = m_answers.isEmpty() ? reject() : m_answers.takeFirst();
-        answer(modal);
+        return then([this, how](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (!dialog)
+                fail(modal, QStringLiteral("is not a dialog"));
+            else if (how == QDialog::Accepted)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
     }
 
-    static Seen describe(QWidget *modal)
+    void look()
     {
-        Seen seen;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_answered || m_answers.empty())
+            return;
+        m_answered = modal;
+        m_seen.append(describe(modal));
+        Action action = std::move(m_answers.front());
+        m_answers.pop_front();
+        if (m_answers.empty())
+            m_timer.stop();
+        // Not from inside this timeout: a window the action opens runs a nested loop, in which
+        // this timer must be free to fire again.
+        QTimer::singleShot(0, modal, [modal, action = std::move(action)] { action(modal); });
+    }
+
+    void fail(QWidget *modal, const QString &why)
+    {
+        m_errors.append(QStringLiteral("\"%1\" %2").arg(modal->windowTitle(), why));
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    static SeenModal describe(QWidget *modal)
+    {
+        SeenModal seen;
         seen.className = QString::fromLatin1(modal->metaObject()->className());
         seen.title = modal->windowTitle();
         seen.parent = modal->parentWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             seen.text = box->text();
             seen.icon = box->icon();
-            for (QAbstractButton *button : box->buttons())
-                seen.buttons.append(button->text());
+            seen.buttons = box->standardButtons();
         }
         return seen;
     }
 
-    QList<Answer> m_answers;
-    QList<Seen> m_seen;
-    QList<QPointer<QWidget>> m_handled; // a deleted one turns null and matches nothing
-    QTimer m_poll;
+    QTimer m_timer;
+    std::deque<Action> m_answers;
+    QPointer<QWidget> m_answered; // the window of the last answer, while it stays open
+    QList<SeenModal> m_seen;
+    QStringList m_errors;
 };

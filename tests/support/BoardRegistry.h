@@ -4,13 +4,13 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include "support/BoardTranscript.h"
+
 #include <QDir>
-#include <QList>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -52,25 +52,3 @@ private:
     QTemporaryDir m_dir;
     int m_boards = 0;
 };
-
-// The last frame the board took from the host with this command id, with the board's note on
-// it; an entry with an empty frame when there is none.
-inline kvo::vboard::VirtualBoard::TranscriptEntry lastFromHost(const kvo::vboard::VirtualBoard &board, uint8_t id)
-{
-    const auto transcript = board.transcript();
-    const auto last = std::find_if(transcript.rbegin(), transcript.rend(), [id](const auto &entry) {
-        return entry.fromHost && !entry.frame.empty() && entry.frame[0] == id;
-    });
-    return last != transcript.rend() ? *last : kvo::vboard::VirtualBoard::TranscriptEntry{};
-}
-
-// The ids of the frames the board took from the host since its transcript was last cleared.
-inline QList<uint8_t> hostCommands(const kvo::vboard::VirtualBoard &board)
-{
-    QList<uint8_t> ids;
-    for (const auto &entry : board.transcript()) {
-        if (entry.fromHost && !entry.frame.empty())
-            ids.append(entry.frame[0]);
-    }
-    return ids;
-}

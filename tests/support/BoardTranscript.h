@@ -1,0 +1,46 @@
+#pragma once
+
+#include "vboard/VirtualBoard.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// What a virtual board's transcript says the host sent, for tests that check the wire.
+
+// The last frame the board took from the host with this command id, with the board's note on
+// it; an entry with an empty frame when there is none.
+inline kvo::vboard::VirtualBoard::TranscriptEntry lastFromHost(const kvo::vboard::VirtualBoard &board,
+                                                               uint8_t id)
+{
+    const auto transcript = board.transcript();
+    const auto last = std::find_if(transcript.rbegin(), transcript.rend(), [id](const auto &entry) {
+        return entry.fromHost && !entry.frame.empty() && entry.frame[0] == id;
+    });
+    return last != transcript.rend() ? *last : kvo::vboard::VirtualBoard::TranscriptEntry{};
+}
+
+// The ids of the frames the board took from the host since its transcript was last cleared.
+inline QList<uint8_t> hostCommands(const kvo::vboard::VirtualBoard &board)
+{
+    QList<uint8_t> ids;
+    for (const auto &entry : board.transcript()) {
+        if (entry.fromHost && !entry.frame.empty())
+            ids.append(entry.frame[0]);
+    }
+    return ids;
+}
+
+// Every frame, length byte included, that the board took from the host since its transcript was
+// last cleared, in order; only those with the command id when one is given.
+inline std::vector<std::vector<uint8_t>> hostFrames(const kvo::vboard::VirtualBoard &board, int id = -1)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (const auto &entry : board.transcript()) {
+        if (entry.fromHost && !entry.frame.empty() && (id < 0 || entry.frame[0] == id))
+            frames.push_back(entry.frame);
+    }
+    return frames;
+}

@@ -1,0 +1,299 @@
+#include "model/AmplitudeSelectionModel.h"
+#include "model/KvoConfig.h"
+#include "ui/FilteredComboBox.h"
+#include "ui/FilteredLineEdit.h"
+#include "ui/IToolTipServer.h"
+#include "ui/WaveAmplitudeValidator.h"
+
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using kvo::model::AmplitudeSelectionModel;
+using kvo::ui::FilteredComboBox;
+using kvo::ui::FilteredLineEdit;
+using kvo::ui::WaveAmplitudeValidator;
+
+// The editable amplitude drop-down, its text field and its input rule.
+class tst_AmplitudeEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void validate_data();
+    void validate();
+    void fixup_data();
+    void fixup();
+    void typing_data();
+    void typing();
+    void focusOutCommitsBeforeFixup();
+    void focusSelectsAll_data();
+    void focusSelectsAll();
+    void commitToAmplitudeList_data();
+    void commitToAmplitudeList();
+    void toolTipAsksParentOnEveryHover();
+    void toolTipOnlyFromServerParent();
+};
+
+namespace {
+
+// A page that draws a new tool tip for each request, numbered, and remembers who asked.
+class TipPage : public QWidget, public kvo::ui::IToolTipServer
+{
+public:
+    QString renderToolTip(const QComboBox *comboBox) override
+    {
+        asked.append(comboBox);
+        return QStringLiteral("<b>tip %1</b>").arg(asked.size());
+    }
+    QList<const QComboBox *> asked;
+};
+
+// A window with a drop-down and a button to take the focus away; shown and active.
+struct FocusWindow
+{
+    FocusWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(combo = new FilteredComboBox(&window));
+        layout->addWidget(other = new QPushButton(QStringLiteral("other"), &window));
+        window.show();
+        window.activateWindow();
+    }
+    QWidget window;
+    FilteredComboBox *combo = nullptr;
+    QPushButton *other = nullptr;
+};
+
+void hover(QWidget *widget)
+{
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QVERIFY(QApplication::sendEvent(widget, &event));
+}
+
+} // namespace
+
+void tst_AmplitudeEntry::validate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QValidator::State>("state");
+
+    QTest::newRow("off") << "off" << QValidator::Acceptable;
+    QTest::newRow("empty") << "" << QValidator::Intermediate;
+    QTest::newRow("o") << "o" << QValidator::Intermediate;
+    QTest::newRow("of") << "of" << QValidator::Intermediate;
+    for (const char *digits : {"5", "45", "100", "150"})
+        QTest::newRow(digits) << digits << QValidator::Intermediate; // the "%" still to come
+    for (const char *percent : {"5%", "45%", "100%", "150%", "999%"})
+        QTest::newRow(percent) << percent << QValidator::Acceptable;
+    for (const char *wrong : {"1000", "4%5", "OFF", "Off", "-5", "10.5", "x", "45%%", "off%"})
+        QTest::newRow(wrong) << wrong << QValidator::Invalid;
+}
+
+void tst_AmplitudeEntry::validate()
+{
+    QFETCH(QString, text);
+    QFETCH(QValidator::State, state);
+
+    WaveAmplitudeValidator validator(nullptr);
+    int position = int(text.size());
+    QCOMPARE(validator.validate(text, position), state);
+}
+
+void tst_AmplitudeEntry::fixup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fixed");
+
+    QTest::newRow("empty") << "" << "off";
+    QTest::newRow("only %") << "%" << "off";
+    QTest::newRow("45") << "45" << "45%";
+    QTest::newRow("0") << "0" << "0%";
+    QTest::newRow("100") << "100" << "100%";
+    QTest::newRow("101") << "101" << "100%";
+    QTest::newRow("150") << "150" << "100%";
+    QTest::newRow("off") << "off" << "off";
+    QTest::newRow("partial word") << "of" << "of%";
+    QTest::newRow("beyond 32 bits") << "99999999999" << "99999999999%"; // no number, so not above 100
+}
+
+void tst_AmplitudeEntry::fixup()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fixed);
+
+    WaveAmplitudeValidator validator(nullptr);
+    validator.fixup(text);
+    QCOMPARE(text, fixed);
+}
+
+void tst_AmplitudeEntry::typing_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("returns");
+
+    QTest::newRow("45, Enter") << "45" << true << "45%" << 1;
+    QTest::newRow("0, Enter") << "0" << true << "0%" << 1;
+    QTest::newRow("250, Enter") << "250" << true << "100%" << 1;
+    QTest::newRow("250% as typed") << "250%" << false << "250%" << 0;
+    QTest::newRow("nothing, Enter") << "" << true << "off" << 1;
+    QTest::newRow("off, Enter") << "off" << true << "off" << 1;
+    QTest::newRow("of, Enter stays unaccepted") << "of" << true << "of" << 0;
+    QTest::newRow("OFF refused") << "OFF" << false << "" << 0;
+    QTest::newRow("Off refused") << "Off" << false << "" << 0;
+    QTest::newRow("point refused") << "10.5" << false << "105" << 0;
+    QTest::newRow("minus refused") << "-5" << false << "5" << 0;
+    QTest::newRow("fourth digit refused") << "1000" << false << "100" << 0;
+}
+
+void tst_AmplitudeEntry::typing()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, enter);
+    QFETCH(QString, text);
+    QFETCH(int, returns);
+
+    FilteredLineEdit edit(nullptr);
+    QSignalSpy returned(&edit, &QLineEdit::returnPressed);
+    QTest::keyClicks(&edit, keys);
+    if (enter)
+        QTest::keyClick(&edit, Qt::Key_Return);
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(returned.size(), returns);
+}
+
+// Leaving the field commits the text as typed, as Enter does; the fix-up comes after it.
+void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
+{
+    FocusWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.combo->setFocus();
+    QTRY_VERIFY(w.combo->hasFocus());
+    QLineEdit *edit = w.combo->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("45"));
+
+    QStringList order;
+    connect(edit, &QLineEdit::returnPressed, this, [&] { order << QStringLiteral("returnPressed ") + edit->text(); });
+    connect(edit, &QLineEdit::editingFinished, this, [&] { order << QStringLiteral("editingFinished ") + edit->text(); });
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+
+    QCOMPARE(order, QStringList({QStringLiteral("returnPressed 45"), QStringLiteral("editingFinished 45%")}));
+    QCOMPARE(edit->text(), QStringLiteral("45%"));
+    QCOMPARE(w.combo->count(), 1);
+    QCOMPARE(w.combo->itemText(0), QStringLiteral("45")); // committed before the fix-up
+}
+
+void tst_AmplitudeEntry::focusSelectsAll_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("keyboard") << "keyboard";
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("by the program") << "program";
+}
+
+void tst_AmplitudeEntry::focusSelectsAll()
+{
+    QFETCH(QString, how);
+
+    FocusWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.combo->addItems({QStringLiteral("off"), QStringLiteral("45%")});
+    w.combo->setCurrentIndex(1);
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
+
+    if (how == QLatin1String("mouse"))
+        QTest::mouseClick(w.combo->lineEdit(), Qt::LeftButton, {}, QPoint(3, w.combo->lineEdit()->height() / 2));
+    else if (how == QLatin1String("keyboard"))
+        QTest::keyClick(&w.window, Qt::Key_Backtab);
+    else
+        w.combo->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(w.combo->hasFocus());
+    QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
+}
+
+// Committed texts against the amplitude list the waveshaping editor hands its drop-downs.
+void tst_AmplitudeEntry::commitToAmplitudeList_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("rows");
+
+    // The list starts as off, 20%, 55%.
+    QTest::newRow("new amplitude appended") << "42" << "42%" << 4;
+    QTest::newRow("existing amplitude selected") << "55%" << "55%" << 3;
+    QTest::newRow("off selected") << "off" << "off" << 3;
+    QTest::newRow("above 100 fixed to 100%") << "150" << "100%" << 4;
+    QTest::newRow("above 100 with % refused") << "150%" << "" << 3;
+}
+
+void tst_AmplitudeEntry::commitToAmplitudeList()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, current);
+    QFETCH(int, rows);
+
+    kvo::model::KvoConfig config;
+    AmplitudeSelectionModel *list = config.amplitudeSelectionModel();
+    list->addAmplitude(20);
+    list->addAmplitude(55);
+    FilteredComboBox combo(nullptr);
+    combo.setModel(list);
+    combo.setCurrentIndex(1);
+
+    combo.lineEdit()->clear();
+    // Keys go where the focus would be: the drop-down, which hands them to its field.
+    QTest::keyClicks(&combo, keys);
+    QTest::keyClick(&combo, Qt::Key_Return);
+
+    QCOMPARE(combo.currentText(), current);
+    QCOMPARE(list->rowCount(), rows);
+    if (current.isEmpty())
+        QCOMPARE(combo.currentIndex(), -1); // the editor turns this into "off"
+    else
+        QCOMPARE(list->data(list->index(combo.currentIndex()), Qt::DisplayRole).toString(), current);
+}
+
+void tst_AmplitudeEntry::toolTipAsksParentOnEveryHover()
+{
+    TipPage page;
+    auto *combo = new FilteredComboBox(&page);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    hover(combo);
+    QCOMPARE(page.asked, QList<const QComboBox *>{combo});
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("<b>tip 1</b>"));
+    hover(combo);
+    QCOMPARE(page.asked.size(), 2);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("<b>tip 2</b>"));
+    QToolTip::hideText();
+}
+
+// A parent without tool tips of its own gets none, and no fixed tip shows in its place.
+void tst_AmplitudeEntry::toolTipOnlyFromServerParent()
+{
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QWidget page;
+    auto *combo = new FilteredComboBox(&page);
+    combo->setToolTip(QStringLiteral("fixed"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    hover(combo);
+    QVERIFY(!QToolTip::isVisible());
+    QVERIFY(QToolTip::text() != QStringLiteral("fixed"));
+}
+
+QTEST_MAIN(tst_AmplitudeEntry)
+#include "tst_AmplitudeEntry.moc"

@@ -1,0 +1,240 @@
+#include "NDEFFixtures.h"
+#include "support/ModalAnswerer.h"
+
+#include "apps/NDEF.h"
+#include "ui/NDEFEditorDialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <memory>
+
+using kvo::apps::NDEF;
+
+class tst_NDEFEditorDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void newDialogAcceptsEmpty();
+    void setNDEFData_data();
+    void setNDEFData();
+    void hiddenEditorsKeepContents();
+    void onlyCurrentEditorCounts();
+    void invalidKeepsOpen_data();
+    void invalidKeepsOpen();
+    void cancelRejects();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    QComboBox *messageType() const { return control<QComboBox>(*m_dialog, "messageType"); }
+    // Object names of the editors that show when the dialog does.
+    QStringList shownEditors() const;
+    void type(const char *lineEdit, const QString &text)
+    {
+        control<QLineEdit>(*m_dialog, lineEdit)->setText(text);
+    }
+
+    std::unique_ptr<NDEFEditorDialog> m_dialog;
+};
+
+namespace {
+
+const QByteArray TEXT_HI = hex("D1010554 02656E 4869");
+const QByteArray URL_ABC = hex("D101045503616263");
+
+} // namespace
+
+QStringList tst_NDEFEditorDialog::shownEditors() const
+{
+    QStringList names;
+    for (const char *name : {"textRTD", "emailRTD", "phoneRTD", "urlRTD", "vCardRTD"}) {
+        if (control<QWidget>(*m_dialog, name)->isVisibleTo(m_dialog.get()))
+            names.append(QString::fromLatin1(name));
+    }
+    return names;
+}
+
+void tst_NDEFEditorDialog::initTestCase()
+{
+    isolateSettings();
+}
+
+void tst_NDEFEditorDialog::init()
+{
+    m_dialog = std::make_unique<NDEFEditorDialog>();
+}
+
+void tst_NDEFEditorDialog::newDialogAcceptsEmpty()
+{
+    QCOMPARE(m_dialog->windowTitle(), "NDEF Record Editor");
+    QVERIFY(!m_dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QStringList items;
+    for (int i = 0; i < messageType()->count(); ++i)
+        items.append(messageType()->itemText(i));
+    QCOMPARE(items, (QStringList{"Empty", "Text", "E-mail", "Phone", "URL", "vCard"}));
+    QCOMPARE(messageType()->currentIndex(), 0);
+    QCOMPARE(shownEditors(), QStringList());
+
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QCOMPARE(m_dialog->exec(), int(QDialog::Accepted));
+    QVERIFY(answerer.errors().isEmpty());
+    QCOMPARE(spaced(m_dialog->getNDEFData()), spaced(hex("D00000")));
+}
+
+void tst_NDEFEditorDialog::setNDEFData_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("editor");
+
+    QTest::newRow("empty message") << hex("D00000") << true << 0 << "";
+    QTest::newRow("text") << TEXT_HI << true << 1 << "textRTD";
+    // Kept away from the URL editor, which would write it back without "mailto:".
+    QTest::newRow("e-mail (mailto code)") << NDEF::createURINDEFMessage(6, "me?subject=Q%26A&body=") << true << 2
+                                          << "emailRTD";
+    QTest::newRow("phone") << NDEF::createPhoneNDEFMessage("+123") << true << 3 << "phoneRTD";
+    QTest::newRow("URL, listed prefix") << URL_ABC << true << 4 << "urlRTD";
+    QTest::newRow("URL, no prefix") << NDEF::createURINDEFMessage(0, "x:y") << true << 4 << "urlRTD";
+    QTest::newRow("vCard") << hex("D20A02") + "text/vcard" + "AB" << true << 5 << "vCardRTD";
+    QTest::newRow("malformed") << hex("D101095503") << false << 0 << "";
+    QTest::newRow("not recognised") << hex("D10102550E61") << false << 0 << "";
+    QTest::newRow("text its editor refuses") << hex("D1010154 05") << false << 0 << "";
+    QTest::newRow("too short") << hex("D000") << false << 0 << "";
+}
+
+void tst_NDEFEditorDialog::setNDEFData()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, taken);
+    QFETCH(int, index);
+    QFETCH(QString, editor);
+
+    QVERIFY(m_dialog->setNDEFData(URL_ABC)); // a refused message must not leave this shown
+    if (message.size() < 3)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Invalid NDEF message size"));
+    QCOMPARE(m_dialog->setNDEFData(message), taken);
+    QCOMPARE(messageType()->currentIndex(), index);
+    QCOMPARE(shownEditors(), editor.isEmpty() ? QStringList() : QStringList{editor});
+    QCOMPARE(spaced(m_dialog->getNDEFData()), spaced(taken ? message : NDEF::getEmptyNDEFMessage()));
+}
+
+void tst_NDEFEditorDialog::hiddenEditorsKeepContents()
+{
+    messageType()->setCurrentIndex(NDEF::Text);
+    QCOMPARE(shownEditors(), QStringList{"textRTD"});
+    type("textEntered", "kept");
+    messageType()->setCurrentIndex(NDEF::URL);
+    QCOMPARE(shownEditors(), QStringList{"urlRTD"});
+    type("urlAddr", "abc");
+    messageType()->setCurrentIndex(NDEF::Text);
+
+    QCOMPARE(shownEditors(), QStringList{"textRTD"});
+    QCOMPARE(control<QLineEdit>(*m_dialog, "textEntered")->text(), "kept");
+    QCOMPARE(spaced(m_dialog->getNDEFData()), spaced(hex("D1010754 02656E 6B657074")));
+    messageType()->setCurrentIndex(NDEF::URL);
+    QCOMPARE(spaced(m_dialog->getNDEFData()), spaced(hex("D101045500616263")));
+}
+
+void tst_NDEFEditorDialog::onlyCurrentEditorCounts()
+{
+    QVERIFY(m_dialog->setNDEFData(TEXT_HI));
+    messageType()->setCurrentIndex(NDEF::VCard);
+
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QCOMPARE(m_dialog->exec(), int(QDialog::Accepted));
+    QCOMPARE(spaced(m_dialog->getNDEFData()), spaced(hex("D20A00") + "text/vcard"));
+}
+
+void tst_NDEFEditorDialog::invalidKeepsOpen_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("lineEdit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("text too long") << int(NDEF::Text) << "textEntered" << QString(248, 'a')
+                                   << "NDEF message too long: 251 bytes.\n\nMust be less or equal to 250 total bytes, "
+                                      "please shorten the message!";
+    QTest::newRow("URL without address") << int(NDEF::URL) << "urlAddr" << "" << "URL address must not be empty!";
+    QTest::newRow("phone without number") << int(NDEF::Phone) << "phoneNumber" << ""
+                                          << "Phone number must not be emepty!";
+}
+
+void tst_NDEFEditorDialog::invalidKeepsOpen()
+{
+    QFETCH(int, index);
+    QFETCH(QString, lineEdit);
+    QFETCH(QString, typed);
+    QFETCH(QString, why);
+
+    messageType()->setCurrentIndex(index);
+    type(qPrintable(lineEdit), typed);
+    bool stillOpen = false;
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok).then([&stillOpen, this](QWidget *modal) {
+        stillOpen = modal == m_dialog.get();
+        m_dialog->reject();
+    });
+
+    QCOMPARE(m_dialog->exec(), int(QDialog::Rejected));
+    QVERIFY(answerer.done());
+    QVERIFY(answerer.errors().isEmpty());
+    QVERIFY(stillOpen);
+    const SeenModal &box = answerer.seen().at(1);
+    QCOMPARE(box.title, "Edited value not correct!");
+    QCOMPARE(box.text, why);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_dialog.get()));
+    QCOMPARE(messageType()->currentIndex(), index);
+    QCOMPARE(control<QLineEdit>(*m_dialog, qPrintable(lineEdit))->text(), typed);
+}
+
+void tst_NDEFEditorDialog::cancelRejects()
+{
+    QVERIFY(m_dialog->setNDEFData(TEXT_HI));
+    type("textEntered", "changed");
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Cancel);
+    QCOMPARE(m_dialog->exec(), int(QDialog::Rejected));
+    QVERIFY(answerer.errors().isEmpty());
+}
+
+void tst_NDEFEditorDialog::screenshots_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("empty") << NDEF::getEmptyNDEFMessage();
+    QTest::newRow("text") << hex("D1011354 02656E") + "Hello from a tag";
+    QTest::newRow("e-mail") << NDEF::createEmailNDEFMessage(
+        {{"mailto", "lab@example.org"}, {"subject", "Q&A"}, {"body", "First line\nSecond line"}});
+    QTest::newRow("phone") << NDEF::createPhoneNDEFMessage("+49 30 1234567");
+    QTest::newRow("url") << NDEF::urlAsNdefMessage("https://www.example.org/reader");
+    QTest::newRow("vcard") << NDEF::createMediaNDEFMessage(
+        "text/vcard", "BEGIN:VCARD\nVERSION:3.0\nFN:Ada Example\nTEL:+49301234567\nEND:VCARD\n");
+}
+
+// Set KVO_SHOTS to a folder to keep the pictures, one per record type.
+void tst_NDEFEditorDialog::screenshots()
+{
+    QFETCH(QByteArray, message);
+    QVERIFY(m_dialog->setNDEFData(message));
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const QPixmap picture = m_dialog->grab();
+    QVERIFY(!picture.isNull());
+    const QString folder = qEnvironmentVariable("KVO_SHOTS");
+    if (!folder.isEmpty()) {
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QStringLiteral("NDEFEditorDialog-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(picture.save(QDir(folder).filePath(name)));
+    }
+}
+
+QTEST_MAIN(tst_NDEFEditorDialog)
+#include "tst_NDEFEditorDialog.moc"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace kvo::ui {
+
+// An editable drop-down of wave-step amplitudes. Its tool tip is drawn anew on every hover by
+// its parent, when the parent is an IToolTipServer; any other parent gives it no tool tip.
+class FilteredComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit FilteredComboBox(QWidget *parent = nullptr);
+    ~FilteredComboBox() override;
+
+protected:
+    bool event(QEvent *event) override;
+    // Leaves the whole text selected, whether focus came by mouse or keyboard.
+    void focusInEvent(QFocusEvent *event) override;
+};
+
+} // namespace kvo::ui

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace kvo::ui {
+
+// The text field of a FilteredComboBox: takes only wave-step amplitudes, selects its whole text
+// on focus, and commits what was typed when focus leaves, as Enter does.
+class FilteredLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit FilteredLineEdit(QWidget *parent = nullptr);
+    ~FilteredLineEdit() override;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    // Emits returnPressed() with the text as typed, before the fix-up of the standard handling.
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+} // namespace kvo::ui

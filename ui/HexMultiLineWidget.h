@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QString>
+
+class QKeyEvent;
+class QMimeData;
+
+namespace kvo::ui {
+
+// A list of byte strings, one per line, written as pairs of hexadecimal digits; spaces only
+// group the digits for the reader. Refuses characters that cannot belong to such text and draws
+// the text red while a group has an odd number of digits.
+class HexMultiLineWidget : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit HexMultiLineWidget(QWidget *parent = nullptr);
+
+    // Each returns whether the new text is well formed.
+    bool setCommandList(const QString &text);
+    bool setCommandList(const QList<QByteArray> &commands);
+    // The plain text; true when it is not empty.
+    bool commandList(QString &text) const;
+    // Appends one byte string per non-empty line; false for malformed text or no line at all.
+    [[nodiscard]] bool commandList(QList<QByteArray> &commands) const;
+
+    [[nodiscard]] bool checkForLegalHexChar(const QString &text) const;
+    [[nodiscard]] bool checkForTwoCharPerByte(const QString &text) const;
+    // One line of digit pairs without separators; bytes is left alone on failure.
+    [[nodiscard]] bool convertIntoBytes(const QString &hex, QByteArray &bytes) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    // Every paste path (shortcut, menu, middle button, drop) passes the same check.
+    void insertFromMimeData(const QMimeData *source) override;
+
+protected slots:
+    void commandLineChanged();
+
+private:
+    bool m_valid = true; // every word has an even number of characters, as in the empty text
+};
+
+} // namespace kvo::ui
