@@ -1,7 +1,7 @@
+#include "app/startup.h"
 #include "model/version.h"
 
 #include <QApplication>
-#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -11,7 +11,6 @@ int main(int argc, char *argv[])
     app.setProperty("TARSOLA_POLLER_NAMEPROP", version::TARSOLA_READER_IOT_SILICON_NAME);
     QApplication::setApplicationName(version::TARSOLA_PRODUCT_NAME);
     QApplication::setApplicationVersion(version::TARSOLA_VERSION);
-
-    QTextStream(stdout) << version::TARSOLA_PRODUCT_NAME << ' ' << version::TARSOLA_VERSION << '\n';
-    return 0;
+    kvo::ui::startMainWindow();
+    return app.exec();
 }

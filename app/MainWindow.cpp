@@ -1,0 +1,697 @@
+#include "app/MainWindow.h"
+
+#include "app/ModulesModel.h"
+#include "app/PlaceholderWidget.h"
+#include "app/TreeViewWithBlinking.h"
+#include "apps/Cache.h"
+#include "config/assetsbundle.h"
+#include "config/boardsetups.h"
+#include "config/portsettings.h"
+#include "config/settingskeys.h"
+#include "hip/CommNotifier.h"
+#include "hip/SerialPortConnectionMonitor.h"
+#include "model/AppModel.h"
+#include "model/BoardIdent.h"
+#include "model/KvoConfig.h"
+#include "model/databundle.h"
+#include "model/version.h"
+#include "ui/KvoWidget.h"
+#include "ui/SysConfigWidget.h"
+#include "ui/TxLpcdWidget.h"
+#include "ui/logging.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCommandLineParser>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QShortcut>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+// Q_INIT_RESOURCE declares the bundle's registration function, which lives in the global
+// namespace, so the macro must be used outside any namespace.
+static void registerStyleBundle()
+{
+    Q_INIT_RESOURCE(style);
+}
+
+namespace kvo::ui {
+
+namespace {
+
+using kvo::model::AppModel;
+
+// True while a board scan runs: its dialog holds a nested event loop, in which port arrivals,
+// port-status refreshes and the wizard button must not start a second scan.
+bool s_wizardRunning = false;
+
+// Serialises the debug-file writes of all threads, and the replacement of the file.
+std::mutex &logFileMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString lineName()
+{
+    return version::DiversityNames.value(version::THIS_DIVERSITY);
+}
+
+} // namespace
+
+MainWindow *MainWindow::m_instance = nullptr;
+std::unique_ptr<QFile> MainWindow::m_logFile;
+
+QString MainWindow::iconPath()
+{
+    return QStringLiteral(":%1/icon_%2.png")
+        .arg(version::TARSOLA_COMPANY_SHORTNAME.toLower(), version::DiversityNames.value(version::MOX));
+}
+
+void MainWindow::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QByteArray line = (qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toUtf8();
+    const std::lock_guard lock(logFileMutex());
+    if (!m_logFile)
+        return;
+    m_logFile->write(line);
+    m_logFile->flush(); // the file stays complete when the program ends abnormally
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(std::make_unique<Ui_MainWindow>())
+    , m_modulesModel(new ModulesModel(this))
+{
+    kvo::config::initAssetsBundle();
+    kvo::model::initDataBundle();
+    static const bool styleRegistered = (registerStyleBundle(), true);
+    Q_UNUSED(styleRegistered);
+    applyStyle();
+    m_ui->setupUi(this);
+    setAcceptDrops(true);
+    parseCmdLineArgs();
+
+    QStatusBar *bar = m_ui->statusBar;
+    bar->addPermanentWidget(new QLabel(QStringLiteral("Evalboard type:"), this));
+    m_boardTypeLabel = new QLabel(tr("<unknown>"), this);
+    bar->addPermanentWidget(m_boardTypeLabel);
+    connect(kvo::model::BoardIdent::instance(), &kvo::model::BoardIdent::updateBoardIdent, this,
+            &MainWindow::updateBoardIdent);
+    bar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; };"));
+    bar->setMaximumHeight(34);
+    bar->addPermanentWidget(new QLabel(tr("COM port:"), this));
+    for (qsizetype i = 0; i < kvo::config::getSerialDeviceNames().size(); ++i) {
+        auto *label = new QLabel(this);
+        bar->addPermanentWidget(label);
+        m_comPortLabels.append(label);
+    }
+
+    AppModel *model = AppModel::instance();
+    connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::updateComPortStatus);
+    setWindowIcon(QIcon(iconPath()));
+    updateWindowTitle();
+
+    m_ui->actionLoad->setShortcut(QKeySequence::Open);
+    m_ui->actionSave->setShortcut(QKeySequence::Save);
+    m_ui->actionQuit->setShortcut(QKeySequence::Quit);
+    connect(m_ui->actionQuit, &QAction::triggered, this, &MainWindow::quitApp);
+    connect(this, &MainWindow::currentFileChanged, this, &MainWindow::updateWindowTitle);
+    connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
+    connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
+            &MainWindow::logDataReceived);
+
+    m_ui->modulesDockWidget->setFloating(false);
+    m_ui->dockWidgetLog->setFloating(false);
+    QSettings settings;
+    if (settings.value(kvo::config::LOG_SHOW_WINDOW, false).toBool())
+        m_ui->actionToggleLogging->setChecked(true);
+    else
+        m_ui->dockWidgetLog->hide();
+    connect(m_ui->dockWidgetLog, &QDockWidget::visibilityChanged, this,
+            [](bool visible) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, visible); });
+    connect(m_ui->pushButtonCopyLog, &QPushButton::pressed, this, &MainWindow::copyLogToClipboard);
+    connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
+
+    m_connectionWizardButton = new QPushButton(this);
+    m_connectionWizardButton->setStyleSheet(QStringLiteral("QPushButton { background: palette(light); }"));
+    m_connectionWizardButton->setIcon(QIcon(QStringLiteral(":/cable_24px.svg")));
+    m_connectionWizardButton->setToolTip(tr("Press to open connection wizard dialog"));
+    connect(m_connectionWizardButton, &QPushButton::pressed, this, [this] { runConnectionWizard(true); });
+    m_ui->toolBar->addWidget(m_connectionWizardButton);
+
+    const QString extension = version::TARSOLA_CFGFILE_EXT;
+    m_ui->actionLoad->setToolTip(tr("Load .%1 configuration file").arg(extension));
+    m_ui->actionSave->setToolTip(tr("Save .%1 configuration file").arg(extension));
+    m_ui->actionSaveAs->setToolTip(tr("Save as .%1 configuration file").arg(extension));
+
+    auto *fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreen->setContext(Qt::ApplicationShortcut);
+    connect(fullScreen, &QShortcut::activated, this, [this] { isFullScreen() ? showNormal() : showFullScreen(); });
+
+    if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
+        restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
+    if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
+        restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
+    // After the stored geometry, which would otherwise undo it; show() then shows it.
+    if (m_fullScreenRequested)
+        setWindowState(windowState() | Qt::WindowFullScreen);
+
+    // One monitor for the process: it has no owner and lives until the process ends.
+    static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
+    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, this, [this] {
+        if (m_connectionWizardButton->isEnabled())
+            runConnectionWizard(false);
+    });
+    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, this,
+            &MainWindow::updateComPortStatus);
+}
+
+MainWindow::~MainWindow()
+{
+    disconnect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
+               &MainWindow::logDataReceived);
+    QSettings().sync();
+    if (m_instance == this)
+        m_instance = nullptr;
+}
+
+void MainWindow::parseCmdLineArgs()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(version::TARSOLA_PRODUCT_NAME);
+    const QCommandLineOption outputFile({QStringLiteral("o"), QStringLiteral("output-file")},
+                                        tr("write debug output information into a file"), QStringLiteral("debugFile"));
+    const QCommandLineOption withDebug({QStringLiteral("w"), QStringLiteral("with-debug")},
+                                       tr("output of debug informations"));
+    const QCommandLineOption hipLog({QStringLiteral("e"), QStringLiteral("enable-hip-log")},
+                                    tr("write HIP messages into debug file"));
+    const QCommandLineOption fullScreen({QStringLiteral("f"), QStringLiteral("fullscreen")},
+                                        tr("set application to full screen"));
+    const QCommandLineOption useDat(QStringLiteral("use-dat"), tr("use the given .dat file"),
+                                    QStringLiteral("forcedDatFile"));
+    parser.addOptions({outputFile, withDebug, hipLog, fullScreen, useDat});
+
+    // The real command line must hold on its own: its errors end the program as the parser does.
+    const QStringList ownArgs = QCoreApplication::arguments();
+    if (!parser.parse(ownArgs))
+        parser.process(ownArgs);
+
+    // A stored argument the parser refuses is left out, so that a bad setting cannot lock the
+    // user out of the tool. A value option takes the stored entry after it as its value.
+    const QStringList stored = QSettings().value(kvo::config::ARGS_KEY).toStringList();
+    QStringList accepted;
+    QStringList applied;
+    QStringList ignored;
+    for (qsizetype i = 0; i < stored.size();) {
+        const QStringList one = stored.mid(i, 1);
+        if (parser.parse(ownArgs + accepted + one)) {
+            accepted += one;
+            applied.append(one.join(QLatin1Char(' ')));
+            ++i;
+            continue;
+        }
+        const QString reason = parser.errorText();
+        const QStringList two = stored.mid(i, 2);
+        if (two.size() == 2 && parser.parse(ownArgs + accepted + two)) {
+            accepted += two;
+            applied.append(two.join(QLatin1Char(' ')));
+            i += 2;
+            continue;
+        }
+        ignored.append(QStringLiteral("%1 (%2)").arg(stored.at(i), reason));
+        ++i;
+    }
+    std::ignore = parser.parse(ownArgs + accepted); // succeeds: built from lists that did
+
+    for (QString file : parser.positionalArguments()) {
+        file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        m_filesToLoad.append(QFileInfo(file).absoluteFilePath());
+    }
+    m_hipLogEnabled = parser.isSet(hipLog);
+    m_fullScreenRequested = parser.isSet(fullScreen);
+
+    if (parser.isSet(outputFile)) {
+        const QString name = parser.value(outputFile);
+        auto file = std::make_unique<QFile>(name);
+        if (file->open(QIODevice::Append | QIODevice::Text)) {
+            {
+                const std::lock_guard lock(logFileMutex());
+                m_logFile = std::move(file);
+            }
+            qInstallMessageHandler(&MainWindow::messageHandler);
+        } else {
+            // The messages stay on the console rather than going nowhere.
+            qCWarning(lcUi).noquote() << "Can't open debug file" << name << ':' << file->errorString();
+        }
+    } else if (!parser.isSet(withDebug)) {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    }
+    if (parser.isSet(useDat))
+        KvoWidget::setForcedExternalDatFile(parser.value(useDat));
+
+    for (const QString &argument : std::as_const(applied))
+        qCInfo(lcUi).noquote() << "Stored argument applied:" << argument;
+    for (const QString &argument : std::as_const(ignored))
+        qCWarning(lcUi).noquote() << "Stored argument ignored:" << argument;
+}
+
+void MainWindow::loadView()
+{
+    m_sysConfigWidget = new SysConfigWidget(this);
+    addStackedWidget(m_sysConfigWidget);
+    m_txLpcdWidget = new TxLpcdWidget(this);
+    addStackedWidget(m_txLpcdWidget);
+    m_qMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("QMeasurementWidget"));
+    addStackedWidget(m_qMeasurementWidget);
+    m_receiverWidget = new PlaceholderWidget(this, QStringLiteral("ReceiverWidget"));
+    addStackedWidget(m_receiverWidget);
+    m_sigDetMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("SigDetMeasurementWidget"));
+    addStackedWidget(m_sigDetMeasurementWidget);
+
+    setupModules();
+    setupActions();
+
+    QTreeView *tree = m_ui->modulesTreeView;
+    tree->setModel(m_modulesModel);
+    tree->expandAll();
+    tree->setItemsExpandable(false);
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::moduleSelected);
+    m_ui->actionReceiver->trigger();
+    tree->selectionModel()->select(m_modulesModel->index(m_ui->actionReceiver, QModelIndex()),
+                                   QItemSelectionModel::Select);
+
+    if (!AppModel::instance()->loadDefaultConfiguration(QString(m_boardData))) {
+        // No board scan for a window that is about to close, also not for a port arriving now.
+        m_connectionWizardButton->setEnabled(false);
+        QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
+                             QMessageBox::Ok);
+        QTimer::singleShot(0, this, [this] { close(); });
+        showTreeViewConfiguration(true);
+        setupHbrOption();
+        return;
+    }
+    updateUiModel();
+    showApp();
+    showTreeViewConfiguration(true);
+    setupHbrOption();
+    // Only now: the default project no longer replaces them, and the views exist to show them.
+    for (const QString &file : std::exchange(m_filesToLoad, {}))
+        loadFile(file);
+    updateComPortStatus();
+}
+
+void MainWindow::setupActions()
+{
+    m_ui->actionGenerate->setVisible(false);
+
+    m_actionViews.try_emplace(m_ui->actionLPCDSettings, m_txLpcdWidget);
+    m_actionViews.try_emplace(m_ui->actionReceiver, m_receiverWidget);
+    m_actionViews.try_emplace(m_ui->actionQMeasurement, m_qMeasurementWidget);
+    m_actionViews.try_emplace(m_ui->actionSigDet, m_sigDetMeasurementWidget);
+    m_actionViews.try_emplace(m_ui->actionSysConfig, m_sysConfigWidget);
+
+    connect(m_ui->actionLoad, &QAction::triggered, this, &MainWindow::load);
+    connect(m_ui->actionSave, &QAction::triggered, this, &MainWindow::save);
+    connect(m_ui->actionSaveAs, &QAction::triggered, this, &MainWindow::saveAs);
+    connect(m_ui->actionGenerate_C, &QAction::triggered, this, &MainWindow::generateCFile);
+    connect(m_ui->actionGenerate, &QAction::triggered, this, &MainWindow::generateDatFile);
+    connect(m_ui->actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(m_ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_ui->actionAbout_Qt, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
+    connect(m_ui->actionReceiver, &QAction::triggered, this, [this] { showApp(m_ui->actionReceiver, false); });
+
+    const std::vector<kvo::config::SetupEntry> &setups = kvo::config::supportedSetups();
+    if (setups.size() <= 1) {
+        connect(m_ui->actionLoadDefault, &QAction::triggered, this, qOverload<>(&MainWindow::loadDefault));
+        m_ui->menuFile->removeAction(m_ui->menuLoad_Defaults->menuAction());
+    } else {
+        for (const auto &[text, setup] : setups) {
+            QAction *action = m_ui->menuLoad_Defaults->addAction(text);
+            action->setParent(this);
+            connect(action, &QAction::triggered, this, [this, setup = setup] {
+                m_boardData = setup;
+                if (loadDefault(QString(m_boardData)))
+                    updateStatusBar(m_boardData);
+            });
+        }
+        m_ui->menuFile->removeAction(m_ui->actionLoadDefault);
+    }
+
+    for (const auto &[action, view] : m_actionViews) {
+        connect(action, &QAction::triggered, this, [this, action = action] { showApp(action, false); });
+    }
+}
+
+void MainWindow::updateUiModel()
+{
+    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
+    m_sysConfigWidget->setConfig(config);
+    m_receiverWidget->setConfig(config);
+    m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
+    m_qMeasurementWidget->setConfig(config);
+    m_sigDetMeasurementWidget->setConfig(config);
+    kvo::apps::Cache::instance()->attachCacheUpdaters(config);
+    // An upgraded project stays marked, so that the user is asked to save the upgrade.
+    if (!m_loadedWithUpgrade)
+        config->setUpdated(false);
+    connect(config, &kvo::model::KvoConfig::updatedChanged, this, &MainWindow::updateWindowTitle,
+            Qt::UniqueConnection);
+    // The new configuration's flag may equal the old one's, so no change signal tells the title.
+    updateWindowTitle();
+}
+
+void MainWindow::showApp(QAction *action, bool select)
+{
+    if (select) {
+        m_ui->modulesTreeView->selectionModel()->setCurrentIndex(m_modulesModel->index(action, QModelIndex()),
+                                                                  QItemSelectionModel::ClearAndSelect);
+    }
+    const auto view = m_actionViews.find(action);
+    if (view == m_actionViews.end()) {
+        qCWarning(lcUi) << "No view is registered for the module" << (action ? action->text() : QString());
+        return;
+    }
+    m_ui->stackedWidget->setCurrentWidget(view->second);
+    action->setChecked(true);
+}
+
+void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)
+{
+    if (!index.isValid())
+        return;
+    // A group stands for its first leaf.
+    QModelIndex leaf = index;
+    while (m_modulesModel->hasChildren(leaf))
+        leaf = m_modulesModel->index(0, 0, leaf);
+    if (QAction *action = m_modulesModel->action(leaf))
+        action->trigger();
+}
+
+void MainWindow::addStackedWidget(QWidget *view)
+{
+    m_ui->stackedWidget->addWidget(view);
+}
+
+void MainWindow::showTreeViewConfiguration(bool show) const
+{
+    m_ui->modulesTreeView->setRowHidden(0, QModelIndex(), !show);
+}
+
+void MainWindow::setupHbrOption()
+{
+    m_hbrViews.push_back(m_sigDetMeasurementWidget);
+    m_hbrViews.push_back(m_receiverWidget);
+    m_ui->toolBar->addSeparator();
+    auto *showHbr = new QCheckBox(QStringLiteral("Show High Baudrates"), this);
+    m_ui->toolBar->addWidget(showHbr);
+    showHbr->setChecked(QSettings().value(kvo::config::HBR_SHOW_SETTINGS, true).toBool());
+    connect(showHbr, &QCheckBox::stateChanged, this, &MainWindow::hbrVisibilityChanged);
+    hbrVisibilityChanged(showHbr->checkState());
+}
+
+void MainWindow::hbrVisibilityChanged(int state)
+{
+    const bool visible = state == Qt::Checked;
+    QSettings().setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
+    for (KvoWidget *view : m_hbrViews)
+        view->setHbrVisibility(visible);
+}
+
+void MainWindow::applyStyle()
+{
+    QFile style(QStringLiteral(":/style.css"));
+    if (!style.open(QIODevice::ReadOnly)) {
+        qCWarning(lcUi) << Q_FUNC_INFO << "Can't load style file" << style.fileName();
+        return;
+    }
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    qApp->style()->polish(qApp);
+}
+
+void MainWindow::quitApp()
+{
+    // Closing asks the unsaved-data question once, stores the geometry and deletes the window,
+    // which stops running applications; the last window closed ends the event loop.
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!checkForUnsaved()) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(kvo::config::MAIN_WINDOW_GEOMETRY_KEY, saveGeometry());
+    settings.setValue(kvo::config::MAIN_WINDOW_STATE_KEY, saveState(0));
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::onMeasurementRunningChanged(QObject *running)
+{
+    const bool idle = running == nullptr;
+    m_ui->modulesTreeView->setEnabled(idle);
+    m_ui->toolBar->setEnabled(idle);
+    m_ui->menubar->setEnabled(idle);
+    m_connectionWizardButton->setEnabled(idle);
+}
+
+void MainWindow::setCurrentFile(const QString &file)
+{
+    if (file == m_currentFile)
+        return;
+    m_currentFile = file;
+    emit currentFileChanged(file);
+}
+
+void MainWindow::updateWindowTitle()
+{
+    QString title;
+    if (AppModel::instance()->updatedByUi())
+        title += QStringLiteral("* ");
+    if (!m_currentFile.isEmpty())
+        title += QFileInfo(m_currentFile).fileName() + QStringLiteral(" - ");
+    title += tr("%1 %2").arg(version::TARSOLA_PRODUCT_NAME, version::TARSOLA_VERSION);
+    setWindowTitle(title);
+}
+
+void MainWindow::loadFile(const QString &path)
+{
+    QString errorText;
+    bool upgraded = false;
+    if (AppModel::instance()->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
+        setCurrentFile(path);
+        m_loadedWithUpgrade = upgraded;
+        updateUiModel();
+        if (!errorText.isEmpty()) {
+            QMessageBox::warning(this, tr("Load file warning"),
+                                 tr("Following warning has been raised while loading the file,\n"
+                                    "further use of the loaded data only at own risk:\n\n%1")
+                                     .arg(errorText));
+        }
+        return;
+    }
+    QMessageBox::warning(this, tr("Error loading file"), errorText);
+    std::ignore = AppModel::instance()->loadDefaultConfiguration(QString(m_boardData));
+    setCurrentFile(QString());
+    updateUiModel();
+}
+
+bool MainWindow::checkForUnsaved()
+{
+    if (!AppModel::instance()->updatedByUi())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Unsaved data"),
+                    tr("You have unsaved data. Do you want to save your changes before closing?"),
+                    QMessageBox::NoButton, this);
+    box.addButton(QMessageBox::Cancel);
+    box.addButton(QMessageBox::SaveAll);
+    box.addButton(QMessageBox::Discard);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    if (auto *buttons = box.findChild<QDialogButtonBox *>())
+        buttons->setCenterButtons(true);
+    switch (box.exec()) {
+    case QMessageBox::SaveAll:
+        saveAs();
+        // Only a written project lets the operation discard it.
+        return !AppModel::instance()->updatedByUi();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainWindow::loadDefault(const QString &setupName)
+{
+    if (!checkForUnsaved())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool loaded = AppModel::instance()->loadDefaultConfiguration(setupName);
+    if (loaded) {
+        updateWindowTitle();
+        updateUiModel();
+        setCurrentFile(QString());
+    } else {
+        QMessageBox::critical(this, tr("No default configuration"), tr("Unable to load the default configuration."));
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    return loaded;
+}
+
+void MainWindow::loadDefault()
+{
+    std::ignore = loadDefault(QString(m_boardData));
+}
+
+void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
+{
+    if (setup.board.isNull())
+        return;
+    statusBar()->showMessage(tr("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
+                                 .arg(setup.chip, setup.board, setup.antenna),
+                             10000);
+}
+
+void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
+{
+    m_boardTypeLabel->setText(ident);
+    m_boardTypeLabel->setToolTip(details);
+}
+
+void MainWindow::updateComPortStatus()
+{
+    const QStringList devices = kvo::config::getSerialDeviceNames();
+    QSettings settings;
+    qsizetype count = std::min(devices.size(), m_comPortLabels.size());
+    if (settings.value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
+        --count;
+    const QPointer<MainWindow> alive(this);
+    for (qsizetype i = 0; i < count; ++i) {
+        QLabel *label = m_comPortLabels.at(i);
+        label->setAutoFillBackground(true);
+        if (kvo::config::getConfiguredSerialPort(this, devices.at(i), false).isEmpty()) {
+            label->setToolTip(tr("Use Connection Wizard to configure serial port before starting any operation "
+                                 "that requires HW"));
+            label->setText(tr("Please configure!"));
+            m_boardTypeLabel->setText(tr("<unknown>"));
+            m_boardData = kvo::model::BoardData();
+            continue;
+        }
+        label->setText(settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
+        // A scan opens the port, which a running application holds.
+        const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
+        if (!inUse) {
+            runConnectionWizard(false);
+            if (!alive)
+                return; // closed during the scan's dialog
+        }
+        label->setToolTip(inUse ? tr("Serial port in use by application") : tr("Serial port available"));
+    }
+}
+
+void MainWindow::runConnectionWizard(bool force)
+{
+    if (s_wizardRunning)
+        return;
+    if (!force && m_boardData)
+        return;
+    s_wizardRunning = true;
+    const QPointer<MainWindow> alive(this);
+    const std::optional<kvo::model::BoardData> found = kvo::config::scanForBoards(this);
+    if (!alive) {
+        s_wizardRunning = false;
+        return;
+    }
+    if (found && *found && *found != m_boardData) {
+        m_boardData = *found;
+        m_boardTypeLabel->setText(m_boardData.board);
+    }
+    kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
+    updateComPortStatus();
+    s_wizardRunning = false;
+}
+
+void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
+                                 [[maybe_unused]] unsigned long long count)
+{
+    if (m_ui->dockWidgetLog->isHidden())
+        return; // a hidden log is switched off
+    const QString line =
+        QStringLiteral("%1 %2 %3").arg(time.toString(QStringLiteral("hh:mm:ss,zzz")), source, data);
+    if (m_hipLogEnabled)
+        qCDebug(lcUi) << line;
+    // The list of lines comes with the log model.
+}
+
+void MainWindow::reportNotInThisBuild(const QString &feature)
+{
+    statusBar()->showMessage(tr("%1 is not available in this build.").arg(feature), 5000);
+}
+
+void MainWindow::load()
+{
+    reportNotInThisBuild(tr("Loading a project"));
+}
+
+void MainWindow::save()
+{
+    reportNotInThisBuild(tr("Saving a project"));
+}
+
+void MainWindow::saveAs()
+{
+    reportNotInThisBuild(tr("Saving a project"));
+}
+
+void MainWindow::generateDatFile()
+{
+    reportNotInThisBuild(tr("The DAT export"));
+}
+
+void MainWindow::generateCFile()
+{
+    reportNotInThisBuild(tr("The C export"));
+}
+
+void MainWindow::showHelp()
+{
+    reportNotInThisBuild(tr("The online manual"));
+}
+
+void MainWindow::showAbout()
+{
+    reportNotInThisBuild(tr("The about box"));
+}
+
+void MainWindow::copyLogToClipboard()
+{
+    reportNotInThisBuild(tr("Copying the log"));
+}
+
+void MainWindow::clearLog()
+{
+    reportNotInThisBuild(tr("Clearing the log"));
+}
+
+} // namespace kvo::ui

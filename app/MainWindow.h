@@ -1,0 +1,152 @@
+#pragma once
+
+#include "model/BoardData.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFile;
+class QLabel;
+class QModelIndex;
+class QPushButton;
+class QTime;
+
+namespace kvo::model {
+class KvoConfig;
+}
+
+namespace kvo::ui {
+
+class KvoWidget;
+class ModulesModel;
+class SysConfigWidget;
+class TxLpcdWidget;
+class Ui_MainWindow;
+
+// The program's one top-level window: the module tree, the stack of module views, the board-link
+// log, the tool bar and the status bar. The product line's variant creates its own views, fills
+// the tree and names the first view shown. GUI thread only.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    Q_PROPERTY(QString currentFile READ currentFile WRITE setCurrentFile NOTIFY currentFileChanged)
+public:
+    // Registers the resource bundles, builds the form, status bar and tool bar, and parses the
+    // command line. No view exists until loadView().
+    explicit MainWindow(QWidget *parent);
+    ~MainWindow() override;
+
+    // The one window of the process, set by the entry point; null again once it is destroyed.
+    static MainWindow *m_instance;
+    // The resource path of the application and window icon.
+    static QString iconPath();
+    // Writes every message as one whole line to the debug file; installed for "output-file".
+    // Any thread.
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+    // Builds the views and the tree, loads the default project, then the files named on the
+    // command line. Called once, after construction. Without a default project the window
+    // reports it and closes itself from the event loop.
+    void loadView();
+    // Hands the current configuration to the views; after every load of a configuration.
+    virtual void updateUiModel();
+    // Shows the view registered for a module action; with select also makes its tree item current.
+    void showApp(QAction *action, bool select);
+    void addStackedWidget(QWidget *view);
+    // Shows or hides the tree's first row ("System Configuration").
+    void showTreeViewConfiguration(bool show) const;
+    void setupHbrOption();
+    void hbrVisibilityChanged(int state);
+    // Installs ":/style.css" as the application's style sheet; a missing sheet leaves the style.
+    void applyStyle();
+
+public: // project files
+    // Makes the file the current project; a file that does not load is reported and the
+    // set-up's default project takes its place.
+    void loadFile(const QString &path);
+    // The unsaved-data question: true to go on, false to stop the operation.
+    [[nodiscard]] bool checkForUnsaved();
+    QString currentFile() const { return m_currentFile; }
+    void setCurrentFile(const QString &file);
+
+public: // board status
+    // Loads the default project of a set-up (empty: the line's generic one) after the
+    // unsaved-data question; true when it was loaded.
+    [[nodiscard]] bool loadDefault(const QString &setupName);
+    void loadDefault();
+    // Reports a loaded default project in the status bar.
+    virtual void updateStatusBar(kvo::model::BoardData &setup);
+    // Shows the serial ports of the devices; for a present port it may run the board scan.
+    void updateComPortStatus();
+    // Scans for boards with the connection wizard; without force only while no complete set-up
+    // is known. Never nested.
+    void runConnectionWizard(bool force);
+
+    // Writes the C files into the folder; true when the export failed, with the reason in errorText.
+    [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
+
+signals:
+    void currentFileChanged(const QString &file);
+
+public slots:
+    void load();
+    void save();
+    void saveAs();
+    void generateDatFile();
+    void generateCFile();
+    void quitApp();
+    void showHelp();
+    void showAbout();
+    void updateWindowTitle();
+    void moduleSelected(const QModelIndex &index, const QModelIndex &previousIndex);
+    void logDataReceived(const QTime &time, const QString &source, const QString &data, unsigned long long count);
+    void copyLogToClipboard();
+    void clearLog();
+    void updateBoardIdent(const QString &ident, const QString &details);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // The line registers its modules in the tree.
+    virtual void setupModules() = 0;
+    // Shows the line's first application view.
+    virtual void showApp() = 0;
+
+protected: // for the line variant
+    std::unique_ptr<Ui_MainWindow> m_ui;
+    std::map<QAction *, QWidget *> m_actionViews; // the view each module action shows
+    std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
+
+private:
+    void parseCmdLineArgs();
+    void setupActions();
+    void onMeasurementRunningChanged(QObject *running);
+    void reportNotInThisBuild(const QString &feature);
+
+    QPushButton *m_connectionWizardButton = nullptr;
+    // The common views; stand-ins where a view is not built yet.
+    SysConfigWidget *m_sysConfigWidget = nullptr;
+    TxLpcdWidget *m_txLpcdWidget = nullptr;
+    ModulesModel *m_modulesModel = nullptr;
+    KvoWidget *m_receiverWidget = nullptr;
+    KvoWidget *m_qMeasurementWidget = nullptr;
+    KvoWidget *m_sigDetMeasurementWidget = nullptr;
+    QString m_currentFile;
+    kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
+    QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
+    QLabel *m_boardTypeLabel = nullptr;
+    bool m_hipLogEnabled = false;
+    bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
+    bool m_fullScreenRequested = false;
+    QStringList m_filesToLoad; // named on the command line; loaded once the views exist
+
+    static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by the handler's mutex
+};
+
+} // namespace kvo::ui

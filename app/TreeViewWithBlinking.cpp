@@ -1,0 +1,5 @@
+#include "app/TreeViewWithBlinking.h"
+
+TreeViewWithBlinking::TreeViewWithBlinking(const QWidget *)
+    : QTreeView(nullptr)
+{}
