@@ -2,7 +2,6 @@
 
 #include "app/ModulesModel.h"
 #include "app/PlaceholderWidget.h"
-#include "app/TreeViewWithBlinking.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
@@ -16,7 +15,9 @@
 #include "model/databundle.h"
 #include "model/version.h"
 #include "ui/KvoWidget.h"
+#include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
+#include "ui/TreeViewWithBlinking.h"
 #include "ui/TxLpcdWidget.h"
 #include "ui/logging.h"
 #include "ui_MainWindow.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -281,7 +283,7 @@ void MainWindow::loadView()
     addStackedWidget(m_txLpcdWidget);
     m_qMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("QMeasurementWidget"));
     addStackedWidget(m_qMeasurementWidget);
-    m_receiverWidget = new PlaceholderWidget(this, QStringLiteral("ReceiverWidget"));
+    m_receiverWidget = new ReceiverWidget(this);
     addStackedWidget(m_receiverWidget);
     m_sigDetMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("SigDetMeasurementWidget"));
     addStackedWidget(m_sigDetMeasurementWidget);
@@ -573,6 +575,11 @@ void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
                              10000);
 }
 
+void MainWindow::blinkTreeViewItem(const QString &text)
+{
+    m_ui->modulesTreeView->blink(m_modulesModel->index(text, QModelIndex()));
+}
+
 void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
 {
     m_boardTypeLabel->setText(ident);
@@ -642,6 +649,16 @@ void MainWindow::logDataReceived(const QTime &time, const QString &source, const
     if (m_hipLogEnabled)
         qCDebug(lcUi) << line;
     // The list of lines comes with the log model.
+}
+
+kvo::conv::MetaData MainWindow::getMetaData() const
+{
+    const QString input = m_currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : m_currentFile;
+    return {
+        {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
+        {"Date/Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},
+        {"Input file", input.toStdString()},
+    };
 }
 
 void MainWindow::reportNotInThisBuild(const QString &feature)
