@@ -25,7 +25,9 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
+class LogModel;
 class ModulesModel;
+class PlatformUtils;
 class SysConfigWidget;
 class TxLpcdWidget;
 class Ui_MainWindow;
@@ -123,6 +125,10 @@ protected: // for the line variant
     std::map<QAction *, QWidget *> m_actionViews; // the view each module action shows
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
 
+protected: // platform services
+    // Those the online help asks; a variant may supply its own.
+    virtual std::unique_ptr<PlatformUtils> platformUtils() const;
+
 private:
     void parseCmdLineArgs();
     void setupActions();
@@ -143,6 +149,7 @@ private:
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
     bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
+    LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
 
