@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/LogModel.h"
 #include "app/ModulesModel.h"
 #include "app/PlaceholderWidget.h"
+#include "app/PlatformUtils.h"
+#include "app/onlinehelp.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
@@ -14,6 +17,7 @@
 #include "model/KvoConfig.h"
 #include "model/databundle.h"
 #include "model/version.h"
+#include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
 #include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
@@ -24,9 +28,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +69,8 @@ using kvo::model::AppModel;
 // True while a board scan runs: its dialog holds a nested event loop, in which port arrivals,
 // port-status refreshes and the wizard button must not start a second scan.
 bool s_wizardRunning = false;
+
+constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
 
 // Serialises the debug-file writes of all threads, and the replacement of the file.
 std::mutex &logFileMutex()
@@ -110,6 +118,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ui->setupUi(this);
     setAcceptDrops(true);
     parseCmdLineArgs();
+    m_logModel = new LogModel(m_ui->listViewLog);
+    m_ui->listViewLog->setModel(m_logModel);
 
     QStatusBar *bar = m_ui->statusBar;
     bar->addPermanentWidget(new QLabel(QStringLiteral("Evalboard type:"), this));
@@ -640,15 +650,14 @@ void MainWindow::runConnectionWizard(bool force)
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
-                                 [[maybe_unused]] unsigned long long count)
+                                 unsigned long long count)
 {
     if (m_ui->dockWidgetLog->isHidden())
         return; // a hidden log is switched off
-    const QString line =
-        QStringLiteral("%1 %2 %3").arg(time.toString(QStringLiteral("hh:mm:ss,zzz")), source, data);
+    const QString line = LogModel::frameText(time, source, data);
     if (m_hipLogEnabled)
         qCDebug(lcUi) << line;
-    // The list of lines comes with the log model.
+    m_logModel->prepend(line, LogModel::frameToolTip(data, count));
 }
 
 kvo::conv::MetaData MainWindow::getMetaData() const
@@ -691,24 +700,47 @@ void MainWindow::generateCFile()
     reportNotInThisBuild(tr("The C export"));
 }
 
+std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const
+{
+    return createPlatformUtils();
+}
+
 void MainWindow::showHelp()
 {
-    reportNotInThisBuild(tr("The online manual"));
+    const QUrl manual = manualUrl(version::TARSOLA_VERSION);
+    if (platformUtils()->isOnline() && QDesktopServices::openUrl(manual))
+        return;
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Help"));
+    box.setTextFormat(Qt::RichText);
+    const QString link =
+        QStringLiteral("<a href='%1'>Online manual</a>").arg(manual.toString(QUrl::FullyEncoded));
+    box.setText(tr("%1 is currently not reachable, please check internet connection").arg(link));
+    box.exec();
 }
 
 void MainWindow::showAbout()
 {
-    reportNotInThisBuild(tr("The about box"));
+    AboutDialog about(windowTitle(), this);
+    about.exec();
 }
 
 void MainWindow::copyLogToClipboard()
 {
-    reportNotInThisBuild(tr("Copying the log"));
+    QGuiApplication::clipboard()->setText(m_logModel->text(), QClipboard::Clipboard);
+    statusBar()->showMessage(QStringLiteral("Log copied to clipboard"), LOG_MESSAGE_MS);
 }
 
 void MainWindow::clearLog()
 {
-    reportNotInThisBuild(tr("Clearing the log"));
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, QStringLiteral("Clear Log"),
+                              QStringLiteral("Are you sure you want to clear the log?"),
+                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    statusBar()->showMessage(QStringLiteral("Log cleared"), LOG_MESSAGE_MS);
+    m_logModel->clear();
 }
 
 } // namespace kvo::ui

@@ -26,8 +26,10 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
+class LogModel;
 class ModulesModel;
 class ReceiverWidget;
+class PlatformUtils;
 class SysConfigWidget;
 class TxLpcdWidget;
 class Ui_MainWindow;
@@ -130,6 +132,10 @@ protected: // for the line variant
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
     ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
 
+protected: // platform services
+    // Those the online help asks; a variant may supply its own.
+    virtual std::unique_ptr<PlatformUtils> platformUtils() const;
+
 private:
     void parseCmdLineArgs();
     void setupActions();
@@ -149,6 +155,7 @@ private:
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
     bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
+    LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
 

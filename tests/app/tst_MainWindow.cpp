@@ -8,6 +8,7 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "support/BoardRegistry.h"
+#include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
@@ -76,15 +77,6 @@ protected:
     void setupModules() override {}
     void showApp() override { ++firstViewShown; }
 };
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no child named %s", name);
-    return found;
-}
 
 // Plugs a board and returns once the window's port monitor has had time to list it: the
 // witness, a monitor of the test's own, saw it arrive, and the window's monitor scans on the
