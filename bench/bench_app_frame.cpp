@@ -15,10 +15,9 @@
 
 #include "support/FrameTestApp.h"
 #include "support/FrameTestView.h"
+#include "support/PluggedBoard.h"
 
 #include "vboard/VirtualBoard.h"
-
-#include "BenchHarness.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,18 +85,18 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
     kvo::model::BoardIdent::instance();
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
     kvo::vboard::BoardOptions options;
-    options.portPath = dir.filePath(QStringLiteral("bench.tty")).toStdString();
     options.wireModel = true;
-    kvo::vboard::VirtualBoard board(options);
+    PluggedBoard plugged;
     std::string error;
-    if (!board.plug(&error)) {
+    if (!plugged.plug(options, &error)) {
         std::fprintf(stderr, "virtual board: %s\n", error.c_str());
         return 1;
     }
+    kvo::vboard::VirtualBoard &board = plugged.board();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
     const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
     {
         QFile dat(datPath);
@@ -107,7 +106,7 @@ int main(int argc, char **argv)
             return 1;
     }
     kvo::apps::Cache &cache = *kvo::apps::Cache::instance();
-    cache.set(std::pair<QString, QString>(QString::fromStdString(board.portPath()), QString()));
+    cache.set(std::pair<QString, QString>(plugged.portName(), QString()));
     const auto prepareLaunch = [&cache, &datPath] { cache.set(kvo::hip::RfConfiguration{datPath}); };
 
     // Start/abort cycles.

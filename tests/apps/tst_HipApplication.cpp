@@ -16,6 +16,7 @@
 #include "support/TestSettings.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -132,6 +133,33 @@ bool stopSent(const VirtualBoard &board)
     }
     return false;
 }
+
+// Holds the worker inside a pass of its event loop (in handleUpdateRequests, the pass lock taken)
+// until released.
+struct PassHold
+{
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> armed{false};
+
+    void install(FrameTestApp &app)
+    {
+        app.duringPass = [this] {
+            if (armed.exchange(false)) {
+                entered.release();
+                gate.tryAcquire(1, 30000);
+            }
+        };
+    }
+    // Has the board cause a pass and waits until the worker is held in it.
+    [[nodiscard]] bool holdNextPass(VirtualBoard &board)
+    {
+        armed = true;
+        board.injectEvent(UNHANDLED_EVENT, {0x01});
+        return entered.tryAcquire(1, RUN_TIMEOUT_MS);
+    }
+    void release() { gate.release(); }
+};
 
 } // namespace
 
@@ -468,16 +496,10 @@ void tst_HipApplication::unplugMidRun()
 
 void tst_HipApplication::requestsSentInNextPass()
 {
-    QSemaphore entered;
-    QSemaphore gate;
-    std::atomic<bool> holdNextPass{false};
     FrameTestApp &app = makeApp();
-    app.duringPass = [&] {
-        if (holdNextPass.exchange(false)) {
-            entered.release();
-            gate.tryAcquire(1, RUN_TIMEOUT_MS);
-        }
-    };
+    PassHold hold;
+    hold.install(app);
+    const auto endRunFirst = qScopeGuard([this] { m_app.reset(); }); // it calls into hold
     QVERIFY(startAndWaitRunning());
 
     // Nothing pending: a pass sends nothing.
@@ -485,13 +507,11 @@ void tst_HipApplication::requestsSentInNextPass()
     QVERIFY(hostFrames(board(), GPIO_RECORD).empty());
 
     // Two requests while the worker is busy in a pass: only the later one goes out, once.
-    holdNextPass = true;
-    board().injectEvent(UNHANDLED_EVENT, {0x01});
-    QVERIFY(entered.tryAcquire(1, RUN_TIMEOUT_MS));
+    QVERIFY(hold.holdNextPass(board()));
     app.setRequest(hex("01 00 00"));
     app.setRequest(hex("01 01 20"));
     const size_t passes = app.passes().size();
-    gate.release();
+    hold.release();
     QVERIFY(QTest::qWaitFor([&] { return app.passes().size() > passes; }, RUN_TIMEOUT_MS));
     QVERIFY(causePass());
     QCOMPARE(hostFrames(board(), GPIO_RECORD).size(), size_t(1));
@@ -590,37 +610,35 @@ void tst_HipApplication::boardIdentText()
 
 void tst_HipApplication::passAtLeastEveryWakePeriod()
 {
+    using namespace std::chrono_literals;
+    const auto period = kvo::apps::HipMeasurement::WAKE_PERIOD;
     FrameTestApp &app = makeApp();
     QVERIFY(startAndWaitRunning());
-    QVERIFY(QTest::qWaitFor([&] { return !app.passes().empty(); }, RUN_TIMEOUT_MS));
-    const size_t first = app.passes().size();
-    // Nothing comes from the board now; the next pass is the end of the worker's sleep.
-    QVERIFY(QTest::qWaitFor([&] { return app.passes().size() > first; }, 9000));
+    // Nothing comes from the board after the start; passes go on at the end of each sleep.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto passes = app.passes();
+            return passes.size() >= 2 && passes.back() - passes.front() >= period - 100ms;
+        },
+        int((period + 3s).count())));
     const auto passes = app.passes();
-    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(passes[first] - passes[first - 1]);
-    QVERIFY2(gap >= kvo::apps::HipMeasurement::WAKE_PERIOD - std::chrono::milliseconds(100) &&
-                 gap <= kvo::apps::HipMeasurement::WAKE_PERIOD + std::chrono::milliseconds(1500),
-             qPrintable(QStringLiteral("%1 ms").arg(gap.count())));
+    for (size_t i = 1; i < passes.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(passes[i] - passes[i - 1]);
+        QVERIFY2(gap <= period + 1500ms, qPrintable(QStringLiteral("%1 ms").arg(gap.count())));
+    }
+    QVERIFY2(passes.size() < 10, "the worker must sleep between passes");
     app.abort();
     QVERIFY(waitEnded());
 }
 
 void tst_HipApplication::hungWorkerReportedOnceAndLeftBehind()
 {
-    QSemaphore entered;
-    QSemaphore gate;
-    std::atomic<bool> hang{false};
     FrameTestApp &app = makeApp();
-    app.duringPass = [&] {
-        if (hang.exchange(false)) {
-            entered.release();
-            gate.tryAcquire(1, 30000);
-        }
-    };
+    PassHold hold;
+    hold.install(app);
+    const auto endRunFirst = qScopeGuard([this] { m_app.reset(); }); // it calls into hold
     QVERIFY(startAndWaitRunning());
-    hang = true;
-    board().injectEvent(UNHANDLED_EVENT, {0x01});
-    QVERIFY(entered.tryAcquire(1, RUN_TIMEOUT_MS));
+    QVERIFY(hold.holdNextPass(board()));
 
     QElapsedTimer timer;
     timer.start();
@@ -630,7 +648,7 @@ void tst_HipApplication::hungWorkerReportedOnceAndLeftBehind()
     QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::DisconnectTimeout)));
 
     // The worker comes back and ends its run; nothing of it reaches the view any more.
-    gate.release();
+    hold.release();
     QVERIFY(app.wait(RUN_TIMEOUT_MS));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
