@@ -38,13 +38,14 @@ namespace kvo::apps {
 // - its mode and its handlers map (event code -> handler of the event's payload, returning NoAbort
 //   to go on or the reason to stop); events without a handler are ignored, except 0xEE, which
 //   goes to processSystemStatusEvent();
-// - customRunner(): initializeDevice(), configureBoard(), its own start command (a refusal throws
-//   HipAbortException), updateBoardIdent(), emit measurementStarted(), runMeasurementLoop();
+// - customRunner(): initializeDevice() (which already ties the connection's data to the worker's
+//   wake-up), configureBoard(), its own start command (a refusal throws HipAbortException),
+//   updateBoardIdent(), emit measurementStarted(), runMeasurementLoop();
 // - stopMeasurement(): usually stopOnMainConnection() with its stop command;
 // - handleUpdateRequests() when its view hands it requests while it runs. The request waits in a
 //   PendingRequest under the application's own update lock; the view's setter (GUI thread) sets
 //   it and calls dataAvailable() to wake the worker, which takes a copy in its next pass and sends
-//   it outside the lock. That lock is only ever taken inside m_mutex on the worker.
+//   it outside the lock. On the worker that lock is taken only inside m_mutex.
 // Stop reasons are never emitted by an application: it throws HipAbortException, returns a reason
 // from a handler, or calls reportAbort(); the frame joins them into the run's one aborted().
 class HipMeasurement : public HipUpgradable

@@ -54,6 +54,7 @@ private slots:
     void init();
     void cleanup();
 
+    void portPairNeededToConstruct();
     void startSendsOnlyWhatChanged();
     void runEndsOnce_data();
     void runEndsOnce();
@@ -228,6 +229,12 @@ bool tst_HipApplication::causePass()
     const size_t before = m_app->passes().size();
     board().injectEvent(UNHANDLED_EVENT, {0x01});
     return QTest::qWaitFor([&] { return m_app->passes().size() > before; }, RUN_TIMEOUT_MS);
+}
+
+void tst_HipApplication::portPairNeededToConstruct()
+{
+    Cache::instance()->remove<std::pair<QString, QString>>();
+    QVERIFY_THROWS_EXCEPTION(kvo::hip::HipCmdException, FrameTestApp());
 }
 
 void tst_HipApplication::startSendsOnlyWhatChanged()
