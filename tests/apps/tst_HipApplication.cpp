@@ -96,7 +96,8 @@ namespace {
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t GPIO_RECORD = 0x87;
 constexpr uint8_t UNHANDLED_EVENT = 0x44;
-constexpr int RUN_TIMEOUT_MS = 10000;
+// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
+constexpr int RUN_TIMEOUT_MS = 30000;
 
 QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS), const QString &detail = {})
 {
