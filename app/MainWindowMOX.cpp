@@ -8,6 +8,7 @@
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
 #include "ui/ReceiverFVWidget.h"
+#include "ui/TxPowerSettingsWidget.h"
 
 #include "ui_MainWindow.h"
 
@@ -29,7 +30,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_ndefWidget = new PlaceholderWidget(this, QStringLiteral("NDEFWidget"));
     m_discoveryWidget = new PlaceholderWidget(this, QStringLiteral("DiscoveryWidget"));
     m_hceApplicationWidget = new PlaceholderWidget(this, QStringLiteral("HCEApplicationWidget"));
-    m_txPowerSettingsWidget = new PlaceholderWidget(this, QStringLiteral("TxPowerSettingsWidget"));
+    m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
     m_appConfigPollingWidget = new AppConfigPollingWidget(this);
     m_waveshapingWidgetA = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetA"));
     m_waveshapingWidgetB = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetB"));
@@ -107,7 +108,7 @@ void MainWindowMOX::updateUiModel()
 {
     kvo::model::KvoConfig *config = kvo::model::AppModel::instance()->configuration();
     m_appConfigPollingWidget->setSetting(config->appConfigPolling());
-    m_txPowerSettingsWidget->setConfig(config);
+    m_txPowerSettingsWidget->setSetting(config->txPowerSettings(), config->waveAmplitudes());
     m_cardModeWidget->setSetting(config->cardModeSetting());
     for (KvoWidget *view : std::initializer_list<KvoWidget *>{
              m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget, m_hceApplicationWidget,

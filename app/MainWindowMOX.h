@@ -7,6 +7,7 @@ namespace kvo::ui {
 class AppConfigPollingWidget;
 class CardModeWidget;
 class ReceiverFVWidget;
+class TxPowerSettingsWidget;
 
 // The main window of the reader line ("MOX"), the one variant this system builds: its own views,
 // the module tree, the first view shown and the C export. Views still to come are held by
@@ -38,7 +39,7 @@ private: // the line's views, owned by the view stack
     KvoWidget *m_waveshapingWidgetB = nullptr;
     KvoWidget *m_waveshapingWidgetV = nullptr;
     KvoWidget *m_waveshapingWidgetF = nullptr;
-    KvoWidget *m_txPowerSettingsWidget = nullptr;
+    TxPowerSettingsWidget *m_txPowerSettingsWidget = nullptr;
     KvoWidget *m_emvcoWidget = nullptr;
     KvoWidget *m_feliCaWidget = nullptr;
     KvoWidget *m_ndefWidget = nullptr;

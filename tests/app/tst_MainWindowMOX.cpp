@@ -10,6 +10,7 @@
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
+#include "model/TxPowerSettings.h"
 #include "support/RowPixels.h"
 #include "support/TestSettings.h"
 #include "ui/EditorFixtures.h"
@@ -214,8 +215,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V" << "kvo::ui::ReceiverFVWidget";
     QTest::newRow("receiver") << "RF Configuration > Receiver" << "kvo::ui::ReceiverWidget";
     QTest::newRow("RF group") << "RF Configuration" << "kvo::ui::ReceiverWidget";
-    QTest::newRow("transmitter") << "RF Configuration > Transmitter" << "TxPowerSettingsWidget";
-    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings" << "TxPowerSettingsWidget";
+    QTest::newRow("transmitter") << "RF Configuration > Transmitter" << "kvo::ui::TxPowerSettingsWidget";
+    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings" << "kvo::ui::TxPowerSettingsWidget";
     QTest::newRow("lpcd") << "RF Configuration > Transmitter > LPCD Settings" << "kvo::ui::TxLpcdWidget";
     QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A" << "WaveshapingWidgetA";
     QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B" << "WaveshapingWidgetB";
@@ -369,8 +370,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     m_window->updateUiModel();
 
     const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
-                                "DiscoveryWidget", "HCEApplicationWidget", "TxPowerSettingsWidget",
-                                "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
+                                "DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
                                 "WaveshapingWidgetF"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
@@ -381,9 +381,10 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     // values stand in an unmarked configuration.
     for (const kvo::ui::KvoWidget *view : kvoViews())
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
-    QCOMPARE(kvoViews().size(), 17);
+    QCOMPARE(kvoViews().size(), 16);
     QVERIFY(receiverCount(loaded->appConfigPolling(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->cardModeSetting(), SIGNAL(settingsUpdated())) > 0);
+    QVERIFY(receiverCount(loaded->txPowerSettings(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->systemConfig(), SIGNAL(settingsUpdated())) > 0);
     QCOMPARE(loaded->rxSettings(NfcType::TypeF_212)->rxThreshold, 2097151);
     QCOMPARE(loaded->rxSettings(NfcType::TypeA_106)->rxThreshold, 2097151);
