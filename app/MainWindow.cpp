@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/LogModel.h"
 #include "app/ModulesModel.h"
 #include "app/PlaceholderWidget.h"
-#include "app/TreeViewWithBlinking.h"
+#include "app/PlatformUtils.h"
+#include "app/onlinehelp.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
@@ -15,16 +17,22 @@
 #include "model/KvoConfig.h"
 #include "model/databundle.h"
 #include "model/version.h"
+#include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
+#include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
+#include "ui/TreeViewWithBlinking.h"
 #include "ui/TxLpcdWidget.h"
 #include "ui/logging.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +69,8 @@ using kvo::model::AppModel;
 // True while a board scan runs: its dialog holds a nested event loop, in which port arrivals,
 // port-status refreshes and the wizard button must not start a second scan.
 bool s_wizardRunning = false;
+
+constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
 
 // Serialises the debug-file writes of all threads, and the replacement of the file.
 std::mutex &logFileMutex()
@@ -108,6 +118,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ui->setupUi(this);
     setAcceptDrops(true);
     parseCmdLineArgs();
+    m_logModel = new LogModel(m_ui->listViewLog);
+    m_ui->listViewLog->setModel(m_logModel);
 
     QStatusBar *bar = m_ui->statusBar;
     bar->addPermanentWidget(new QLabel(QStringLiteral("Evalboard type:"), this));
@@ -281,7 +293,7 @@ void MainWindow::loadView()
     addStackedWidget(m_txLpcdWidget);
     m_qMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("QMeasurementWidget"));
     addStackedWidget(m_qMeasurementWidget);
-    m_receiverWidget = new PlaceholderWidget(this, QStringLiteral("ReceiverWidget"));
+    m_receiverWidget = new ReceiverWidget(this);
     addStackedWidget(m_receiverWidget);
     m_sigDetMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("SigDetMeasurementWidget"));
     addStackedWidget(m_sigDetMeasurementWidget);
@@ -573,6 +585,11 @@ void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
                              10000);
 }
 
+void MainWindow::blinkTreeViewItem(const QString &text)
+{
+    m_ui->modulesTreeView->blink(m_modulesModel->index(text, QModelIndex()));
+}
+
 void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
 {
     m_boardTypeLabel->setText(ident);
@@ -633,15 +650,24 @@ void MainWindow::runConnectionWizard(bool force)
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
-                                 [[maybe_unused]] unsigned long long count)
+                                 unsigned long long count)
 {
     if (m_ui->dockWidgetLog->isHidden())
         return; // a hidden log is switched off
-    const QString line =
-        QStringLiteral("%1 %2 %3").arg(time.toString(QStringLiteral("hh:mm:ss,zzz")), source, data);
+    const QString line = LogModel::frameText(time, source, data);
     if (m_hipLogEnabled)
         qCDebug(lcUi) << line;
-    // The list of lines comes with the log model.
+    m_logModel->prepend(line, LogModel::frameToolTip(data, count));
+}
+
+kvo::conv::MetaData MainWindow::getMetaData() const
+{
+    const QString input = m_currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : m_currentFile;
+    return {
+        {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
+        {"Date/Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},
+        {"Input file", input.toStdString()},
+    };
 }
 
 void MainWindow::reportNotInThisBuild(const QString &feature)
@@ -674,24 +700,47 @@ void MainWindow::generateCFile()
     reportNotInThisBuild(tr("The C export"));
 }
 
+std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const
+{
+    return createPlatformUtils();
+}
+
 void MainWindow::showHelp()
 {
-    reportNotInThisBuild(tr("The online manual"));
+    const QUrl manual = manualUrl(version::TARSOLA_VERSION);
+    if (platformUtils()->isOnline() && QDesktopServices::openUrl(manual))
+        return;
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Help"));
+    box.setTextFormat(Qt::RichText);
+    const QString link =
+        QStringLiteral("<a href='%1'>Online manual</a>").arg(manual.toString(QUrl::FullyEncoded));
+    box.setText(tr("%1 is currently not reachable, please check internet connection").arg(link));
+    box.exec();
 }
 
 void MainWindow::showAbout()
 {
-    reportNotInThisBuild(tr("The about box"));
+    AboutDialog about(windowTitle(), this);
+    about.exec();
 }
 
 void MainWindow::copyLogToClipboard()
 {
-    reportNotInThisBuild(tr("Copying the log"));
+    QGuiApplication::clipboard()->setText(m_logModel->text(), QClipboard::Clipboard);
+    statusBar()->showMessage(QStringLiteral("Log copied to clipboard"), LOG_MESSAGE_MS);
 }
 
 void MainWindow::clearLog()
 {
-    reportNotInThisBuild(tr("Clearing the log"));
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, QStringLiteral("Clear Log"),
+                              QStringLiteral("Are you sure you want to clear the log?"),
+                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    statusBar()->showMessage(QStringLiteral("Log cleared"), LOG_MESSAGE_MS);
+    m_logModel->clear();
 }
 
 } // namespace kvo::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conv/DatModel.h"
 #include "model/BoardData.h"
 
 #include <QList>
@@ -25,7 +26,10 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
+class LogModel;
 class ModulesModel;
+class ReceiverWidget;
+class PlatformUtils;
 class SysConfigWidget;
 class TxLpcdWidget;
 class Ui_MainWindow;
@@ -91,6 +95,8 @@ public: // board status
 
     // Writes the C files into the folder; true when the export failed, with the reason in errorText.
     [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
+    // What the C files name as their origin: tool version, time of the export, project file.
+    kvo::conv::MetaData getMetaData() const;
 
 signals:
     void currentFileChanged(const QString &file);
@@ -109,6 +115,8 @@ public slots:
     void logDataReceived(const QTime &time, const QString &source, const QString &data, unsigned long long count);
     void copyLogToClipboard();
     void clearLog();
+    // Blinks the tree row of the module whose action is now named text; views reach it by name.
+    void blinkTreeViewItem(const QString &text);
     void updateBoardIdent(const QString &ident, const QString &details);
 
 protected:
@@ -122,6 +130,11 @@ protected: // for the line variant
     std::unique_ptr<Ui_MainWindow> m_ui;
     std::map<QAction *, QWidget *> m_actionViews; // the view each module action shows
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
+    ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
+
+protected: // platform services
+    // Those the online help asks; a variant may supply its own.
+    virtual std::unique_ptr<PlatformUtils> platformUtils() const;
 
 private:
     void parseCmdLineArgs();
@@ -133,8 +146,7 @@ private:
     // The common views; stand-ins where a view is not built yet.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
-    ModulesModel *m_modulesModel = nullptr;
-    KvoWidget *m_receiverWidget = nullptr;
+    ReceiverWidget *m_receiverWidget = nullptr;
     KvoWidget *m_qMeasurementWidget = nullptr;
     KvoWidget *m_sigDetMeasurementWidget = nullptr;
     QString m_currentFile;
@@ -143,6 +155,7 @@ private:
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
     bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
+    LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
 

@@ -4,19 +4,51 @@
 
 namespace kvo::ui {
 
-// The main window of the reader line ("MOX"), the one variant this system builds.
+class AppConfigPollingWidget;
+class CardModeWidget;
+class ReceiverFVWidget;
+class TxPowerSettingsWidget;
+
+// The main window of the reader line ("MOX"), the one variant this system builds: its own views,
+// the module tree, the first view shown and the C export. Views still to come are held by
+// placeholders of their names.
 class MainWindowMOX : public MainWindow
 {
     Q_OBJECT
 public:
+    // Creates the line's views in the view stack and registers which module action shows which.
     explicit MainWindowMOX(QWidget *parent);
     ~MainWindowMOX() override;
 
+    // The line's first view below is protected; showing a module's view stays public.
+    using MainWindow::showApp;
+
+    // Binds the line's views, then the common ones.
+    void updateUiModel() override;
     [[nodiscard]] bool exportCFiles(const QString &folder, QString &errorText) override;
 
 protected:
     void setupModules() override;
+    // The discovery view, with its tree item current.
     void showApp() override;
+
+private: // the line's views, owned by the view stack
+    AppConfigPollingWidget *m_appConfigPollingWidget = nullptr;
+    CardModeWidget *m_cardModeWidget = nullptr;
+    KvoWidget *m_waveshapingWidgetA = nullptr;
+    KvoWidget *m_waveshapingWidgetB = nullptr;
+    KvoWidget *m_waveshapingWidgetV = nullptr;
+    KvoWidget *m_waveshapingWidgetF = nullptr;
+    TxPowerSettingsWidget *m_txPowerSettingsWidget = nullptr;
+    KvoWidget *m_emvcoWidget = nullptr;
+    KvoWidget *m_feliCaWidget = nullptr;
+    KvoWidget *m_ndefWidget = nullptr;
+    KvoWidget *m_discoveryWidget = nullptr;
+    KvoWidget *m_hceApplicationWidget = nullptr;
+    ReceiverFVWidget *m_receiverFVWidget = nullptr;
+    KvoWidget *m_rssiMeasurementWidget = nullptr;
+    KvoWidget *m_debugWidget = nullptr;
+    KvoWidget *m_gpioWidget = nullptr;
 };
 
 } // namespace kvo::ui

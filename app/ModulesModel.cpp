@@ -1,10 +1,20 @@
 #include "app/ModulesModel.h"
 
+#include "ui/logging.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QFont>
 
 #include <algorithm>
 
 namespace kvo::ui {
+
+namespace {
+
+enum GroupRow { SYSTEM_GROUP, RF_GROUP, APP_CONFIG_GROUP, APPLICATIONS_GROUP };
+
+} // namespace
 
 ModulesModelItem::ModulesModelItem(const QString &text, QAction *action, ModulesModelItem *parentItem)
     : m_parentItem(parentItem)
@@ -88,6 +98,12 @@ QVariant ModulesModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const ModulesModelItem *item = itemOf(index);
+    if (role == Qt::FontRole) {
+        QFont font = QApplication::font();
+        if (item->childCount() == 0)
+            font.setBold(true);
+        return font;
+    }
     if (role == Qt::DisplayRole)
         return item->text();
     if (role == ACTION_ROLE && item->action())
@@ -105,7 +121,59 @@ Qt::ItemFlags ModulesModel::flags(const QModelIndex &index) const
     const Qt::ItemFlags base = QAbstractItemModel::flags(index);
     if (!index.isValid())
         return base;
+    const ModulesModelItem *item = itemOf(index);
+    if (m_disabledRows.contains(std::pair(item->row(), item->action())))
+        return base & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return base | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+void ModulesModel::appendItems(ModulesModelItem *parentItem, const QList<QAction *> &actions)
+{
+    for (QAction *action : actions)
+        parentItem->appendChild(new ModulesModelItem(action->text().remove(QLatin1Char('&')), action, parentItem));
+}
+
+void ModulesModel::appendModules(ModulesModelItem *parentItem, const QList<QAction *> &actions)
+{
+    beginResetModel();
+    appendItems(parentItem, actions);
+    endResetModel();
+}
+
+void ModulesModel::setModules(QList<QAction *> system, QList<QAction *> rf, QList<QAction *> appConfig,
+                              QList<QAction *> applications)
+{
+    beginResetModel();
+    appendItems(m_rootItem->child(SYSTEM_GROUP), system);
+    appendItems(m_rootItem->child(RF_GROUP), rf);
+    appendItems(m_rootItem->child(APP_CONFIG_GROUP), appConfig);
+    appendItems(m_rootItem->child(APPLICATIONS_GROUP), applications);
+    endResetModel();
+}
+
+void ModulesModel::setRfSubModules(int row, const QList<QAction *> &actions)
+{
+    ModulesModelItem *item = m_rootItem->child(RF_GROUP)->child(row);
+    if (!item) {
+        qCWarning(lcUi) << "No RF module in row" << row << "to take sub-modules";
+        return;
+    }
+    appendModules(item, actions);
+}
+
+void ModulesModel::setReceiverSubModules(const QList<QAction *> &actions)
+{
+    setRfSubModules(0, actions);
+}
+
+void ModulesModel::setTransmitterSubModules(const QList<QAction *> &actions)
+{
+    setRfSubModules(1, actions);
+}
+
+void ModulesModel::setCardModeSubModules(const QList<QAction *> &actions)
+{
+    setRfSubModules(2, actions);
 }
 
 QAction *ModulesModel::action(const QModelIndex &index) const
@@ -130,6 +198,47 @@ QModelIndex ModulesModel::index(const QAction *action, const QModelIndex &parent
         }
     }
     return {};
+}
+
+QModelIndex ModulesModel::index(const QString &text, const QModelIndex &parent) const
+{
+    QModelIndex result;
+    for (int row = 0; row < rowCount(parent); ++row) {
+        for (int column = 0; column < columnCount(parent); ++column) {
+            const QModelIndex candidate = index(row, column, parent);
+            const QAction *action = itemOf(candidate)->action();
+            if (action && action->text() == text)
+                result = candidate;
+            const QModelIndex below = index(text, candidate);
+            if (below.isValid())
+                result = below;
+        }
+    }
+    return result;
+}
+
+void ModulesModel::disableRow(const QModelIndex &index)
+{
+    QAction *action = this->action(index);
+    if (!action)
+        return;
+    if (action->isEnabled()) {
+        action->setEnabled(false);
+        m_disabledRows.append(std::pair(itemOf(index)->row(), action));
+    }
+    emit dataChanged(index, index);
+}
+
+void ModulesModel::enableRow(const QModelIndex &index)
+{
+    QAction *action = this->action(index);
+    if (!action)
+        return;
+    if (!action->isEnabled()) {
+        action->setEnabled(true);
+        m_disabledRows.removeAll(std::pair(itemOf(index)->row(), action));
+    }
+    emit dataChanged(index, index);
 }
 
 } // namespace kvo::ui

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class QAction;
 
 namespace kvo::ui {
@@ -56,15 +58,42 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Puts each list's actions under the group rows, in order. An item shows its action's text
+    // of this moment, without the mnemonic "&".
+    void setModules(QList<QAction *> system, QList<QAction *> rf, QList<QAction *> appConfig,
+                    QList<QAction *> applications);
+    // Put the actions under the first, second or third item of "RF Configuration" (receiver,
+    // transmitter, card mode), which setModules must have placed there; otherwise nothing changes.
+    void setReceiverSubModules(const QList<QAction *> &actions);
+    void setTransmitterSubModules(const QList<QAction *> &actions);
+    void setCardModeSubModules(const QList<QAction *> &actions);
+    // Appends one item per action under parentItem, an item of this model.
+    void appendModules(ModulesModelItem *parentItem, const QList<QAction *> &actions);
+
     // The item's action; null for an invalid index or a group row.
     QAction *action(const QModelIndex &index) const;
     // The first item below parent, in pre-order, that carries action; invalid when none does.
     QModelIndex index(const QAction *action, const QModelIndex &parent) const;
+    // The last item below parent, in pre-order, whose action's current text is text ("&"
+    // included); invalid when none has. A renamed action is found under its new text only.
+    QModelIndex index(const QString &text, const QModelIndex &parent) const;
+
+    // Disable and enable a module's action and its row, for modules the board cannot run. The row
+    // is recorded as (row within its parent, action), so another row with the same pair follows
+    // it. Group rows, which carry no action, are left alone.
+    void disableRow(const QModelIndex &index);
+    void enableRow(const QModelIndex &index);
+    // The modules disabled through disableRow, in order of disabling.
+    const QList<std::pair<int, QAction *>> &disabledRows() const { return m_disabledRows; }
 
 private:
     ModulesModelItem *itemOf(const QModelIndex &index) const;
+    // Without a reset of its own: the public operations enclose the whole change in one.
+    void appendItems(ModulesModelItem *parentItem, const QList<QAction *> &actions);
+    void setRfSubModules(int row, const QList<QAction *> &actions);
 
     ModulesModelItem *m_rootItem; // owned
+    QList<std::pair<int, QAction *>> m_disabledRows;
 };
 
 } // namespace kvo::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,21 @@ inline Figures measure(const std::string &name, int runs, const std::function<vo
     std::printf("%-48s runs %5d  median %9.3f ms  p95 %9.3f ms\n", name.c_str(), runs, figures.medianMs,
                 figures.p95Ms);
     return figures;
+}
+
+// The process's resident memory in kB, -1 where the system does not tell it.
+inline long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+    }
+    return -1;
 }
 
 } // namespace kvo::bench

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,15 +36,6 @@ void countWarnings(QtMsgType type, const QMessageLogContext &context, const QStr
         warnings.append(qFormatLogMessage(type, context, message));
 }
 
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
-}
-
 // Reports once the window is on the screen, then ends the child.
 class ExposeWatch : public QObject
 {
@@ -54,7 +44,8 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && !m_done) {
             m_done = true;
-            std::printf("shown rss=%ld warnings=%lld\n", residentKb(), static_cast<long long>(warnings.size()));
+            std::printf("shown rss=%ld warnings=%lld\n", kvo::bench::residentKb(),
+                        static_cast<long long>(warnings.size()));
             for (const QString &warning : std::as_const(warnings))
                 std::printf("warning: %s\n", qPrintable(warning));
             std::fflush(stdout);

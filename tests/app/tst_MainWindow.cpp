@@ -8,10 +8,12 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "support/BoardRegistry.h"
+#include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "ui/KvoWidget.h"
+#include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
 #include "ui/TxLpcdWidget.h"
 
@@ -75,15 +77,6 @@ protected:
     void setupModules() override {}
     void showApp() override { ++firstViewShown; }
 };
-
-template<typename T>
-T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no child named %s", name);
-    return found;
-}
 
 // Plugs a board and returns once the window's port monitor has had time to list it: the
 // witness, a monitor of the test's own, saw it arrive, and the window's monitor scans on the
@@ -205,10 +198,11 @@ void tst_MainWindow::firstStart()
     QVERIFY(showHbr);
     QVERIFY(showHbr->isChecked());
     QCOMPARE(window->probe->hbrCalls, QList<bool>{true});
-    QStringList hbrViews;
-    for (const kvo::ui::KvoWidget *view : window->hbrViews())
-        hbrViews.append(view->name());
-    QCOMPARE(hbrViews, (QStringList{"probe", "SigDetMeasurementWidget", "ReceiverWidget"}));
+    auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
+    QVERIFY(receiver);
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{
+                                     window->probe, child<kvo::ui::KvoWidget>(window, "SigDetMeasurementWidget"),
+                                     receiver}));
 
     QStatusBar *bar = window->statusBar();
     QCOMPARE(bar->objectName(), QStringLiteral("statusBar"));
@@ -235,15 +229,15 @@ void tst_MainWindow::firstStart()
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
     QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
     QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
-    for (const char *name : {"QMeasurementWidget", "ReceiverWidget", "SigDetMeasurementWidget"}) {
+    QCOMPARE(receiver->config(), config);
+    for (const char *name : {"QMeasurementWidget", "SigDetMeasurementWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config, name);
     }
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
-    QCOMPARE(child<QStackedWidget>(window, "stackedWidget")->currentWidget()->objectName(),
-             QStringLiteral("ReceiverWidget"));
+    QCOMPARE(child<QStackedWidget>(window, "stackedWidget")->currentWidget(), receiver);
     QVERIFY(!config->updated());
 }
 
@@ -348,7 +342,7 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
     QCOMPARE(window->currentFile(), path);
     QCOMPARE(AppModel::instance()->configuration()->updated(), unsaved);
     QCOMPARE(window->windowTitle(), (unsaved ? "* " : "") + file + " - KVO7xxK MOX Config Tool 1.5.0");
-    QCOMPARE(child<kvo::ui::KvoWidget>(window, "ReceiverWidget")->config(), AppModel::instance()->configuration());
+    QCOMPARE(window->findChild<kvo::ui::ReceiverWidget *>()->config(), AppModel::instance()->configuration());
 }
 
 void tst_MainWindow::missingDefaultProjectClosesWithoutScan()

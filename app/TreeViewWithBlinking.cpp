@@ -1,5 +1,0 @@
-#include "app/TreeViewWithBlinking.h"
-
-TreeViewWithBlinking::TreeViewWithBlinking(const QWidget *)
-    : QTreeView(nullptr)
-{}

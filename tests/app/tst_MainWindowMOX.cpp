@@ -1,0 +1,428 @@
+#include "TreeFixtures.h"
+
+#include "app/MainWindowMOX.h"
+#include "app/ModulesModel.h"
+#include "app/PlaceholderWidget.h"
+#include "apps/Cache.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
+#include "model/CardModeSetting.h"
+#include "model/KvoConfig.h"
+#include "model/RxSetting.h"
+#include "model/SystemConfig.h"
+#include "model/TxPowerSettings.h"
+#include "support/RowPixels.h"
+#include "support/TestSettings.h"
+#include "ui/EditorFixtures.h"
+#include "ui/KvoWidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeView>
+#include <QtTest>
+
+using kvo::model::AppModel;
+using kvo::model::KvoConfig;
+using kvo::model::NfcType;
+
+namespace {
+
+// The line's window with its high-bit-rate list in view.
+class TestWindow : public kvo::ui::MainWindowMOX
+{
+public:
+    TestWindow()
+        : MainWindowMOX(nullptr)
+    {}
+    const std::vector<kvo::ui::KvoWidget *> &hbrViews() const { return m_hbrViews; }
+};
+
+// A view as the window's tests name it: a placeholder by the view it stands for, any other by class.
+QString viewName(const QWidget *view)
+{
+    if (!view)
+        return QStringLiteral("(none)");
+    if (qobject_cast<const kvo::ui::PlaceholderWidget *>(view))
+        return view->objectName();
+    return QString::fromLatin1(view->metaObject()->className());
+}
+
+QCheckBox *hbrBox(QWidget *window)
+{
+    for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+        if (box->text() == QLatin1String("Show High Baudrates"))
+            return box;
+    }
+    return nullptr;
+}
+
+// A view that draws the user's eye to a module, connected to the window by name.
+class BlinkingView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BlinkingView(QWidget *window)
+        : QWidget(window)
+    {
+        connect(this, SIGNAL(blinkTreeViewItem(QString)), window, SLOT(blinkTreeViewItem(QString)));
+    }
+signals:
+    void blinkTreeViewItem(const QString &text);
+};
+
+} // namespace
+
+// The reader line's window: its tree and the view each module shows, the first view, the
+// receiver pages among the views, the C export and how a configuration reaches every view.
+class tst_MainWindowMOX : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void treeOfTheLine();
+    void pickingShowsItsView_data();
+    void pickingShowsItsView();
+    void discoveryShownAfterStart();
+    void typeFVActionBelongsToWindow();
+    void highBitRateViews();
+    void exportCFiles_data();
+    void exportCFiles();
+    void loadReachesEveryViewLineFirst();
+    void viewBlinksTreeRow();
+    void screenshots();
+
+private:
+    TestWindow *openWindow();
+    QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
+    QWidget *currentView() const
+    {
+        return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
+    }
+    void pick(const QModelIndex &index);
+    QList<kvo::ui::KvoWidget *> kvoViews() const;
+
+    QPointer<TestWindow> m_window;
+};
+
+void tst_MainWindowMOX::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_MainWindowMOX::init()
+{
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    openWindow();
+}
+
+void tst_MainWindowMOX::cleanup()
+{
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+        delete m_window;
+    }
+}
+
+TestWindow *tst_MainWindowMOX::openWindow()
+{
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->resize(1100, 760);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        qWarning("the window was not exposed");
+    return m_window;
+}
+
+// As a click on the row does it.
+void tst_MainWindowMOX::pick(const QModelIndex &index)
+{
+    QItemSelectionModel *selection = tree()->selectionModel();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+// The views on the view base, in stack order.
+QList<kvo::ui::KvoWidget *> tst_MainWindowMOX::kvoViews() const
+{
+    QList<kvo::ui::KvoWidget *> views;
+    const auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    for (int i = 0; i < stack->count(); ++i) {
+        if (auto *view = qobject_cast<kvo::ui::KvoWidget *>(stack->widget(i)))
+            views.append(view);
+    }
+    return views;
+}
+
+void tst_MainWindowMOX::treeOfTheLine()
+{
+    const QAbstractItemModel &model = *tree()->model();
+    QCOMPARE(treeOf(model),
+             (QStringList{"System Configuration",
+                          "System Configuration > System Configuration *",
+                          "RF Configuration",
+                          "RF Configuration > Receiver",
+                          "RF Configuration > Receiver > Type A/B *",
+                          "RF Configuration > Receiver > Type F/V *",
+                          "RF Configuration > Transmitter",
+                          "RF Configuration > Transmitter > Power Settings *",
+                          "RF Configuration > Transmitter > LPCD Settings *",
+                          "RF Configuration > Transmitter > Waveshaping Type A *",
+                          "RF Configuration > Transmitter > Waveshaping Type B *",
+                          "RF Configuration > Transmitter > Waveshaping Type V *",
+                          "RF Configuration > Transmitter > Waveshaping Type F *",
+                          "RF Configuration > Card Mode",
+                          "RF Configuration > Card Mode > Card Mode *",
+                          "Application Configuration",
+                          "Application Configuration > Polling Settings *",
+                          "Applications",
+                          "Applications > Discovery *",
+                          "Applications > EMVCo Loopback *",
+                          "Applications > FeliCa DTE *",
+                          "Applications > NDEF *",
+                          "Applications > Q Measurement *",
+                          "Applications > HCE T4T *",
+                          "Applications > DDPC Measurements *",
+                          "Applications > Signal Detector Measurements *",
+                          "Applications > Debug *",
+                          "Applications > GPIO *"}));
+    QCOMPARE(model.columnCount(), 1);
+    QVERIFY(tree()->isHeaderHidden());
+    QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());
+    QVERIFY(!tree()->isRowHidden(0, QModelIndex()));
+    QVERIFY(tree()->isExpanded(findPath(model, "RF Configuration > Transmitter")));
+}
+
+void tst_MainWindowMOX::pickingShowsItsView_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("view");
+
+    QTest::newRow("system") << "System Configuration > System Configuration" << "kvo::ui::SysConfigWidget";
+    QTest::newRow("system group") << "System Configuration" << "kvo::ui::SysConfigWidget";
+    QTest::newRow("type A/B") << "RF Configuration > Receiver > Type A/B" << "kvo::ui::ReceiverWidget";
+    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V" << "kvo::ui::ReceiverFVWidget";
+    QTest::newRow("receiver") << "RF Configuration > Receiver" << "kvo::ui::ReceiverWidget";
+    QTest::newRow("RF group") << "RF Configuration" << "kvo::ui::ReceiverWidget";
+    QTest::newRow("transmitter") << "RF Configuration > Transmitter" << "kvo::ui::TxPowerSettingsWidget";
+    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings" << "kvo::ui::TxPowerSettingsWidget";
+    QTest::newRow("lpcd") << "RF Configuration > Transmitter > LPCD Settings" << "kvo::ui::TxLpcdWidget";
+    QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A" << "WaveshapingWidgetA";
+    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B" << "WaveshapingWidgetB";
+    QTest::newRow("waveshaping V") << "RF Configuration > Transmitter > Waveshaping Type V" << "WaveshapingWidgetV";
+    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F" << "WaveshapingWidgetF";
+    QTest::newRow("card mode item") << "RF Configuration > Card Mode" << "kvo::ui::CardModeWidget";
+    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget";
+    QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
+    QTest::newRow("applications group") << "Applications" << "DiscoveryWidget";
+    QTest::newRow("discovery") << "Applications > Discovery" << "DiscoveryWidget";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
+    QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
+    QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
+    QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
+    QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "RssiMeasurementWidget";
+    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
+    QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
+    QTest::newRow("gpio") << "Applications > GPIO" << "GpioWidget";
+}
+
+void tst_MainWindowMOX::pickingShowsItsView()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, view);
+    const QModelIndex index = findPath(*tree()->model(), path);
+    QVERIFY(index.isValid());
+    // From another view, so that a view that is already shown cannot pass.
+    pick(findPath(*tree()->model(), path.contains("Discovery") || path == "Applications"
+                                        ? "Applications > GPIO"
+                                        : "Applications > Discovery"));
+    pick(index);
+    QCOMPARE(viewName(currentView()), view);
+}
+
+void tst_MainWindowMOX::discoveryShownAfterStart()
+{
+    QCOMPARE(viewName(currentView()), QStringLiteral("DiscoveryWidget"));
+    QCOMPARE(pathOf(tree()->currentIndex()), QStringLiteral("Applications > Discovery"));
+    QVERIFY(tree()->selectionModel()->isSelected(tree()->currentIndex()));
+    QVERIFY(!AppModel::instance()->configuration()->updated());
+}
+
+void tst_MainWindowMOX::typeFVActionBelongsToWindow()
+{
+    const auto *model = static_cast<const kvo::ui::ModulesModel *>(tree()->model());
+    QAction *typeFV = model->action(model->index(QStringLiteral("Type F/V"), QModelIndex()));
+    QVERIFY(typeFV);
+    QCOMPARE(typeFV->parent(), static_cast<QObject *>(m_window.data()));
+    typeFV->trigger();
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::ReceiverFVWidget"));
+    QVERIFY(!typeFV->isChecked());
+
+    auto *receiver = m_window->findChild<QAction *>(QStringLiteral("actionReceiver"));
+    QCOMPARE(receiver->text(), QStringLiteral("Type A/B"));
+    receiver->trigger();
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::ReceiverWidget"));
+    QVERIFY(receiver->isChecked());
+    QCOMPARE(m_window->findChild<QAction *>(QStringLiteral("actionTransmitter"))->text(),
+             QStringLiteral("Power Settings"));
+
+    // Not among the actions the window's showApp knows.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No view is registered for the module \"Type F/V\""));
+    m_window->showApp(typeFV, false);
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::ReceiverWidget"));
+}
+
+void tst_MainWindowMOX::highBitRateViews()
+{
+    QStringList names;
+    for (const kvo::ui::KvoWidget *view : m_window->hbrViews())
+        names.append(viewName(view));
+    QCOMPARE(names, (QStringList{"WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
+                                 "WaveshapingWidgetF", "kvo::ui::ReceiverFVWidget", "SigDetMeasurementWidget",
+                                 "kvo::ui::ReceiverWidget"}));
+
+    auto *a212 = m_window->findChild<QGroupBox *>(QStringLiteral("typeA212Group"));
+    auto *v053 = m_window->findChild<QGroupBox *>(QStringLiteral("typeV053groupBox"));
+    QVERIFY(!a212->isHidden());
+    QVERIFY(!v053->isHidden());
+    hbrBox(m_window)->click();
+    QVERIFY(a212->isHidden());
+    QVERIFY(v053->isHidden());
+    QVERIFY(!m_window->findChild<QGroupBox *>(QStringLiteral("typeV026groupBox"))->isHidden());
+}
+
+void tst_MainWindowMOX::exportCFiles_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("written") << true;
+    QTest::newRow("no such folder") << false;
+}
+
+void tst_MainWindowMOX::exportCFiles()
+{
+    QFETCH(bool, folderExists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = folderExists ? dir.path() : dir.filePath(QStringLiteral("missing"));
+
+    QString errorText;
+    const bool failed = m_window->exportCFiles(folder, errorText);
+    QCOMPARE(failed, !folderExists);
+    QCOMPARE(errorText.isEmpty(), folderExists);
+    for (const char *name : {"kvo_NSC_RfConfigVal.c", "kvo_NSC_RfConfigVal.h"}) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        QCOMPARE(file.exists(), folderExists);
+        if (!folderExists)
+            continue;
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        // Without a current project file the origin is the extension alone.
+        QVERIFY(text.contains(QRegularExpression(R"(Input file\s*:\s*\.vltmox\b)")));
+        QVERIFY(text.contains(QRegularExpression(R"(Config Tool version\s*:\s*1\.5\.0\b)")));
+        QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    }
+}
+
+void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
+{
+    // A project whose F-212 and A-106 thresholds the receiver pages must clamp: each clamp marks
+    // the configuration, at the moment its page is bound.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clamped.vltmox"));
+    KvoConfig *current = AppModel::instance()->configuration();
+    current->rxSettings(NfcType::TypeF_212)->rxThreshold = 3000000;
+    current->rxSettings(NfcType::TypeA_106)->rxThreshold = 3000000;
+    QVERIFY(AppModel::instance()->saveConfiguration(path));
+
+    QString errorText;
+    bool upgraded = true;
+    QVERIFY2(AppModel::instance()->loadConfiguration(path, errorText, upgraded, QStringLiteral("MOX"), true),
+             qPrintable(errorText));
+    KvoConfig *loaded = AppModel::instance()->configuration();
+    QVERIFY(loaded != current);
+    QVERIFY(!loaded->updated());
+
+    // At each clamp: which views have the configuration already.
+    QList<QStringList> boundAtClamp;
+    connect(loaded, &KvoConfig::updatedChanged, this, [this, loaded, &boundAtClamp](bool updated) {
+        if (!updated)
+            return;
+        QStringList bound;
+        for (const kvo::ui::KvoWidget *view : kvoViews()) {
+            if (view->config() == loaded)
+                bound.append(viewName(view));
+        }
+        boundAtClamp.append(bound);
+        loaded->setUpdated(false);
+    });
+    m_window->updateUiModel();
+
+    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
+                                "DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
+                                "WaveshapingWidgetF"};
+    QCOMPARE(boundAtClamp.size(), 2);
+    QCOMPARE(boundAtClamp.at(0), lineViews);
+    const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "GpioWidget", "kvo::ui::ReceiverWidget"};
+    QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
+
+    // In the end every view has it, the plain editors listen to its settings, and the clamped
+    // values stand in an unmarked configuration.
+    for (const kvo::ui::KvoWidget *view : kvoViews())
+        QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
+    QCOMPARE(kvoViews().size(), 16);
+    QVERIFY(receiverCount(loaded->appConfigPolling(), SIGNAL(settingsUpdated())) > 0);
+    QVERIFY(receiverCount(loaded->cardModeSetting(), SIGNAL(settingsUpdated())) > 0);
+    QVERIFY(receiverCount(loaded->txPowerSettings(), SIGNAL(settingsUpdated())) > 0);
+    QVERIFY(receiverCount(loaded->systemConfig(), SIGNAL(settingsUpdated())) > 0);
+    QCOMPARE(loaded->rxSettings(NfcType::TypeF_212)->rxThreshold, 2097151);
+    QCOMPARE(loaded->rxSettings(NfcType::TypeA_106)->rxThreshold, 2097151);
+    QVERIFY(!loaded->updated());
+}
+
+void tst_MainWindowMOX::viewBlinksTreeRow()
+{
+    BlinkingView view(m_window);
+    const QModelIndex powerSettings = findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
+    QVERIFY(rowDrawn(*tree(), powerSettings));
+    emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rowDrawn(*tree(), powerSettings), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
+}
+
+void tst_MainWindowMOX::screenshots()
+{
+    if (qEnvironmentVariableIsEmpty("KVO_SHOTS"))
+        QSKIP("set KVO_SHOTS to a folder to take the pictures");
+    QVERIFY(saveShot(*m_window, QStringLiteral("mox-start")));
+    pick(findPath(*tree()->model(), "RF Configuration > Receiver > Type A/B"));
+    QVERIFY(saveShot(*m_window, QStringLiteral("mox-receiver-ab-hbr-on")));
+    hbrBox(m_window)->click();
+    QVERIFY(saveShot(*m_window, QStringLiteral("mox-receiver-ab-hbr-off")));
+    hbrBox(m_window)->click();
+    pick(findPath(*tree()->model(), "RF Configuration > Receiver > Type F/V"));
+    QVERIFY(saveShot(*m_window, QStringLiteral("mox-receiver-fv")));
+}
+
+// The window parses the program's command line: QtTest's own options stay away from it.
+int main(int argc, char *argv[])
+{
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_MainWindowMOX test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MainWindowMOX.moc"

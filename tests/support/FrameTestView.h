@@ -1,0 +1,44 @@
+#pragma once
+
+#include "apps/HipMeasurement.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+// Stands in for a view while there is no view base: it connects a board application as a view
+// does (the run's signals queued to the GUI thread, the firmware question directly), answers the
+// question and records how each run went, in order: "started", "aborted", "finished".
+class FrameTestView : public QObject
+{
+public:
+    void attach(kvo::apps::HipMeasurement &app)
+    {
+        connect(&app, &kvo::apps::HipMeasurement::measurementStarted, this, [this] { log.append(QStringLiteral("started")); });
+        connect(&app, &kvo::apps::HipMeasurement::aborted, this, [this](const QString &text) {
+            log.append(QStringLiteral("aborted"));
+            abortTexts.append(text);
+        });
+        connect(&app, &kvo::apps::HipMeasurement::measurementFinished, this,
+                [this] { log.append(QStringLiteral("finished")); });
+        connect(
+            &app, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this,
+            [this](bool &doUpgrade) {
+                ++questions;
+                if (whileAsking)
+                    whileAsking();
+                doUpgrade = upgradeAnswer;
+            },
+            Qt::DirectConnection);
+    }
+
+    [[nodiscard]] int count(const QString &entry) const { return int(log.count(entry)); }
+    [[nodiscard]] bool finished() const { return log.contains(QStringLiteral("finished")); }
+
+    bool upgradeAnswer = false;         // the user's answer to the firmware question
+    std::function<void()> whileAsking;  // runs while the question is shown, as a dialog's loop would
+    int questions = 0;
+    QStringList log;
+    QStringList abortTexts;
+};
