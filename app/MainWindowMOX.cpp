@@ -9,6 +9,7 @@
 #include "ui/CardModeWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
+#include "ui/WaveshapingWidget.h"
 
 #include "ui_MainWindow.h"
 
@@ -32,10 +33,10 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_hceApplicationWidget = new PlaceholderWidget(this, QStringLiteral("HCEApplicationWidget"));
     m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
     m_appConfigPollingWidget = new AppConfigPollingWidget(this);
-    m_waveshapingWidgetA = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetA"));
-    m_waveshapingWidgetB = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetB"));
-    m_waveshapingWidgetV = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetV"));
-    m_waveshapingWidgetF = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetF"));
+    m_waveshapingWidgetA = new WaveshapingWidget(this, kvo::model::NfcBaseType::A);
+    m_waveshapingWidgetB = new WaveshapingWidget(this, kvo::model::NfcBaseType::B);
+    m_waveshapingWidgetV = new WaveshapingWidget(this, kvo::model::NfcBaseType::V);
+    m_waveshapingWidgetF = new WaveshapingWidget(this, kvo::model::NfcBaseType::F);
     m_rssiMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("RssiMeasurementWidget"));
     m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
     m_gpioWidget = new PlaceholderWidget(this, QStringLiteral("GpioWidget"));

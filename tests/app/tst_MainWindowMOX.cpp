@@ -15,6 +15,7 @@
 #include "support/TestSettings.h"
 #include "ui/EditorFixtures.h"
 #include "ui/KvoWidget.h"
+#include "ui/WaveshapingWidget.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,13 +43,16 @@ public:
     const std::vector<kvo::ui::KvoWidget *> &hbrViews() const { return m_hbrViews; }
 };
 
-// A view as the window's tests name it: a placeholder by the view it stands for, any other by class.
+// A view as the window's tests name it: a placeholder by the view it stands for, any other by class
+// (a waveshaping page with its base type).
 QString viewName(const QWidget *view)
 {
     if (!view)
         return QStringLiteral("(none)");
     if (qobject_cast<const kvo::ui::PlaceholderWidget *>(view))
         return view->objectName();
+    if (const auto *page = qobject_cast<const kvo::ui::WaveshapingWidget *>(view))
+        return QStringLiteral("kvo::ui::WaveshapingWidget ") + QLatin1Char("ABFV"[int(page->baseType())]);
     return QString::fromLatin1(view->metaObject()->className());
 }
 
@@ -218,10 +222,10 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("transmitter") << "RF Configuration > Transmitter" << "kvo::ui::TxPowerSettingsWidget";
     QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings" << "kvo::ui::TxPowerSettingsWidget";
     QTest::newRow("lpcd") << "RF Configuration > Transmitter > LPCD Settings" << "kvo::ui::TxLpcdWidget";
-    QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A" << "WaveshapingWidgetA";
-    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B" << "WaveshapingWidgetB";
-    QTest::newRow("waveshaping V") << "RF Configuration > Transmitter > Waveshaping Type V" << "WaveshapingWidgetV";
-    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F" << "WaveshapingWidgetF";
+    QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A" << "kvo::ui::WaveshapingWidget A";
+    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B" << "kvo::ui::WaveshapingWidget B";
+    QTest::newRow("waveshaping V") << "RF Configuration > Transmitter > Waveshaping Type V" << "kvo::ui::WaveshapingWidget V";
+    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F" << "kvo::ui::WaveshapingWidget F";
     QTest::newRow("card mode item") << "RF Configuration > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
@@ -289,8 +293,8 @@ void tst_MainWindowMOX::highBitRateViews()
     QStringList names;
     for (const kvo::ui::KvoWidget *view : m_window->hbrViews())
         names.append(viewName(view));
-    QCOMPARE(names, (QStringList{"WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
-                                 "WaveshapingWidgetF", "kvo::ui::ReceiverFVWidget", "SigDetMeasurementWidget",
+    QCOMPARE(names, (QStringList{"kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
+                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F", "kvo::ui::ReceiverFVWidget", "SigDetMeasurementWidget",
                                  "kvo::ui::ReceiverWidget"}));
 
     auto *a212 = m_window->findChild<QGroupBox *>(QStringLiteral("typeA212Group"));
@@ -370,8 +374,9 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     m_window->updateUiModel();
 
     const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
-                                "DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
-                                "WaveshapingWidgetF"};
+                                "DiscoveryWidget", "HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
+                                "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget V",
+                                "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
     const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "GpioWidget", "kvo::ui::ReceiverWidget"};
