@@ -116,15 +116,6 @@ std::vector<Bytes> gpioRecordsSent(const VirtualBoard &board)
     return records;
 }
 
-bool stopSent(const VirtualBoard &board)
-{
-    for (const Bytes &frame : hostFrames(board, START_STOP)) {
-        if (frame.size() > 3 && frame[3] == 0)
-            return true;
-    }
-    return false;
-}
-
 // Pins 1..8 all inputs without flags: 00 00 00 per pin.
 const QByteArray ALL_INPUTS = "000000 000000 000000 000000 000000 000000 000000 000000";
 
@@ -166,18 +157,12 @@ GpioApp &tst_GpioApp::makeApp()
 
 bool tst_GpioApp::startAndWaitRunning()
 {
-    m_app->start();
-    return QTest::qWaitFor([this] { return m_view->log.contains(QStringLiteral("started")) || m_view->finished(); },
-                           RUN_TIMEOUT_MS) &&
-           !m_view->finished();
+    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS);
 }
 
 bool tst_GpioApp::waitEnded()
 {
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) || !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
 }
 
 void tst_GpioApp::record_data()
@@ -262,7 +247,7 @@ void tst_GpioApp::startWritesRecordTwiceThenRuns()
     QVERIFY(timer.elapsed() < 2000);
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
-    QVERIFY(stopSent(board()));
+    QVERIFY(applicationStopSent(board()));
     QCOMPARE(board().runningApplication(), uint8_t(0));
 }
 
@@ -301,7 +286,7 @@ void tst_GpioApp::corruptStatusEventEndsRun()
     QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::CommunicationError)));
     for (const QList<QVariant> &signal : levels)
         QCOMPARE(signal.at(0).value<Levels>().size(), size_t(8));
-    QVERIFY(stopSent(board()));
+    QVERIFY(applicationStopSent(board()));
 }
 
 // A changed output reaches the board in the next pass, and the board's status event shows it.
@@ -347,7 +332,7 @@ void tst_GpioApp::startRefused()
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
     QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::InitializationFailed, boardStatus(0x0004))));
-    QCOMPARE(stopSent(board()), stopped);
+    QCOMPARE(applicationStopSent(board()), stopped);
 }
 
 void tst_GpioApp::recordRefusedWhileRunning()
@@ -372,7 +357,7 @@ void tst_GpioApp::unplugMidRun()
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
     QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::ConnectionLost)));
-    QVERIFY(!stopSent(board()));
+    QVERIFY(!applicationStopSent(board()));
 }
 
 QTEST_GUILESS_MAIN(tst_GpioApp)

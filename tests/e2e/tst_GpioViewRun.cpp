@@ -3,13 +3,14 @@
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
 #include "apps/HipMeasurement.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/GpioSetting.h"
@@ -24,7 +25,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -97,16 +97,6 @@ QString abortText(HipAbortStatus status)
     return QString::fromUtf8(HipAbortException(status, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), {}).what());
 }
 
-int overrideCursorDepth()
-{
-    int depth = 0;
-    for (; QGuiApplication::overrideCursor(); ++depth)
-        QGuiApplication::restoreOverrideCursor();
-    for (int i = 0; i < depth; ++i)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
-}
-
 ViewRun gpioRun()
 {
     // The pins' record goes out at the start and once more in the first pass.
@@ -140,8 +130,7 @@ void tst_GpioViewRun::init()
 {
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     // No earlier launch left a port pair: the view's start must find its own.
     Cache::instance()->clear();
 }
@@ -150,8 +139,7 @@ void tst_GpioViewRun::cleanup()
 {
     m_window.reset();
     m_board.reset();
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    clearOverrideCursors();
     AppModel::instance()->setMeasurementRunning(nullptr);
     m_statusTexts.clear();
 }

@@ -1,11 +1,12 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
@@ -20,7 +21,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QtTest>
@@ -80,7 +80,6 @@ private:
     QRadioButton *highButton(int number) const { return control<QRadioButton>(5, number); }
     QRadioButton *lowButton(int number) const { return control<QRadioButton>(6, number); }
     QString code() const { return child<QTextBrowser>(m_view, "code")->toPlainText(); }
-    void configurePort(const QVariant &stored);
 
     BoardRegistry m_registry;
     QString m_gonePort; // a board's port that went away
@@ -96,16 +95,6 @@ void makeOutput(GpioSetting &pin, bool high = false)
 {
     kvo::model::setSetting(&pin, pin.input, false);
     kvo::model::setSetting(&pin, pin.value, high);
-}
-
-int overrideCursorDepth()
-{
-    int depth = 0;
-    for (; QGuiApplication::overrideCursor(); ++depth)
-        QGuiApplication::restoreOverrideCursor();
-    for (int i = 0; i < depth; ++i)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
 }
 
 } // namespace
@@ -135,19 +124,8 @@ void tst_GpioWidget::cleanup()
 {
     m_window.reset();
     m_config.reset();
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    clearOverrideCursors();
     kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
-}
-
-void tst_GpioWidget::configurePort(const QVariant &stored)
-{
-    QSettings settings;
-    const QString key = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
-    if (stored.isValid())
-        settings.setValue(key, stored);
-    else
-        settings.remove(key);
 }
 
 void tst_GpioWidget::freshViewShowsInputsLow()
@@ -426,7 +404,7 @@ void tst_GpioWidget::startWithoutPort()
 {
     QFETCH(QVariant, stored);
     QFETCH(QString, title);
-    configurePort(stored.toString() == QLatin1String("GONE") ? QVariant(m_gonePort) : stored);
+    storeConfiguredPort(stored.toString() == QLatin1String("GONE") ? QVariant(m_gonePort) : stored);
     m_view->setConfig(m_config.get());
 
     ModalAnswerer answerer;
