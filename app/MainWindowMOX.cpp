@@ -7,6 +7,7 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/GpioWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 #include "ui/WaveshapingWidget.h"
@@ -39,7 +40,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_waveshapingWidgetF = new WaveshapingWidget(this, kvo::model::NfcBaseType::F);
     m_rssiMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("RssiMeasurementWidget"));
     m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
-    m_gpioWidget = new PlaceholderWidget(this, QStringLiteral("GpioWidget"));
+    m_gpioWidget = new GpioWidget(this);
     for (QWidget *view : std::initializer_list<QWidget *>{
              m_receiverFVWidget, m_cardModeWidget, m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget,
              m_hceApplicationWidget, m_txPowerSettingsWidget, m_appConfigPollingWidget, m_waveshapingWidgetA,

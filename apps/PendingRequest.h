@@ -45,6 +45,13 @@ public:
         return m_value;
     }
 
+    // Worker: a copy of the request, pending or not, which stays as it is.
+    [[nodiscard]] T peek() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_value;
+    }
+
 private:
     Mutex &m_mutex;
     T m_value;

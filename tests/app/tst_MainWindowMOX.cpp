@@ -239,7 +239,7 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "RssiMeasurementWidget";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
     QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
-    QTest::newRow("gpio") << "Applications > GPIO" << "GpioWidget";
+    QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget";
 }
 
 void tst_MainWindowMOX::pickingShowsItsView()
@@ -379,7 +379,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
                                 "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
-    const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "GpioWidget", "kvo::ui::ReceiverWidget"};
+    const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "kvo::ui::GpioWidget", "kvo::ui::ReceiverWidget"};
     QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
 
     // In the end every view has it, the plain editors listen to its settings, and the clamped

@@ -126,16 +126,6 @@ QList<uint8_t> foldedCommands(const VirtualBoard &board)
     return folded;
 }
 
-// Whether the board was told to stop its application (0x9C with application 0).
-bool stopSent(const VirtualBoard &board)
-{
-    for (const Bytes &frame : hostFrames(board, START_STOP)) {
-        if (frame.size() > 3 && frame[3] == 0)
-            return true;
-    }
-    return false;
-}
-
 // Holds the worker inside a pass of its event loop (in handleUpdateRequests, the pass lock taken)
 // until released.
 struct PassHold
@@ -211,18 +201,12 @@ FrameTestApp &tst_HipApplication::makeApp(RequiredConfiguration required)
 
 bool tst_HipApplication::startAndWaitRunning()
 {
-    m_app->start();
-    return QTest::qWaitFor([this] { return m_view->log.contains(QStringLiteral("started")) || m_view->finished(); },
-                           RUN_TIMEOUT_MS) &&
-           !m_view->finished();
+    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS);
 }
 
 bool tst_HipApplication::waitEnded()
 {
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) || !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
 }
 
 bool tst_HipApplication::causePass()
@@ -392,7 +376,7 @@ void tst_HipApplication::runEndsOnce()
         QCOMPARE(m_view->abortTexts.first(), abortText);
     const QList<uint8_t> sent = hostCommands(board());
     QCOMPARE(sent.contains(0xB0) || sent.contains(0x89) || sent.contains(START_STOP), connected);
-    QCOMPARE(stopSent(board()), stopped);
+    QCOMPARE(applicationStopSent(board()), stopped);
 
     // An ended run takes abort() quietly.
     m_app->abort();
@@ -428,7 +412,7 @@ void tst_HipApplication::systemStatusEvent()
     QVERIFY(waitEnded());
     QCOMPARE(m_view->abortTexts, abortText.isEmpty() ? QStringList() : QStringList(abortText));
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
-    QVERIFY(stopSent(board()));
+    QVERIFY(applicationStopSent(board()));
 }
 
 void tst_HipApplication::badFrameEndsRun_data()
@@ -497,7 +481,7 @@ void tst_HipApplication::unplugMidRun()
     QVERIFY2(timer.elapsed() < 3000, "the run must end on the loss, not on a time-out");
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
     QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::ConnectionLost)));
-    QVERIFY(!stopSent(board()));
+    QVERIFY(!applicationStopSent(board()));
     // The worker slept between its passes rather than spinning on the dead port.
     QVERIFY2(m_app->passes().size() < 5, qPrintable(QString::number(m_app->passes().size())));
 }
@@ -660,7 +644,7 @@ void tst_HipApplication::hungWorkerReportedOnceAndLeftBehind()
     QVERIFY(app.wait(RUN_TIMEOUT_MS));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QVERIFY(stopSent(board()));
+    QVERIFY(applicationStopSent(board()));
     m_app.reset();
 }
 

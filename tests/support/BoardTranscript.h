@@ -44,3 +44,13 @@ inline std::vector<std::vector<uint8_t>> hostFrames(const kvo::vboard::VirtualBo
     }
     return frames;
 }
+
+// Whether the board was told to stop its application (0x9C with application 0).
+inline bool applicationStopSent(const kvo::vboard::VirtualBoard &board)
+{
+    for (const std::vector<uint8_t> &frame : hostFrames(board, 0x9C)) {
+        if (frame.size() > 3 && frame[3] == 0)
+            return true;
+    }
+    return false;
+}

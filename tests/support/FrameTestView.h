@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -34,6 +35,21 @@ public:
     }
 
     [[nodiscard]] int count(const QString &entry) const { return int(log.count(entry)); }
+    // Starts the attached app; true once it runs, false when its run ended first or timeoutMs passed.
+    [[nodiscard]] bool startAndWaitRunning(kvo::apps::HipMeasurement &app, int timeoutMs)
+    {
+        app.start();
+        return QTest::qWaitFor([this] { return log.contains(QStringLiteral("started")) || finished(); }, timeoutMs) &&
+               !finished();
+    }
+    // Waits for the end of the attached app's run and for everything it sent here.
+    [[nodiscard]] bool waitEnded(kvo::apps::HipMeasurement &app, int timeoutMs)
+    {
+        if (!QTest::qWaitFor([this] { return finished(); }, timeoutMs) || !app.wait(timeoutMs))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
     [[nodiscard]] bool finished() const { return log.contains(QStringLiteral("finished")); }
 
     bool upgradeAnswer = false;         // the user's answer to the firmware question

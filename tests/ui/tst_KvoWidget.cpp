@@ -1,9 +1,10 @@
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "hip/RfConfiguration.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -19,7 +20,6 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -105,22 +105,6 @@ private:
     void relayRequest(bool &doUpgrade) { emit question(doUpgrade); }
 };
 
-int overrideCursorDepth()
-{
-    int depth = 0;
-    for (; QGuiApplication::overrideCursor(); ++depth)
-        QGuiApplication::restoreOverrideCursor();
-    for (int i = 0; i < depth; ++i)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
-}
-
-void clearOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 // The future's error code once it is ready, or no value when it holds a result.
 std::optional<std::future_errc> futureError(std::future<unsigned short> &future)
 {
@@ -184,8 +168,6 @@ private slots:
     void destructionRemovesOwnDatFileOnly();
 
 private:
-    void configurePort(const QVariant &stored);
-
     BoardRegistry m_registry;
     std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
     QString m_port;
@@ -216,7 +198,7 @@ void tst_KvoWidget::initTestCase()
 
 void tst_KvoWidget::init()
 {
-    configurePort(m_port);
+    storeConfiguredPort(m_port);
     KvoWidget::setForcedExternalDatFile(QString());
     Cache::instance()->clear();
     clearOverrideCursors();
@@ -232,16 +214,6 @@ void tst_KvoWidget::cleanup()
     m_window.reset();
     clearOverrideCursors();
     kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
-}
-
-void tst_KvoWidget::configurePort(const QVariant &stored)
-{
-    QSettings settings;
-    const QString key = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
-    if (stored.isValid())
-        settings.setValue(key, stored);
-    else
-        settings.remove(key);
 }
 
 void tst_KvoWidget::prepareWithoutUsablePort_data()
@@ -268,7 +240,7 @@ void tst_KvoWidget::prepareWithoutUsablePort()
     QFETCH(QString, title);
     QFETCH(QString, text);
     QFETCH(bool, parentIsView);
-    configurePort(stored.toString() == QLatin1String("GONE") ? QVariant(m_gonePort) : stored);
+    storeConfiguredPort(stored.toString() == QLatin1String("GONE") ? QVariant(m_gonePort) : stored);
     Cache::instance()->set(kvo::hip::RfConfiguration{QStringLiteral("earlier.dat")});
 
     ModalAnswerer answerer;
