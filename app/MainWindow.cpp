@@ -21,6 +21,7 @@
 #include "model/version.h"
 #include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
+#include "ui/LoadDefaultDialog.h"
 #include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
 #include "ui/TreeViewWithBlinking.h"
@@ -97,6 +98,8 @@ QString lineName()
 constexpr qsizetype MAX_RECENT_FILES = 10;
 // How long the status bar tells where the C files went.
 constexpr int EXPORTED_MESSAGE_MS = 5000;
+// How long the status bar tells that the port was lost.
+constexpr int PORT_ERROR_MESSAGE_MS = 3000;
 
 QString recentFilesKey()
 {
@@ -193,6 +196,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
+    connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::serialPortErrorDetected, this,
+            &MainWindow::serialPortError);
 
     m_ui->modulesDockWidget->setFloating(false);
     m_ui->dockWidgetLog->setFloating(false);
@@ -358,6 +363,7 @@ void MainWindow::loadView()
     if (!AppModel::instance()->loadDefaultConfiguration(QString(m_boardData))) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
+        m_closingWithoutDefault = true;
         QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
                              QMessageBox::Ok);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -643,6 +649,8 @@ void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
 
 void MainWindow::updateComPortStatus()
 {
+    if (m_closingWithoutDefault)
+        return;
     const QStringList devices = kvo::config::getSerialDeviceNames();
     QSettings settings;
     qsizetype count = std::min(devices.size(), m_comPortLabels.size());
@@ -686,12 +694,60 @@ void MainWindow::runConnectionWizard(bool force)
         return;
     }
     if (found && *found && *found != m_boardData) {
-        m_boardData = *found;
+        kvo::model::BoardData setup = *found;
+        // On the heap: a window that goes away during the modal loop takes the offer with it.
+        const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
+        const bool accepted = offer->exec() == QDialog::Accepted;
+        if (!alive) {
+            s_wizardRunning = false;
+            return;
+        }
+        delete offer.data();
+        if (accepted && loadDefault(QString(setup)))
+            updateStatusBar(setup);
+        // Also when declined: the board is known now, so only the button scans again.
+        m_boardData = setup;
         m_boardTypeLabel->setText(m_boardData.board);
+        applySetupToModules(m_boardData);
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
     s_wizardRunning = false;
+}
+
+void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)
+{
+    const bool iotBoard = setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT ||
+                          setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT_LEGACY;
+    if (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB) {
+        m_sysConfigWidget->setDcDcConfigEnabled(false);
+        const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
+        QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
+        selection->select(discovery, QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_sysConfigWidget->setDcDcConfigEnabled(true);
+    }
+    const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
+    if (iotBoard)
+        m_modulesModel->disableRow(gpio);
+    else
+        m_modulesModel->enableRow(gpio);
+    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
+    if (setup.chip == QLatin1String("KVO716K"))
+        m_modulesModel->disableRow(emvco);
+    else
+        m_modulesModel->enableRow(emvco);
+}
+
+void MainWindow::serialPortError(QSerialPort::SerialPortError error)
+{
+    qCWarning(lcUi) << "Serial port error" << error;
+    if (auto *view = qobject_cast<KvoWidget *>(AppModel::instance()->measurementRunning()))
+        view->stopApp();
+    QMessageBox::critical(this, tr("Serial port error!"),
+                          tr("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
+    statusBar()->showMessage(tr("Port error. Please, reset and reconnect the device!"), PORT_ERROR_MESSAGE_MS);
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,

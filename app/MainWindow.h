@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMainWindow>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -104,6 +105,9 @@ public: // what tests put in place of the file dialogs and the clock
     void setClock(Clock clock);
 
 public: // board status
+    // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
+    // no board is known.
+    const kvo::model::BoardData &boardData() const { return m_boardData; }
     // Loads the default project of a set-up (empty: the line's generic one) after the
     // unsaved-data question; true when it was loaded.
     [[nodiscard]] bool loadDefault(const QString &setupName);
@@ -115,6 +119,8 @@ public: // board status
     // Scans for boards with the connection wizard; without force only while no complete set-up
     // is known. Never nested.
     void runConnectionWizard(bool force);
+    // A lost serial port: stops the running application and tells the user.
+    void serialPortError(QSerialPort::SerialPortError error);
 
 public: // exports
     // Writes "NSC_RF_CONFIG.dat" into the folder; a failure is reported in a message box.
@@ -169,6 +175,8 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
+    // The module tree and the system page as the board of the set-up needs them.
+    void applySetupToModules(const kvo::model::BoardData &setup);
     // Save As: true only when a file was chosen and written.
     [[nodiscard]] bool chooseFileAndSave();
     // The folder dialog of the exports; empty when it was cancelled.
@@ -190,6 +198,7 @@ private:
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
+    bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     DialogRunner m_runDialog;
     Clock m_clock;
 
