@@ -327,19 +327,35 @@ void tst_BoardStatus::unplugForgetsSetupAndReplugScans()
 void tst_BoardStatus::wizardNeverNested()
 {
     openLoadedWindow();
-    // No board: the wizard stays open until it is aborted.
+    // No board: the wizard finds none and stays open until it is aborted.
     QVERIFY(unplugAndSettle(*m_board));
     int dialogsWhileOpen = -1;
+    int nestedWindows = 0;
     ModalAnswerer answerer;
     answerer.then([&](QWidget *dialog) {
-        // A second press, a forced run and a port refresh (which a port arriving or leaving runs),
-        // all while the dialog is open.
+        // A nested run would wait in a dialog of its own: closed here, so that it fails the test
+        // rather than hanging it.
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, dialog, [&nestedWindows, dialog] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *other = qobject_cast<QDialog *>(widget);
+                if (other && other != dialog && other->isVisible()) {
+                    ++nestedWindows;
+                    other->reject();
+                }
+            }
+        });
+        watchdog.start(500);
+        // A second press, a forced run, a port refresh and the board arriving, all while the
+        // dialog is open.
         pressWizardButton();
         m_window->runConnectionWizard(true);
         m_window->updateComPortStatus();
+        QVERIFY(plugAndSettle(*m_board));
+        // A scan's dialog lives until its run ends; the arrival may have ended this one's search.
         dialogsWhileOpen = 0;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && widget->metaObject()->className() == CONNECTION_DIALOG)
+        for (const QDialog *open : m_window->findChildren<QDialog *>()) {
+            if (open->metaObject()->className() == CONNECTION_DIALOG)
                 ++dialogsWhileOpen;
         }
         qobject_cast<QDialog *>(dialog)->reject();
@@ -349,14 +365,16 @@ void tst_BoardStatus::wizardNeverNested()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().className, CONNECTION_DIALOG);
     QCOMPARE(dialogsWhileOpen, 1);
+    QCOMPARE(nestedWindows, 0);
     QVERIFY(!m_window->boardData());
 
-    // The run is over: the button scans again.
+    // The run is over: the button scans again, and finds the board.
     ModalAnswerer again;
-    again.reject();
+    again.then([](QWidget *) {}).reject(); // the scan, which ends by itself; the offer
     pressWizardButton();
     QVERIFY(again.done());
     QCOMPARE(again.seen().first().className, CONNECTION_DIALOG);
+    QCOMPARE(again.seen().last().title, QStringLiteral("Load default RF-Config?"));
 }
 
 void tst_BoardStatus::completeSetupOnlyButtonScans()
