@@ -15,10 +15,13 @@
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
+#include "model/KvoRfDatWriter.h"
 #include "model/databundle.h"
+#include "model/pathutils.h"
 #include "model/version.h"
 #include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
+#include "ui/LoadDefaultDialog.h"
 #include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
 #include "ui/TreeViewWithBlinking.h"
@@ -34,11 +37,17 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -46,6 +55,7 @@
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <mutex>
@@ -84,6 +94,41 @@ QString lineName()
     return version::DiversityNames.value(version::THIS_DIVERSITY);
 }
 
+// The recent-files list keeps this many of the newest files.
+constexpr qsizetype MAX_RECENT_FILES = 10;
+// How long the status bar tells where the C files went.
+constexpr int EXPORTED_MESSAGE_MS = 5000;
+// How long the status bar tells that the port was lost.
+constexpr int PORT_ERROR_MESSAGE_MS = 3000;
+
+QString recentFilesKey()
+{
+    return kvo::config::LAST_USED_FILELIST_KEY + lineName();
+}
+
+// The stored recent files, newest first, without the empty parts a hand-edited value may hold.
+QStringList storedFileList()
+{
+    return QSettings().value(recentFilesKey()).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+QString lastUsedDir()
+{
+    return QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString();
+}
+
+// The form of a folder handed to the writers; the folder itself where it has no other form.
+QString accessibleFolder(const QString &folder)
+{
+    const QString accessible = kvo::model::makePathAccessible(folder);
+    return accessible.isEmpty() ? folder : accessible;
+}
+
+QStringList execDialog(QFileDialog &dialog)
+{
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
 } // namespace
 
 MainWindow *MainWindow::m_instance = nullptr;
@@ -109,6 +154,8 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui_MainWindow>())
     , m_modulesModel(new ModulesModel(this))
+    , m_runDialog(&execDialog)
+    , m_clock(&QDateTime::currentDateTime)
 {
     kvo::config::initAssetsBundle();
     kvo::model::initDataBundle();
@@ -149,6 +196,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
+    connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::serialPortErrorDetected, this,
+            &MainWindow::serialPortError);
 
     m_ui->modulesDockWidget->setFloating(false);
     m_ui->dockWidgetLog->setFloating(false);
@@ -161,6 +210,7 @@ MainWindow::MainWindow(QWidget *parent)
             [](bool visible) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, visible); });
     connect(m_ui->pushButtonCopyLog, &QPushButton::pressed, this, &MainWindow::copyLogToClipboard);
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
+    setFileListMenuEntries();
 
     m_connectionWizardButton = new QPushButton(this);
     m_connectionWizardButton->setStyleSheet(QStringLiteral("QPushButton { background: palette(light); }"));
@@ -313,6 +363,7 @@ void MainWindow::loadView()
     if (!AppModel::instance()->loadDefaultConfiguration(QString(m_boardData))) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
+        m_closingWithoutDefault = true;
         QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
                              QMessageBox::Ok);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -511,6 +562,7 @@ void MainWindow::loadFile(const QString &path)
     bool upgraded = false;
     if (AppModel::instance()->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
         setCurrentFile(path);
+        addToFileList(path);
         m_loadedWithUpgrade = upgraded;
         updateUiModel();
         if (!errorText.isEmpty()) {
@@ -543,9 +595,8 @@ bool MainWindow::checkForUnsaved()
         buttons->setCenterButtons(true);
     switch (box.exec()) {
     case QMessageBox::SaveAll:
-        saveAs();
         // Only a written project lets the operation discard it.
-        return !AppModel::instance()->updatedByUi();
+        return chooseFileAndSave();
     case QMessageBox::Discard:
         return true;
     default:
@@ -598,6 +649,8 @@ void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
 
 void MainWindow::updateComPortStatus()
 {
+    if (m_closingWithoutDefault)
+        return;
     const QStringList devices = kvo::config::getSerialDeviceNames();
     QSettings settings;
     qsizetype count = std::min(devices.size(), m_comPortLabels.size());
@@ -641,12 +694,60 @@ void MainWindow::runConnectionWizard(bool force)
         return;
     }
     if (found && *found && *found != m_boardData) {
-        m_boardData = *found;
+        kvo::model::BoardData setup = *found;
+        // On the heap: a window that goes away during the modal loop takes the offer with it.
+        const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
+        const bool accepted = offer->exec() == QDialog::Accepted;
+        if (!alive) {
+            s_wizardRunning = false;
+            return;
+        }
+        delete offer.data();
+        if (accepted && loadDefault(QString(setup)))
+            updateStatusBar(setup);
+        // Also when declined: the board is known now, so only the button scans again.
+        m_boardData = setup;
         m_boardTypeLabel->setText(m_boardData.board);
+        applySetupToModules(m_boardData);
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
     s_wizardRunning = false;
+}
+
+void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)
+{
+    const bool iotBoard = setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT ||
+                          setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT_LEGACY;
+    if (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB) {
+        m_sysConfigWidget->setDcDcConfigEnabled(false);
+        const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
+        QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
+        selection->select(discovery, QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_sysConfigWidget->setDcDcConfigEnabled(true);
+    }
+    const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
+    if (iotBoard)
+        m_modulesModel->disableRow(gpio);
+    else
+        m_modulesModel->enableRow(gpio);
+    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
+    if (setup.chip == QLatin1String("KVO716K"))
+        m_modulesModel->disableRow(emvco);
+    else
+        m_modulesModel->enableRow(emvco);
+}
+
+void MainWindow::serialPortError(QSerialPort::SerialPortError error)
+{
+    qCWarning(lcUi) << "Serial port error" << error;
+    if (auto *view = qobject_cast<KvoWidget *>(AppModel::instance()->measurementRunning()))
+        view->stopApp();
+    QMessageBox::critical(this, tr("Serial port error!"),
+                          tr("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
+    statusBar()->showMessage(tr("Port error. Please, reset and reconnect the device!"), PORT_ERROR_MESSAGE_MS);
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
@@ -665,39 +766,197 @@ kvo::conv::MetaData MainWindow::getMetaData() const
     const QString input = m_currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : m_currentFile;
     return {
         {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
-        {"Date/Time", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},
+        {"Date/Time", m_clock().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},
         {"Input file", input.toStdString()},
     };
 }
 
-void MainWindow::reportNotInThisBuild(const QString &feature)
+void MainWindow::setDialogRunner(DialogRunner runner)
 {
-    statusBar()->showMessage(tr("%1 is not available in this build.").arg(feature), 5000);
+    m_runDialog = std::move(runner);
+}
+
+void MainWindow::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 void MainWindow::load()
 {
-    reportNotInThisBuild(tr("Loading a project"));
+    if (!checkForUnsaved())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
+                       QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList chosen = m_runDialog(dialog);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    loadFile(chosen.first());
 }
 
 void MainWindow::save()
 {
-    reportNotInThisBuild(tr("Saving a project"));
+    if (m_currentFile.isEmpty())
+        std::ignore = chooseFileAndSave();
+    else
+        std::ignore = saveCurrentFile();
 }
 
 void MainWindow::saveAs()
 {
-    reportNotInThisBuild(tr("Saving a project"));
+    std::ignore = chooseFileAndSave();
+}
+
+bool MainWindow::chooseFileAndSave()
+{
+    const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
+    QFileDialog dialog(this, QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
+                       QLatin1Char('*') + suffix);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog then asks before it replaces "name.vltmox" when the user typed "name".
+    dialog.setDefaultSuffix(version::TARSOLA_CFGFILE_EXT);
+    const QStringList chosen = m_runDialog(dialog);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return false;
+    QString name = chosen.first();
+    if (!name.endsWith(suffix, Qt::CaseInsensitive))
+        name += suffix;
+    // The chosen name stays current even when the write fails, so that Save tries it again.
+    setCurrentFile(name);
+    return saveCurrentFile();
+}
+
+bool MainWindow::saveCurrentFile()
+{
+    QString reason;
+    if (!AppModel::instance()->saveConfiguration(m_currentFile, &reason)) {
+        QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(m_currentFile),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(reason);
+        box.exec();
+        return false;
+    }
+    rememberDirOfFilename(m_currentFile);
+    addToFileList(m_currentFile);
+    updateWindowTitle();
+    return true;
+}
+
+void MainWindow::rememberDirOfFilename(const QString &path)
+{
+    QSettings().setValue(kvo::config::LAST_USED_DIRECTORY_KEY, QFileInfo(path).absolutePath());
+}
+
+QStringList MainWindow::getFileList() const
+{
+    QStringList files = storedFileList();
+    // Files that are gone stay stored: they may come back, on a drive plugged in again.
+    files.removeIf([](const QString &file) { return !QFileInfo::exists(file); });
+    return files;
+}
+
+void MainWindow::addToFileList(const QString &path)
+{
+    QStringList files = storedFileList();
+    const QString entry = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+    files.removeOne(entry);
+    files.prepend(entry);
+    while (files.size() > MAX_RECENT_FILES)
+        files.removeLast();
+    QSettings().setValue(recentFilesKey(), files.join(QLatin1Char(';')));
+    setFileListMenuEntries();
+}
+
+void MainWindow::setFileListMenuEntries()
+{
+    QMenu *menu = m_ui->menuRecent_Files;
+    // An entry may be the one whose trigger led here, so it goes once its signal has returned.
+    const QList<QAction *> old = menu->actions();
+    for (QAction *action : old) {
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    for (const QString &file : getFileList()) {
+        // "&" in a path would otherwise mark a shortcut key.
+        QAction *entry = menu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        connect(entry, &QAction::triggered, this, [this, file] {
+            if (checkForUnsaved())
+                loadFile(file);
+        });
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *data = event->mimeData();
+    if (!data->hasUrls() || data->urls().size() != 1)
+        return;
+    if (data->urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !checkForUnsaved())
+        return;
+    loadFile(urls.first().toLocalFile());
+}
+
+QStringList MainWindow::chooseFolder(const QString &title, const QString &toolTip)
+{
+    // No parent; the working directory by name, since an empty one would mean the folder of the
+    // last file dialog.
+    QFileDialog dialog(nullptr, QString(), QDir::currentPath(), QString());
+    dialog.setWindowTitle(title);
+    dialog.setToolTip(toolTip);
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setModal(true);
+    return m_runDialog(dialog);
 }
 
 void MainWindow::generateDatFile()
 {
-    reportNotInThisBuild(tr("The DAT export"));
+    const QStringList chosen =
+        chooseFolder(tr("Select folder for saving the files"),
+                     QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
+    if (!chosen.isEmpty())
+        writeDatFile(chosen.first());
+}
+
+void MainWindow::writeDatFile(const QString &folder)
+{
+    const QString target = QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
+    QString errorText;
+    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
+        rememberDirOfFilename(target);
+        updateWindowTitle();
+        return;
+    }
+    QMessageBox::warning(this, tr("Write error"),
+                         tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
 }
 
 void MainWindow::generateCFile()
 {
-    reportNotInThisBuild(tr("The C export"));
+    statusBar()->clearMessage();
+    const QStringList chosen =
+        chooseFolder(tr("Select folder for saving the C files"), tr("Choose a target directory for the generated C files"));
+    if (chosen.isEmpty())
+        return;
+    const QString folder = chosen.first();
+    QString errorText;
+    if (exportCFiles(accessibleFolder(folder), errorText)) {
+        QMessageBox::warning(nullptr, tr("C file generation failed!"),
+                             tr("C file generation failed.\nError: %1").arg(errorText));
+        return;
+    }
+    statusBar()->showMessage(tr("Files have been exported to %1").arg(folder), EXPORTED_MESSAGE_MS);
 }
 
 std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const

@@ -3,17 +3,21 @@
 #include "conv/DatModel.h"
 #include "model/BoardData.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QAction;
 class QFile;
+class QFileDialog;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -73,14 +77,37 @@ public:
 
 public: // project files
     // Makes the file the current project; a file that does not load is reported and the
-    // set-up's default project takes its place.
+    // set-up's default project takes its place. Callers ask checkForUnsaved() first.
     void loadFile(const QString &path);
-    // The unsaved-data question: true to go on, false to stop the operation.
+    // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
+    // only when Save As wrote the project.
     [[nodiscard]] bool checkForUnsaved();
     QString currentFile() const { return m_currentFile; }
     void setCurrentFile(const QString &file);
+    // Writes the configuration to the current file; a failure is reported and leaves the file on
+    // disk and the unsaved mark as they were. True when the file was written.
+    [[nodiscard]] bool saveCurrentFile();
+    // The file's folder becomes the start folder of the open and save dialogs.
+    void rememberDirOfFilename(const QString &path);
+    // The recent project files that still exist, newest first.
+    QStringList getFileList() const;
+    // Rebuilds the "Recent Files" menu from getFileList().
+    void setFileListMenuEntries();
+    // Puts the file at the head of the recent-files list, which keeps the ten newest.
+    void addToFileList(const QString &path);
+
+public: // what tests put in place of the file dialogs and the clock
+    // Shows a prepared file dialog and returns its selected entries; empty when it was cancelled.
+    using DialogRunner = std::function<QStringList(QFileDialog &dialog)>;
+    void setDialogRunner(DialogRunner runner);
+    // The local time of an export's metadata.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
 
 public: // board status
+    // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
+    // no board is known.
+    const kvo::model::BoardData &boardData() const { return m_boardData; }
     // Loads the default project of a set-up (empty: the line's generic one) after the
     // unsaved-data question; true when it was loaded.
     [[nodiscard]] bool loadDefault(const QString &setupName);
@@ -92,7 +119,12 @@ public: // board status
     // Scans for boards with the connection wizard; without force only while no complete set-up
     // is known. Never nested.
     void runConnectionWizard(bool force);
+    // A lost serial port: stops the running application and tells the user.
+    void serialPortError(QSerialPort::SerialPortError error);
 
+public: // exports
+    // Writes "NSC_RF_CONFIG.dat" into the folder; a failure is reported in a message box.
+    void writeDatFile(const QString &folder);
     // Writes the C files into the folder; true when the export failed, with the reason in errorText.
     [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
     // What the C files name as their origin: tool version, time of the export, project file.
@@ -121,6 +153,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // One dropped project file is opened as Open does.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // The line registers its modules in the tree.
     virtual void setupModules() = 0;
     // Shows the line's first application view.
@@ -140,7 +175,12 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
-    void reportNotInThisBuild(const QString &feature);
+    // The module tree and the system page as the board of the set-up needs them.
+    void applySetupToModules(const kvo::model::BoardData &setup);
+    // Save As: true only when a file was chosen and written.
+    [[nodiscard]] bool chooseFileAndSave();
+    // The folder dialog of the exports; empty when it was cancelled.
+    QStringList chooseFolder(const QString &title, const QString &toolTip);
 
     QPushButton *m_connectionWizardButton = nullptr;
     // The common views; stand-ins where a view is not built yet.
@@ -158,6 +198,9 @@ private:
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
+    bool m_closingWithoutDefault = false; // no default project: the window only waits to close
+    DialogRunner m_runDialog;
+    Clock m_clock;
 
     static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by the handler's mutex
 };

@@ -74,6 +74,14 @@ public:
         return *this;
     }
 
+    // Leaves windows of this class (as SeenModal::className names it) alone and unrecorded: they
+    // end by themselves, such as a scan dialog that closes once it has found a board.
+    ModalAnswerer &letPass(const QString &className)
+    {
+        m_passed.append(className);
+        return *this;
+    }
+
     // True once every queued answer has been applied.
     [[nodiscard]] bool done() const { return m_answers.empty(); }
     [[nodiscard]] const QList<SeenModal> &seen() const { return m_seen; }
@@ -97,6 +105,8 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || modal == m_answered || m_answers.empty())
+            return;
+        if (m_passed.contains(QString::fromLatin1(modal->metaObject()->className())))
             return;
         m_answered = modal;
         m_seen.append(describe(modal));
@@ -137,4 +147,5 @@ private:
     QPointer<QWidget> m_answered; // the window of the last answer, while it stays open
     QList<SeenModal> m_seen;
     QStringList m_errors;
+    QStringList m_passed; // class names of the windows left alone
 };

@@ -1,0 +1,838 @@
+#include "app/MainWindowMOX.h"
+#include "apps/Cache.h"
+#include "config/boardsetups.h"
+#include "config/settingskeys.h"
+#include "model/AppModel.h"
+#include "model/FileFixtures.h"
+#include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
+#include "support/ModalAnswerer.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+#include "ui/ReceiverWidget.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using kvo::model::AppModel;
+using kvo::model::KvoConfig;
+
+namespace {
+
+const QString TOOL = QStringLiteral("KVO7xxK MOX Config Tool 1.5.0");
+const QDateTime EXPORT_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
+
+// A file dialog as the window prepared it.
+struct SeenDialog
+{
+    QString title;
+    QString toolTip;
+    QString directory;
+    QStringList nameFilters;
+    QString defaultSuffix;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QFileDialog::Options options;
+    Qt::WindowFlags flags;
+    bool hasParent = false;
+};
+
+// Stands in for the user at the window's file dialogs: each dialog takes the next queued answer,
+// the entries it returns (none: cancelled); a dialog without an answer is cancelled.
+class DialogScript
+{
+public:
+    void answer(const QStringList &entries) { m_answers.append(entries); }
+    void cancel() { m_answers.append(QStringList()); }
+
+    kvo::ui::MainWindow::DialogRunner runner()
+    {
+        return [this](QFileDialog &dialog) {
+            SeenDialog seen;
+            seen.title = dialog.windowTitle();
+            seen.toolTip = dialog.toolTip();
+            seen.directory = dialog.directory().absolutePath();
+            seen.nameFilters = dialog.nameFilters();
+            seen.defaultSuffix = dialog.defaultSuffix();
+            seen.acceptMode = dialog.acceptMode();
+            seen.fileMode = dialog.fileMode();
+            seen.options = dialog.options();
+            seen.flags = dialog.windowFlags();
+            seen.hasParent = dialog.parentWidget() != nullptr;
+            m_seen.append(seen);
+            return m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
+        };
+    }
+
+    [[nodiscard]] const QList<SeenDialog> &seen() const { return m_seen; }
+
+private:
+    QList<QStringList> m_answers;
+    QList<SeenDialog> m_seen;
+};
+
+QByteArray projectDocument(const KvoConfig &config)
+{
+    return kvo::model::writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
+}
+
+// The current configuration as a project file, changed by edit on its main object.
+bool writeProject(const QString &path, const std::function<void(QJsonObject &)> &edit = {})
+{
+    QJsonObject root = QJsonDocument::fromJson(projectDocument(*AppModel::instance()->configuration())).object();
+    QJsonObject main = root.value("kvo-config").toObject();
+    if (edit)
+        edit(main);
+    root["kvo-config"] = main;
+    return writeFile(path, QJsonDocument(root).toJson());
+}
+
+// The window under a strip with its title: a picture of the window's inside has no title bar.
+bool saveTitledShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KVO_SHOTS");
+    if (folder.isEmpty())
+        return true;
+    const QPixmap inside = window->grab();
+    constexpr int STRIP = 28;
+    QPixmap shot(inside.width(), inside.height() + STRIP);
+    shot.fill(QColor(0xdd, 0xdd, 0xdd));
+    QPainter painter(&shot);
+    painter.drawText(QRect(8, 0, inside.width() - 16, STRIP), Qt::AlignVCenter | Qt::AlignLeft,
+                     window->windowTitle());
+    painter.drawPixmap(0, STRIP, inside);
+    painter.end();
+    QDir().mkpath(folder);
+    return shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The exports' dialog: Qt's own, in the working directory, for a folder with its files listed.
+bool isFolderDialog(const SeenDialog &dialog)
+{
+    return dialog.fileMode == QFileDialog::Directory && dialog.options.testFlag(QFileDialog::DontUseNativeDialog) &&
+           !dialog.options.testFlag(QFileDialog::ShowDirsOnly) &&
+           !dialog.flags.testFlag(Qt::WindowContextHelpButtonHint) && !dialog.hasParent &&
+           dialog.directory == QDir::currentPath();
+}
+
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    return texts;
+}
+
+} // namespace
+
+// The window's project files: open, drop, recent files, save and save as with the unsaved-data
+// question, the title; and the DAT and C exports with their metadata.
+class tst_ProjectFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void recentFilesFromStoredValue_data();
+    void recentFilesFromStoredValue();
+    void addToFileList_data();
+    void addToFileList();
+    void recentEntryAsksFirst_data();
+    void recentEntryAsksFirst();
+    void openThroughDialog_data();
+    void openThroughDialog();
+    void saveAsNames_data();
+    void saveAsNames();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void titleShowsFileAndUnsavedMark();
+    void unsavedQuestion();
+    void saveAllGoesOnOnlyWhenWritten_data();
+    void saveAllGoesOnOnlyWhenWritten();
+    void loadFailureFallsBackToSetupDefault_data();
+    void loadFailureFallsBackToSetupDefault();
+    void loadWarningAfterViewsRefreshed();
+    void dragEnter_data();
+    void dragEnter();
+    void metaData_data();
+    void metaData();
+    void exportCFiles_data();
+    void exportCFiles();
+    void exportDat_data();
+    void exportDat();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
+    QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
+    QStringList storedRecentFiles() const
+    {
+        return QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString().split(';');
+    }
+    void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
+    void drop(const QString &file);
+    // Queues the answer to an export's folder dialog: "written", "failed" or "cancelled". For a
+    // failure the folder is missing, the writer logs failureLog and the error box gets its OK.
+    QString answerFolderDialog(const QString &outcome, ModalAnswerer &answerer, const QString &failureLog);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    DialogScript m_dialogs;
+    QPointer<kvo::ui::MainWindowMOX> m_window;
+};
+
+void tst_ProjectFiles::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_ProjectFiles::init()
+{
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_dialogs = DialogScript();
+
+    m_window = new kvo::ui::MainWindowMOX(nullptr);
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->setDialogRunner(m_dialogs.runner());
+    m_window->setClock([] { return EXPORT_TIME; });
+    m_window->loadView();
+    m_window->resize(1100, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_ProjectFiles::cleanup()
+{
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+        delete m_window;
+    }
+    m_dir.reset();
+}
+
+void tst_ProjectFiles::drop(const QString &file)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // To the window's own handler: without a running drag the application does not deliver a drop.
+    static_cast<QObject *>(m_window.data())->event(&event);
+}
+
+void tst_ProjectFiles::recentFilesFromStoredValue_data()
+{
+    QTest::addColumn<QString>("stored"); // "<d>" stands for the test's folder
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("empty part between two") << "<d>/a.vltmox;;<d>/b.vltmox" << QStringList{"a.vltmox", "b.vltmox"};
+    QTest::newRow("separator alone") << ";" << QStringList();
+    QTest::newRow("nothing stored") << "" << QStringList();
+    QTest::newRow("missing file hidden")
+        << "<d>/b.vltmox;<d>/gone.vltmox;<d>/a.vltmox" << QStringList{"b.vltmox", "a.vltmox"};
+}
+
+void tst_ProjectFiles::recentFilesFromStoredValue()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, shown);
+    QVERIFY(writeFile(path("a.vltmox"), "{}"));
+    QVERIFY(writeFile(path("b.vltmox"), "{}"));
+    stored.replace("<d>", m_dir->path());
+    for (QString &file : shown)
+        file = path(file);
+    QSettings().setValue(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX"), stored);
+
+    QCOMPARE(m_window->getFileList(), shown);
+    m_window->setFileListMenuEntries();
+    QCOMPARE(menuTexts(recentMenu()), shown);
+    QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(), stored);
+}
+
+void tst_ProjectFiles::addToFileList_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("stored"); // newest first
+    QStringList eleven;
+    for (int i = 1; i <= 11; ++i)
+        eleven.append(QStringLiteral("f%1.vltmox").arg(i));
+    QStringList tenNewest = eleven.mid(1);
+    std::reverse(tenNewest.begin(), tenNewest.end());
+    QTest::newRow("eleventh drops the oldest") << eleven << tenNewest;
+    QTest::newRow("re-adding moves to the front")
+        << QStringList{"a.vltmox", "b.vltmox", "c.vltmox", "b.vltmox"}
+        << QStringList{"b.vltmox", "c.vltmox", "a.vltmox"};
+    QTest::newRow("letter case makes two entries")
+        << QStringList{"p.vltmox", "P.vltmox"} << QStringList{"P.vltmox", "p.vltmox"};
+}
+
+void tst_ProjectFiles::addToFileList()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, stored);
+    for (const QString &name : added) {
+        QVERIFY(writeFile(path(name), "{}"));
+        m_window->addToFileList(path(name));
+    }
+    for (QString &file : stored)
+        file = path(file);
+    QCOMPARE(storedRecentFiles(), stored);
+    QCOMPARE(menuTexts(recentMenu()), stored);
+}
+
+void tst_ProjectFiles::recentEntryAsksFirst_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<QDialogButtonBox::StandardButton>("answer");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("saved: no question") << false << QDialogButtonBox::NoButton << true;
+    QTest::newRow("unsaved, Discard") << true << QDialogButtonBox::Discard << true;
+    QTest::newRow("unsaved, Cancel") << true << QDialogButtonBox::Cancel << false;
+}
+
+void tst_ProjectFiles::recentEntryAsksFirst()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(QDialogButtonBox::StandardButton, answer);
+    QFETCH(bool, loads);
+    const QString project = path("recent.vltmox");
+    QVERIFY(writeProject(project));
+    m_window->addToFileList(project);
+    QCOMPARE(recentMenu()->actions().size(), 1);
+    if (unsaved)
+        markEdited();
+    ModalAnswerer answerer;
+    if (answer != QDialogButtonBox::NoButton)
+        answerer.press(answer);
+
+    recentMenu()->actions().first()->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), unsaved ? 1 : 0);
+    QCOMPARE(m_window->currentFile(), loads ? project : QString());
+    QCOMPARE(AppModel::instance()->updatedByUi(), !loads);
+    // The menu was rebuilt under the entry that was triggered; the new one still works.
+    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+}
+
+void tst_ProjectFiles::openThroughDialog_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("file chosen") << true;
+    QTest::newRow("dialog cancelled") << false;
+}
+
+void tst_ProjectFiles::openThroughDialog()
+{
+    QFETCH(bool, chosen);
+    QVERIFY(QDir().mkpath(path("start")));
+    QVERIFY(QDir().mkpath(path("other")));
+    QSettings().setValue(kvo::config::LAST_USED_DIRECTORY_KEY, path("start"));
+    const QString project = path("other/opened.vltmox");
+    QVERIFY(writeProject(project));
+    const KvoConfig *before = AppModel::instance()->configuration();
+    if (chosen)
+        m_dialogs.answer({project});
+    else
+        m_dialogs.cancel();
+
+    action("actionLoad")->trigger();
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Load configuration file for MOX"));
+    QCOMPARE(dialog.directory, path("start"));
+    QCOMPARE(dialog.nameFilters, QStringList{"*.vltmox"});
+    QCOMPARE(dialog.acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.fileMode, QFileDialog::ExistingFile);
+    QVERIFY(dialog.hasParent);
+
+    QCOMPARE(m_window->currentFile(), chosen ? project : QString());
+    QCOMPARE(AppModel::instance()->configuration() != before, chosen);
+    QCOMPARE(m_window->windowTitle(), chosen ? "opened.vltmox - " + TOOL : TOOL);
+    QCOMPARE(menuTexts(recentMenu()), chosen ? QStringList{project} : QStringList());
+    // Opening does not move the start folder of the dialogs.
+    QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), path("start"));
+}
+
+void tst_ProjectFiles::saveAsNames_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("extension appended") << "actionSaveAs" << "proj" << "proj.vltmox";
+    QTest::newRow("extension in capitals kept") << "actionSaveAs" << "X.VLTMOX" << "X.VLTMOX";
+    QTest::newRow("extension kept") << "actionSaveAs" << "demo.vltmox" << "demo.vltmox";
+    QTest::newRow("Save without a current file") << "actionSave" << "first" << "first.vltmox";
+}
+
+void tst_ProjectFiles::saveAsNames()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QVERIFY(QDir().mkpath(path("start")));
+    QSettings().setValue(kvo::config::LAST_USED_DIRECTORY_KEY, path("start"));
+    markEdited();
+    m_dialogs.answer({path(chosen)});
+
+    action(trigger.toLatin1().constData())->trigger();
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Store configuration file for MOX"));
+    QCOMPARE(dialog.directory, path("start"));
+    QCOMPARE(dialog.nameFilters, QStringList{"*.vltmox"});
+    QCOMPARE(dialog.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(dialog.defaultSuffix, QStringLiteral("vltmox"));
+
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(readFile(path(written)), projectDocument(*AppModel::instance()->configuration()));
+    QCOMPARE(m_window->currentFile(), path(written));
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), written + " - " + TOOL);
+    QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), m_dir->path());
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path(written)});
+}
+
+void tst_ProjectFiles::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("Save") << "actionSave";
+    QTest::newRow("Save As over an existing file") << "actionSaveAs";
+}
+
+void tst_ProjectFiles::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, trigger);
+    const QString old = path("old.vltmox");
+    QVERIFY(writeProject(old));
+    const QByteArray oldBytes = readFile(old);
+    if (trigger == "actionSave")
+        m_window->loadFile(old);
+    else
+        m_dialogs.answer({old});
+    markEdited();
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+
+    {
+        const FullDisk disk;
+        QVERIFY(disk.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+        action(trigger.toLatin1().constData())->trigger();
+    }
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenModal &box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.text, "Can't save file\n" + old);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+
+    QCOMPARE(readFile(old), oldBytes);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"old.vltmox"});
+    QVERIFY(AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->currentFile(), old);
+    QCOMPARE(m_window->windowTitle(), "* old.vltmox - " + TOOL);
+}
+
+void tst_ProjectFiles::titleShowsFileAndUnsavedMark()
+{
+    QCOMPARE(m_window->windowTitle(), TOOL);
+    m_dialogs.answer({path("demo.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
+
+    markEdited();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("* demo.vltmox - KVO7xxK MOX Config Tool 1.5.0"));
+    QVERIFY(saveTitledShot(m_window, QStringLiteral("project-title-unsaved")));
+
+    action("actionSave")->trigger();
+    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
+    QCOMPARE(m_dialogs.seen().size(), 1); // Save wrote the current file without asking
+}
+
+void tst_ProjectFiles::unsavedQuestion()
+{
+    markEdited();
+    bool defaultAndEscapeCancel = false;
+    bool centred = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+        defaultAndEscapeCancel = box->defaultButton() == cancel && box->escapeButton() == cancel;
+        centred = box->findChild<QDialogButtonBox *>()->centerButtons();
+        std::ignore = saveShot(box, QStringLiteral("project-unsaved-question"));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+
+    action("actionLoad")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenModal &box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Unsaved data"));
+    QCOMPARE(box.text, QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
+    QCOMPARE(box.buttons, QMessageBox::Cancel | QMessageBox::SaveAll | QMessageBox::Discard);
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+    QVERIFY(defaultAndEscapeCancel);
+    QVERIFY(centred);
+    // Escape is Cancel: no open dialog, the changes stay.
+    QCOMPARE(m_dialogs.seen().size(), 0);
+    QVERIFY(AppModel::instance()->updatedByUi());
+}
+
+void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("saveAs");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("close, Save As cancelled") << "close" << "cancelled" << false;
+    QTest::newRow("close, Save As failed") << "close" << "failed" << false;
+    QTest::newRow("close, Save As written") << "close" << "written" << true;
+    QTest::newRow("open, Save As cancelled") << "open" << "cancelled" << false;
+    QTest::newRow("open, Save As written") << "open" << "written" << true;
+    QTest::newRow("drop, Save As cancelled") << "drop" << "cancelled" << false;
+    QTest::newRow("drop, Save As written") << "drop" << "written" << true;
+    QTest::newRow("recent entry, Save As failed") << "recent" << "failed" << false;
+    QTest::newRow("load defaults, Save As cancelled") << "defaults" << "cancelled" << false;
+    QTest::newRow("load defaults, Save As written") << "defaults" << "written" << true;
+}
+
+void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, goesOn);
+    const QString project = path("other.vltmox");
+    QVERIFY(writeProject(project));
+    if (operation == "recent")
+        m_window->addToFileList(project);
+    markEdited();
+    const KvoConfig *before = AppModel::instance()->configuration();
+
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::SaveAll);
+    if (saveAs == "failed") {
+        m_dialogs.answer({path("no-such-folder/saved.vltmox")});
+        answerer.press(QDialogButtonBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+    } else if (saveAs == "written") {
+        m_dialogs.answer({path("saved.vltmox")});
+    } else {
+        m_dialogs.cancel();
+    }
+    m_dialogs.answer({project}); // the open dialog, when the operation goes on
+
+    if (operation == "close")
+        m_window->close();
+    else if (operation == "open")
+        action("actionLoad")->trigger();
+    else if (operation == "drop")
+        drop(project);
+    else if (operation == "recent")
+        recentMenu()->actions().first()->trigger();
+    else
+        m_window->findChild<QMenu *>(QStringLiteral("menuLoad_Defaults"))->actions().first()->trigger();
+
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Unsaved data"));
+    QCOMPARE(QFile::exists(path("saved.vltmox")), saveAs == "written");
+    if (operation == "close") {
+        QTRY_COMPARE(m_window.isNull(), goesOn);
+        QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY), goesOn);
+        QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_STATE_KEY), goesOn);
+        return;
+    }
+    QCOMPARE(AppModel::instance()->configuration() != before, goesOn);
+    QCOMPARE(AppModel::instance()->updatedByUi(), !goesOn);
+    if (operation != "defaults")
+        QCOMPARE(m_window->currentFile() == project, goesOn);
+}
+
+void tst_ProjectFiles::loadFailureFallsBackToSetupDefault_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QByteArray() << "Unable to open file";
+    QTest::newRow("not JSON") << QByteArray("{") << "Unable to read file";
+    QTest::newRow("another product line")
+        << QByteArray("WLC") << "Configuration created by a different SW variant is not supported!\n";
+}
+
+void tst_ProjectFiles::loadFailureFallsBackToSetupDefault()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString broken = path("broken.vltmox");
+    if (content == "WLC")
+        QVERIFY(writeProject(broken, [](QJsonObject &main) { main["Diversity"] = "WLC"; }));
+    else if (!content.isEmpty())
+        QVERIFY(writeFile(broken, content));
+
+    // A set-up whose default project differs from the generic one, then a project of the user's.
+    constexpr int SETUP = 3;
+    const kvo::model::BoardData &setup = kvo::config::supportedSetups().at(SETUP).second;
+    m_window->findChild<QMenu *>(QStringLiteral("menuLoad_Defaults"))->actions().at(SETUP)->trigger();
+    kvo::model::AppModel reference;
+    QVERIFY(reference.loadDefaultConfiguration(QString(setup)));
+    const QByteArray setupDefault = projectDocument(*reference.configuration());
+    QVERIFY(reference.loadDefaultConfiguration());
+    QVERIFY(setupDefault != projectDocument(*reference.configuration()));
+    m_dialogs.answer({path("mine.vltmox")});
+    action("actionSaveAs")->trigger();
+    markEdited();
+
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Discard).press(QDialogButtonBox::Ok);
+    m_dialogs.answer({broken});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
+    if (content == "WLC")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Json file Not supported, diversity"));
+    action("actionLoad")->trigger();
+
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Unsaved data"));
+    const SeenModal &error = answerer.seen().at(1);
+    QCOMPARE(error.title, QStringLiteral("Error loading file"));
+    QCOMPARE(error.text, message);
+    QCOMPARE(error.icon, QMessageBox::Warning);
+
+    KvoConfig *config = AppModel::instance()->configuration();
+    QCOMPARE(projectDocument(*config), setupDefault);
+    QVERIFY(!config->updated());
+    QCOMPARE(m_window->currentFile(), QString());
+    QCOMPARE(m_window->windowTitle(), TOOL);
+    QCOMPARE(m_window->findChild<kvo::ui::ReceiverWidget *>()->config(), config);
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("mine.vltmox")});
+}
+
+void tst_ProjectFiles::loadWarningAfterViewsRefreshed()
+{
+    const QString project = path("no-emvco.vltmox");
+    QVERIFY(writeProject(project, [](QJsonObject &main) { main.remove("EmvCo_settings"); }));
+    m_dialogs.answer({project});
+    QString currentAtBox;
+    bool viewsBound = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *box) {
+        currentAtBox = m_window->currentFile();
+        viewsBound =
+            m_window->findChild<kvo::ui::ReceiverWidget *>()->config() == AppModel::instance()->configuration();
+        std::ignore = saveShot(box, QStringLiteral("project-load-warning"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+
+    action("actionLoad")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenModal &box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Load file warning"));
+    QCOMPARE(box.text, QStringLiteral("Following warning has been raised while loading the file,\n"
+                                      "further use of the loaded data only at own risk:\n\n"
+                                      "EmvCo configuration not present!EmvCo configuration object not present!"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(currentAtBox, project);
+    QVERIFY(viewsBound);
+    QCOMPARE(m_window->currentFile(), project);
+    QCOMPARE(m_window->windowTitle(), "no-emvco.vltmox - " + TOOL);
+    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+}
+
+void tst_ProjectFiles::dragEnter_data()
+{
+    QTest::addColumn<QStringList>("files"); // local files carried as URLs
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("one project") << QStringList{"a.vltmox"} << true;
+    QTest::newRow("extension in capitals") << QStringList{"X.VLTMOX"} << true;
+    QTest::newRow("two projects") << QStringList{"a.vltmox", "b.vltmox"} << false;
+    QTest::newRow("another extension") << QStringList{"NSC_RF_CONFIG.dat"} << false;
+    QTest::newRow("no URL") << QStringList() << false;
+}
+
+void tst_ProjectFiles::dragEnter()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, accepted);
+    QMimeData data;
+    if (files.isEmpty()) {
+        data.setText(QStringLiteral("a.vltmox"));
+    } else {
+        QList<QUrl> urls;
+        for (const QString &file : files)
+            urls.append(QUrl::fromLocalFile(path(file)));
+        data.setUrls(urls);
+    }
+    QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    QApplication::sendEvent(m_window, &event);
+    QCOMPARE(event.isAccepted(), accepted);
+}
+
+void tst_ProjectFiles::metaData_data()
+{
+    QTest::addColumn<QString>("currentFile"); // "<d>" stands for the test's folder
+    QTest::addColumn<QString>("inputFile");
+    QTest::newRow("no current file") << "" << ".vltmox";
+    QTest::newRow("current file") << "<d>/demo.vltmox" << "<d>/demo.vltmox";
+    QTest::newRow("name beyond ASCII") << QString::fromUtf8("<d>/Prüfstand.vltmox")
+                                       << QString::fromUtf8("<d>/Prüfstand.vltmox");
+}
+
+void tst_ProjectFiles::metaData()
+{
+    QFETCH(QString, currentFile);
+    QFETCH(QString, inputFile);
+    m_window->setCurrentFile(currentFile.replace("<d>", m_dir->path()));
+    const kvo::conv::MetaData expected{
+        {"Config Tool version", "1.5.0"},
+        {"Date/Time", "2024-03-05 07:08:09"}, // 24-hour clock, leading zeros
+        {"Input file", inputFile.replace("<d>", m_dir->path()).toUtf8().toStdString()},
+    };
+    QCOMPARE(m_window->getMetaData(), expected);
+}
+
+void tst_ProjectFiles::exportCFiles_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("written") << "written";
+    QTest::newRow("failed") << "failed";
+    QTest::newRow("cancelled") << "cancelled";
+}
+
+QString tst_ProjectFiles::answerFolderDialog(const QString &outcome, ModalAnswerer &answerer,
+                                             const QString &failureLog)
+{
+    QDir().mkpath(path("out"));
+    const QString folder = path(outcome == "written" ? "out" : "missing");
+    if (outcome == "cancelled")
+        m_dialogs.cancel();
+    else
+        m_dialogs.answer({folder});
+    if (outcome == "failed") {
+        answerer.press(QDialogButtonBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(failureLog));
+    }
+    return folder;
+}
+
+void tst_ProjectFiles::exportCFiles()
+{
+    QFETCH(QString, outcome);
+    const QString project = path("demo.vltmox");
+    QVERIFY(writeProject(project));
+    m_window->loadFile(project);
+    ModalAnswerer answerer;
+    const QString folder = answerFolderDialog(outcome, answerer, "^Failed to create file");
+    QStatusBar *bar = m_window->statusBar();
+    bar->showMessage(QStringLiteral("an earlier message"));
+
+    action("actionGenerate_C")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the C files"));
+    QCOMPARE(dialog.toolTip, QStringLiteral("Choose a target directory for the generated C files"));
+    QVERIFY(isFolderDialog(dialog));
+
+    const QString source = path("out/kvo_NSC_RfConfigVal.c");
+    QCOMPARE(QFile::exists(source), outcome == "written");
+    QCOMPARE(QFile::exists(path("out/kvo_NSC_RfConfigVal.h")), outcome == "written");
+    if (outcome == "written") {
+        QCOMPARE(answerer.seen().size(), 0);
+        const QString text = QString::fromUtf8(readFile(source));
+        QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
+        QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
+        QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
+        // The status bar clears its message with a timer of its own.
+        const QList<QTimer *> timers = bar->findChildren<QTimer *>();
+        QVERIFY(std::any_of(timers.begin(), timers.end(),
+                            [](const QTimer *timer) { return timer->isActive() && timer->interval() == 5000; }));
+    } else if (outcome == "failed") {
+        QCOMPARE(answerer.seen().size(), 1);
+        const SeenModal &box = answerer.seen().first();
+        QCOMPARE(box.title, QStringLiteral("C file generation failed!"));
+        QCOMPARE(box.text, "C file generation failed.\nError: Failed to create file: " + folder +
+                               "/kvo_NSC_RfConfigVal.c");
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(bar->currentMessage(), QString());
+    } else {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(bar->currentMessage(), QString());
+    }
+}
+
+void tst_ProjectFiles::exportDat_data()
+{
+    exportCFiles_data();
+}
+
+void tst_ProjectFiles::exportDat()
+{
+    QFETCH(QString, outcome);
+    ModalAnswerer answerer;
+    const QString folder = answerFolderDialog(outcome, answerer, "^Failed to open output file");
+
+    // The action is hidden in this line; the slot still exports.
+    m_window->generateDatFile();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the files"));
+    QCOMPARE(dialog.toolTip,
+             QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
+    QVERIFY(isFolderDialog(dialog));
+
+    const QString dat = path("out/NSC_RF_CONFIG.dat");
+    QCOMPARE(QFile::exists(dat), outcome == "written");
+    // A DAT file is no project: it stays out of the recent files.
+    QCOMPARE(menuTexts(recentMenu()), QStringList());
+    if (outcome == "written") {
+        QCOMPARE(answerer.seen().size(), 0);
+        QVERIFY(QFileInfo(dat).size() > 0);
+        QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), folder);
+    } else if (outcome == "failed") {
+        QCOMPARE(answerer.seen().size(), 1);
+        const SeenModal &box = answerer.seen().first();
+        QCOMPARE(box.title, QStringLiteral("Write error"));
+        const QString target = folder + "/NSC_RF_CONFIG.dat";
+        QVERIFY2(box.text.startsWith("Error while writing RF configuration file:\n" + target +
+                                     "\nError: Failed to open output file " + target + " ("),
+                 qPrintable(box.text));
+        QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+        QVERIFY(!QSettings().contains(kvo::config::LAST_USED_DIRECTORY_KEY));
+    } else {
+        QCOMPARE(answerer.seen().size(), 0);
+        QVERIFY(!QSettings().contains(kvo::config::LAST_USED_DIRECTORY_KEY));
+    }
+}
+
+// The window parses the program's command line: QtTest's own options stay away from it.
+int main(int argc, char *argv[])
+{
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    tst_ProjectFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ProjectFiles.moc"
