@@ -8,6 +8,7 @@
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
 #include "ui/ReceiverFVWidget.h"
+#include "ui/RssiMeasurementWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 
 #include "ui_MainWindow.h"
@@ -36,7 +37,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_waveshapingWidgetB = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetB"));
     m_waveshapingWidgetV = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetV"));
     m_waveshapingWidgetF = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetF"));
-    m_rssiMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("RssiMeasurementWidget"));
+    m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
     m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
     m_gpioWidget = new PlaceholderWidget(this, QStringLiteral("GpioWidget"));
     for (QWidget *view : std::initializer_list<QWidget *>{
