@@ -352,7 +352,8 @@ void RssiMeasurementWidget::initDiagram()
     m_xAxis->setTitleText(tr("t [s]"));
     m_leftAxis->setTitleText(legend(HighThreshold) + QStringLiteral("<br/>") + legend(ReducedThreshold) +
                              QStringLiteral("<br/>") + legend(Rssi));
-    m_rightAxis->setTitleText(legend(DdpcState));
+    // Charts elides a rich-text title of one line on this axis to nothing; a line break keeps it.
+    m_rightAxis->setTitleText(legend(DdpcState) + QStringLiteral("<br/>"));
     setAxisRange(m_leftAxis, 0, LEFT_AXIS_START_MAX);
     setAxisRange(m_rightAxis, 0, RIGHT_AXIS_MAX);
     setAxisRange(m_xAxis, 0, 1);

@@ -5,30 +5,23 @@
 #include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
-#include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 using kvo::apps::Cache;
 using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::apps::RssiMeasurement;
 using kvo::hip::StatusCode;
-using kvo::hip::StatusCodeComponent;
-using kvo::hip::StatusCodeSystem;
 using kvo::vboard::VirtualBoard;
 using Bytes = std::vector<uint8_t>;
 
@@ -66,49 +59,24 @@ private slots:
     void ddpcFirmwareQuestionAskedWithinCall();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
-    ProbedRssiMeasurement &makeApp(uint8_t high = 47, uint8_t reduced = 99);
-    [[nodiscard]] bool startAndWaitRunning();
-    [[nodiscard]] bool waitEnded();
+    VirtualBoard &board() { return m_run.board(); }
+    ProbedRssiMeasurement &makeApp(uint8_t high = 47, uint8_t reduced = 99) { return m_run.make(high, reduced); }
+    FrameTestView &view() { return m_run.view(); }
     void quietBoard(std::chrono::milliseconds period = std::chrono::seconds(60));
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
-    std::unique_ptr<PluggedBoard> m_plugged;
-    std::unique_ptr<FrameTestView> m_view;
-    std::unique_ptr<ProbedRssiMeasurement> m_app;
+    AppRunFixture<ProbedRssiMeasurement> m_run;
 };
 
 namespace {
 
 constexpr uint8_t SWITCHING_POINT = 0x84;
 constexpr uint8_t DDPC = 0x85;
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS), const QString &detail = {})
-{
-    return QString::fromUtf8(HipAbortException(status, code, detail).what());
-}
-
-StatusCode boardStatus(uint16_t code)
-{
-    return StatusCode{code, StatusCodeComponent::APPL, StatusCodeSystem::READER_EB};
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture<ProbedRssiMeasurement>::RUN_TIMEOUT_MS;
 
 // The board's thresholds for an amplitude, as its 0x85 reply and its RSSI events give them.
 uint16_t boardThreshold(uint8_t amplitude)
 {
     return uint16_t(150 + 20 * amplitude);
-}
-
-QList<uint8_t> foldedCommands(const VirtualBoard &board)
-{
-    QList<uint8_t> folded;
-    for (const uint8_t id : hostCommands(board)) {
-        if (!(id == 0xB0 && !folded.isEmpty() && folded.last() == 0xB0))
-            folded.append(id);
-    }
-    return folded;
 }
 
 QList<QVariant> reading(uint16_t high, uint16_t low, uint16_t rssi, uint8_t state)
@@ -122,59 +90,19 @@ QList<QVariant> reading(uint16_t high, uint16_t low, uint16_t rssi, uint8_t stat
 void tst_RssiMeasurement::initTestCase()
 {
     isolateSettings();
-    kvo::model::BoardIdent::instance();
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(300, '\0');
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char(i * 5);
-    dat.write(content);
 }
 
 void tst_RssiMeasurement::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    cache.set(kvo::hip::PollingConfiguration{});
+    QString error;
+    QVERIFY2(m_run.setUp({}, &error), qPrintable(error));
+    // Cached, but not needed by this application.
+    Cache::instance()->set(kvo::hip::PollingConfiguration{});
 }
 
 void tst_RssiMeasurement::cleanup()
 {
-    m_app.reset();
-    m_view.reset();
-    m_plugged.reset();
-}
-
-ProbedRssiMeasurement &tst_RssiMeasurement::makeApp(uint8_t high, uint8_t reduced)
-{
-    m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
-    m_app = std::make_unique<ProbedRssiMeasurement>(high, reduced);
-    m_view->attach(*m_app);
-    return *m_app;
-}
-
-bool tst_RssiMeasurement::startAndWaitRunning()
-{
-    m_app->start();
-    return QTest::qWaitFor([this] { return m_view->log.contains(QStringLiteral("started")) || m_view->finished(); },
-                           RUN_TIMEOUT_MS) &&
-           !m_view->finished();
-}
-
-bool tst_RssiMeasurement::waitEnded()
-{
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) || !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    m_run.tearDown();
 }
 
 void tst_RssiMeasurement::quietBoard(std::chrono::milliseconds period)
@@ -188,16 +116,16 @@ void tst_RssiMeasurement::startAndStopFrames()
 {
     quietBoard();
     makeApp(47, 99);
-    QVERIFY(startAndWaitRunning());
+    QVERIFY(m_run.startAndWaitRunning());
     // The polling record stays cached: this application does not need it.
     QCOMPARE(foldedCommands(board()), QList<uint8_t>({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, SWITCHING_POINT}));
     QCOMPARE(board().mode(), uint8_t(0x41));
     QVERIFY(Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QCOMPARE(toHex(hostFrames(board(), SWITCHING_POINT).at(0)), QByteArray("84 05 00 01 03 2F 63"));
 
-    m_app->abort();
-    QVERIFY(waitEnded());
-    QCOMPARE(m_view->log, QStringList({"started", "finished"}));
+    m_run.app().abort();
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(view().log, QStringList({"started", "finished"}));
     const auto frames = hostFrames(board(), SWITCHING_POINT);
     QCOMPARE(frames.size(), size_t(2));
     QCOMPARE(toHex(frames.at(1)), QByteArray("84 05 00 00 03 00 00"));
@@ -207,7 +135,7 @@ void tst_RssiMeasurement::rssiEvent_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QList<QVariant>>("reported"); // empty: none
-    QTest::addColumn<QString>("abortText");        // empty: the run goes on
+    QTest::addColumn<QString>("reason");        // empty: the run goes on
 
     QTest::newRow("seven bytes") << QByteArray("01 2C 00 C8 03 E8 02") << reading(300, 200, 1000, 2) << QString();
     QTest::newRow("eight bytes, the last ignored")
@@ -215,35 +143,35 @@ void tst_RssiMeasurement::rssiEvent_data()
     QTest::newRow("largest values") << QByteArray("FF FF FF FE FF FD FF") << reading(65535, 65534, 65533, 255)
                                     << QString();
     QTest::newRow("six bytes") << QByteArray("01 2C 00 C8 03 E8") << QList<QVariant>()
-                               << text(HipAbortStatus::CommunicationError);
+                               << abortText(HipAbortStatus::CommunicationError);
 }
 
 void tst_RssiMeasurement::rssiEvent()
 {
     QFETCH(QByteArray, payload);
     QFETCH(QList<QVariant>, reported);
-    QFETCH(QString, abortText);
+    QFETCH(QString, reason);
 
     quietBoard();
     makeApp();
-    QSignalSpy spy(m_app.get(), &RssiMeasurement::rssiReceived);
-    QVERIFY(startAndWaitRunning());
+    QSignalSpy spy(&m_run.app(), &RssiMeasurement::rssiReceived);
+    QVERIFY(m_run.startAndWaitRunning());
     board().clearTranscript();
-    if (!abortText.isEmpty())
+    if (!reason.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Corrupt RSSI_NOTIFICATION_MEASUREMENT event received"));
     board().injectEvent(RssiMeasurement::RSSI_EVENT, hex(payload));
-    if (abortText.isEmpty()) {
+    if (reason.isEmpty()) {
         QVERIFY(spy.wait(RUN_TIMEOUT_MS));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0), reported);
-        m_app->abort();
-        QVERIFY(waitEnded());
-        QCOMPARE(m_view->log, QStringList({"started", "finished"}));
+        m_run.app().abort();
+        QVERIFY(m_run.waitEnded());
+        QCOMPARE(view().log, QStringList({"started", "finished"}));
     } else {
-        QVERIFY(waitEnded());
+        QVERIFY(m_run.waitEnded());
         QCOMPARE(spy.size(), 0);
-        QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-        QCOMPARE(m_view->abortTexts, QStringList(abortText));
+        QCOMPARE(view().log, QStringList({"started", "aborted", "finished"}));
+        QCOMPARE(view().abortTexts, QStringList(reason));
     }
     // Both ends stop the board's evaluation.
     QCOMPARE(toHex(hostFrames(board(), SWITCHING_POINT).at(0)), QByteArray("84 05 00 00 03 00 00"));
@@ -253,12 +181,12 @@ void tst_RssiMeasurement::boardStreamsReadings()
 {
     quietBoard(std::chrono::milliseconds(20));
     makeApp(30, 60);
-    QSignalSpy spy(m_app.get(), &RssiMeasurement::rssiReceived);
-    QVERIFY(startAndWaitRunning());
+    QSignalSpy spy(&m_run.app(), &RssiMeasurement::rssiReceived);
+    QVERIFY(m_run.startAndWaitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 6, RUN_TIMEOUT_MS);
-    m_app->abort();
-    QVERIFY(waitEnded());
-    QCOMPARE(m_view->log, QStringList({"started", "finished"}));
+    m_run.app().abort();
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(view().log, QStringList({"started", "finished"}));
     // The board walks through its three states, below, between and above the thresholds.
     for (qsizetype i = 0; i < 3; ++i) {
         const QList<QVariant> &args = spy.at(i);
@@ -273,21 +201,21 @@ void tst_RssiMeasurement::runEnds_data()
     QTest::addColumn<BoardSetup>("beforeStart");
     QTest::addColumn<BoardSetup>("whileRunning"); // null: the run ends by itself
     QTest::addColumn<QStringList>("log");
-    QTest::addColumn<QString>("abortText");
+    QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("stopFrames"); // switching-point commands with start false
 
     const QStringList failedStart{"aborted", "finished"};
     const QStringList failedRun{"started", "aborted", "finished"};
     QTest::newRow("start refused")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0004); }) << BoardSetup()
-        << failedStart << text(HipAbortStatus::InitializationFailed, boardStatus(0x0004)) << 1;
+        << failedStart << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)) << 1;
     QTest::newRow("stop refused") << BoardSetup()
                                   << BoardSetup([](VirtualBoard &b) {
                                          b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0005);
                                      })
-                                  << failedRun << text(HipAbortStatus::CriticalError, boardStatus(0x0005)) << 1;
+                                  << failedRun << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) << 1;
     QTest::newRow("board unplugged") << BoardSetup() << BoardSetup([](VirtualBoard &b) { b.unplug(); }) << failedRun
-                                     << text(HipAbortStatus::ConnectionLost) << 0;
+                                     << abortText(HipAbortStatus::ConnectionLost) << 0;
 }
 
 void tst_RssiMeasurement::runEnds()
@@ -295,7 +223,7 @@ void tst_RssiMeasurement::runEnds()
     QFETCH(BoardSetup, beforeStart);
     QFETCH(BoardSetup, whileRunning);
     QFETCH(QStringList, log);
-    QFETCH(QString, abortText);
+    QFETCH(QString, reason);
     QFETCH(int, stopFrames);
 
     quietBoard();
@@ -303,38 +231,38 @@ void tst_RssiMeasurement::runEnds()
         beforeStart(board());
     makeApp();
     if (whileRunning) {
-        QVERIFY(startAndWaitRunning());
+        QVERIFY(m_run.startAndWaitRunning());
         board().clearTranscript();
         whileRunning(board());
         if (board().isPlugged())
-            m_app->abort();
+            m_run.app().abort();
     } else {
-        m_app->start();
+        m_run.app().start();
     }
-    QVERIFY(waitEnded());
-    QCOMPARE(m_view->log, log);
-    QCOMPARE(m_view->abortTexts, QStringList(abortText));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(view().log, log);
+    QCOMPARE(view().abortTexts, QStringList(reason));
     int stops = 0;
     for (const Bytes &frame : hostFrames(board(), SWITCHING_POINT))
         stops += frame.size() > 3 && frame[3] == 0 ? 1 : 0;
     QCOMPARE(stops, stopFrames);
-    QVERIFY(!m_app->connectionOpen());
+    QVERIFY(!m_run.app().connectionOpen());
 }
 
 void tst_RssiMeasurement::ddpcMeasurement()
 {
     makeApp(37, 99);
-    QSignalSpy aborted(m_app.get(), &RssiMeasurement::aborted);
+    QSignalSpy aborted(&m_run.app(), &RssiMeasurement::aborted);
     uint16_t high = 1;
     uint16_t reduced = 2;
-    QVERIFY(m_app->runDdpcMeasurement(high, reduced));
+    QVERIFY(m_run.app().runDdpcMeasurement(high, reduced));
     QCOMPARE(high, boardThreshold(37));
     QCOMPARE(reduced, boardThreshold(99));
     QCOMPARE(aborted.size(), 0);
-    QVERIFY(!m_app->isRunning());
-    QVERIFY(!m_app->connectionOpen());
+    QVERIFY(!m_run.app().isRunning());
+    QVERIFY(!m_run.app().connectionOpen());
     QCoreApplication::sendPostedEvents();
-    QVERIFY(m_view->log.isEmpty()); // neither started nor finished
+    QVERIFY(view().log.isEmpty()); // neither started nor finished
 
     QCOMPARE(foldedCommands(board()), QList<uint8_t>({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, DDPC}));
     QCOMPARE(toHex(hostFrames(board(), DDPC).at(0)), QByteArray("85 04 00 03 25 63"));
@@ -347,24 +275,24 @@ void tst_RssiMeasurement::ddpcMeasurement()
 void tst_RssiMeasurement::ddpcFailure_data()
 {
     QTest::addColumn<BoardSetup>("setup");
-    QTest::addColumn<QString>("abortText");
+    QTest::addColumn<QString>("reason");
 
     QTest::newRow("measurement refused: the board's status kept")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWithStatus(DDPC, 0x22, 0x0007); })
-        << text(HipAbortStatus::InitializationFailed, boardStatus(0x0007));
+        << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0007));
     QTest::newRow("reply without both results")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWith(DDPC, hex("85 FF 00 00 00 01 2C")); })
-        << text(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
+        << abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
     QTest::newRow("mode switch refused")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWith(0xA3, hex("A3 FF 01")); })
-        << text(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
+        << abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
                 QStringLiteral("Switching device mode failed"));
     QTest::newRow("system record refused")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWithStatus(0x89, 0x22, 0x0003); })
-        << text(HipAbortStatus::InitializationFailed, boardStatus(0x0003));
+        << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0003));
     QTest::newRow("RF file missing")
         << BoardSetup([](VirtualBoard &) { Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"}); })
-        << text(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
+        << abortText(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
                 QStringLiteral("Cannot read the RF configuration file \"/nonexistent/x.dat\": No such file or directory"));
     QTest::newRow("no board on the port")
         << BoardSetup([](VirtualBoard &b) { b.unplug(); }) << QString();
@@ -373,27 +301,27 @@ void tst_RssiMeasurement::ddpcFailure_data()
 void tst_RssiMeasurement::ddpcFailure()
 {
     QFETCH(BoardSetup, setup);
-    QFETCH(QString, abortText);
+    QFETCH(QString, reason);
 
     makeApp(37, 99);
     setup(board());
     QStringList texts;
-    connect(m_app.get(), &RssiMeasurement::aborted, this, [&texts](const QString &t) { texts.append(t); });
+    connect(&m_run.app(), &RssiMeasurement::aborted, this, [&texts](const QString &t) { texts.append(t); });
     uint16_t high = 1111;
     uint16_t reduced = 2222;
-    QVERIFY(!m_app->runDdpcMeasurement(high, reduced));
+    QVERIFY(!m_run.app().runDdpcMeasurement(high, reduced));
     // Delivered within the call, once.
     QCOMPARE(texts.size(), 1);
-    if (!abortText.isEmpty())
-        QCOMPARE(texts.first(), abortText);
+    if (!reason.isEmpty())
+        QCOMPARE(texts.first(), reason);
     else
         QVERIFY(texts.first().startsWith(HipAbortException::abortStatus(HipAbortStatus::InitializationFailed)));
     QCOMPARE(high, uint16_t(1111));
     QCOMPARE(reduced, uint16_t(2222));
-    QVERIFY(!m_app->connectionOpen());
+    QVERIFY(!m_run.app().connectionOpen());
     QCoreApplication::sendPostedEvents();
     QCOMPARE(texts.size(), 1);
-    QCOMPARE(m_view->count(QStringLiteral("finished")), 0);
+    QCOMPARE(view().count(QStringLiteral("finished")), 0);
 }
 
 void tst_RssiMeasurement::ddpcFirmwareQuestionAskedWithinCall()
@@ -401,16 +329,16 @@ void tst_RssiMeasurement::ddpcFirmwareQuestionAskedWithinCall()
     board().setFirmwareVersion("1.4.2");
     makeApp(37, 99);
     QThread *askedOn = nullptr;
-    m_view->whileAsking = [&askedOn] { askedOn = QThread::currentThread(); };
-    m_view->upgradeAnswer = false;
+    view().whileAsking = [&askedOn] { askedOn = QThread::currentThread(); };
+    view().upgradeAnswer = false;
     uint16_t high = 0;
     uint16_t reduced = 0;
-    QVERIFY(!m_app->runDdpcMeasurement(high, reduced));
-    QCOMPARE(m_view->questions, 1);
+    QVERIFY(!m_run.app().runDdpcMeasurement(high, reduced));
+    QCOMPARE(view().questions, 1);
     QCOMPARE(askedOn, QThread::currentThread());
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(m_view->abortTexts,
-             QStringList(text(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
+    QCOMPARE(view().abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
                               QStringLiteral("Device FW upgrade failed"))));
     QVERIFY(hostFrames(board(), DDPC).empty());
 }

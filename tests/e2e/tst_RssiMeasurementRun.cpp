@@ -1,3 +1,6 @@
+#include "ui/EditorFixtures.h"
+
+#include "support/AppRunFixture.h"
 #include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
@@ -12,8 +15,6 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 #include "model/settingsutils.h"
 #include "ui/RssiMeasurementWidget.h"
 
@@ -70,7 +71,6 @@ constexpr uint8_t SWITCHING_POINT = 0x84;
 void tst_RssiMeasurementRun::initTestCase()
 {
     isolateSettings();
-    kvo::model::initDataBundle();
     QVERIFY(m_registry.isValid());
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
@@ -79,11 +79,8 @@ void tst_RssiMeasurementRun::initTestCase()
     m_board->setEngineSettings(settings);
     QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
                          BoardRegistry::portName(*m_board));
-    QString errorText;
-    bool upgraded = false;
-    m_config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                             QStringLiteral("MOX"), upgraded, true);
-    QVERIFY2(m_config, qPrintable(errorText));
+    m_config = loadDefaultProject();
+    QVERIFY(m_config);
     kvo::model::AppConfigPollingSetting *polling = m_config->appConfigPolling();
     kvo::model::setSetting(polling, polling->enableDDPC, true);
 }
@@ -163,9 +160,7 @@ void tst_RssiMeasurementRun::corruptEventEndsRun()
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
     QCOMPARE(answerer.seen()[0].text,
-             QString::fromUtf8(kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::CommunicationError,
-                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
-                                   .what()));
+             abortText(kvo::apps::HipAbortStatus::CommunicationError));
     QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
     QVERIFY(!button("btnStopDdpcEval")->isEnabled());
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);

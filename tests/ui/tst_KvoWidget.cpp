@@ -1,5 +1,6 @@
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
@@ -104,22 +105,6 @@ signals:
 private:
     void relayRequest(bool &doUpgrade) { emit question(doUpgrade); }
 };
-
-int overrideCursorDepth()
-{
-    int depth = 0;
-    for (; QGuiApplication::overrideCursor(); ++depth)
-        QGuiApplication::restoreOverrideCursor();
-    for (int i = 0; i < depth; ++i)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
-}
-
-void clearOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 // The future's error code once it is ready, or no value when it holds a result.
 std::optional<std::future_errc> futureError(std::future<unsigned short> &future)

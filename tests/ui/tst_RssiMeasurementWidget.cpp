@@ -1,3 +1,6 @@
+#include "EditorFixtures.h"
+
+#include "support/AppRunFixture.h"
 #include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
@@ -14,10 +17,8 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudes.h"
-#include "model/databundle.h"
 #include "model/settingsutils.h"
 #include "ui/RssiMeasurementWidget.h"
 #include "ui/StepOverlayItem.h"
@@ -63,11 +64,6 @@ public slots:
     void blinkTreeViewItem(const QString &text) { blinked.append(text); }
 };
 
-QString abortText(kvo::apps::HipAbortStatus status, kvo::hip::StatusCode code)
-{
-    return QString::fromUtf8(kvo::apps::HipAbortException(status, code, QString()).what());
-}
-
 } // namespace
 
 // The DDPC view with synthetic reports and ticks, and its threshold measurement against the
@@ -81,6 +77,7 @@ private slots:
     void cleanup();
 
     void enableRule();
+    void rebindingAddsNoConnection();
     void amplitudesFollowConfiguration();
     void thresholdMeasurement_data();
     void thresholdMeasurement();
@@ -114,7 +111,6 @@ private:
 void tst_RssiMeasurementWidget::initTestCase()
 {
     isolateSettings();
-    kvo::model::initDataBundle();
     QVERIFY(m_registry.isValid());
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
@@ -124,11 +120,8 @@ void tst_RssiMeasurementWidget::initTestCase()
 
 void tst_RssiMeasurementWidget::init()
 {
-    QString errorText;
-    bool upgraded = false;
-    m_config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                             QStringLiteral("MOX"), upgraded, true);
-    QVERIFY2(m_config, qPrintable(errorText));
+    m_config = loadDefaultProject();
+    QVERIFY(m_config);
     clearOverrideCursors();
     m_window = std::make_unique<ProbeWindow>();
     m_view = new RssiMeasurementWidget(m_window.get());
@@ -195,11 +188,20 @@ void tst_RssiMeasurementWidget::enableRule()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(saveShot(m_window.get(), QStringLiteral("rssi-disabled")));
 
-    // Binding the same configuration again adds no second reaction.
-    m_view->setConfig(m_config.get());
     setDdpc(true);
     QVERIFY(m_view->isEnabled());
     QCOMPARE(warning->styleSheet(), QString());
+}
+
+void tst_RssiMeasurementWidget::rebindingAddsNoConnection()
+{
+    const char *waveChanged = SIGNAL(waveChanged(const kvo::model::SettableEntity *));
+    const int polling = receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated()));
+    const int waves = receiverCount(config().waveAmplitudes(), waveChanged);
+    m_view->setConfig(m_config.get());
+    m_view->setConfig(m_config.get());
+    QCOMPARE(receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated())), polling);
+    QCOMPARE(receiverCount(config().waveAmplitudes(), waveChanged), waves);
 }
 
 void tst_RssiMeasurementWidget::amplitudesFollowConfiguration()
@@ -274,9 +276,7 @@ void tst_RssiMeasurementWidget::thresholdMeasurementFails()
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[0].text,
-             abortText(kvo::apps::HipAbortStatus::InitializationFailed,
-                       kvo::hip::StatusCode{0x0007, kvo::hip::StatusCodeComponent::APPL,
-                                            kvo::hip::StatusCodeSystem::READER_EB}));
+             abortText(kvo::apps::HipAbortStatus::InitializationFailed, readerBoardStatus(0x0007)));
     QCOMPARE(child<QSpinBox>(m_view, "highPowerResult")->value(), 0);
     QCOMPARE(child<QSpinBox>(m_view, "reducedPowerResult")->value(), 0);
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
