@@ -9,6 +9,7 @@
 #include "ui/CardModeWidget.h"
 #include "ui/GpioWidget.h"
 #include "ui/ReceiverFVWidget.h"
+#include "ui/RssiMeasurementWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 #include "ui/WaveshapingWidget.h"
 
@@ -38,7 +39,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_waveshapingWidgetB = new WaveshapingWidget(this, kvo::model::NfcBaseType::B);
     m_waveshapingWidgetV = new WaveshapingWidget(this, kvo::model::NfcBaseType::V);
     m_waveshapingWidgetF = new WaveshapingWidget(this, kvo::model::NfcBaseType::F);
-    m_rssiMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("RssiMeasurementWidget"));
+    m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
     m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
     m_gpioWidget = new GpioWidget(this);
     for (QWidget *view : std::initializer_list<QWidget *>{

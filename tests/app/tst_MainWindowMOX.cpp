@@ -236,7 +236,7 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
-    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "RssiMeasurementWidget";
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
     QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
     QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget";
@@ -379,7 +379,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
                                 "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
-    const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "kvo::ui::GpioWidget", "kvo::ui::ReceiverWidget"};
+    const QStringList beforeTypeAB{"kvo::ui::RssiMeasurementWidget", "DebugWidget", "kvo::ui::GpioWidget", "kvo::ui::ReceiverWidget"};
     QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
 
     // In the end every view has it, the plain editors listen to its settings, and the clamped

@@ -1,0 +1,192 @@
+#include "ui/EditorFixtures.h"
+
+#include "support/AppRunFixture.h"
+#include "support/BoardRegistry.h"
+#include "support/BoardTranscript.h"
+#include "support/ByteText.h"
+#include "support/FindChild.h"
+#include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+
+#include "apps/HipAbortException.h"
+#include "config/settingskeys.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "model/settingsutils.h"
+#include "ui/RssiMeasurementWidget.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+using kvo::ui::RssiMeasurementWidget;
+using Curve = RssiMeasurementWidget::Curve;
+
+// The DDPC view's evaluation run against the virtual board streaming its RSSI events: start,
+// readings plotted once per tick, stop, and a run the board breaks off.
+class tst_RssiMeasurementRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runShowsReadingsUntilStopped();
+    void corruptEventEndsRun();
+    void oneSamplePerTick();
+
+private:
+    QPushButton *button(const char *name) { return child<QPushButton>(m_view, name); }
+    // Starts the evaluation and waits until the board runs it.
+    [[nodiscard]] bool startRun();
+    QLabel *rssiLabel() const;
+
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    std::unique_ptr<kvo::model::KvoConfig> m_config;
+    std::unique_ptr<QMainWindow> m_window;
+    RssiMeasurementWidget *m_view = nullptr; // owned by m_window
+};
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 30000;
+constexpr uint8_t SWITCHING_POINT = 0x84;
+
+} // namespace
+
+void tst_RssiMeasurementRun::initTestCase()
+{
+    isolateSettings();
+    QVERIFY(m_registry.isValid());
+    m_board = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_board);
+    auto settings = m_board->engineSettings();
+    settings.rssi.period = std::chrono::milliseconds(20);
+    m_board->setEngineSettings(settings);
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
+                         BoardRegistry::portName(*m_board));
+    m_config = loadDefaultProject();
+    QVERIFY(m_config);
+    kvo::model::AppConfigPollingSetting *polling = m_config->appConfigPolling();
+    kvo::model::setSetting(polling, polling->enableDDPC, true);
+}
+
+void tst_RssiMeasurementRun::init()
+{
+    clearOverrideCursors();
+    m_window = std::make_unique<QMainWindow>();
+    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
+    m_view = new RssiMeasurementWidget(m_window.get());
+    m_window->setCentralWidget(m_view);
+    m_view->setConfig(m_config.get());
+    child<QDoubleSpinBox>(m_view, "highPowerAmp")->setValue(47.5);
+    child<QDoubleSpinBox>(m_view, "reducedPowerAmp")->setValue(99);
+    m_window->resize(900, 640);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_board->clearTranscript();
+}
+
+void tst_RssiMeasurementRun::cleanup()
+{
+    m_window.reset();
+    clearOverrideCursors();
+    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+}
+
+bool tst_RssiMeasurementRun::startRun()
+{
+    button("btnStartDdpcEval")->click();
+    if (kvo::model::AppModel::instance()->measurementRunning() != m_view || button("btnStartDdpcThresh")->isEnabled())
+        return false;
+    return QTest::qWaitFor([this] { return button("btnStopDdpcEval")->isEnabled(); }, RUN_TIMEOUT_MS);
+}
+
+QLabel *tst_RssiMeasurementRun::rssiLabel() const
+{
+    for (QLabel *label : m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->text().startsWith(QLatin1String("RSSI: ")))
+            return label;
+    }
+    return nullptr;
+}
+
+void tst_RssiMeasurementRun::runShowsReadingsUntilStopped()
+{
+    QVERIFY(startRun());
+    QCOMPARE(toHex(hostFrames(*m_board, SWITCHING_POINT).at(0)), QByteArray("84 05 00 01 03 2F 63"));
+    QTRY_VERIFY_WITH_TIMEOUT(rssiLabel() != nullptr, RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->samples(Curve::HighThreshold).size() > 5, RUN_TIMEOUT_MS);
+    // The board's thresholds for 47 % and 99 %.
+    QCOMPARE(m_view->samples(Curve::HighThreshold).last().y(), 150.0 + 20 * 47);
+    QCOMPARE(m_view->samples(Curve::ReducedThreshold).last().y(), 150.0 + 20 * 99);
+    QVERIFY(m_view->samples(Curve::DdpcState).last().y() <= 2);
+
+    button("btnStopDdpcEval")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
+    QVERIFY(button("btnStartDdpcThresh")->isEnabled());
+    QVERIFY(!button("btnStopDdpcEval")->isEnabled());
+    QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);
+    QTRY_VERIFY(rssiLabel() == nullptr);
+    QCOMPARE(toHex(hostFrames(*m_board, SWITCHING_POINT).back()), QByteArray("84 05 00 00 03 00 00"));
+    QCOMPARE(overrideCursorDepth(), 0);
+    // No more samples once stopped.
+    const qsizetype samples = m_view->samples(Curve::Rssi).size();
+    QTest::qWait(300);
+    QCOMPARE(m_view->samples(Curve::Rssi).size(), samples);
+}
+
+void tst_RssiMeasurementRun::corruptEventEndsRun()
+{
+    QVERIFY(startRun());
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    m_board->injectEvent(0xED, hex("01 2C 00 C8 03 E8"));
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
+    QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
+    QCOMPARE(answerer.seen()[0].text,
+             abortText(kvo::apps::HipAbortStatus::CommunicationError));
+    QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
+    QVERIFY(!button("btnStopDdpcEval")->isEnabled());
+    QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);
+}
+
+void tst_RssiMeasurementRun::oneSamplePerTick()
+{
+    // 70 s when pictures are taken, for the full window of 600 samples.
+    const bool shots = !qEnvironmentVariableIsEmpty("KVO_SHOTS");
+    const std::chrono::seconds runTime(shots ? 70 : 60);
+    auto *timer = m_view->findChild<QTimer *>(QStringLiteral("plotTimer"));
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QVERIFY(startRun());
+    QTest::qWait(int(std::chrono::milliseconds(runTime).count()));
+    QVERIFY(saveShot(m_window.get(), QStringLiteral("rssi-run-%1s").arg(runTime.count())));
+    button("btnStopDdpcEval")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
+
+    // The board reported five times per tick; each tick added exactly one sample per curve.
+    const qsizetype samples = m_view->samples(Curve::Rssi).size() - 1;
+    QVERIFY2(qAbs(samples - ticks.size()) <= 1, qPrintable(QStringLiteral("%1 samples, %2 ticks").arg(samples).arg(ticks.size())));
+    for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
+        QCOMPARE(m_view->samples(Curve(curve)).size(), samples + 1);
+    const qsizetype expected = qsizetype(std::chrono::milliseconds(runTime).count() / RssiMeasurementWidget::PLOT_PERIOD_MS);
+    QVERIFY2(samples > expected / 2 && samples <= expected + 5, qPrintable(QString::number(samples)));
+}
+
+QTEST_MAIN(tst_RssiMeasurementRun)
+#include "tst_RssiMeasurementRun.moc"

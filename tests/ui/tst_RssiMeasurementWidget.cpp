@@ -1,0 +1,476 @@
+#include "EditorFixtures.h"
+
+#include "support/AppRunFixture.h"
+#include "support/BoardRegistry.h"
+#include "support/BoardTranscript.h"
+#include "support/ByteText.h"
+#include "support/FindChild.h"
+#include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+
+#include "apps/Cache.h"
+#include "apps/HipAbortException.h"
+#include "config/settingskeys.h"
+#include "hip/StatusCode.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "model/TxPowerSettings.h"
+#include "model/WaveAmplitudes.h"
+#include "model/settingsutils.h"
+#include "ui/RssiMeasurementWidget.h"
+#include "ui/StepOverlayItem.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <memory>
+
+using kvo::ui::RssiMeasurementWidget;
+using Curve = RssiMeasurementWidget::Curve;
+
+namespace {
+
+// The main window as the view sees it: a status bar named "statusBar" holding a permanent label,
+// and the slot that blinks a module's tree entry.
+class ProbeWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    ProbeWindow()
+    {
+        statusBar()->setObjectName(QStringLiteral("statusBar"));
+        portLabel = new QLabel(QStringLiteral("COM port:"), statusBar());
+        statusBar()->addPermanentWidget(portLabel);
+    }
+    QLabel *portLabel;
+    QStringList blinked;
+
+public slots:
+    void blinkTreeViewItem(const QString &text) { blinked.append(text); }
+};
+
+} // namespace
+
+// The DDPC view with synthetic reports and ticks, and its threshold measurement against the
+// virtual board: results, apply, the enable rule, the plot's window and axes, the status label.
+class tst_RssiMeasurementWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void enableRule();
+    void rebindingAddsNoConnection();
+    void amplitudesFollowConfiguration();
+    void thresholdMeasurement_data();
+    void thresholdMeasurement();
+    void thresholdMeasurementFails();
+    void thresholdMeasurementWithoutPort();
+    void apply_data();
+    void apply();
+
+    void clearPlotKeepsAxes();
+    void tickPlotsLatestReadings();
+    void leftAxisOnlyGrows();
+    void visibleWindow();
+    void stateCurveHidesSteps();
+    void statusLabelDuringRun();
+
+private:
+    kvo::model::KvoConfig &config() { return *m_config; }
+    QPushButton *button(const char *name) { return child<QPushButton>(m_view, name); }
+    QLineSeries *series(Curve curve) const;
+    kvo::ui::StepOverlayItem *stateCurve() const;
+    QValueAxis *axis(Qt::Alignment alignment) const;
+    void setDdpc(bool on);
+
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    std::unique_ptr<kvo::model::KvoConfig> m_config;
+    std::unique_ptr<ProbeWindow> m_window;
+    RssiMeasurementWidget *m_view = nullptr; // owned by m_window
+};
+
+void tst_RssiMeasurementWidget::initTestCase()
+{
+    isolateSettings();
+    QVERIFY(m_registry.isValid());
+    m_board = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_board);
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
+                         BoardRegistry::portName(*m_board));
+}
+
+void tst_RssiMeasurementWidget::init()
+{
+    m_config = loadDefaultProject();
+    QVERIFY(m_config);
+    clearOverrideCursors();
+    m_window = std::make_unique<ProbeWindow>();
+    m_view = new RssiMeasurementWidget(m_window.get());
+    m_window->setCentralWidget(m_view);
+    setDdpc(true);
+    m_view->setConfig(m_config.get());
+}
+
+void tst_RssiMeasurementWidget::cleanup()
+{
+    m_window.reset();
+    m_config.reset();
+    clearOverrideCursors();
+    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+}
+
+QLineSeries *tst_RssiMeasurementWidget::series(Curve curve) const
+{
+    const auto all = m_view->findChild<QChartView *>(QStringLiteral("diagram"))->chart()->series();
+    return qobject_cast<QLineSeries *>(all.value(curve));
+}
+
+kvo::ui::StepOverlayItem *tst_RssiMeasurementWidget::stateCurve() const
+{
+    // A child item of the chart, not a child object.
+    for (QGraphicsItem *item : m_view->findChild<QChartView *>(QStringLiteral("diagram"))->chart()->childItems()) {
+        if (auto *overlay = dynamic_cast<kvo::ui::StepOverlayItem *>(item))
+            return overlay;
+    }
+    return nullptr;
+}
+
+QValueAxis *tst_RssiMeasurementWidget::axis(Qt::Alignment alignment) const
+{
+    const auto axes = m_view->findChild<QChartView *>(QStringLiteral("diagram"))->chart()->axes();
+    for (QAbstractAxis *candidate : axes) {
+        if (candidate->alignment() == alignment)
+            return qobject_cast<QValueAxis *>(candidate);
+    }
+    return nullptr;
+}
+
+void tst_RssiMeasurementWidget::setDdpc(bool on)
+{
+    kvo::model::AppConfigPollingSetting *polling = config().appConfigPolling();
+    kvo::model::setSetting(polling, polling->enableDDPC, on);
+}
+
+void tst_RssiMeasurementWidget::enableRule()
+{
+    auto *warning = child<QLabel>(m_view, "warningLabel");
+    QVERIFY(m_view->isEnabled());
+    QCOMPARE(warning->text(),
+             QStringLiteral("Place PICC in the selected power switching position and start DDPC threshold measurement"));
+    QCOMPARE(warning->styleSheet(), QString());
+
+    setDdpc(false);
+    QVERIFY(!m_view->isEnabled());
+    QCOMPARE(warning->text(),
+             QStringLiteral("Enable Dynamic Power Control in Polling Settings to perform DDPC measurements"));
+    QCOMPARE(warning->styleSheet(), QStringLiteral("font: 16pt; color: red"));
+    m_window->resize(700, 520);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(saveShot(m_window.get(), QStringLiteral("rssi-disabled")));
+
+    setDdpc(true);
+    QVERIFY(m_view->isEnabled());
+    QCOMPARE(warning->styleSheet(), QString());
+}
+
+void tst_RssiMeasurementWidget::rebindingAddsNoConnection()
+{
+    const char *waveChanged = SIGNAL(waveChanged(const kvo::model::SettableEntity *));
+    const int polling = receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated()));
+    const int waves = receiverCount(config().waveAmplitudes(), waveChanged);
+    m_view->setConfig(m_config.get());
+    m_view->setConfig(m_config.get());
+    QCOMPARE(receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated())), polling);
+    QCOMPARE(receiverCount(config().waveAmplitudes(), waveChanged), waves);
+}
+
+void tst_RssiMeasurementWidget::amplitudesFollowConfiguration()
+{
+    kvo::model::WaveAmplitudes *amplitudes = config().waveAmplitudes();
+    auto *high = child<QDoubleSpinBox>(m_view, "highPowerAmp");
+    auto *reduced = child<QDoubleSpinBox>(m_view, "reducedPowerAmp");
+    QCOMPARE(high->value(), std::round(amplitudes->cwHp()->value * 10) / 10);
+
+    amplitudes->cwHp()->setValue(42.5);
+    amplitudes->cwRp()->setValue(12.0);
+    QCOMPARE(high->value(), 42.5);
+    QCOMPARE(reduced->value(), 12.0);
+
+    QSignalSpy changed(amplitudes->cwRp(), &kvo::model::SettableEntity::valueChanged);
+    reduced->setValue(20.5);
+    QCOMPARE(amplitudes->cwRp()->value, 20.5);
+    QCOMPARE(changed.size(), 1);
+}
+
+void tst_RssiMeasurementWidget::thresholdMeasurement_data()
+{
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("reduced");
+    QTest::addColumn<QByteArray>("frame"); // the 0x85 command as the board took it
+
+    QTest::newRow("fractions cut off") << 37.5 << 99.5 << QByteArray("85 04 00 03 25 63");
+    QTest::newRow("whole range") << 100.0 << 0.0 << QByteArray("85 04 00 03 64 00");
+}
+
+void tst_RssiMeasurementWidget::thresholdMeasurement()
+{
+    QFETCH(double, high);
+    QFETCH(double, reduced);
+    QFETCH(QByteArray, frame);
+
+    child<QDoubleSpinBox>(m_view, "highPowerAmp")->setValue(high);
+    child<QDoubleSpinBox>(m_view, "reducedPowerAmp")->setValue(reduced);
+    QSignalSpy running(kvo::model::AppModel::instance(), &kvo::model::AppModel::measurementRunningChanged);
+    m_board->clearTranscript();
+    button("btnStartDdpcThresh")->click();
+    // Queued: the measurement runs once the click has returned.
+    QVERIFY(hostFrames(*m_board, 0x85).empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(*m_board, 0x85).empty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QStringLiteral("DDPC threshold measurement done"),
+                              30000);
+
+    QCOMPARE(toHex(hostFrames(*m_board, 0x85).at(0)), frame);
+    const auto threshold = [](double amplitude) { return 150 + 20 * int(amplitude); };
+    QCOMPARE(child<QSpinBox>(m_view, "highPowerResult")->value(), threshold(high));
+    QCOMPARE(child<QSpinBox>(m_view, "reducedPowerResult")->value(), threshold(reduced));
+    // Not a run: nothing recorded, buttons and cursor as before.
+    QCOMPARE(running.size(), 0);
+    QVERIFY(button("btnStartDdpcThresh")->isEnabled());
+    QVERIFY(button("btnStartDdpcEval")->isEnabled());
+    QVERIFY(!button("btnStopDdpcEval")->isEnabled());
+    QCOMPARE(overrideCursorDepth(), 0);
+    // The results are shown only; the project changes on Apply.
+    QCOMPARE(config().txPowerSettings()->txDpcUpperThreshold == threshold(high), false);
+}
+
+void tst_RssiMeasurementWidget::thresholdMeasurementFails()
+{
+    child<QSpinBox>(m_view, "highPowerResult")->setValue(1234);
+    child<QSpinBox>(m_view, "reducedPowerResult")->setValue(567);
+    m_board->answerNextWithStatus(0x85, 0x22, 0x0007);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QMetaObject::invokeMethod(m_view, &RssiMeasurementWidget::runSwitchingPointMeasurement);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
+    QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen()[0].text,
+             abortText(kvo::apps::HipAbortStatus::InitializationFailed, readerBoardStatus(0x0007)));
+    QCOMPARE(child<QSpinBox>(m_view, "highPowerResult")->value(), 0);
+    QCOMPARE(child<QSpinBox>(m_view, "reducedPowerResult")->value(), 0);
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QCOMPARE(overrideCursorDepth(), 0);
+}
+
+void tst_RssiMeasurementWidget::thresholdMeasurementWithoutPort()
+{
+    const QString key = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
+    const QVariant port = QSettings().value(key);
+    QSettings().remove(key);
+    child<QSpinBox>(m_view, "highPowerResult")->setValue(1234);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
+    m_view->runSwitchingPointMeasurement();
+    m_view->runRssiMeasurement();
+    QSettings().setValue(key, port);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen()[0].title, QStringLiteral("No serial port configured"));
+    QCOMPARE(child<QSpinBox>(m_view, "highPowerResult")->value(), 1234);
+    QVERIFY(button("btnStartDdpcThresh")->isEnabled());
+    QVERIFY(button("btnStartDdpcEval")->isEnabled());
+    QCOMPARE(overrideCursorDepth(), 0);
+}
+
+void tst_RssiMeasurementWidget::apply_data()
+{
+    QTest::addColumn<bool>("highRow");
+    QTest::addColumn<bool>("equal");
+
+    QTest::newRow("high power result, changed") << true << false;
+    QTest::newRow("high power result, equal") << true << true;
+    QTest::newRow("reduced power result, changed") << false << false;
+    QTest::newRow("reduced power result, equal") << false << true;
+}
+
+void tst_RssiMeasurementWidget::apply()
+{
+    QFETCH(bool, highRow);
+    QFETCH(bool, equal);
+
+    kvo::model::TxPowerSettings *settings = config().txPowerSettings();
+    int32_t &target = highRow ? settings->txDpcUpperThreshold : settings->txDpcLowerThreshold;
+    const int32_t other = highRow ? settings->txDpcLowerThreshold : settings->txDpcUpperThreshold;
+    auto *box = child<QSpinBox>(m_view, highRow ? "highPowerResult" : "reducedPowerResult");
+    box->setValue(equal ? target : 25000);
+    config().setProperty("updated", false);
+
+    QStringList order;
+    connect(settings, &kvo::model::TxPowerSettings::correctSettings, this, [&order] { order << "correct"; });
+    connect(settings, &kvo::model::TxPowerSettings::settingsUpdated, this, [&order] { order << "updated"; });
+    button(highRow ? "btnApplyHighPowerResult" : "btnApplyReducedPowerResult")->click();
+
+    QCOMPARE(m_window->blinked, QStringList(QStringLiteral("Power Settings")));
+    QCOMPARE(config().updated(), !equal);
+    QCOMPARE(order, equal ? QStringList() : QStringList({"correct", "updated"}));
+    QCOMPARE(target, box->value());
+    QCOMPARE(highRow ? settings->txDpcLowerThreshold : settings->txDpcUpperThreshold, other);
+}
+
+void tst_RssiMeasurementWidget::clearPlotKeepsAxes()
+{
+    m_view->rssiReceived(700, 600, 900, 1);
+    m_view->updateCurve();
+    m_view->appendSamples(3);
+    m_view->clearPlot();
+    for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
+        QCOMPARE(m_view->samples(Curve(curve)), QList<QPointF>({QPointF(0, 0)}));
+    QCOMPARE(series(Curve::Rssi)->points(), QList<QPointF>({QPointF(0, 0)}));
+    QCOMPARE(stateCurve()->samples(), QList<QPointF>({QPointF(0, 0)}));
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 900.0);
+}
+
+void tst_RssiMeasurementWidget::tickPlotsLatestReadings()
+{
+    // Before the first sample of the view's life the left axis spans 0 to 512.
+    QCOMPARE(axis(Qt::AlignLeft)->min(), 0.0);
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 512.0);
+    QCOMPARE(axis(Qt::AlignRight)->max(), 5.0);
+
+    auto *timer = m_view->findChild<QTimer *>(QStringLiteral("plotTimer"));
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    m_view->clearPlot();
+    m_view->measurementStarted();
+    QCOMPARE(timer->interval(), 100);
+    QVERIFY(ticks.wait(5000));
+    // No report yet: the first run plots zeros.
+    QCOMPARE(m_view->samples(Curve::Rssi).size(), ticks.size() + 1);
+    QCOMPARE(m_view->samples(Curve::Rssi).last().y(), 0.0);
+
+    // A report alone does not touch the plot; the next tick takes it.
+    const qsizetype before = m_view->samples(Curve::Rssi).size();
+    m_view->rssiReceived(300, 200, 1000, 2);
+    m_view->rssiReceived(310, 210, 1010, 1);
+    QCOMPARE(m_view->samples(Curve::Rssi).size(), before);
+    QVERIFY(ticks.wait(5000));
+    m_view->measurementFinished();
+    QCOMPARE(m_view->samples(Curve::HighThreshold).last().y(), 310.0);
+    QCOMPARE(m_view->samples(Curve::ReducedThreshold).last().y(), 210.0);
+    QCOMPARE(m_view->samples(Curve::Rssi).last().y(), 1010.0);
+    QCOMPARE(m_view->samples(Curve::DdpcState).last().y(), 1.0);
+    const QPointF first = m_view->samples(Curve::Rssi).at(1);
+    QVERIFY2(first.x() > 0.05 && first.x() < 2.0, qPrintable(QString::number(first.x())));
+    QVERIFY(!timer->isActive());
+
+    // The next run starts from the last readings of this one.
+    m_view->clearPlot();
+    m_view->updateCurve();
+    QCOMPARE(m_view->samples(Curve::Rssi).last().y(), 1010.0);
+}
+
+void tst_RssiMeasurementWidget::leftAxisOnlyGrows()
+{
+    m_view->rssiReceived(300, 200, 1000, 2);
+    m_view->updateCurve();
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    m_view->clearPlot();
+    m_view->rssiReceived(30, 20, 100, 0);
+    m_view->updateCurve();
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    // The state counts as well, though drawn against the right axis.
+    m_view->rssiReceived(0, 0, 0, 255);
+    m_view->updateCurve();
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    m_view->rssiReceived(0, 0, 1500, 2);
+    m_view->updateCurve();
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 1500.0);
+}
+
+void tst_RssiMeasurementWidget::visibleWindow()
+{
+    m_view->clearPlot();
+    m_view->rssiReceived(300, 200, 1000, 2);
+    m_view->appendSamples(600);
+    // 601 samples with the start point: the axis begins at sample 1.
+    const QList<QPointF> &all = m_view->samples(Curve::Rssi);
+    QCOMPARE(all.size(), 601);
+    QCOMPARE(axis(Qt::AlignBottom)->min(), all.at(1).x());
+    QCOMPARE(axis(Qt::AlignBottom)->max(), all.at(600).x());
+    QVERIFY(qFuzzyCompare(axis(Qt::AlignBottom)->max(), 60.0));
+
+    m_view->appendSamples(1000);
+    QCOMPARE(all.size(), 1601);
+    QCOMPARE(axis(Qt::AlignBottom)->min(), all.at(1001).x());
+    QCOMPARE(axis(Qt::AlignBottom)->max(), all.at(1600).x());
+    // The chart gets the window only: the visible samples and the one before them.
+    for (const Curve curve : {Curve::HighThreshold, Curve::ReducedThreshold, Curve::Rssi})
+        QCOMPARE(series(curve)->points(), m_view->samples(curve).mid(1000));
+    QCOMPARE(stateCurve()->samples(), m_view->samples(Curve::DdpcState).mid(1000));
+}
+
+void tst_RssiMeasurementWidget::stateCurveHidesSteps()
+{
+    m_view->clearPlot();
+    for (const uint8_t state : {1, 1, 0, 0}) {
+        m_view->rssiReceived(0, 0, 0, state);
+        m_view->appendSamples(1);
+    }
+    const QList<QPointF> samples = stateCurve()->samples();
+    QCOMPARE(samples.size(), 5);
+    // (0, 0) (0.1, 1) (0.2, 1) (0.3, 0) (0.4, 0): two runs, nothing across the change.
+    const QList<QLineF> runs = kvo::ui::StepOverlayItem::runs(samples);
+    QCOMPARE(runs.size(), 2);
+    QCOMPARE(runs[0], QLineF(samples[1], samples[2]));
+    QCOMPARE(runs[1], QLineF(samples[3], samples[4]));
+    QVERIFY(stateCurve()->pen().color() == QColor(136, 61, 144));
+}
+
+void tst_RssiMeasurementWidget::statusLabelDuringRun()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto labels = [this] { return m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly); };
+    const qsizetype before = labels().size();
+    m_view->measurementStarted();
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DDPC Measurement started"));
+    QVERIFY(button("btnStopDdpcEval")->isEnabled());
+    QCOMPARE(labels().size(), before + 1);
+    QLabel *rssi = labels().last();
+    QVERIFY(rssi->text().isEmpty());
+    m_view->rssiReceived(300, 200, 1000, 2);
+    QCOMPARE(rssi->text(), QStringLiteral("RSSI: 1000"));
+    // Index 0: left of the window's own permanent label.
+    QTRY_VERIFY(rssi->isVisible());
+    QVERIFY(rssi->x() < m_window->portLabel->x());
+
+    const QPointer<QLabel> gone(rssi);
+    m_view->measurementFinished();
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(labels().size(), before);
+    QVERIFY(!button("btnStopDdpcEval")->isEnabled());
+    QVERIFY(button("btnStartDdpcEval")->isEnabled());
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Application DDPC Measurement stopped"));
+}
+
+QTEST_MAIN(tst_RssiMeasurementWidget)
+#include "tst_RssiMeasurementWidget.moc"
