@@ -8,6 +8,8 @@
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
 #include "ui/GpioWidget.h"
+#include "ui/HCEApplicationWidget.h"
+#include "ui/NDEFWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/RssiMeasurementWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
@@ -30,9 +32,9 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_cardModeWidget = new CardModeWidget(this);
     m_emvcoWidget = new PlaceholderWidget(this, QStringLiteral("EmvcoWidget"));
     m_feliCaWidget = new PlaceholderWidget(this, QStringLiteral("FeliCaWidget"));
-    m_ndefWidget = new PlaceholderWidget(this, QStringLiteral("NDEFWidget"));
+    m_ndefWidget = new NDEFWidget(this);
     m_discoveryWidget = new PlaceholderWidget(this, QStringLiteral("DiscoveryWidget"));
-    m_hceApplicationWidget = new PlaceholderWidget(this, QStringLiteral("HCEApplicationWidget"));
+    m_hceApplicationWidget = new HCEApplicationWidget(this);
     m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
     m_appConfigPollingWidget = new AppConfigPollingWidget(this);
     m_waveshapingWidgetA = new WaveshapingWidget(this, kvo::model::NfcBaseType::A);

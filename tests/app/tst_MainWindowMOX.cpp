@@ -233,9 +233,9 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("discovery") << "Applications > Discovery" << "DiscoveryWidget";
     QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
     QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
-    QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
+    QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget";
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
-    QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
+    QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget";
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
     QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
@@ -373,8 +373,8 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     });
     m_window->updateUiModel();
 
-    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
-                                "DiscoveryWidget", "HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
+    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "kvo::ui::NDEFWidget",
+                                "DiscoveryWidget", "kvo::ui::HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
                                 "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget V",
                                 "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);

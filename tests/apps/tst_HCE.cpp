@@ -1,0 +1,218 @@
+#include "apps/HCE.h"
+
+#include "support/AppRunBench.h"
+#include "support/BoardTranscript.h"
+#include "support/ByteText.h"
+#include "support/TestSettings.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using kvo::apps::HCE;
+using kvo::apps::HCEEvents;
+using kvo::apps::HipAbortStatus;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr uint8_t HCE_MESSAGE = 0x93;
+constexpr uint8_t START_STOP = 0x9C;
+constexpr uint8_t EVT_HCE = 0xE3;
+
+} // namespace
+
+// The host card emulation application against the virtual board: the message the emulated tag
+// serves, before the start and during the run, and the emulation's progress reports.
+class tst_HCE : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void messageWrittenBeforeEmulationStarts_data();
+    void messageWrittenBeforeEmulationStarts();
+    void messageSetDuringRunReachesBoardWithoutEvent();
+    void latestMessageWrittenOnce();
+    void readerSessionReported();
+    void badNotificationEndsRun();
+    void refusedWrite_data();
+    void refusedWrite();
+    void tooLongMessageRefused();
+
+private:
+    HCE &makeApp();
+    // The statuses the application reported, in order, as the view receives them.
+    QList<int> m_statuses;
+    std::unique_ptr<AppRunBench> m_bench;
+    std::unique_ptr<HCE> m_app;
+};
+
+void tst_HCE::initTestCase()
+{
+    isolateSettings();
+    AppRunBench::initOnce();
+}
+
+void tst_HCE::init()
+{
+    m_bench = std::make_unique<AppRunBench>();
+    QVERIFY(m_bench->setUp());
+    m_statuses.clear();
+}
+
+void tst_HCE::cleanup()
+{
+    m_app.reset();
+    m_bench.reset();
+}
+
+HCE &tst_HCE::makeApp()
+{
+    m_app = std::make_unique<HCE>();
+    connect(m_app.get(), &HCE::statusReceived, this, [this](HCEEvents status) { m_statuses.append(int(status)); });
+    return *m_app;
+}
+
+void tst_HCE::messageWrittenBeforeEmulationStarts_data()
+{
+    QTest::addColumn<Bytes>("message"); // set before the start; none when empty
+    QTest::newRow("none set") << Bytes();
+    QTest::newRow("set before the start") << hex("D1 01 04 55 02 61 62 63");
+}
+
+void tst_HCE::messageWrittenBeforeEmulationStarts()
+{
+    QFETCH(Bytes, message);
+    HCE &app = makeApp();
+    if (!message.empty())
+        QVERIFY(app.setNdefMessage(message));
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    const QList<uint8_t> sent = hostCommands(m_bench->board());
+    QCOMPARE(sent.count(HCE_MESSAGE), 1);
+    QVERIFY(sent.indexOf(HCE_MESSAGE) < sent.indexOf(START_STOP));
+    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), toHex(message));
+    QCOMPARE(m_bench->board().runningApplication(), uint8_t(3));
+    app.abort();
+    QVERIFY(m_bench->waitEnded(app));
+    QCOMPARE(m_bench->view->log, QStringList({"started", "finished"}));
+    QCOMPARE(m_bench->board().runningApplication(), uint8_t(0));
+}
+
+// Nothing wakes the worker for a new message: it goes out at the end of the loop's wait.
+void tst_HCE::messageSetDuringRunReachesBoardWithoutEvent()
+{
+    HCE &app = makeApp();
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    const Bytes message = hex("D1 01 04 55 04 78 79 7A");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(app.setNdefMessage(message));
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(2),
+                              int(HCE::WAKE_PERIOD.count()) + 3000);
+    QVERIFY2(timer.elapsed() <= HCE::WAKE_PERIOD.count() + 1500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), toHex(message));
+    app.abort();
+    QVERIFY(m_bench->waitEnded(app));
+    QCOMPARE(m_bench->view->abortTexts, QStringList());
+}
+
+// Two messages before the next pass: only the second goes out, once; an empty one is written too.
+void tst_HCE::latestMessageWrittenOnce()
+{
+    HCE &app = makeApp();
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(app.setNdefMessage(hex("D0 00 00")));
+    QVERIFY(app.setNdefMessage(hex("D1 01 02 55 00 41")));
+    m_bench->board().injectEvent(EVT_HCE, {1});
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, AppRunBench::RUN_TIMEOUT_MS);
+    m_bench->board().injectEvent(EVT_HCE, {2});
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), AppRunBench::RUN_TIMEOUT_MS);
+    QCOMPARE(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(2));
+    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), QByteArray("D1 01 02 55 00 41"));
+
+    QVERIFY(app.setNdefMessage({}));
+    m_bench->board().injectEvent(EVT_HCE, {1});
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(3),
+                              AppRunBench::RUN_TIMEOUT_MS);
+    QCOMPARE(*m_bench->board().lastRecord(HCE_MESSAGE), Bytes());
+    app.abort();
+    QVERIFY(m_bench->waitEnded(app));
+}
+
+// An external reader's whole session reaches the view in order; it read the message given.
+void tst_HCE::readerSessionReported()
+{
+    HCE &app = makeApp();
+    QVERIFY(app.setNdefMessage(hex("D1 01 04 55 02 61 62 63")));
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    m_bench->board().setExternalReader(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.size() >= 5, AppRunBench::RUN_TIMEOUT_MS);
+    m_bench->board().setExternalReader(false);
+    QCOMPARE(m_statuses.mid(0, 5), QList<int>({1, 3, 4, 5, 2}));
+    bool read = false;
+    for (const auto &entry : m_bench->board().transcript())
+        read = read || entry.note.find("read 8 bytes: D1 01 04 55 02 61 62 63") != std::string::npos;
+    QVERIFY(read);
+    app.abort();
+    QVERIFY(m_bench->waitEnded(app));
+    QCOMPARE(m_bench->view->abortTexts, QStringList());
+}
+
+void tst_HCE::badNotificationEndsRun()
+{
+    HCE &app = makeApp();
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    QTest::ignoreMessage(QtWarningMsg, "Corrupt EVT_HCE_NTF event received 2");
+    m_bench->board().injectEvent(EVT_HCE, {1, 3});
+    QVERIFY(m_bench->waitEnded(app));
+    QCOMPARE(m_statuses, QList<int>());
+    QCOMPARE(m_bench->view->log, QStringList({"started", "aborted", "finished"}));
+    QCOMPARE(m_bench->view->abortTexts, QStringList(AppRunBench::abortText(HipAbortStatus::CommunicationError)));
+}
+
+void tst_HCE::refusedWrite_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<QString>("abortText");
+    // The board's status goes to the debug log only.
+    QTest::newRow("at the start") << true << AppRunBench::abortText(HipAbortStatus::InitializationFailed);
+    QTest::newRow("while running") << false << AppRunBench::abortText(HipAbortStatus::CommunicationError);
+}
+
+void tst_HCE::refusedWrite()
+{
+    QFETCH(bool, atStart);
+    QFETCH(QString, abortText);
+    HCE &app = makeApp();
+    if (atStart) {
+        m_bench->board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
+        m_bench->view->attach(app);
+        app.start();
+    } else {
+        QVERIFY(m_bench->startAndWaitRunning(app));
+        m_bench->board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
+        QVERIFY(app.setNdefMessage(hex("D0 00 00")));
+        m_bench->board().injectEvent(EVT_HCE, {1});
+    }
+    QVERIFY(m_bench->waitEnded(app));
+    QCOMPARE(m_bench->view->abortTexts, QStringList(abortText));
+    QCOMPARE(m_bench->view->count(QStringLiteral("started")), atStart ? 0 : 1);
+}
+
+// A message one board command cannot carry is refused, and the pending one stays.
+void tst_HCE::tooLongMessageRefused()
+{
+    HCE &app = makeApp();
+    QVERIFY(app.setNdefMessage(hex("D0 00 00")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("HCE NDEF message of 255 bytes refused"));
+    QVERIFY(!app.setNdefMessage(Bytes(HCE::MAX_MESSAGE_SIZE + 1, 0xAA)));
+    QVERIFY(m_bench->startAndWaitRunning(app));
+    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), QByteArray("D0 00 00"));
+    app.abort();
+    QVERIFY(m_bench->waitEnded(app));
+}
+
+QTEST_GUILESS_MAIN(tst_HCE)
+#include "tst_HCE.moc"
