@@ -230,7 +230,7 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
     QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
-    QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
+    QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "RssiMeasurementWidget";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
