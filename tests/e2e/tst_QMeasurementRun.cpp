@@ -171,6 +171,7 @@ void tst_QMeasurementRun::runDrawsResonanceAndStops()
                               RUN_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(markersShown(), RUN_TIMEOUT_MS);
     QCOMPARE(curve(0)->points(), kept);
+    QTest::qWait(50); // the chart lays out its new axis labels from the event loop
     QVERIFY(saveShot(m_window.get(), QStringLiteral("qmeasurement-running")));
     button("btnQMeasurementStop")->click();
     QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
