@@ -90,15 +90,17 @@ int main(int argc, char **argv)
     app->start();
     if (!QTest::qWaitFor([&] { return started; }, WAIT_MS) ||
         !QTest::qWaitFor([&] { return completed.size() >= SWEEPS + 1; }, WAIT_MS)) {
-        std::fprintf(stderr, "the sweep did not run\n");
+        std::fprintf(stderr, "the sweep did not run: started %d, sweeps %zu\n", int(started), completed.size());
         return 2;
     }
     app->abort();
 
     // The board's last data event of each sweep: the last 0xEB sent before the sweep was complete.
+    // A board frame is its length byte, the code and the event marker 0xF0, then the payload.
     std::vector<Clock::time_point> lastEvents;
     for (const auto &entry : board.transcript()) {
-        if (!entry.fromHost && !entry.frame.empty() && entry.frame[0] == kvo::apps::QMeasurement::DATA_EVENT)
+        if (!entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == kvo::apps::QMeasurement::DATA_EVENT &&
+            entry.frame[2] == 0xF0)
             lastEvents.push_back(entry.time);
     }
     std::vector<double> delays;
@@ -111,6 +113,10 @@ int main(int argc, char **argv)
             continue;
         delays.push_back(Ms(completed[sweep] - *last).count());
         incomplete += sweepPoints[sweep] != SWEEP_POINTS ? 1 : 0;
+    }
+    if (delays.empty()) {
+        std::fprintf(stderr, "no data event of the board found\n");
+        return 3;
     }
     std::sort(delays.begin(), delays.end());
     std::printf("%-52s sweeps %zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n",
