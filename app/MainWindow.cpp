@@ -22,6 +22,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
 #include "ui/LoadDefaultDialog.h"
+#include "ui/QMeasurementWidget.h"
 #include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
 #include "ui/TreeViewWithBlinking.h"
@@ -341,7 +342,7 @@ void MainWindow::loadView()
     addStackedWidget(m_sysConfigWidget);
     m_txLpcdWidget = new TxLpcdWidget(this);
     addStackedWidget(m_txLpcdWidget);
-    m_qMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("QMeasurementWidget"));
+    m_qMeasurementWidget = new QMeasurementWidget(this);
     addStackedWidget(m_qMeasurementWidget);
     m_receiverWidget = new ReceiverWidget(this);
     addStackedWidget(m_receiverWidget);

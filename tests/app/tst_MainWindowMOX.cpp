@@ -234,7 +234,7 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
     QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget";
-    QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
+    QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget";
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";

@@ -1,0 +1,202 @@
+#include "config/settingskeys.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "ui/QMeasurementWidget.h"
+#include "ui/VerticalMarker.h"
+#include "vboard/EngineSettings.h"
+#include "vboard/MalformedEvents.h"
+
+#include "support/BoardRegistry.h"
+#include "support/FindChild.h"
+#include "support/ModalAnswerer.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+#include "ui/EditorFixtures.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <memory>
+
+using kvo::ui::QMeasurementWidget;
+using kvo::ui::VerticalMarker;
+
+// The Q-factor view running its sweep on the virtual board: the run's texts and button states,
+// the curve and result drawn from the board's data, Stop, and a run the board ends.
+class tst_QMeasurementRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runDrawsResonanceAndStops();
+    void abortedRunShowsBoxThenIdle();
+
+private:
+    QPushButton *button(const char *name) { return child<QPushButton>(m_view, name); }
+    QList<bool> enabledButtons();
+    QLineSeries *curve(int index); // 0 the kept curve, 1 the live one
+    bool markersShown();
+    [[nodiscard]] bool startAndWaitRunning();
+
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    std::unique_ptr<kvo::model::KvoConfig> m_project;
+    std::unique_ptr<QMainWindow> m_window;
+    QMeasurementWidget *m_view = nullptr; // owned by m_window
+    QStringList m_messages;                // every status-bar text, in order
+};
+
+namespace {
+
+// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
+constexpr int RUN_TIMEOUT_MS = 30000;
+
+} // namespace
+
+void tst_QMeasurementRun::initTestCase()
+{
+    isolateSettings();
+    m_project = loadDefaultProject();
+    QVERIFY(m_project);
+    QVERIFY(m_registry.isValid());
+}
+
+void tst_QMeasurementRun::init()
+{
+    m_board = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_board);
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
+                         BoardRegistry::portName(*m_board));
+    m_window = std::make_unique<QMainWindow>();
+    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
+    connect(m_window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            m_messages.append(text);
+    });
+    m_view = new QMeasurementWidget(m_window.get());
+    m_window->setCentralWidget(m_view);
+    m_window->resize(1000, 640);
+    m_view->setConfig(m_project.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_messages.clear();
+}
+
+void tst_QMeasurementRun::cleanup()
+{
+    m_window.reset();
+    m_board.reset();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QList<bool> tst_QMeasurementRun::enabledButtons()
+{
+    return {button("btnQMeasurementStart")->isEnabled(), button("btnQMeasurementStop")->isEnabled(),
+            button("btnQMeasurementKeepTrace")->isEnabled(), button("btnQMeasurementClearTrace")->isEnabled()};
+}
+
+QLineSeries *tst_QMeasurementRun::curve(int index)
+{
+    return qobject_cast<QLineSeries *>(child<QChartView>(m_view, "diagram")->chart()->series().at(index));
+}
+
+bool tst_QMeasurementRun::markersShown()
+{
+    int shown = 0;
+    for (QGraphicsItem *item : child<QChartView>(m_view, "diagram")->chart()->childItems()) {
+        if (auto *marker = dynamic_cast<VerticalMarker *>(item); marker && marker->isVisible())
+            ++shown;
+    }
+    return shown == 3;
+}
+
+bool tst_QMeasurementRun::startAndWaitRunning()
+{
+    button("btnQMeasurementStart")->click();
+    return QTest::qWaitFor([this] { return button("btnQMeasurementStop")->isEnabled(); }, RUN_TIMEOUT_MS);
+}
+
+void tst_QMeasurementRun::runDrawsResonanceAndStops()
+{
+    button("btnQMeasurementStart")->click();
+    QCOMPARE(enabledButtons(), QList<bool>({false, false, false, true})); // Launching
+    QCOMPARE(m_messages, QStringList({"Starting Q-Measurement application..."}));
+    QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), m_view);
+
+    QTRY_VERIFY_WITH_TIMEOUT(button("btnQMeasurementStop")->isEnabled(), RUN_TIMEOUT_MS);
+    QCOMPARE(enabledButtons(), QList<bool>({false, true, true, true})); // Running
+    QCOMPARE(m_messages.last(), QStringLiteral("Q-Measurement started"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // A whole sweep and its result: the board's resonance at 13.56 MHz.
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(m_view, "leCenterFrequency")->text(), QStringLiteral("13.560"),
+                              RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(markersShown(), RUN_TIMEOUT_MS);
+    QCOMPARE(m_view->samples().size(), 160);
+    QVERIFY(curve(1)->count() >= 160);
+    QVERIFY(std::all_of(m_view->samples().cbegin(), m_view->samples().cend(),
+                        [](const QPointF &p) { return p.x() >= 12.8 && p.y() <= 0; }));
+    button("btnQMeasurementKeepTrace")->click();
+    const QList<QPointF> kept = curve(0)->points();
+    QVERIFY(!kept.isEmpty());
+
+    QElapsedTimer stopping;
+    stopping.start();
+    button("btnQMeasurementStop")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"), 1000);
+    QVERIFY2(stopping.elapsed() <= 1000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true})); // Idle
+    QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // A second run on a narrower resonance: the kept trace stays, the live one starts afresh.
+    auto settings = m_board->engineSettings();
+    settings.qFactor.q = 60;
+    settings.qFactor.centreHz = 13'450'000;
+    m_board->setEngineSettings(settings);
+    QVERIFY(startAndWaitRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(m_view, "leCenterFrequency")->text(), QStringLiteral("13.450"),
+                              RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(markersShown(), RUN_TIMEOUT_MS);
+    QCOMPARE(curve(0)->points(), kept);
+    QTest::qWait(50); // the chart lays out its new axis labels from the event loop
+    QVERIFY(saveShot(m_window.get(), QStringLiteral("qmeasurement-running")));
+    button("btnQMeasurementStop")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
+}
+
+void tst_QMeasurementRun::abortedRunShowsBoxThenIdle()
+{
+    auto settings = m_board->engineSettings();
+    settings.qFactor.blockInterval = std::chrono::milliseconds(60000); // only the event below
+    m_board->setEngineSettings(settings);
+    QVERIFY(startAndWaitRunning());
+
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    m_board->injectMalformedEvent(0xEC, kvo::vboard::malformed::Kind::Short);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
+    QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
+    const SeenModal box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Q-Measurement"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QVERIFY(box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
+    QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
+    QCOMPARE(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+QTEST_MAIN(tst_QMeasurementRun)
+#include "tst_QMeasurementRun.moc"
