@@ -7,6 +7,7 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/DiscoveryWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 
@@ -28,7 +29,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_emvcoWidget = new PlaceholderWidget(this, QStringLiteral("EmvcoWidget"));
     m_feliCaWidget = new PlaceholderWidget(this, QStringLiteral("FeliCaWidget"));
     m_ndefWidget = new PlaceholderWidget(this, QStringLiteral("NDEFWidget"));
-    m_discoveryWidget = new PlaceholderWidget(this, QStringLiteral("DiscoveryWidget"));
+    m_discoveryWidget = new DiscoveryWidget(this);
     m_hceApplicationWidget = new PlaceholderWidget(this, QStringLiteral("HCEApplicationWidget"));
     m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
     m_appConfigPollingWidget = new AppConfigPollingWidget(this);

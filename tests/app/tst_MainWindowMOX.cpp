@@ -225,8 +225,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("card mode item") << "RF Configuration > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
-    QTest::newRow("applications group") << "Applications" << "DiscoveryWidget";
-    QTest::newRow("discovery") << "Applications > Discovery" << "DiscoveryWidget";
+    QTest::newRow("applications group") << "Applications" << "kvo::ui::DiscoveryWidget";
+    QTest::newRow("discovery") << "Applications > Discovery" << "kvo::ui::DiscoveryWidget";
     QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
     QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
@@ -254,7 +254,7 @@ void tst_MainWindowMOX::pickingShowsItsView()
 
 void tst_MainWindowMOX::discoveryShownAfterStart()
 {
-    QCOMPARE(viewName(currentView()), QStringLiteral("DiscoveryWidget"));
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::DiscoveryWidget"));
     QCOMPARE(pathOf(tree()->currentIndex()), QStringLiteral("Applications > Discovery"));
     QVERIFY(tree()->selectionModel()->isSelected(tree()->currentIndex()));
     QVERIFY(!AppModel::instance()->configuration()->updated());
@@ -370,7 +370,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     m_window->updateUiModel();
 
     const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
-                                "DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
+                                "kvo::ui::DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
                                 "WaveshapingWidgetF"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
