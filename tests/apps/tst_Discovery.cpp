@@ -194,17 +194,12 @@ bool tst_Discovery::startRunning()
     m_view->attach(*m_app);
     m_probe->attach(*m_app);
     m_app->start();
-    return QTest::qWaitFor([this] { return m_view->log.contains(QStringLiteral("started")) || m_view->finished(); },
-                           RUN_TIMEOUT_MS) &&
-           !m_view->finished();
+    return m_view->waitStarted(RUN_TIMEOUT_MS);
 }
 
 bool tst_Discovery::waitEnded()
 {
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) || !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
 }
 
 bool tst_Discovery::waitReports(int count)

@@ -13,6 +13,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -113,10 +114,10 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QVERIFY(m_board->presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
     QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
                          BoardRegistry::portName(*m_board));
-    QSettings().setValue(kvo::config::DISCOVERY_LOOP_FOREVER, true);
     auto &polling = *AppModel::instance()->configuration()->appConfigPolling();
     polling.pollTypeA = polling.pollTypeB = polling.pollTypeF212 = true;
 
+    child<QCheckBox>(m_view, "cycleMode")->setChecked(true);
     child<QPushButton>(m_view, "startButton")->click();
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
     QVERIFY(!m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());

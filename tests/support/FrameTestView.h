@@ -2,8 +2,10 @@
 
 #include "apps/HipMeasurement.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -35,6 +37,23 @@ public:
 
     [[nodiscard]] int count(const QString &entry) const { return int(log.count(entry)); }
     [[nodiscard]] bool finished() const { return log.contains(QStringLiteral("finished")); }
+
+    // After the application's start(): true once its run has started, false when it ended first
+    // or the time ran out.
+    [[nodiscard]] bool waitStarted(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return log.contains(QStringLiteral("started")) || finished(); },
+                               timeoutMs) &&
+               !finished();
+    }
+    // Waits for the run's end, the thread's and everything the run sent this view.
+    [[nodiscard]] bool waitEnded(kvo::apps::HipMeasurement &app, int timeoutMs)
+    {
+        if (!QTest::qWaitFor([this] { return finished(); }, timeoutMs) || !app.wait(timeoutMs))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
 
     bool upgradeAnswer = false;         // the user's answer to the firmware question
     std::function<void()> whileAsking;  // runs while the question is shown, as a dialog's loop would
