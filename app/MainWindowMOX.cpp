@@ -7,6 +7,7 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/DiscoveryWidget.h"
 #include "ui/GpioWidget.h"
 #include "ui/HCEApplicationWidget.h"
 #include "ui/NDEFWidget.h"
@@ -33,7 +34,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_emvcoWidget = new PlaceholderWidget(this, QStringLiteral("EmvcoWidget"));
     m_feliCaWidget = new PlaceholderWidget(this, QStringLiteral("FeliCaWidget"));
     m_ndefWidget = new NDEFWidget(this);
-    m_discoveryWidget = new PlaceholderWidget(this, QStringLiteral("DiscoveryWidget"));
+    m_discoveryWidget = new DiscoveryWidget(this);
     m_hceApplicationWidget = new HCEApplicationWidget(this);
     m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
     m_appConfigPollingWidget = new AppConfigPollingWidget(this);

@@ -229,8 +229,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("card mode item") << "RF Configuration > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget";
     QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
-    QTest::newRow("applications group") << "Applications" << "DiscoveryWidget";
-    QTest::newRow("discovery") << "Applications > Discovery" << "DiscoveryWidget";
+    QTest::newRow("applications group") << "Applications" << "kvo::ui::DiscoveryWidget";
+    QTest::newRow("discovery") << "Applications > Discovery" << "kvo::ui::DiscoveryWidget";
     QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
     QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget";
@@ -258,7 +258,7 @@ void tst_MainWindowMOX::pickingShowsItsView()
 
 void tst_MainWindowMOX::discoveryShownAfterStart()
 {
-    QCOMPARE(viewName(currentView()), QStringLiteral("DiscoveryWidget"));
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::DiscoveryWidget"));
     QCOMPARE(pathOf(tree()->currentIndex()), QStringLiteral("Applications > Discovery"));
     QVERIFY(tree()->selectionModel()->isSelected(tree()->currentIndex()));
     QVERIFY(!AppModel::instance()->configuration()->updated());
@@ -374,7 +374,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     m_window->updateUiModel();
 
     const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "kvo::ui::NDEFWidget",
-                                "DiscoveryWidget", "kvo::ui::HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
+                                "kvo::ui::DiscoveryWidget", "kvo::ui::HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
                                 "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget V",
                                 "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);

@@ -2,6 +2,7 @@
 
 #include "apps/HipMeasurement.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
 #include <QTest>
@@ -39,8 +40,7 @@ public:
     [[nodiscard]] bool startAndWaitRunning(kvo::apps::HipMeasurement &app, int timeoutMs)
     {
         app.start();
-        return QTest::qWaitFor([this] { return log.contains(QStringLiteral("started")) || finished(); }, timeoutMs) &&
-               !finished();
+        return waitStarted(timeoutMs);
     }
     // Waits for the end of the attached app's run and for everything it sent here.
     [[nodiscard]] bool waitEnded(kvo::apps::HipMeasurement &app, int timeoutMs)
@@ -51,6 +51,15 @@ public:
         return true;
     }
     [[nodiscard]] bool finished() const { return log.contains(QStringLiteral("finished")); }
+
+    // After the application's start(): true once its run has started, false when it ended first
+    // or the time ran out.
+    [[nodiscard]] bool waitStarted(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return log.contains(QStringLiteral("started")) || finished(); },
+                               timeoutMs) &&
+               !finished();
+    }
 
     bool upgradeAnswer = false;         // the user's answer to the firmware question
     std::function<void()> whileAsking;  // runs while the question is shown, as a dialog's loop would

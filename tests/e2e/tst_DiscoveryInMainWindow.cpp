@@ -1,0 +1,140 @@
+#include "app/MainWindowMOX.h"
+#include "apps/Cache.h"
+#include "config/settingskeys.h"
+#include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "ui/AppConfigPollingWidget.h"
+#include "ui/DiscoveryWidget.h"
+#include "ui/PieChart.h"
+
+#include "support/BoardRegistry.h"
+#include "support/FindChild.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+using kvo::model::AppModel;
+using kvo::ui::CardState;
+using kvo::ui::DiscoveryWidget;
+
+namespace {
+
+// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
+constexpr int RUN_TIMEOUT_MS = 30000;
+
+kvo::vboard::VirtualTag tag(std::vector<uint8_t> uid, uint8_t protocol, uint8_t technology)
+{
+    kvo::vboard::VirtualTag t;
+    t.uid = std::move(uid);
+    t.protocol = protocol;
+    t.technology = technology;
+    return t;
+}
+
+} // namespace
+
+// The discovery view as the reader line's window holds it, run against the virtual board from
+// its Start button: the window's configuration, its polling editor and its run lock.
+class tst_DiscoveryInMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void followsPollingEditorsCardMode();
+    void runFromStartButton();
+
+private:
+    void openWindow();
+
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    std::unique_ptr<kvo::ui::MainWindowMOX> m_window;
+    DiscoveryWidget *m_view = nullptr;
+};
+
+void tst_DiscoveryInMainWindow::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_registry.isValid());
+}
+
+void tst_DiscoveryInMainWindow::cleanup()
+{
+    if (m_window)
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+    m_window.reset();
+    m_board.reset();
+}
+
+void tst_DiscoveryInMainWindow::openWindow()
+{
+    QSettings().clear();
+    kvo::apps::Cache::instance()->clear();
+    m_window = std::make_unique<kvo::ui::MainWindowMOX>(nullptr);
+    m_window->loadView();
+    m_window->resize(1100, 760);
+    m_window->show();
+    m_view = m_window->findChild<DiscoveryWidget *>();
+    QVERIFY(m_view);
+}
+
+void tst_DiscoveryInMainWindow::followsPollingEditorsCardMode()
+{
+    openWindow();
+    auto *editor = m_window->findChild<kvo::ui::AppConfigPollingWidget *>();
+    QVERIFY(editor);
+    emit editor->cardModeSettingChanged(true);
+    QCOMPARE(m_view->cardState(), CardState::EmulationOn);
+    emit editor->cardModeSettingChanged(false);
+    QCOMPARE(m_view->cardState(), CardState::EmulationOff);
+}
+
+void tst_DiscoveryInMainWindow::runFromStartButton()
+{
+    openWindow();
+    m_board = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_board);
+    auto settings = m_board->engineSettings();
+    settings.discovery.cycle = std::chrono::milliseconds(100);
+    m_board->setEngineSettings(settings);
+    QVERIFY(m_board->presentTag(tag({0x04, 0xA1, 0x0B, 0xFF}, 4, 0)));
+    QVERIFY(m_board->presentTag(tag({0x1B, 0x2C, 0x3D, 0x4E}, 4, 1)));
+    QVERIFY(m_board->presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
+                         BoardRegistry::portName(*m_board));
+    auto &polling = *AppModel::instance()->configuration()->appConfigPolling();
+    polling.pollTypeA = polling.pollTypeB = polling.pollTypeF212 = true;
+
+    child<QCheckBox>(m_view, "cycleMode")->setChecked(true);
+    child<QPushButton>(m_view, "startButton")->click();
+    QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
+    QVERIFY(!m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());
+    auto *table = child<QTableWidget>(m_view, "deviceTable");
+    QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(child<kvo::ui::PieChart>(m_view, "pieChart")->centerCount(), 3, RUN_TIMEOUT_MS);
+    QCOMPARE(child<kvo::ui::PieChart>(m_view, "pieChart")->hightlightIndex(), 0);
+    QCOMPARE(m_board->runningApplication(), uint8_t(2));
+    QVERIFY(saveShot(m_window.get(), QStringLiteral("discovery-main-window")));
+
+    child<QPushButton>(m_view, "stopButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(m_view, "startButton")->isEnabled(), RUN_TIMEOUT_MS);
+    QCOMPARE(m_board->runningApplication(), uint8_t(0));
+    QVERIFY(!AppModel::instance()->measurementRunning());
+    QVERIFY(m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());
+    QCOMPARE(table->rowCount(), 3);
+}
+
+QTEST_MAIN(tst_DiscoveryInMainWindow)
+#include "tst_DiscoveryInMainWindow.moc"
