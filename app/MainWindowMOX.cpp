@@ -7,6 +7,7 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/DebugWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 
@@ -37,7 +38,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_waveshapingWidgetV = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetV"));
     m_waveshapingWidgetF = new PlaceholderWidget(this, QStringLiteral("WaveshapingWidgetF"));
     m_rssiMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("RssiMeasurementWidget"));
-    m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
+    m_debugWidget = new DebugWidget(this);
     m_gpioWidget = new PlaceholderWidget(this, QStringLiteral("GpioWidget"));
     for (QWidget *view : std::initializer_list<QWidget *>{
              m_receiverFVWidget, m_cardModeWidget, m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget,

@@ -233,8 +233,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "RssiMeasurementWidget";
-    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
-    QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
+    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "kvo::ui::SigDetMeasurementWidget";
+    QTest::newRow("debug") << "Applications > Debug" << "kvo::ui::DebugWidget";
     QTest::newRow("gpio") << "Applications > GPIO" << "GpioWidget";
 }
 
@@ -290,7 +290,7 @@ void tst_MainWindowMOX::highBitRateViews()
     for (const kvo::ui::KvoWidget *view : m_window->hbrViews())
         names.append(viewName(view));
     QCOMPARE(names, (QStringList{"WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
-                                 "WaveshapingWidgetF", "kvo::ui::ReceiverFVWidget", "SigDetMeasurementWidget",
+                                 "WaveshapingWidgetF", "kvo::ui::ReceiverFVWidget", "kvo::ui::SigDetMeasurementWidget",
                                  "kvo::ui::ReceiverWidget"}));
 
     auto *a212 = m_window->findChild<QGroupBox *>(QStringLiteral("typeA212Group"));
@@ -374,7 +374,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
                                 "WaveshapingWidgetF"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
-    const QStringList beforeTypeAB{"RssiMeasurementWidget", "DebugWidget", "GpioWidget", "kvo::ui::ReceiverWidget"};
+    const QStringList beforeTypeAB{"RssiMeasurementWidget", "kvo::ui::DebugWidget", "GpioWidget", "kvo::ui::ReceiverWidget"};
     QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
 
     // In the end every view has it, the plain editors listen to its settings, and the clamped
