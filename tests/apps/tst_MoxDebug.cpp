@@ -2,19 +2,14 @@
 #include "apps/HipAbortException.h"
 #include "apps/MoxDebug.h"
 #include "hip/PollingConfiguration.h"
-#include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
-#include "hip/SystemConfig.h"
 #include "model/BoardIdent.h"
 #include "model/IKvoCommandExecutor.h"
 
+#include "support/AppBoardFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
-#include "support/TestSettings.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -64,16 +59,14 @@ private slots:
     void runEnds();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
+    VirtualBoard &board() { return m_fixture.board(); }
     MoxDebug &makeApp();
     [[nodiscard]] bool startAndWaitOutput();
     [[nodiscard]] bool waitEnded();
-    [[nodiscard]] std::vector<QByteArray> outputs() const;
+    [[nodiscard]] std::vector<QByteArray> outputs();
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
+    AppBoardFixture m_fixture;
     NoCommands m_executor;
-    std::unique_ptr<PluggedBoard> m_plugged;
     std::unique_ptr<FrameTestView> m_view;
     std::unique_ptr<MoxDebug> m_app;
 };
@@ -81,7 +74,7 @@ private:
 namespace {
 
 constexpr uint8_t RF_TEST_WAVE = 0x91;
-constexpr int RUN_TIMEOUT_MS = 30000;
+constexpr int RUN_TIMEOUT_MS = AppBoardFixture::RUN_TIMEOUT_MS;
 const QByteArray IDLE("91 06 00 00 15 18 64 01");
 
 QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
@@ -98,34 +91,19 @@ StatusCode boardStatus(uint16_t code)
 
 void tst_MoxDebug::initTestCase()
 {
-    isolateSettings();
-    kvo::model::BoardIdent::instance();
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(200, '\x22');
-    content[0] = char(0x29);
-    dat.write(content);
+    QVERIFY(m_fixture.setUp());
 }
 
 void tst_MoxDebug::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    cache.set(kvo::hip::PollingConfiguration{});
+    QVERIFY(m_fixture.plug());
 }
 
 void tst_MoxDebug::cleanup()
 {
     m_app.reset();
     m_view.reset();
-    m_plugged.reset();
+    m_fixture.unplug();
 }
 
 MoxDebug &tst_MoxDebug::makeApp()
@@ -153,10 +131,10 @@ bool tst_MoxDebug::waitEnded()
     return true;
 }
 
-std::vector<QByteArray> tst_MoxDebug::outputs() const
+std::vector<QByteArray> tst_MoxDebug::outputs()
 {
     std::vector<QByteArray> all;
-    for (const Bytes &frame : hostFrames(m_plugged->board(), RF_TEST_WAVE))
+    for (const Bytes &frame : hostFrames(board(), RF_TEST_WAVE))
         all.push_back(toHex(frame));
     return all;
 }

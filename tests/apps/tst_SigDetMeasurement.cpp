@@ -5,17 +5,13 @@
 #include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 #include "model/TypeNames.h"
 
+#include "support/AppBoardFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
-#include "support/TestSettings.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -46,13 +42,11 @@ private slots:
     void unplugDuringMeasurement();
 
 private:
-    kvo::vboard::VirtualBoard &board() { return m_plugged->board(); }
+    kvo::vboard::VirtualBoard &board() { return m_fixture.board(); }
     SigDetMeasurement &makeApp(NfcType type, uint8_t parameter = 4);
     [[nodiscard]] bool runToEnd();
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
-    std::unique_ptr<PluggedBoard> m_plugged;
+    AppBoardFixture m_fixture;
     std::unique_ptr<FrameTestView> m_view;
     std::unique_ptr<SigDetMeasurement> m_app;
     std::unique_ptr<QSignalSpy> m_results;
@@ -61,8 +55,7 @@ private:
 namespace {
 
 constexpr uint8_t SIGDET = 0x86;
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
+constexpr int RUN_TIMEOUT_MS = AppBoardFixture::RUN_TIMEOUT_MS;
 
 QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
 {
@@ -73,27 +66,12 @@ QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::
 
 void tst_SigDetMeasurement::initTestCase()
 {
-    isolateSettings();
-    kvo::model::BoardIdent::instance();
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(200, '\x11');
-    content[0] = char(0x29);
-    dat.write(content);
+    QVERIFY(m_fixture.setUp());
 }
 
 void tst_SigDetMeasurement::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    cache.set(kvo::hip::PollingConfiguration{});
+    QVERIFY(m_fixture.plug());
 }
 
 void tst_SigDetMeasurement::cleanup()
@@ -101,7 +79,7 @@ void tst_SigDetMeasurement::cleanup()
     m_results.reset();
     m_app.reset();
     m_view.reset();
-    m_plugged.reset();
+    m_fixture.unplug();
 }
 
 SigDetMeasurement &tst_SigDetMeasurement::makeApp(NfcType type, uint8_t parameter)
