@@ -24,6 +24,7 @@
 #include "ui/LoadDefaultDialog.h"
 #include "ui/QMeasurementWidget.h"
 #include "ui/ReceiverWidget.h"
+#include "ui/SigDetMeasurementWidget.h"
 #include "ui/SysConfigWidget.h"
 #include "ui/TreeViewWithBlinking.h"
 #include "ui/TxLpcdWidget.h"
@@ -346,7 +347,7 @@ void MainWindow::loadView()
     addStackedWidget(m_qMeasurementWidget);
     m_receiverWidget = new ReceiverWidget(this);
     addStackedWidget(m_receiverWidget);
-    m_sigDetMeasurementWidget = new PlaceholderWidget(this, QStringLiteral("SigDetMeasurementWidget"));
+    m_sigDetMeasurementWidget = new SigDetMeasurementWidget(this);
     addStackedWidget(m_sigDetMeasurementWidget);
 
     setupModules();

@@ -7,6 +7,7 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/DebugWidget.h"
 #include "ui/DiscoveryWidget.h"
 #include "ui/GpioWidget.h"
 #include "ui/HCEApplicationWidget.h"
@@ -43,7 +44,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_waveshapingWidgetV = new WaveshapingWidget(this, kvo::model::NfcBaseType::V);
     m_waveshapingWidgetF = new WaveshapingWidget(this, kvo::model::NfcBaseType::F);
     m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
-    m_debugWidget = new PlaceholderWidget(this, QStringLiteral("DebugWidget"));
+    m_debugWidget = new DebugWidget(this);
     m_gpioWidget = new GpioWidget(this);
     for (QWidget *view : std::initializer_list<QWidget *>{
              m_receiverFVWidget, m_cardModeWidget, m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget,

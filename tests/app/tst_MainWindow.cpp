@@ -201,7 +201,7 @@ void tst_MainWindow::firstStart()
     auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
     QVERIFY(receiver);
     QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{
-                                     window->probe, child<kvo::ui::KvoWidget>(window, "SigDetMeasurementWidget"),
+                                     window->probe, child<kvo::ui::KvoWidget>(window, "kvo__ui__SigDetMeasurementWidget"),
                                      receiver}));
 
     QStatusBar *bar = window->statusBar();
@@ -230,7 +230,7 @@ void tst_MainWindow::firstStart()
     QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
     QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
     QCOMPARE(receiver->config(), config);
-    for (const char *name : {"QMeasurementWidget", "SigDetMeasurementWidget"}) {
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config, name);
     }

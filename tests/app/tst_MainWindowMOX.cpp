@@ -237,8 +237,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget";
     QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget";
-    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "SigDetMeasurementWidget";
-    QTest::newRow("debug") << "Applications > Debug" << "DebugWidget";
+    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "kvo::ui::SigDetMeasurementWidget";
+    QTest::newRow("debug") << "Applications > Debug" << "kvo::ui::DebugWidget";
     QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget";
 }
 
@@ -294,7 +294,8 @@ void tst_MainWindowMOX::highBitRateViews()
     for (const kvo::ui::KvoWidget *view : m_window->hbrViews())
         names.append(viewName(view));
     QCOMPARE(names, (QStringList{"kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
-                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F", "kvo::ui::ReceiverFVWidget", "SigDetMeasurementWidget",
+                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F", "kvo::ui::ReceiverFVWidget",
+                                 "kvo::ui::SigDetMeasurementWidget",
                                  "kvo::ui::ReceiverWidget"}));
 
     auto *a212 = m_window->findChild<QGroupBox *>(QStringLiteral("typeA212Group"));
@@ -379,7 +380,8 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
                                 "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
-    const QStringList beforeTypeAB{"kvo::ui::RssiMeasurementWidget", "DebugWidget", "kvo::ui::GpioWidget", "kvo::ui::ReceiverWidget"};
+    const QStringList beforeTypeAB{"kvo::ui::RssiMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget",
+                                   "kvo::ui::ReceiverWidget"};
     QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
 
     // In the end every view has it, the plain editors listen to its settings, and the clamped

@@ -1,0 +1,130 @@
+#include "ui/SigDetMeasurementWidget.h"
+
+#include "apps/SigDetMeasurement.h"
+#include "model/KvoConfig.h"
+#include "model/RxSetting.h"
+#include "model/settingsutils.h"
+
+#include "ui_SigDetMeasurementWidget.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kvo::ui {
+
+using kvo::model::NfcType;
+
+namespace {
+
+// The parameter byte the board's signal-detector request takes.
+constexpr uint8_t SIGDET_PARAMETER = 4;
+
+// Rows of the high bit rates, hidden with them.
+constexpr NfcType HBR_TYPES[] = {NfcType::TypeA_212, NfcType::TypeA_424, NfcType::TypeA_848,
+                                 NfcType::TypeB_212, NfcType::TypeB_424, NfcType::TypeB_848,
+                                 NfcType::TypeV_053, NfcType::TypeV_106};
+
+} // namespace
+
+SigDetMeasurementWidget::SigDetMeasurementWidget(QWidget *parent)
+    : KvoWidget(parent, QStringLiteral("Signal Detector Measurement"))
+    , m_ui(std::make_unique<Ui_SigDetMeasurementWidget>())
+{
+    m_ui->setupUi(this);
+    const Ui_SigDetMeasurementWidget &ui = *m_ui;
+    m_rows = {
+        {NfcType::TypeA_106, {ui.applyThTypeA106Button, ui.typeA106Line, ui.typeA106Button}},
+        {NfcType::TypeA_212, {ui.applyThTypeA212Button, ui.typeA212Line, ui.typeA212Button}},
+        {NfcType::TypeA_424, {ui.applyThTypeA424Button, ui.typeA424Line, ui.typeA424Button}},
+        {NfcType::TypeA_848, {ui.applyThTypeA848Button, ui.typeA848Line, ui.typeA848Button}},
+        {NfcType::TypeB_106, {ui.applyThTypeB106Button, ui.typeB106Line, ui.typeB106Button}},
+        {NfcType::TypeB_212, {ui.applyThTypeB212Button, ui.typeB212Line, ui.typeB212Button}},
+        {NfcType::TypeB_424, {ui.applyThTypeB424Button, ui.typeB424Line, ui.typeB424Button}},
+        {NfcType::TypeB_848, {ui.applyThTypeB848Button, ui.typeB848Line, ui.typeB848Button}},
+        {NfcType::TypeF_212, {ui.applyThTypeF212Button, ui.typeF212Line, ui.typeF212Button}},
+        {NfcType::TypeF_424, {ui.applyThTypeF424Button, ui.typeF424Line, ui.typeF424Button}},
+        {NfcType::TypeV_026, {ui.applyThTypeV026Button, ui.typeVLine026, ui.typeV026Button}},
+        {NfcType::TypeV_053, {ui.applyThTypeV053Button, ui.typeVLine053, ui.typeV053Button}},
+        {NfcType::TypeV_106, {ui.applyThTypeV106Button, ui.typeVLine106, ui.typeV106Button}},
+    };
+    for (const auto &[type, row] : m_rows) {
+        connect(row.apply, &QPushButton::clicked, this, [this, type = type] { applyMeasuredValue(type); });
+        connect(row.detect, &QPushButton::clicked, this, [this, type = type] { runMeasurement(type); });
+    }
+}
+
+SigDetMeasurementWidget::~SigDetMeasurementWidget()
+{
+    if (m_app) {
+        // Nothing of the run may reach a view that is going away.
+        disconnect(m_app.get(), nullptr, this, nullptr);
+        m_app->abort();
+    }
+    m_app.reset();
+}
+
+void SigDetMeasurementWidget::setHbrVisibility(bool visible)
+{
+    for (const NfcType type : HBR_TYPES) {
+        const Row &row = m_rows.at(type);
+        row.detect->setVisible(visible);
+        row.apply->setVisible(visible);
+        row.value->setVisible(visible);
+    }
+}
+
+void SigDetMeasurementWidget::runMeasurement(NfcType measurement)
+{
+    if (!prepareAppLaunch())
+        return;
+    // The previous run has ended: the view stays disabled until it has.
+    m_app = std::make_unique<kvo::apps::SigDetMeasurement>(measurement, SIGDET_PARAMETER);
+    connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementFinished, this,
+            &SigDetMeasurementWidget::measurementFinished);
+    connect(m_app.get(), &kvo::apps::SigDetMeasurement::aborted, this, &SigDetMeasurementWidget::appAborted);
+    connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementReceived, this,
+            &SigDetMeasurementWidget::measurementReceived);
+    setEnabled(false);
+    showMeasurementsRunning(true);
+    m_app->start();
+}
+
+void SigDetMeasurementWidget::measurementReceived(NfcType measurement, uint16_t value)
+{
+    const auto row = m_rows.find(measurement);
+    if (row == m_rows.end())
+        return;
+    row->second.value->setText(QString::number(value, 10));
+    row->second.apply->setEnabled(true);
+}
+
+void SigDetMeasurementWidget::applyMeasuredValue(NfcType type)
+{
+    bool ok = false;
+    const int value = m_rows.at(type).value->text().toInt(&ok, 10);
+    if (!ok || !config())
+        return;
+    kvo::model::RxSetting *setting = config()->rxSettings(type);
+    if (!setting)
+        return;
+    kvo::model::setSetting(setting, setting->rxThreshold, value);
+}
+
+void SigDetMeasurementWidget::measurementFinished()
+{
+    showMeasurementsRunning(false);
+    setEnabled(true);
+}
+
+void SigDetMeasurementWidget::stopApp()
+{
+    if (!m_app)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    m_app->abort();
+}
+
+} // namespace kvo::ui
