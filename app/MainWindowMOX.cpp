@@ -7,6 +7,8 @@
 #include "model/KvoRfCFilesWriter.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/CardModeWidget.h"
+#include "ui/EmvcoWidget.h"
+#include "ui/FeliCaWidget.h"
 #include "ui/ReceiverFVWidget.h"
 #include "ui/TxPowerSettingsWidget.h"
 
@@ -25,8 +27,8 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     // Views still to come are placeholders of their names; each line gives way to its view.
     m_receiverFVWidget = new ReceiverFVWidget(this, true);
     m_cardModeWidget = new CardModeWidget(this);
-    m_emvcoWidget = new PlaceholderWidget(this, QStringLiteral("EmvcoWidget"));
-    m_feliCaWidget = new PlaceholderWidget(this, QStringLiteral("FeliCaWidget"));
+    m_emvcoWidget = new EmvcoWidget(this);
+    m_feliCaWidget = new FeliCaWidget(this);
     m_ndefWidget = new PlaceholderWidget(this, QStringLiteral("NDEFWidget"));
     m_discoveryWidget = new PlaceholderWidget(this, QStringLiteral("DiscoveryWidget"));
     m_hceApplicationWidget = new PlaceholderWidget(this, QStringLiteral("HCEApplicationWidget"));

@@ -227,8 +227,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
     QTest::newRow("applications group") << "Applications" << "DiscoveryWidget";
     QTest::newRow("discovery") << "Applications > Discovery" << "DiscoveryWidget";
-    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
-    QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "kvo::ui::EmvcoWidget";
+    QTest::newRow("felica") << "Applications > FeliCa DTE" << "kvo::ui::FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "NDEFWidget";
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "HCEApplicationWidget";
@@ -369,7 +369,7 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     });
     m_window->updateUiModel();
 
-    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "NDEFWidget",
+    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "kvo::ui::EmvcoWidget", "kvo::ui::FeliCaWidget", "NDEFWidget",
                                 "DiscoveryWidget", "HCEApplicationWidget", "WaveshapingWidgetA", "WaveshapingWidgetB", "WaveshapingWidgetV",
                                 "WaveshapingWidgetF"};
     QCOMPARE(boundAtClamp.size(), 2);
