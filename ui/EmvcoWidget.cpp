@@ -2,10 +2,8 @@
 
 #include "ui_EmvcoWidget.h"
 
-#include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
 #include "apps/HipAbortException.h"
-#include "hip/RfConfiguration.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/KvoConfig.h"
@@ -63,12 +61,6 @@ const QMap<NFCTech, const char *> labelFromCardType{
 EmvCoStatus resetStatus()
 {
     return EmvCoStatus{};
-}
-
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace
@@ -308,14 +300,7 @@ void EmvcoWidget::startApp()
     setRunningControls(true);
     updateStatus(resetStatus());
 
-    auto *cache = kvo::apps::Cache::instance();
-    const QString port = cache->has<std::pair<QString, QString>>() ? cache->get<std::pair<QString, QString>>().first
-                                                                  : QString();
-    const QString datPath =
-        cache->has<kvo::hip::RfConfiguration>() ? cache->get<kvo::hip::RfConfiguration>().datFilePath : QString();
-    const QString header = tr("Started at %3 using Port: %1\nPath: %2")
-                               .arg(port, datPath, QDateTime::currentDateTime().toString(Qt::TextDate));
-    setConsoleText(header.toStdString(), false);
+    setConsoleText(consoleHeader().toStdString(), false);
     m_consoleTimer.start(CONSOLE_REFRESH);
     m_ui->pollingLabel->setPalette(palWarn);
 

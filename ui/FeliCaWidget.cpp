@@ -2,16 +2,13 @@
 
 #include "ui_FeliCaWidget.h"
 
-#include "apps/Cache.h"
 #include "apps/Felica.h"
-#include "hip/RfConfiguration.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMutexLocker>
@@ -35,12 +32,6 @@ constexpr uint8_t GENERIC_TEST = 2;
 const QString endOfTestMarker = QStringLiteral("Test finished!");
 const QString endOfTestMarkerError = QStringLiteral("Test execution failed");
 const QString endOfTestMarkerErrorStart = QStringLiteral("Starting tests failed");
-
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
 
 } // namespace
 
@@ -158,14 +149,7 @@ void FeliCaWidget::startApp()
     m_ui->tabWidget->setEnabled(false);
     m_stopPending = false;
 
-    auto *cache = kvo::apps::Cache::instance();
-    const QString port = cache->has<std::pair<QString, QString>>() ? cache->get<std::pair<QString, QString>>().first
-                                                                  : QString();
-    const QString datPath =
-        cache->has<kvo::hip::RfConfiguration>() ? cache->get<kvo::hip::RfConfiguration>().datFilePath : QString();
-    const QString header = tr("Started at %3 using Port: %1\nPath: %2")
-                               .arg(port, datPath, QDateTime::currentDateTime().toString(Qt::TextDate));
-    setConsoleText(header.toStdString(), false);
+    setConsoleText(consoleHeader().toStdString(), false);
     m_consoleTimer.start(CONSOLE_REFRESH);
 
     if (config())

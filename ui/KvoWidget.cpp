@@ -11,6 +11,7 @@
 #include "ui/logging.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,12 +67,6 @@ QString privateTemporaryFolder(QString &errorText)
         return {};
     }
     return kvo::model::makePathAccessible(folder->path());
-}
-
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 // "kvo::model::commands::ndef::TagRemoved" rather than the mangled name.
@@ -306,6 +301,23 @@ void KvoWidget::updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, boo
                 scrollBar->setValue(scrollToEnd ? scrollBar->maximum() : before);
         },
         Qt::AutoConnection);
+}
+
+void KvoWidget::restoreAllOverrideCursors()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QString KvoWidget::consoleHeader()
+{
+    const auto *cache = kvo::apps::Cache::instance();
+    const QString port = cache->has<std::pair<QString, QString>>() ? cache->get<std::pair<QString, QString>>().first
+                                                                  : QString();
+    const QString datPath =
+        cache->has<kvo::hip::RfConfiguration>() ? cache->get<kvo::hip::RfConfiguration>().datFilePath : QString();
+    return tr("Started at %3 using Port: %1\nPath: %2")
+        .arg(port, datPath, QDateTime::currentDateTime().toString(Qt::TextDate));
 }
 
 void KvoWidget::setHbrVisibility(bool) {}

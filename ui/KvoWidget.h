@@ -111,6 +111,12 @@ protected:
     // returns that folder; empty, after telling the user why, on failure.
     QString exportDatFileFromConfig();
 
+    // Pops every override cursor: the wait cursors of a start, a stop or a pending command.
+    static void restoreAllOverrideCursors();
+    // The first lines of a run's console: the time, and the port and DAT file prepareAppLaunch()
+    // stored in the Cache.
+    [[nodiscard]] static QString consoleHeader();
+
 private:
     std::unique_ptr<kvo::model::commands::KvoCommand> takeCommand();
 

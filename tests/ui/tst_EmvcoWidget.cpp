@@ -340,6 +340,8 @@ void tst_EmvcoWidget::timestamp()
 void tst_EmvcoWidget::consoleTrimsOldestLines()
 {
     QCOMPARE(settings().maxLines, 500);
+    m_fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
     const auto time = std::chrono::system_clock::time_point(1769868309042117000ns);
     const QString stamp = EmvcoWidget::consoleTimestamp(time);
     m_view->setConsoleText("Started at now using Port: p\nPath: d", false);
