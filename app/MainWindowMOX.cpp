@@ -9,6 +9,8 @@
 #include "ui/CardModeWidget.h"
 #include "ui/DebugWidget.h"
 #include "ui/DiscoveryWidget.h"
+#include "ui/EmvcoWidget.h"
+#include "ui/FeliCaWidget.h"
 #include "ui/GpioWidget.h"
 #include "ui/HCEApplicationWidget.h"
 #include "ui/NDEFWidget.h"
@@ -32,8 +34,8 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     // Views still to come are placeholders of their names; each line gives way to its view.
     m_receiverFVWidget = new ReceiverFVWidget(this, true);
     m_cardModeWidget = new CardModeWidget(this);
-    m_emvcoWidget = new PlaceholderWidget(this, QStringLiteral("EmvcoWidget"));
-    m_feliCaWidget = new PlaceholderWidget(this, QStringLiteral("FeliCaWidget"));
+    m_emvcoWidget = new EmvcoWidget(this);
+    m_feliCaWidget = new FeliCaWidget(this);
     m_ndefWidget = new NDEFWidget(this);
     m_discoveryWidget = new DiscoveryWidget(this);
     m_hceApplicationWidget = new HCEApplicationWidget(this);

@@ -11,6 +11,7 @@
 #include "ui/logging.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,7 @@ namespace {
 
 constexpr std::chrono::milliseconds STOPPED_MESSAGE_TIME{2000};
 constexpr std::chrono::milliseconds FW_UPGRADE_MESSAGE_TIME{5000};
+constexpr int MAX_CONSOLE_ROWS = 100000;
 
 QString externalDatFile; // written once at start-up, only read afterwards
 
@@ -65,12 +67,6 @@ QString privateTemporaryFolder(QString &errorText)
         return {};
     }
     return kvo::model::makePathAccessible(folder->path());
-}
-
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 }
 
 // "kvo::model::commands::ndef::TagRemoved" rather than the mangled name.
@@ -248,25 +244,44 @@ void KvoWidget::onCommand(const KvoCommand *command)
 void KvoWidget::setConsoleText(const std::string &text, bool append)
 {
     const QMutexLocker lock(&m_consoleMutex);
+    const auto lineFeeds = std::size_t(std::count(text.cbegin(), text.cend(), '\n'));
     if (!append) {
         m_consoleText = text;
+        m_consoleLineFeeds = lineFeeds;
+        m_consoleLineFeedsKnown = true;
         return;
     }
-    if (!m_consoleText.empty())
+    if (!m_consoleText.empty()) {
         m_consoleText += '\n';
+        ++m_consoleLineFeeds;
+    }
     m_consoleText += text;
+    m_consoleLineFeeds += lineFeeds;
 }
 
 void KvoWidget::appendToConsoleMessage(const QString &message, unsigned int maxRows)
 {
+    const std::string line = message.toStdString();
     const QMutexLocker lock(&m_consoleMutex);
+    if (!m_consoleLineFeedsKnown) {
+        m_consoleLineFeeds = std::size_t(std::count(m_consoleText.cbegin(), m_consoleText.cend(), '\n'));
+        m_consoleLineFeedsKnown = true;
+    }
     m_consoleText += '\n';
-    m_consoleText += message.toStdString();
-    auto excess = std::count(m_consoleText.cbegin(), m_consoleText.cend(), '\n') - std::ptrdiff_t(maxRows);
+    m_consoleText += line;
+    m_consoleLineFeeds += 1 + std::size_t(std::count(line.cbegin(), line.cend(), '\n'));
+    if (m_consoleLineFeeds <= maxRows)
+        return;
     std::string::size_type end = 0; // past the last line feed to drop
-    for (; excess > 0; --excess)
+    for (std::size_t excess = m_consoleLineFeeds - maxRows; excess > 0; --excess)
         end = m_consoleText.find('\n', end) + 1;
     m_consoleText.erase(0, end);
+    m_consoleLineFeeds = maxRows;
+}
+
+unsigned int KvoWidget::consoleRowLimit(int maxLines)
+{
+    return unsigned(std::clamp(maxLines, 1, MAX_CONSOLE_ROWS));
 }
 
 void KvoWidget::updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, bool scrollToEnd)
@@ -286,6 +301,23 @@ void KvoWidget::updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, boo
                 scrollBar->setValue(scrollToEnd ? scrollBar->maximum() : before);
         },
         Qt::AutoConnection);
+}
+
+void KvoWidget::restoreAllOverrideCursors()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+QString KvoWidget::consoleHeader()
+{
+    const auto *cache = kvo::apps::Cache::instance();
+    const QString port = cache->has<std::pair<QString, QString>>() ? cache->get<std::pair<QString, QString>>().first
+                                                                  : QString();
+    const QString datPath =
+        cache->has<kvo::hip::RfConfiguration>() ? cache->get<kvo::hip::RfConfiguration>().datFilePath : QString();
+    return tr("Started at %3 using Port: %1\nPath: %2")
+        .arg(port, datPath, QDateTime::currentDateTime().toString(Qt::TextDate));
 }
 
 void KvoWidget::setHbrVisibility(bool) {}

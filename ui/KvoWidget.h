@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <deque>
 #include <future>
 #include <memory>
@@ -69,13 +70,19 @@ public: // overridden by the views that have them
 public: // console buffer: UTF-8 lines joined by line feeds
     // The buffer itself; only while holding consoleLocker(), which the helpers below take
     // themselves, so none of them may be called while holding it.
-    std::string &consoleText() { return m_consoleText; }
+    std::string &consoleText()
+    {
+        m_consoleLineFeedsKnown = false; // the caller may change it
+        return m_consoleText;
+    }
     QMutex &consoleLocker() { return m_consoleMutex; }
     // Any thread. Replaces the buffer, or appends text as a new line.
     void setConsoleText(const std::string &text, bool append);
     // Any thread. Appends message as a new line, then drops the oldest lines until at most
     // maxRows line feeds are left.
     void appendToConsoleMessage(const QString &message, unsigned int maxRows);
+    // maxRows for a console's line limit from a project file, kept to what a console can hold.
+    [[nodiscard]] static unsigned int consoleRowLimit(int maxLines);
     // Shows the buffer in textEdit. With a scroll bar, it keeps its value, or moves to the end
     // when scrollToEnd is set.
     void updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, bool scrollToEnd);
@@ -104,12 +111,21 @@ protected:
     // returns that folder; empty, after telling the user why, on failure.
     QString exportDatFileFromConfig();
 
+    // Pops every override cursor: the wait cursors of a start, a stop or a pending command.
+    static void restoreAllOverrideCursors();
+    // The first lines of a run's console: the time, and the port and DAT file prepareAppLaunch()
+    // stored in the Cache.
+    [[nodiscard]] static QString consoleHeader();
+
 private:
     std::unique_ptr<kvo::model::commands::KvoCommand> takeCommand();
 
     QStatusBar *m_statusBar = nullptr; // not owned
     QString m_name;
-    std::string m_consoleText; // guarded by m_consoleMutex
+    std::string m_consoleText; // guarded by m_consoleMutex, as are the two below
+    // The line feeds in m_consoleText, so an append does not count the whole buffer again.
+    std::size_t m_consoleLineFeeds = 0;
+    bool m_consoleLineFeedsKnown = true;
     QPointer<kvo::model::KvoConfig> m_config; // not owned
     QMutex m_consoleMutex;
     std::mutex m_commandMutex; // guards m_commands

@@ -231,8 +231,8 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
     QTest::newRow("applications group") << "Applications" << "kvo::ui::DiscoveryWidget";
     QTest::newRow("discovery") << "Applications > Discovery" << "kvo::ui::DiscoveryWidget";
-    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "EmvcoWidget";
-    QTest::newRow("felica") << "Applications > FeliCa DTE" << "FeliCaWidget";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "kvo::ui::EmvcoWidget";
+    QTest::newRow("felica") << "Applications > FeliCa DTE" << "kvo::ui::FeliCaWidget";
     QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget";
     QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget";
     QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget";
@@ -374,10 +374,10 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     });
     m_window->updateUiModel();
 
-    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "EmvcoWidget", "FeliCaWidget", "kvo::ui::NDEFWidget",
-                                "kvo::ui::DiscoveryWidget", "kvo::ui::HCEApplicationWidget", "kvo::ui::WaveshapingWidget A",
-                                "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget V",
-                                "kvo::ui::WaveshapingWidget F"};
+    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "kvo::ui::EmvcoWidget", "kvo::ui::FeliCaWidget",
+                                "kvo::ui::NDEFWidget", "kvo::ui::DiscoveryWidget", "kvo::ui::HCEApplicationWidget",
+                                "kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
+                                "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F"};
     QCOMPARE(boundAtClamp.size(), 2);
     QCOMPARE(boundAtClamp.at(0), lineViews);
     const QStringList beforeTypeAB{"kvo::ui::RssiMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget",

@@ -158,6 +158,7 @@ private slots:
 
     void appendKeepsRowLimit_data();
     void appendKeepsRowLimit();
+    void appendAfterDirectEdit();
     void setConsoleText_data();
     void setConsoleText();
     void updateTextOutput_data();
@@ -633,6 +634,19 @@ void tst_KvoWidget::appendKeepsRowLimit()
         m_view->appendToConsoleMessage(message, maxRows);
     const QMutexLocker lock(&m_view->consoleLocker());
     QCOMPARE(QString::fromStdString(m_view->consoleText()), buffer);
+}
+
+// The buffer changed through its reference: the rows are counted anew.
+void tst_KvoWidget::appendAfterDirectEdit()
+{
+    m_view->setConsoleText("a", false);
+    {
+        const QMutexLocker lock(&m_view->consoleLocker());
+        m_view->consoleText() = "1\n2\n3\n4";
+    }
+    m_view->appendToConsoleMessage(QStringLiteral("5"), 2);
+    const QMutexLocker lock(&m_view->consoleLocker());
+    QCOMPARE(QString::fromStdString(m_view->consoleText()), QStringLiteral("3\n4\n5"));
 }
 
 void tst_KvoWidget::setConsoleText_data()

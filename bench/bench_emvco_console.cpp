@@ -1,0 +1,284 @@
+// The EMVCo loopback with the board logging a looping WUPA at 2,000 lines a second (no wire
+// model: the pty carries what the board sends at once):
+// - the application alone for 10 s: every line reaches the GUI thread in order, and the GUI
+//   thread's event latency (how late a 10 ms timer fires) stays low;
+// - the EMVCo view for 30 s: the cost of each 200 ms console refresh, the lines its buffer holds
+//   at each refresh (at most maxLines + 1), and the GUI thread's event latency meanwhile.
+
+#include "apps/Cache.h"
+#include "apps/EMVCoLoopback.h"
+#include "config/settingskeys.h"
+#include "hip/PollingConfiguration.h"
+#include "hip/RfConfiguration.h"
+#include "hip/SystemConfig.h"
+#include "model/BoardIdent.h"
+#include "model/EmvCoSettingsParam.h"
+#include "model/KvoConfig.h"
+#include "model/ProjectFile.h"
+#include "model/databundle.h"
+#include "ui/EmvcoWidget.h"
+
+#include "support/BoardRegistry.h"
+#include "support/FrameTestView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+using namespace std::chrono_literals;
+
+constexpr unsigned LINES_PER_SECOND = 2000;
+constexpr int WAIT_MS = 30000;
+
+struct Percentiles
+{
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Percentiles percentiles(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 95 / 100)], values.back()};
+}
+
+void print(const char *name, const Percentiles &p, std::size_t samples)
+{
+    std::printf("%-44s n %6zu  median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", name, samples, p.median, p.p95, p.max);
+}
+
+// How late each tick of a 10 ms timer on the GUI thread comes.
+class LatencyProbe : public QObject
+{
+public:
+    void start()
+    {
+        m_samples.clear();
+        m_last = Clock::now();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const auto now = Clock::now();
+            m_samples.push_back(std::max(0.0, Ms(now - m_last - PERIOD).count()));
+            m_last = now;
+        });
+        m_timer.start(PERIOD);
+    }
+    void stop() { m_timer.stop(); }
+    const std::vector<double> &samples() const { return m_samples; }
+
+private:
+    static constexpr std::chrono::milliseconds PERIOD{10};
+    QTimer m_timer;
+    Clock::time_point m_last;
+    std::vector<double> m_samples;
+};
+
+// The run's lines in order: the numbers of "WUPA <n>: ..." must follow one another.
+struct LineCheck
+{
+    quint64 lines = 0;
+    quint64 looped = 0;
+    quint64 gaps = 0;
+    quint64 last = 0;
+
+    void take(const QString &text)
+    {
+        ++lines;
+        static const QRegularExpression number(QStringLiteral("^WUPA (\\d+):"));
+        const auto match = number.match(text);
+        if (!match.hasMatch())
+            return;
+        const quint64 n = match.captured(1).toULongLong();
+        if (last != 0 && n != last + 1)
+            ++gaps;
+        last = n;
+        ++looped;
+    }
+};
+
+void looping(kvo::model::EmvCoSettingsParam &settings)
+{
+    settings.command = kvo::model::QuickCommands::Carrier;
+    settings.action = kvo::model::EMVCoCommands::WUPA;
+    settings.loopWupA = true;
+}
+
+bool applicationAlone(const QString &port, const QString &datPath)
+{
+    auto &cache = *kvo::apps::Cache::instance();
+    cache.clear();
+    cache.set(std::pair<QString, QString>(port, QString()));
+    cache.set(kvo::hip::RfConfiguration{datPath});
+    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
+    cache.set(kvo::hip::PollingConfiguration{});
+
+    kvo::model::EmvCoSettingsParam settings(nullptr);
+    looping(settings);
+    FrameTestView view;
+    kvo::apps::EMVCoLoopback app;
+    view.attach(app);
+    LineCheck check;
+    QObject::connect(&app, &kvo::apps::EMVCoLoopback::logReceived, &view,
+                     [&check](const std::chrono::system_clock::time_point &, const QString &text) { check.take(text); });
+    app.runCommandAction(&settings);
+    app.start();
+    if (!QTest::qWaitFor([&view] { return view.log.contains(QStringLiteral("started")) || view.finished(); }, WAIT_MS) ||
+        view.finished()) {
+        std::printf("application: the run did not start\n");
+        return false;
+    }
+    LatencyProbe probe;
+    probe.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::qWait(10000);
+    probe.stop();
+    const double seconds = elapsed.elapsed() / 1000.0;
+    app.abort();
+    if (!QTest::qWaitFor([&view] { return view.finished(); }, WAIT_MS))
+        std::printf("application: the run did not end\n");
+    QCoreApplication::sendPostedEvents();
+    std::printf("application, 10 s: %llu lines (%.0f a second), %llu WUPA lines, %llu gaps in their numbers\n",
+                static_cast<unsigned long long>(check.lines), check.looped / seconds,
+                static_cast<unsigned long long>(check.looped), static_cast<unsigned long long>(check.gaps));
+    print("application: GUI event latency", percentiles(probe.samples()), probe.samples().size());
+    return check.gaps == 0;
+}
+
+// Times each refresh of the view's console: from the timer's event to the end of the slots its
+// timeout runs, the view's own first.
+class RefreshTimer : public QObject
+{
+public:
+    RefreshTimer(QTimer *timer, kvo::ui::EmvcoWidget *view, unsigned int maxLines)
+        : m_view(view)
+        , m_maxLines(maxLines)
+    {
+        timer->installEventFilter(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            refreshes.push_back(Ms(Clock::now() - m_tick).count());
+            const QMutexLocker lock(&m_view->consoleLocker());
+            const std::string &text = m_view->consoleText();
+            const auto lines = std::size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+            maxBufferLines = std::max(maxBufferLines, lines);
+            if (lines > m_maxLines + 1)
+                ++overLimit;
+        });
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            m_tick = Clock::now();
+        return false;
+    }
+
+    std::vector<double> refreshes;
+    std::size_t maxBufferLines = 0;
+    int overLimit = 0;
+
+private:
+    kvo::ui::EmvcoWidget *m_view;
+    const unsigned int m_maxLines;
+    Clock::time_point m_tick;
+};
+
+bool view(const QString &port)
+{
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
+    kvo::model::initDataBundle();
+    QString errorText;
+    bool upgraded = false;
+    auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
+                                                 QStringLiteral("MOX"), upgraded, true);
+    if (!project) {
+        std::printf("view: the default project did not load: %s\n", qPrintable(errorText));
+        return false;
+    }
+    looping(*project->emvCoSettingsParams());
+    QMainWindow window;
+    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+    auto *emvco = new kvo::ui::EmvcoWidget(&window);
+    window.setCentralWidget(emvco);
+    window.resize(760, 640);
+    emvco->setConfig(project.get());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("view: the window was not exposed\n");
+    emvco->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(true);
+
+    const unsigned int maxLines = unsigned(project->emvCoSettingsParams()->maxLines);
+    RefreshTimer refresh(emvco->findChild<QTimer *>(QStringLiteral("consoleTimer")), emvco, maxLines);
+    auto *stop = emvco->findChild<QPushButton *>(QStringLiteral("stopButton"));
+    emvco->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
+    if (!QTest::qWaitFor([stop] { return stop->isEnabled(); }, WAIT_MS)) {
+        std::printf("view: the run did not start\n");
+        return false;
+    }
+    refresh.refreshes.clear();
+    LatencyProbe probe;
+    probe.start();
+    QTest::qWait(30000);
+    probe.stop();
+    stop->click();
+    print("view, 30 s: console refresh", percentiles(refresh.refreshes), refresh.refreshes.size());
+    std::printf("view: buffer at most %zu lines (limit %u + 1), %d refreshes over it\n", refresh.maxBufferLines,
+                maxLines, refresh.overLimit);
+    print("view: GUI event latency", percentiles(probe.samples()), probe.samples().size());
+    return refresh.overLimit == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvo-bench"));
+    qApp->setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
+    QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
+    kvo::model::BoardIdent::instance();
+
+    QTemporaryDir dir;
+    const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
+    QFile dat(datPath);
+    if (!dat.open(QIODevice::WriteOnly) || dat.write(QByteArray(64, '\x29')) != 64)
+        return 1;
+    dat.close();
+
+    BoardRegistry registry;
+    kvo::vboard::BoardOptions options = registry.options();
+    options.engines.emvco.cycle = 60000ms;
+    options.engines.emvco.loopLinesPerSecond = LINES_PER_SECOND;
+    auto board = BoardRegistry::plug(options);
+    if (!board)
+        return 1;
+    const QString port = BoardRegistry::portName(*board);
+    const bool appOk = applicationAlone(port, datPath);
+    const bool viewOk = view(port);
+    return appOk && viewOk ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+#include "app/MainWindowMOX.h"
+#include "app/TreeFixtures.h"
+#include "support/BoardRegistry.h"
+#include "support/ByteText.h"
+#include "support/FindChild.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestSettings.h"
+
+#include "apps/Cache.h"
+#include "apps/EMVCoLoopback.h"
+#include "config/settingskeys.h"
+#include "model/AppModel.h"
+#include "model/FeliCaSettingsParam.h"
+#include "model/KvoConfig.h"
+#include "ui/EmvcoWidget.h"
+#include "ui/FeliCaWidget.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+
+using kvo::model::AppModel;
+using namespace std::chrono_literals;
+
+// The EMVCo and FeliCa views in the reader line's window, run against a virtual board: picked in
+// the tree, started, their data shown, stopped by the user or by the test's end, and a run the
+// board breaks reported.
+class tst_ProtocolViewsInWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void felicaTestRunsToItsEnd();
+    void emvcoLoopbackStartStopAndAbort();
+
+private:
+    QWidget *pick(const char *path);
+    [[nodiscard]] bool waitIdle(QWidget *view);
+    QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
+
+    static constexpr int RUN_TIMEOUT_MS = 30000;
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    QPointer<kvo::ui::MainWindowMOX> m_window;
+};
+
+void tst_ProtocolViewsInWindow::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_registry.isValid());
+    kvo::vboard::BoardOptions options = m_registry.options();
+    options.engines.emvco.cycle = 50ms;
+    options.engines.felica.lineInterval = 5ms;
+    options.tags.push_back(kvo::vboard::VirtualTag{});
+    m_board = BoardRegistry::plug(options);
+    QVERIFY(m_board);
+}
+
+void tst_ProtocolViewsInWindow::init()
+{
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    m_window = new kvo::ui::MainWindowMOX(nullptr);
+    m_window->loadView();
+    m_window->resize(1100, 760);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // Named only now, so the window's start-up scan leaves the board alone.
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
+                         BoardRegistry::portName(*m_board));
+}
+
+void tst_ProtocolViewsInWindow::cleanup()
+{
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+        delete m_window;
+    }
+}
+
+QWidget *tst_ProtocolViewsInWindow::pick(const char *path)
+{
+    const QModelIndex index = findPath(*tree()->model(), QString::fromLatin1(path));
+    tree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
+}
+
+bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view)
+{
+    return QTest::qWaitFor(
+        [view] {
+            return child<QPushButton>(view, "startButton")->isEnabled() && !AppModel::instance()->measurementRunning();
+        },
+        RUN_TIMEOUT_MS);
+}
+
+void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
+{
+    auto *view = qobject_cast<kvo::ui::FeliCaWidget *>(pick("Applications > FeliCa DTE"));
+    QVERIFY(view);
+    AppModel::instance()->configuration()->felicaSettingsParams()->testCount = 5;
+    view->setConfig(AppModel::instance()->configuration());
+    child<QPushButton>(view, "startButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!tree()->isEnabled(), RUN_TIMEOUT_MS);
+    QVERIFY(waitIdle(view));
+    QVERIFY(tree()->isEnabled());
+    const QString shown = child<QTextEdit>(view, "outputTextEdit")->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("Test 5 of 5: passed\nTest finished!")), qPrintable(shown));
+}
+
+void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
+{
+    auto *view = qobject_cast<kvo::ui::EmvcoWidget *>(pick("Applications > EMVCo Loopback"));
+    QVERIFY(view);
+    QPushButton *start = child<QPushButton>(view, "startButton");
+    QPushButton *stop = child<QPushButton>(view, "stopButton");
+
+    // The card in the field goes through the loopback's steps.
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    QVERIFY(!tree()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(view, "completeLabel")->palette().color(QPalette::Window),
+                              QColor(Qt::green), RUN_TIMEOUT_MS);
+    QTRY_VERIFY(child<QTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
+    stop->click();
+    QVERIFY(waitIdle(view));
+    QVERIFY(tree()->isEnabled());
+
+    // A run the board breaks: the reason in a box over the view, then idle again.
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QTest::ignoreMessage(QtWarningMsg, "Corrupt EVT_LOG event received 2");
+    m_board->injectEvent(kvo::apps::EMVCoLoopback::EVT_LOG, hex("00 01"));
+    QVERIFY(waitIdle(view));
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen()[0].title, QStringLiteral("EMVCo DTE"));
+    QCOMPARE(answerer.seen()[0].text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Communication error, please ensure using the correct device!"));
+    QVERIFY(tree()->isEnabled());
+}
+
+QTEST_MAIN(tst_ProtocolViewsInWindow)
+#include "tst_ProtocolViewsInWindow.moc"
