@@ -99,8 +99,7 @@ void DebugWidget::appStarted()
     m_ui->rfTest->setEnabled(true);
     if (statusBar())
         statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    restoreAllOverrideCursors();
 }
 
 void DebugWidget::appDone()

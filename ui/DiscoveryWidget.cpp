@@ -91,12 +91,6 @@ int countIn(const QTableWidgetItem *item)
     return ok ? count : 0;
 }
 
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
 
 DiscoveryWidget::DiscoveryWidget(QWidget *parent)

@@ -230,8 +230,7 @@ void GpioWidget::appStarted()
 {
     if (statusBar())
         statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    restoreAllOverrideCursors();
     m_ui->stopButton->setEnabled(true);
 }
 

@@ -26,12 +26,6 @@ namespace {
 constexpr uint8_t HCE_APPLICATION = 3; // the polling record's application code
 constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 // The progress bar's value for an emulation event; -1 for one the bar does not show.
 int progressOf(kvo::apps::HCEEvents status)
 {

@@ -46,12 +46,6 @@ QString nameOr(const QMap<Key, QByteArray> &names, Key key, const QString &missi
     return it != names.end() ? QString::fromLatin1(*it) : missing;
 }
 
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
 
 NDEFWidget::NDEFWidget(QWidget *parent)

@@ -41,12 +41,6 @@ constexpr double LEAST_REDUCED_POWER_AMPLITUDE = 48.0;
 constexpr int CURVE_STEPS = 4;
 constexpr double LABEL_FONT_SCALE = 1.2;
 
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 QLineSeries *makeCurve(const QColor &color, int width)
 {
     auto *curve = new QLineSeries;

@@ -85,12 +85,6 @@ void setAxisRange(QValueAxis *axis, double min, double max)
     axis->setTickInterval(nice.step);
 }
 
-void restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 // The board takes whole percent: the fraction is cut off.
 uint8_t wholePercent(double value)
 {
