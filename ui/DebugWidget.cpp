@@ -89,6 +89,9 @@ void DebugWidget::startApp()
     connect(m_app.get(), &kvo::apps::MoxDebug::measurementFinished, this, &DebugWidget::appDone,
             Qt::QueuedConnection);
     connect(m_app.get(), &kvo::apps::MoxDebug::aborted, this, &DebugWidget::appAborted, Qt::QueuedConnection);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &DebugWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
     showMeasurementsRunning(true);
     m_app->setRfOutput(m_waveform, m_vddTx, m_amplitude);
     m_app->start();

@@ -219,6 +219,9 @@ void DiscoveryWidget::startDiscovery()
     connect(m_app.get(), &kvo::apps::Discovery::cardsDetected, this, &DiscoveryWidget::tagDataReceived);
     connect(m_app.get(), &kvo::apps::Discovery::measurementFinished, this, &DiscoveryWidget::appDone);
     connect(m_app.get(), &kvo::apps::Discovery::aborted, this, &DiscoveryWidget::appAborted);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &DiscoveryWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
 
     showMeasurementsRunning(true);
     m_ui->pieChart->setData(getPieChartData());

@@ -321,6 +321,9 @@ void EmvcoWidget::startApp()
     }
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &EmvcoWidget::appStarted);
     connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &EmvcoWidget::appAborted);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &EmvcoWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &EmvcoWidget::appDone);
     connect(m_app.get(), &kvo::apps::EMVCoLoopback::logReceived, this, &EmvcoWidget::consoleMessage);
     connect(m_app.get(), &kvo::apps::EMVCoLoopback::statusReceived, this, &EmvcoWidget::updateStatus);

@@ -165,6 +165,9 @@ void FeliCaWidget::startApp()
     }
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &FeliCaWidget::appStarted);
     connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &FeliCaWidget::appAborted);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &FeliCaWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &FeliCaWidget::appDone);
     connect(m_app.get(), &kvo::apps::Felica::logReceived, this, &FeliCaWidget::consoleMessage);
     showMeasurementsRunning(true);

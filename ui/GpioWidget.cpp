@@ -206,6 +206,9 @@ void GpioWidget::startApp()
     showMeasurementsRunning(true);
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &GpioWidget::appStarted);
     connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &GpioWidget::appAborted);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &GpioWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
     connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &GpioWidget::appDone);
     connect(m_app.get(), &kvo::apps::GpioApp::gpioStatusUpdated, this, &GpioWidget::inputLevelChanged);
     m_app->triggerUpdateGpios(config()->gpioSettings());

@@ -84,6 +84,9 @@ void SigDetMeasurementWidget::runMeasurement(NfcType measurement)
     connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementFinished, this,
             &SigDetMeasurementWidget::measurementFinished);
     connect(m_app.get(), &kvo::apps::SigDetMeasurement::aborted, this, &SigDetMeasurementWidget::appAborted);
+    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &SigDetMeasurementWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
     connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementReceived, this,
             &SigDetMeasurementWidget::measurementReceived);
     setEnabled(false);
