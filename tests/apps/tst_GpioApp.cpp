@@ -116,6 +116,17 @@ std::vector<Bytes> gpioRecordsSent(const VirtualBoard &board)
     return records;
 }
 
+// The board's replies to the record, in order.
+std::size_t recordRepliesSent(const VirtualBoard &board)
+{
+    std::size_t count = 0;
+    for (const VirtualBoard::TranscriptEntry &entry : board.transcript()) {
+        if (!entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == GPIO_RECORD && entry.frame[2] == 0xFF)
+            ++count;
+    }
+    return count;
+}
+
 // Pins 1..8 all inputs without flags: 00 00 00 per pin.
 const QByteArray ALL_INPUTS = "000000 000000 000000 000000 000000 000000 000000 000000";
 
@@ -157,7 +168,10 @@ GpioApp &tst_GpioApp::makeApp()
 
 bool tst_GpioApp::startAndWaitRunning()
 {
-    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS);
+    // Until the first pass's record is answered: an event that reaches the host while it waits
+    // for that reply is dropped, so one injected earlier could be lost.
+    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS)
+        && QTest::qWaitFor([this] { return recordRepliesSent(board()) >= 2; }, RUN_TIMEOUT_MS);
 }
 
 bool tst_GpioApp::waitEnded()

@@ -10,6 +10,7 @@
 
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
+#include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
@@ -128,8 +129,13 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QCOMPARE(m_board->runningApplication(), uint8_t(2));
     QVERIFY(saveShot(m_window.get(), QStringLiteral("discovery-main-window")));
 
+    // The window scans for boards when the run ends; its dialog is closed unanswered.
+    ModalAnswerer answerer;
+    answerer.reject();
     child<QPushButton>(m_view, "stopButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(m_view, "startButton")->isEnabled(), RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.done() && child<QPushButton>(m_view, "startButton")->isEnabled(),
+                             RUN_TIMEOUT_MS);
+    QCOMPARE(answerer.seen().value(0).className, QStringLiteral("kvo::ui::ConnectionDialog"));
     QCOMPARE(m_board->runningApplication(), uint8_t(0));
     QVERIFY(!AppModel::instance()->measurementRunning());
     QVERIFY(m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());

@@ -48,7 +48,10 @@ private slots:
 
 private:
     QWidget *pick(const char *path);
-    [[nodiscard]] bool waitIdle(QWidget *view);
+    [[nodiscard]] bool waitIdle(QWidget *view, const ModalAnswerer &answerer);
+    // The window scans for boards when a run ends; its dialog is closed unanswered.
+    static void rejectScanAfterRun(ModalAnswerer &answerer) { answerer.reject(); }
+    static QString scanSeen(const ModalAnswerer &answerer) { return answerer.seen().value(0).className; }
     QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
 
     static constexpr int RUN_TIMEOUT_MS = 30000;
@@ -100,11 +103,12 @@ QWidget *tst_ProtocolViewsInWindow::pick(const char *path)
     return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
 }
 
-bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view)
+bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view, const ModalAnswerer &answerer)
 {
     return QTest::qWaitFor(
-        [view] {
-            return child<QPushButton>(view, "startButton")->isEnabled() && !AppModel::instance()->measurementRunning();
+        [view, &answerer] {
+            return answerer.done() && child<QPushButton>(view, "startButton")->isEnabled()
+                && !AppModel::instance()->measurementRunning();
         },
         RUN_TIMEOUT_MS);
 }
@@ -115,9 +119,12 @@ void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
     QVERIFY(view);
     AppModel::instance()->configuration()->felicaSettingsParams()->testCount = 5;
     view->setConfig(AppModel::instance()->configuration());
+    ModalAnswerer answerer;
+    rejectScanAfterRun(answerer);
     child<QPushButton>(view, "startButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!tree()->isEnabled(), RUN_TIMEOUT_MS);
-    QVERIFY(waitIdle(view));
+    QVERIFY(waitIdle(view, answerer));
+    QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
     QVERIFY(tree()->isEnabled());
     const QString shown = child<QTextEdit>(view, "outputTextEdit")->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("Test 5 of 5: passed\nTest finished!")), qPrintable(shown));
@@ -137,8 +144,13 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(view, "completeLabel")->palette().color(QPalette::Window),
                               QColor(Qt::green), RUN_TIMEOUT_MS);
     QTRY_VERIFY(child<QTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
-    stop->click();
-    QVERIFY(waitIdle(view));
+    {
+        ModalAnswerer answerer;
+        rejectScanAfterRun(answerer);
+        stop->click();
+        QVERIFY(waitIdle(view, answerer));
+        QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
+    }
     QVERIFY(tree()->isEnabled());
 
     // A run the board breaks: the reason in a box over the view, then idle again.
@@ -146,11 +158,13 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
+    rejectScanAfterRun(answerer);
     QTest::ignoreMessage(QtWarningMsg, "Corrupt EVT_LOG event received 2");
     m_board->injectEvent(kvo::apps::EMVCoLoopback::EVT_LOG, hex("00 01"));
-    QVERIFY(waitIdle(view));
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY2(waitIdle(view, answerer), qPrintable(answerer.errors().join('\n')));
+    QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(answerer.seen()[1].className, QStringLiteral("kvo::ui::ConnectionDialog"));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("EMVCo DTE"));
     QCOMPARE(answerer.seen()[0].text.section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Communication error, please ensure using the correct device!"));

@@ -10,6 +10,7 @@
 #include "ui/NDEFWidget.h"
 
 #include "support/BoardRegistry.h"
+#include "support/ModalAnswerer.h"
 #include "support/TestSettings.h"
 
 #include <QAction>
@@ -99,9 +100,13 @@ bool tst_TagViewsInMainWindow::start(QWidget *view)
 
 bool tst_TagViewsInMainWindow::stop(QWidget *view)
 {
+    // The window scans for boards when a run ends; its dialog is closed unanswered.
+    ModalAnswerer answerer;
+    answerer.reject();
     view->findChild<QPushButton *>(QStringLiteral("stopButton"))->click();
     auto *startButton = view->findChild<QPushButton *>(QStringLiteral("startButton"));
-    return QTest::qWaitFor([startButton] { return startButton->isEnabled(); }, RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([&] { return answerer.done() && startButton->isEnabled(); }, RUN_TIMEOUT_MS)
+        && answerer.seen().value(0).className == QLatin1String("kvo::ui::ConnectionDialog");
 }
 
 void tst_TagViewsInMainWindow::ndefReadsTag()
