@@ -11,13 +11,21 @@
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
 #include "apps/HipMeasurement.h"
+#include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
+#include "ui/DiscoveryWidget.h"
+#include "ui/EmvcoWidget.h"
+#include "ui/FeliCaWidget.h"
 #include "ui/GpioWidget.h"
+#include "ui/HCEApplicationWidget.h"
+#include "ui/NDEFWidget.h"
+#include "ui/QMeasurementWidget.h"
+#include "ui/RssiMeasurementWidget.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -40,19 +48,28 @@ using kvo::vboard::VirtualBoard;
 using Bytes = std::vector<uint8_t>;
 using PortPair = std::pair<QString, QString>;
 
-// A view under test as one row: how to make it, when its run has sent what it sends at the
-// start, and how the board sends it a corrupt event.
+// A view under test as one row: how to make it, its Start and Stop buttons, whether the board
+// runs what it started, when its run has sent what it sends at the start, and how the board sends
+// it a corrupt event.
 struct ViewRun
 {
     std::function<KvoWidget *(QWidget *parent)> make;
+    const char *startButton = nullptr;
+    const char *stopButton = nullptr;
+    std::function<bool(const VirtualBoard &)> boardRunning;
     std::function<bool(const VirtualBoard &)> settled;
     std::function<void(VirtualBoard &)> corruptEvent;
+    // What the project needs before the view can start, if anything.
+    std::function<void(kvo::model::KvoConfig &)> prepare = {};
+    // The view clears the status bar with each log line the board sends, so "started" shows only
+    // until the first one.
+    bool logClearsStatus = false;
 };
 Q_DECLARE_METATYPE(ViewRun)
 
 // Views run against the virtual board through their own buttons: start, the data shown, stop,
 // and the ways a run ends badly. Each row is one view.
-class tst_GpioViewRun : public QObject
+class tst_ViewRuns : public QObject
 {
     Q_OBJECT
 private slots:
@@ -76,8 +93,8 @@ private:
     void open(const ViewRun &run);
     [[nodiscard]] bool startAndWaitRunning();
     [[nodiscard]] bool waitIdle(int timeoutMs = 30000);
-    QPushButton *startButton() const { return child<QPushButton>(m_view, "startButton"); }
-    QPushButton *stopButton() const { return child<QPushButton>(m_view, "stopButton"); }
+    QPushButton *startButton() const { return child<QPushButton>(m_view, m_run.startButton); }
+    QPushButton *stopButton() const { return child<QPushButton>(m_view, m_run.stopButton); }
     QString status() const { return m_window->statusBar()->currentMessage(); }
 
     BoardRegistry m_registry;
@@ -85,6 +102,7 @@ private:
     std::unique_ptr<kvo::model::KvoConfig> m_project;
     std::unique_ptr<QMainWindow> m_window;
     KvoWidget *m_view = nullptr; // owned by m_window
+    ViewRun m_run;
     QStringList m_statusTexts; // every status-bar text, in order
 };
 
@@ -97,37 +115,115 @@ QString abortText(HipAbortStatus status)
     return QString::fromUtf8(HipAbortException(status, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), {}).what());
 }
 
+constexpr uint8_t READER_APPLICATION = 0x9C;
+constexpr uint8_t SWITCHING_POINT = 0x84;
+constexpr uint8_t Q_FACTOR = 0x9B;
+
+template<typename View>
+KvoWidget *makeView(QWidget *parent)
+{
+    return new View(parent);
+}
+
+bool readerApplicationRuns(const VirtualBoard &board)
+{
+    return board.runningApplication() != 0;
+}
+
+// Measurements the board runs outside its reader applications: the last such command's start flag.
+std::function<bool(const VirtualBoard &)> measurementRuns(uint8_t command)
+{
+    return [command](const VirtualBoard &board) {
+        const auto frames = hostFrames(board, command);
+        return !frames.empty() && frames.back().size() > 3 && frames.back()[3] != 0;
+    };
+}
+
+// The start command the worker waits for before it reports the run started.
+std::function<bool(const VirtualBoard &)> sentOnce(uint8_t command)
+{
+    return [command](const VirtualBoard &board) { return !hostFrames(board, command).empty(); };
+}
+
+std::function<void(VirtualBoard &)> inject(uint8_t event, Bytes payload)
+{
+    return [event, payload](VirtualBoard &board) { board.injectEvent(event, payload); };
+}
+
 ViewRun gpioRun()
 {
     // The pins' record goes out at the start and once more in the first pass.
-    return ViewRun{[](QWidget *parent) { return new kvo::ui::GpioWidget(parent); },
+    return ViewRun{makeView<kvo::ui::GpioWidget>,
+                   "startButton",
+                   "stopButton",
+                   readerApplicationRuns,
                    [](const VirtualBoard &board) { return hostFrames(board, 0x87).size() >= 2; },
-                   [](VirtualBoard &board) { board.injectEvent(0xE9, {0, 1, 0, 0, 0, 0, 0}); }};
+                   inject(0xE9, {0, 1, 0, 0, 0, 0, 0})};
+}
+
+// A reader application's view with the usual buttons; its corrupt event is one of the application's
+// events with a length it refuses.
+ViewRun readerRun(std::function<KvoWidget *(QWidget *)> make, uint8_t event, Bytes payload)
+{
+    return ViewRun{std::move(make),  "startButton", "stopButton", readerApplicationRuns, sentOnce(READER_APPLICATION),
+                   inject(event, std::move(payload))};
 }
 
 } // namespace
 
-void tst_GpioViewRun::views()
+void tst_ViewRuns::views()
 {
     QTest::addColumn<ViewRun>("run");
     QTest::newRow("GPIO") << gpioRun();
+    // HCE notification of two bytes where one is due.
+    QTest::newRow("Discovery") << readerRun(makeView<kvo::ui::DiscoveryWidget>, 0xE3, {1, 2});
+    // Status event one byte short.
+    ViewRun emvco = readerRun(makeView<kvo::ui::EmvcoWidget>, 0xE7, {1, 2, 3, 0, 1, 0, 4});
+    emvco.logClearsStatus = true;
+    QTest::newRow("EMVCo") << emvco;
+    // Log line shorter than its stamp.
+    QTest::newRow("FeliCa") << readerRun(makeView<kvo::ui::FeliCaWidget>, 0xF0, {0, 1});
+    // Write status without its 16-bit code.
+    QTest::newRow("NDEF") << readerRun(makeView<kvo::ui::NDEFWidget>, 0xEF, {2, 0});
+    // The card emulation starts only with a listen phase in the loop.
+    ViewRun hce = readerRun(makeView<kvo::ui::HCEApplicationWidget>, 0xE3, {1, 3});
+    hce.prepare = [](kvo::model::KvoConfig &project) {
+        project.appConfigPolling()->listening = true;
+        project.appConfigPolling()->listenTypeA = true;
+    };
+    QTest::newRow("HCE") << hce;
+    // Sweep data without a single sample.
+    QTest::newRow("Q-factor") << ViewRun{makeView<kvo::ui::QMeasurementWidget>,
+                                         "btnQMeasurementStart",
+                                         "btnQMeasurementStop",
+                                         measurementRuns(Q_FACTOR),
+                                         sentOnce(Q_FACTOR),
+                                         inject(0xEB, {0, 1, 2, 3, 4, 5, 6, 7})};
+    // RSSI sample one byte short.
+    QTest::newRow("RSSI") << ViewRun{makeView<kvo::ui::RssiMeasurementWidget>,
+                                     "btnStartDdpcEval",
+                                     "btnStopDdpcEval",
+                                     measurementRuns(SWITCHING_POINT),
+                                     sentOnce(SWITCHING_POINT),
+                                     inject(0xED, {0x01, 0x2C, 0x00, 0xC8, 0x03, 0xE8})};
 }
 
-void tst_GpioViewRun::initTestCase()
+void tst_ViewRuns::initTestCase()
 {
     isolateSettings();
     kvo::model::initDataBundle();
     kvo::model::BoardIdent::instance();
+    QVERIFY(m_registry.isValid());
+}
+
+void tst_ViewRuns::init()
+{
+    // Fresh for each run: a row's preparation stays its own.
     QString errorText;
     bool upgraded = false;
     m_project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
                                               QStringLiteral("MOX"), upgraded, true);
     QVERIFY2(m_project, qPrintable(errorText));
-    QVERIFY(m_registry.isValid());
-}
-
-void tst_GpioViewRun::init()
-{
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
     storeConfiguredPort(BoardRegistry::portName(*m_board));
@@ -135,7 +231,7 @@ void tst_GpioViewRun::init()
     Cache::instance()->clear();
 }
 
-void tst_GpioViewRun::cleanup()
+void tst_ViewRuns::cleanup()
 {
     m_window.reset();
     m_board.reset();
@@ -144,7 +240,7 @@ void tst_GpioViewRun::cleanup()
     m_statusTexts.clear();
 }
 
-void tst_GpioViewRun::open(const ViewRun &run)
+void tst_ViewRuns::open(const ViewRun &run)
 {
     m_window = std::make_unique<QMainWindow>();
     m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -152,20 +248,23 @@ void tst_GpioViewRun::open(const ViewRun &run)
         if (!text.isEmpty())
             m_statusTexts.append(text);
     });
+    m_run = run;
     m_view = run.make(m_window.get());
     m_window->setCentralWidget(m_view);
+    if (run.prepare)
+        run.prepare(*m_project);
     m_view->setConfig(m_project.get());
     m_window->resize(900, 640);
     m_window->show();
 }
 
-bool tst_GpioViewRun::startAndWaitRunning()
+bool tst_ViewRuns::startAndWaitRunning()
 {
     QTest::mouseClick(startButton(), Qt::LeftButton);
     return QTest::qWaitFor([this] { return stopButton()->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
-bool tst_GpioViewRun::waitIdle(int timeoutMs)
+bool tst_ViewRuns::waitIdle(int timeoutMs)
 {
     return QTest::qWaitFor(
         [this] {
@@ -175,7 +274,7 @@ bool tst_GpioViewRun::waitIdle(int timeoutMs)
         timeoutMs);
 }
 
-void tst_GpioViewRun::runPattern()
+void tst_ViewRuns::runPattern()
 {
     QFETCH(ViewRun, run);
     open(run);
@@ -187,10 +286,12 @@ void tst_GpioViewRun::runPattern()
     QVERIFY(!startButton()->isEnabled());
     QCOMPARE(status(), QStringLiteral("Starting %1 application...").arg(name));
     QVERIFY(QTest::qWaitFor([this] { return stopButton()->isEnabled(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(status(), QStringLiteral("%1 started").arg(name));
+    QCOMPARE(m_statusTexts.last(), QStringLiteral("%1 started").arg(name));
+    if (!run.logClearsStatus)
+        QCOMPARE(status(), QStringLiteral("%1 started").arg(name));
     QCOMPARE(overrideCursorDepth(), 0);
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
-    QVERIFY(m_board->runningApplication() != 0);
+    QVERIFY(run.boardRunning(*m_board));
 
     QElapsedTimer timer;
     timer.start();
@@ -198,7 +299,7 @@ void tst_GpioViewRun::runPattern()
     QVERIFY(waitIdle(1000));
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(status(), QStringLiteral("Application %1 stopped").arg(name));
-    QCOMPARE(m_board->runningApplication(), uint8_t(0));
+    QVERIFY(!run.boardRunning(*m_board));
     QCOMPARE(overrideCursorDepth(), 0);
     QCOMPARE(m_statusTexts,
              QStringList({QStringLiteral("Starting %1 application...").arg(name), QStringLiteral("%1 started").arg(name),
@@ -209,7 +310,7 @@ void tst_GpioViewRun::runPattern()
     QVERIFY(waitIdle());
 }
 
-void tst_GpioViewRun::corruptEventShowsBox()
+void tst_ViewRuns::corruptEventShowsBox()
 {
     QFETCH(ViewRun, run);
     open(run);
@@ -226,7 +327,7 @@ void tst_GpioViewRun::corruptEventShowsBox()
     QVERIFY(waitIdle());
 }
 
-void tst_GpioViewRun::unplugMidRun()
+void tst_ViewRuns::unplugMidRun()
 {
     QFETCH(ViewRun, run);
     open(run);
@@ -245,7 +346,7 @@ void tst_GpioViewRun::unplugMidRun()
 
 // The board takes the stop and never answers: the run still ends within the abort limit, with
 // the failure shown.
-void tst_GpioViewRun::stalledStopEndsInTime()
+void tst_ViewRuns::stalledStopEndsInTime()
 {
     QFETCH(ViewRun, run);
     open(run);
@@ -267,7 +368,7 @@ void tst_GpioViewRun::stalledStopEndsInTime()
 
 // While the GPIO application runs: a level the board reports for an input shows in its column,
 // marks the project and goes back to the board; an edited output goes to the board at once.
-void tst_GpioViewRun::gpioLevelsLive()
+void tst_ViewRuns::gpioLevelsLive()
 {
     const ViewRun run = gpioRun();
     open(run);
@@ -300,5 +401,5 @@ void tst_GpioViewRun::gpioLevelsLive()
     QVERIFY(waitIdle());
 }
 
-QTEST_MAIN(tst_GpioViewRun)
-#include "tst_GpioViewRun.moc"
+QTEST_MAIN(tst_ViewRuns)
+#include "tst_ViewRuns.moc"
