@@ -274,7 +274,11 @@ void HipMeasurement::runMeasurementLoop(const Comms &comms)
 {
     m_ackPending = false;
     HipAbortStatus result = HipAbortStatus::NoAbort;
-    while (!isInterruptionRequested() && !noteLostConnections(comms)) {
+    bool stopping = false;
+    // A stop seen before a pass begins makes that pass the last: its requests still go out, so
+    // what a view handed over just before Stop reaches the board before the stop command.
+    while (!stopping && result == HipAbortStatus::NoAbort && !noteLostConnections(comms)) {
+        stopping = isInterruptionRequested();
         const bool work = waitForWork(comms);
         const QMutexLocker pass(&m_mutex);
         if (work) {
@@ -286,12 +290,11 @@ void HipMeasurement::runMeasurementLoop(const Comms &comms)
                     break;
             }
         }
-        if (result == HipAbortStatus::NoAbort && !isInterruptionRequested() && !handleUpdateRequests(m_ackPending)) {
+        if (result == HipAbortStatus::NoAbort && !noteLostConnections(comms) &&
+            !handleUpdateRequests(m_ackPending)) {
             qCDebug(lcApps) << "Update request was not acknowledged in time";
             result = HipAbortStatus::CommunicationError;
         }
-        if (result != HipAbortStatus::NoAbort)
-            break;
     }
     // What failed because a device went away is the loss, which stopMeasurement() reports.
     if (result != HipAbortStatus::NoAbort && !noteLostConnections(comms))

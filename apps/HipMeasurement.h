@@ -107,7 +107,8 @@ protected: // worker thread, unless said otherwise
     void updateBoardIdent(const std::vector<kvo::hip::BoardData> &mainBoards,
                           const std::vector<kvo::hip::BoardData> &secondBoards);
     // Reads and dispatches what the boards send and lets the application send its requests, until
-    // a stop request, a lost connection or a reason to stop, which it reports.
+    // a stop request, a lost connection or a reason to stop, which it reports. The pass that begins
+    // after a stop request is the last, so a request handed over before it still goes out.
     void runMeasurementLoop(const std::vector<std::reference_wrapper<kvo::hip::HipComm>> &comms);
     // Reads every frame already waiting on the connection.
     HipAbortStatus processDataForDevice(kvo::hip::HipComm &comm);
