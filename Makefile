@@ -14,9 +14,10 @@ TEST_HOME := $(CURDIR)/build-test/test-home
 deps:
 	./scripts/install-deps.sh
 
+# Only what the run needs: the tool and the virtual board.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVO_BUILD_TESTS=OFF
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target kvo-config-tool kvo-vboard
 
 run: build
 	KVO_VBOARDS=$(VBOARDS) ./scripts/run-tool.sh build
