@@ -40,6 +40,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -52,6 +53,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
@@ -740,7 +742,15 @@ void MainWindow::fitModulesDock()
     const QMargins margins = m_ui->dockWidgetContents->layout()->contentsMargins();
     const int width = widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) +
                       margins.left() + margins.right();
-    resizeDocks({m_ui->modulesDockWidget}, {width}, Qt::Horizontal);
+    // The views keep their minimum width, so the dock only has what the window holds beyond it:
+    // the window grows by what the dock lacks, as far as the screen allows.
+    QDockWidget *dock = m_ui->modulesDockWidget;
+    int windowWidth = std::max(this->width(), minimumSizeHint().width() + width - dock->minimumSizeHint().width());
+    if (const QScreen *shown = screen())
+        windowWidth = std::min(windowWidth, shown->availableGeometry().width());
+    if (windowWidth > this->width())
+        resize(windowWidth, height());
+    resizeDocks({dock}, {width}, Qt::Horizontal);
 }
 
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)

@@ -5,6 +5,11 @@
 
 namespace kvo::vboard {
 
+std::vector<uint8_t> VirtualTag::defaultUid()
+{
+    return {0x04, 0xA1, 0x0B, 0xFF};
+}
+
 std::vector<uint8_t> cardEntry(const VirtualTag &tag)
 {
     const std::size_t length = std::min(tag.uid.size(), VirtualTag::MAX_UID);

@@ -412,8 +412,8 @@ void tst_MainWindowMOX::viewBlinksTreeRow()
     QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
 }
 
-// At the default window size and the first start the dock shows every entry of the tree whole;
-// a width the user gives it comes back with the next window.
+// At the first start, at the default window size (wider where the views and the dock need it), the
+// dock shows every entry of the tree whole; a width the user gives it comes back with the next window.
 void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
 {
     delete m_window; // opened at the tests' own size
@@ -421,7 +421,8 @@ void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
     m_window->loadView();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QCOMPARE(m_window->size(), QSize(1200, 800));
+    QVERIFY(m_window->width() >= 1200);
+    QCOMPARE(m_window->height(), 800);
 
     QTreeView *view = tree();
     const int room = view->viewport()->width();
