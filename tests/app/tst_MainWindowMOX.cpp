@@ -441,15 +441,20 @@ void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
     if (QTest::currentTestFailed())
         return;
 
+    // The user widens the window and the dock; the next window opens as this one closed.
     auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("modulesDockWidget"));
     const int wider = dock->width() + 90;
+    m_window->resize(m_window->width() + 200, m_window->height());
     m_window->resizeDocks({dock}, {wider}, Qt::Horizontal);
     QTRY_COMPARE(dock->width(), wider);
     AppModel::instance()->configuration()->setUpdated(false); // closes without a question
     QVERIFY(m_window->close());
     delete m_window;
 
-    openWindow();
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE(m_window->findChild<QDockWidget *>(QStringLiteral("modulesDockWidget"))->width(), wider);
 }
 
