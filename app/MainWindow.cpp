@@ -40,6 +40,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -52,6 +53,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
@@ -60,6 +62,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -233,7 +236,7 @@ MainWindow::MainWindow(QWidget *parent)
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
         restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
-        restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
+        m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
     // After the stored geometry, which would otherwise undo it; show() then shows it.
     if (m_fullScreenRequested)
         setWindowState(windowState() | Qt::WindowFullScreen);
@@ -376,6 +379,9 @@ void MainWindow::loadView()
     updateUiModel();
     showApp();
     showTreeViewConfiguration(true);
+    // A stored layout keeps the width the user gave the dock.
+    if (!m_layoutRestored)
+        fitModulesDock();
     setupHbrOption();
     // Only now: the default project no longer replaces them, and the views exist to show them.
     for (const QString &file : std::exchange(m_filesToLoad, {}))
@@ -715,6 +721,36 @@ void MainWindow::runConnectionWizard(bool force)
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
     s_wizardRunning = false;
+}
+
+void MainWindow::fitModulesDock()
+{
+    QTreeView *tree = m_ui->modulesTreeView;
+    const int rootIndent = tree->rootIsDecorated() ? tree->indentation() : 0;
+    int widest = 0;
+    const std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &parent, int indent) {
+        for (int row = 0; row < m_modulesModel->rowCount(parent); ++row) {
+            if (tree->isRowHidden(row, parent))
+                continue;
+            const QModelIndex index = m_modulesModel->index(row, 0, parent);
+            widest = std::max(widest, indent + tree->sizeHintForIndex(index).width());
+            measure(index, indent + tree->indentation());
+        }
+    };
+    measure(QModelIndex(), rootIndent);
+    // Room for a vertical scroll bar too, so that a short window does not clip the entries again.
+    const QMargins margins = m_ui->dockWidgetContents->layout()->contentsMargins();
+    const int width = widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) +
+                      margins.left() + margins.right();
+    // The views keep their minimum width, so the dock only has what the window holds beyond it:
+    // the window grows by what the dock lacks, as far as the screen allows.
+    QDockWidget *dock = m_ui->modulesDockWidget;
+    int windowWidth = std::max(this->width(), minimumSizeHint().width() + width - dock->minimumSizeHint().width());
+    if (const QScreen *shown = screen())
+        windowWidth = std::min(windowWidth, shown->availableGeometry().width());
+    if (windowWidth > this->width())
+        resize(windowWidth, height());
+    resizeDocks({dock}, {width}, Qt::Horizontal);
 }
 
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)

@@ -177,6 +177,8 @@ private:
     void onMeasurementRunningChanged(QObject *running);
     // The module tree and the system page as the board of the set-up needs them.
     void applySetupToModules(const kvo::model::BoardData &setup);
+    // Widens the module dock to the tree's widest entry.
+    void fitModulesDock();
     // Save As: true only when a file was chosen and written.
     [[nodiscard]] bool chooseFileAndSave();
     // The folder dialog of the exports; empty when it was cancelled.
@@ -197,6 +199,7 @@ private:
     bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
+    bool m_layoutRestored = false; // the docks as the user left them at the last close
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     DialogRunner m_runDialog;
