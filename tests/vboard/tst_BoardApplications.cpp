@@ -1005,7 +1005,7 @@ void tst_BoardApplications::malformedOnRequest_data()
         int code;
         int shortSize;
         int longSize;
-    } layouts[] = {{0xEB, 10, 254}, {0xEC, 15, 17}, {0xED, 6, 8}, {0xE0, 1, 254},  {0xEA, 0, 2}, {0xE3, 0, 2},
+    } layouts[] = {{0xEB, 9, 254}, {0xEC, 15, 17}, {0xED, 6, 8}, {0xE0, 1, 254},  {0xEA, 0, 2}, {0xE3, 0, 2},
                    {0xF0, 3, 254},  {0xE7, 7, 9},   {0xE9, 7, 9}, {0xEF, 15, 254}, {0xEE, 0, 2}};
     for (const auto &layout : layouts) {
         QTest::addRow("%02X too short", layout.code) << layout.code << false << layout.shortSize;
