@@ -1,4 +1,5 @@
 #include "support/AppRunBench.h"
+#include "support/BoardTranscript.h"
 
 #include "apps/Discovery.h"
 #include "apps/EMVCoLoopback.h"
@@ -112,6 +113,8 @@ std::unique_ptr<kvo::apps::HipMeasurement> tst_MalformedEventsInRuns::make(const
 void tst_MalformedEventsInRuns::eventAgainstItsApplication_data()
 {
     QTest::addColumn<QByteArray>("app");
+    QTest::addColumn<int>("lastCommand"); // the application sends it this often before it idles
+    QTest::addColumn<int>("times");
     QTest::addColumn<int>("code");
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("taken");
@@ -119,23 +122,30 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication_data()
     const struct
     {
         const char *app;
+        int lastCommand;
+        int times;
         int code;
         bool longTaken; // the long form lies within what the layout allows
     } cases[] = {
-        {"Q-factor", 0xEB, true}, {"Q-factor", 0xEC, true}, {"RSSI", 0xED, true},     {"discovery", 0xE0, true},
-        {"discovery", 0xEA, false}, {"discovery", 0xE3, false}, {"HCE", 0xE3, false}, {"EMVCo", 0xF0, true},
-        {"EMVCo", 0xE7, true},    {"FeliCa", 0xF0, true},     {"GPIO", 0xE9, false},  {"NDEF", 0xEF, true},
-        {"discovery", 0xEE, true},
+        {"Q-factor", 0x9B, 1, 0xEB, true},   {"Q-factor", 0x9B, 1, 0xEC, true},   {"RSSI", 0x84, 1, 0xED, true},
+        {"discovery", 0x9C, 1, 0xE0, true},  {"discovery", 0x9C, 1, 0xEA, false}, {"discovery", 0x9C, 1, 0xE3, false},
+        {"HCE", 0x9C, 1, 0xE3, false},       {"EMVCo", 0x9C, 1, 0xF0, true},      {"EMVCo", 0x9C, 1, 0xE7, true},
+        {"FeliCa", 0x9C, 1, 0xF0, true},     {"GPIO", 0x87, 2, 0xE9, false},      {"NDEF", 0x9C, 1, 0xEF, true},
+        {"discovery", 0x9C, 1, 0xEE, true},
     };
     for (const auto &c : cases) {
-        QTest::addRow("%s %02X short", c.app, c.code) << QByteArray(c.app) << c.code << Kind::Short << false;
-        QTest::addRow("%s %02X long", c.app, c.code) << QByteArray(c.app) << c.code << Kind::Long << c.longTaken;
+        QTest::addRow("%s %02X short", c.app, c.code)
+            << QByteArray(c.app) << c.lastCommand << c.times << c.code << Kind::Short << false;
+        QTest::addRow("%s %02X long", c.app, c.code)
+            << QByteArray(c.app) << c.lastCommand << c.times << c.code << Kind::Long << c.longTaken;
     }
 }
 
 void tst_MalformedEventsInRuns::eventAgainstItsApplication()
 {
     QFETCH(QByteArray, app);
+    QFETCH(int, lastCommand);
+    QFETCH(int, times);
     QFETCH(int, code);
     QFETCH(Kind, kind);
     QFETCH(bool, taken);
@@ -143,6 +153,11 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication()
     m_app = make(app);
     QVERIFY(m_app);
     QVERIFY(m_bench->startAndWaitRunning(*m_app));
+    // An event that comes while a command waits for its reply is dropped by the host, so the
+    // events go out after the reply to the application's last command (the GPIO application
+    // writes its record again in its first pass).
+    QTRY_VERIFY_WITH_TIMEOUT(hostFrames(m_bench->board(), lastCommand).size() >= std::size_t(times),
+                             AppRunBench::RUN_TIMEOUT_MS);
     m_bench->board().injectMalformedEvent(uint8_t(code), kind);
     // Sent after it on the same wire, so read after it: this ends the run only when the event
     // before it did not.
