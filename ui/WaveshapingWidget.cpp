@@ -180,8 +180,9 @@ void WaveshapingWidget::createBitrateBlock(PowerLevel level, QGridLayout *grid)
         rate->setFixedWidth(std::max(RATE_LABEL_WIDTH, rate->sizeHint().width()));
         grid->addWidget(rate, gridRow, 0);
         grid->addLayout(createSelectorRow(level, Edge::Falling, type), gridRow, 1);
-        // No height of its own, so that a hidden bit-rate row takes no room.
-        grid->addItem(new QSpacerItem(200, 0), gridRow, 2);
+        // No height of its own, so that a hidden bit-rate row takes no room; narrower where the
+        // page has no room for it.
+        grid->addItem(new QSpacerItem(200, 0, QSizePolicy::Preferred), gridRow, 2);
         grid->addLayout(createSelectorRow(level, Edge::Rising, type), gridRow, 3);
         ++gridRow;
     }
