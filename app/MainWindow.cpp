@@ -15,7 +15,9 @@
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
 #include "model/KvoRfDatWriter.h"
+#include "model/ProjectFile.h"
 #include "model/databundle.h"
 #include "model/pathutils.h"
 #include "model/version.h"
@@ -46,6 +48,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -105,6 +109,8 @@ constexpr qsizetype MAX_RECENT_FILES = 10;
 constexpr int EXPORTED_MESSAGE_MS = 5000;
 // How long the status bar tells that the port was lost.
 constexpr int PORT_ERROR_MESSAGE_MS = 3000;
+// Lines of a message box up to this many average characters stay whole.
+constexpr int READABLE_LINE_CHARACTERS = 120;
 
 QString recentFilesKey()
 {
@@ -127,6 +133,31 @@ QString accessibleFolder(const QString &folder)
 {
     const QString accessible = kvo::model::makePathAccessible(folder);
     return accessible.isEmpty() ? folder : accessible;
+}
+
+// A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
+// narrow column. A spacer as wide as its widest line, up to READABLE_LINE_CHARACTERS, keeps the
+// lines whole where they fit.
+void widenToRead(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label || grid->indexOf(label) < 0)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString &line : (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // A little more than the line itself: a label wraps a line that fills it to the last pixel.
+    const int width =
+        std::min(widest + metrics.averageCharWidth(), metrics.averageCharWidth() * READABLE_LINE_CHARACTERS);
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column, 1,
+                  columnSpan);
 }
 
 QStringList execDialog(QFileDialog &dialog)
@@ -207,12 +238,6 @@ MainWindow::MainWindow(QWidget *parent)
     m_ui->modulesDockWidget->setFloating(false);
     m_ui->dockWidgetLog->setFloating(false);
     QSettings settings;
-    if (settings.value(kvo::config::LOG_SHOW_WINDOW, false).toBool())
-        m_ui->actionToggleLogging->setChecked(true);
-    else
-        m_ui->dockWidgetLog->hide();
-    connect(m_ui->dockWidgetLog, &QDockWidget::visibilityChanged, this,
-            [](bool visible) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, visible); });
     connect(m_ui->pushButtonCopyLog, &QPushButton::pressed, this, &MainWindow::copyLogToClipboard);
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
     setFileListMenuEntries();
@@ -237,6 +262,14 @@ MainWindow::MainWindow(QWidget *parent)
         restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
         m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
+    // Whether the log is shown is the Logging check's, stored when the user switches it (not when
+    // the dock goes with the closing window). It is applied after the stored window state, which
+    // holds the dock's visibility too, so that the two cannot disagree.
+    const bool logShown = settings.value(kvo::config::LOG_SHOW_WINDOW, false).toBool();
+    m_ui->actionToggleLogging->setChecked(logShown);
+    m_ui->dockWidgetLog->setVisible(logShown);
+    connect(m_ui->actionToggleLogging, &QAction::toggled, this,
+            [](bool shown) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, shown); });
     // After the stored geometry, which would otherwise undo it; show() then shows it.
     if (m_fullScreenRequested)
         setWindowState(windowState() | Qt::WindowFullScreen);
@@ -440,8 +473,8 @@ void MainWindow::updateUiModel()
     m_qMeasurementWidget->setConfig(config);
     m_sigDetMeasurementWidget->setConfig(config);
     kvo::apps::Cache::instance()->attachCacheUpdaters(config);
-    // An upgraded project stays marked, so that the user is asked to save the upgrade.
-    if (!m_loadedWithUpgrade)
+    // A project that reading changed stays marked, so that the user is asked to save the change.
+    if (!m_loadedChanged)
         config->setUpdated(false);
     connect(config, &kvo::model::KvoConfig::updatedChanged, this, &MainWindow::updateWindowTitle,
             Qt::UniqueConnection);
@@ -566,25 +599,39 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::loadFile(const QString &path)
 {
+    AppModel *model = AppModel::instance();
     QString errorText;
     bool upgraded = false;
-    if (AppModel::instance()->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
-        setCurrentFile(path);
-        addToFileList(path);
-        m_loadedWithUpgrade = upgraded;
-        updateUiModel();
-        if (!errorText.isEmpty()) {
-            QMessageBox::warning(this, tr("Load file warning"),
-                                 tr("Following warning has been raised while loading the file,\n"
-                                    "further use of the loaded data only at own risk:\n\n%1")
-                                     .arg(errorText));
-        }
+    if (!model->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
+        // The open project stays, with its file and its title.
+        QMessageBox box(QMessageBox::Warning, tr("Error loading file"), errorText, QMessageBox::Ok, this);
+        box.setInformativeText(QDir::toNativeSeparators(path));
+        box.exec();
         return;
     }
-    QMessageBox::warning(this, tr("Error loading file"), errorText);
-    std::ignore = AppModel::instance()->loadDefaultConfiguration(QString(m_boardData));
-    setCurrentFile(QString());
+    setCurrentFile(path);
+    addToFileList(path);
+    // Reading marked the project unsaved when it changed the file (an upgrade, values out of range).
+    m_loadedChanged = model->updatedByUi();
+    // A page stores what its controls show: a value they cannot show changes as they are bound.
+    const QJsonDocument read = kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration());
     updateUiModel();
+    const QStringList bound = kvo::model::ProjectFile::changedValues(
+        read, kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration()));
+    if (!bound.isEmpty()) {
+        model->configuration()->setUpdated(true);
+        errorText += tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
+                         .arg(bound.join(QLatin1Char('\n')));
+    }
+    if (!errorText.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Load file warning"),
+                        tr("Following warning has been raised while loading the file,\n"
+                           "further use of the loaded data only at own risk:\n\n%1")
+                            .arg(errorText),
+                        QMessageBox::Ok, this);
+        widenToRead(box);
+        box.exec();
+    }
 }
 
 bool MainWindow::checkForUnsaved()
@@ -873,6 +920,7 @@ bool MainWindow::saveCurrentFile()
         QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(m_currentFile),
                         QMessageBox::Ok, this);
         box.setInformativeText(reason);
+        widenToRead(box);
         box.exec();
         return false;
     }
@@ -990,8 +1038,10 @@ void MainWindow::generateCFile()
     const QString folder = chosen.first();
     QString errorText;
     if (exportCFiles(accessibleFolder(folder), errorText)) {
-        QMessageBox::warning(nullptr, tr("C file generation failed!"),
-                             tr("C file generation failed.\nError: %1").arg(errorText));
+        QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
+                        tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
+        widenToRead(box);
+        box.exec();
         return;
     }
     statusBar()->showMessage(tr("Files have been exported to %1").arg(folder), EXPORTED_MESSAGE_MS);
