@@ -276,6 +276,12 @@ MainWindow::MainWindow(QWidget *parent)
     if (m_fullScreenRequested)
         setWindowState(windowState() | Qt::WindowFullScreen);
 
+    // The monitor's first scan of the system's ports need not hold up the window.
+    QTimer::singleShot(0, this, &MainWindow::watchSerialPorts);
+}
+
+void MainWindow::watchSerialPorts()
+{
     // One monitor for the process: it has no owner and lives until the process ends.
     static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
     connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, this, [this] {

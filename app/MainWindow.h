@@ -193,6 +193,8 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
+    // Serial ports that come or go start the board scan or refresh the port status.
+    void watchSerialPorts();
     // The module tree and the system page as the board of the set-up needs them.
     void applySetupToModules(const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
