@@ -60,6 +60,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
@@ -192,6 +193,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_modulesModel(new ModulesModel(this))
     , m_runDialog(&execDialog)
     , m_clock(&QDateTime::currentDateTime)
+    , m_settings(new QSettings(this))
 {
     kvo::config::initAssetsBundle();
     kvo::model::initDataBundle();
@@ -274,6 +276,12 @@ MainWindow::MainWindow(QWidget *parent)
     if (m_fullScreenRequested)
         setWindowState(windowState() | Qt::WindowFullScreen);
 
+    // The monitor's first scan of the system's ports need not hold up the window.
+    QTimer::singleShot(0, this, &MainWindow::watchSerialPorts);
+}
+
+void MainWindow::watchSerialPorts()
+{
     // One monitor for the process: it has no owner and lives until the process ends.
     static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
     connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, this, [this] {
@@ -379,12 +387,14 @@ void MainWindow::loadView()
     addStackedWidget(m_sysConfigWidget);
     m_txLpcdWidget = new TxLpcdWidget(this);
     addStackedWidget(m_txLpcdWidget);
-    m_qMeasurementWidget = new QMeasurementWidget(this);
-    addStackedWidget(m_qMeasurementWidget);
+    m_qMeasurementPage = addPendingView([this] { return m_qMeasurementWidget = new QMeasurementWidget(this); });
     m_receiverWidget = new ReceiverWidget(this);
     addStackedWidget(m_receiverWidget);
-    m_sigDetMeasurementWidget = new SigDetMeasurementWidget(this);
-    addStackedWidget(m_sigDetMeasurementWidget);
+    m_sigDetMeasurementPage = addPendingView([this] {
+        m_sigDetMeasurementWidget = new SigDetMeasurementWidget(this);
+        m_hbrViews.push_back(m_sigDetMeasurementWidget);
+        return m_sigDetMeasurementWidget;
+    });
 
     setupModules();
     setupActions();
@@ -428,8 +438,8 @@ void MainWindow::setupActions()
 
     m_actionViews.try_emplace(m_ui->actionLPCDSettings, m_txLpcdWidget);
     m_actionViews.try_emplace(m_ui->actionReceiver, m_receiverWidget);
-    m_actionViews.try_emplace(m_ui->actionQMeasurement, m_qMeasurementWidget);
-    m_actionViews.try_emplace(m_ui->actionSigDet, m_sigDetMeasurementWidget);
+    m_actionViews.try_emplace(m_ui->actionQMeasurement, m_qMeasurementPage);
+    m_actionViews.try_emplace(m_ui->actionSigDet, m_sigDetMeasurementPage);
     m_actionViews.try_emplace(m_ui->actionSysConfig, m_sysConfigWidget);
 
     connect(m_ui->actionLoad, &QAction::triggered, this, &MainWindow::load);
@@ -470,8 +480,12 @@ void MainWindow::updateUiModel()
     m_sysConfigWidget->setConfig(config);
     m_receiverWidget->setConfig(config);
     m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
-    m_qMeasurementWidget->setConfig(config);
-    m_sigDetMeasurementWidget->setConfig(config);
+    // A view still pending is bound when it is built.
+    for (KvoWidget *view : {m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
+        if (view)
+            view->setConfig(config);
+    }
+    m_viewsBound = true;
     kvo::apps::Cache::instance()->attachCacheUpdaters(config);
     // A project that reading changed stays marked, so that the user is asked to save the change.
     if (!m_loadedChanged)
@@ -493,8 +507,77 @@ void MainWindow::showApp(QAction *action, bool select)
         qCWarning(lcUi) << "No view is registered for the module" << (action ? action->text() : QString());
         return;
     }
-    m_ui->stackedWidget->setCurrentWidget(view->second);
+    m_ui->stackedWidget->setCurrentWidget(builtView(view->second));
     action->setChecked(true);
+}
+
+std::vector<QWidget *> MainWindow::addPendingViews(qsizetype count, PendingBuild build)
+{
+    auto group = std::make_shared<PendingGroup>();
+    group->build = std::move(build);
+    for (qsizetype i = 0; i < count; ++i) {
+        auto *page = new QWidget(this);
+        addStackedWidget(page);
+        group->pages.push_back(page);
+        m_pendingViews.emplace(page, group);
+    }
+    return group->pages;
+}
+
+QWidget *MainWindow::addPendingView(const std::function<QWidget *()> &build)
+{
+    return addPendingViews(1, [build] { return std::vector<QWidget *>{build()}; }).front();
+}
+
+QWidget *MainWindow::builtView(QWidget *page)
+{
+    const auto pending = m_pendingViews.find(page);
+    if (pending == m_pendingViews.end())
+        return page;
+    const std::shared_ptr<PendingGroup> group = pending->second;
+    for (QWidget *each : group->pages)
+        m_pendingViews.erase(each);
+    const std::vector<QWidget *> views = group->build();
+    Q_ASSERT(views.size() == group->pages.size());
+
+    // Each view takes its page's place in the stack and in the action map.
+    QStackedWidget *stack = m_ui->stackedWidget;
+    QWidget *built = nullptr;
+    for (size_t i = 0; i < views.size(); ++i) {
+        QWidget *placeholder = group->pages[i];
+        stack->insertWidget(stack->indexOf(placeholder), views[i]);
+        stack->removeWidget(placeholder);
+        for (auto &[action, view] : m_actionViews) {
+            if (view == placeholder)
+                view = views[i];
+        }
+        if (placeholder == page)
+            built = views[i];
+        delete placeholder;
+    }
+    // In the order of the start: the configuration first, then the high-bit-rate option.
+    for (QWidget *view : views) {
+        if (m_viewsBound)
+            bindBuiltView(view, AppModel::instance()->configuration());
+        const auto hbr = std::find(m_hbrViews.cbegin(), m_hbrViews.cend(), view);
+        if (m_hbrVisible && hbr != m_hbrViews.cend())
+            (*hbr)->setHbrVisibility(*m_hbrVisible);
+    }
+    return built;
+}
+
+void MainWindow::bindBuiltView(QWidget *view, kvo::model::KvoConfig *config)
+{
+    if (auto *kvoView = qobject_cast<KvoWidget *>(view))
+        kvoView->setConfig(config);
+}
+
+void MainWindow::buildPendingViews()
+{
+    // In stack order; a group is built once, at its first page.
+    QStackedWidget *stack = m_ui->stackedWidget;
+    for (int i = 0; i < stack->count(); ++i)
+        std::ignore = builtView(stack->widget(i));
 }
 
 void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)
@@ -521,7 +604,7 @@ void MainWindow::showTreeViewConfiguration(bool show) const
 
 void MainWindow::setupHbrOption()
 {
-    m_hbrViews.push_back(m_sigDetMeasurementWidget);
+    // The signal-detector view registers itself when it is built.
     m_hbrViews.push_back(m_receiverWidget);
     m_ui->toolBar->addSeparator();
     auto *showHbr = new QCheckBox(QStringLiteral("Show High Baudrates"), this);
@@ -534,7 +617,8 @@ void MainWindow::setupHbrOption()
 void MainWindow::hbrVisibilityChanged(int state)
 {
     const bool visible = state == Qt::Checked;
-    QSettings().setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
+    m_hbrVisible = visible;
+    m_settings->setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
     for (KvoWidget *view : m_hbrViews)
         view->setHbrVisibility(visible);
 }
@@ -599,6 +683,8 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::loadFile(const QString &path)
 {
+    // Every page is bound below, so that the report names every value a page changes.
+    buildPendingViews();
     AppModel *model = AppModel::instance();
     QString errorText;
     bool upgraded = false;

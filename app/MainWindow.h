@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -21,6 +22,7 @@ class QFileDialog;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QSettings;
 class QTime;
 
 namespace kvo::model {
@@ -163,6 +165,21 @@ protected:
     virtual void showApp() = 0;
 
 protected: // for the line variant
+    // Views that no start needs cost nothing until they are first shown. The stack holds an
+    // empty page for each of them, which stands for the view in m_actionViews. build creates the
+    // views of a group with the window as parent, in the order of the pages; a group is built
+    // together, the first time one of its pages is to be shown or a project file is loaded, and
+    // each view is then bound like one built at start (bindBuiltView). Returns the pages.
+    using PendingBuild = std::function<std::vector<QWidget *>()>;
+    std::vector<QWidget *> addPendingViews(qsizetype count, PendingBuild build);
+    QWidget *addPendingView(const std::function<QWidget *()> &build);
+    // The view that a stack page stands for, built now when it is still pending.
+    QWidget *builtView(QWidget *page);
+    void buildPendingViews();
+    // Hands a view built after start the current configuration, as updateUiModel() hands it to
+    // the views built at start.
+    virtual void bindBuiltView(QWidget *view, kvo::model::KvoConfig *config);
+
     std::unique_ptr<Ui_MainWindow> m_ui;
     std::map<QAction *, QWidget *> m_actionViews; // the view each module action shows
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
@@ -176,6 +193,8 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
+    // Serial ports that come or go start the board scan or refresh the port status.
+    void watchSerialPorts();
     // The module tree and the system page as the board of the set-up needs them.
     void applySetupToModules(const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
@@ -207,6 +226,19 @@ private:
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     DialogRunner m_runDialog;
     Clock m_clock;
+    struct PendingGroup
+    {
+        PendingBuild build;
+        std::vector<QWidget *> pages;
+    };
+    std::map<QWidget *, std::shared_ptr<PendingGroup>> m_pendingViews; // by each page of the group
+    QWidget *m_qMeasurementPage = nullptr;  // stand for their views until they are built
+    QWidget *m_sigDetMeasurementPage = nullptr;
+    // Reaches the disk from the event loop, so that no write holds up the start; the other
+    // settings stores of the process see its values at once.
+    QSettings *m_settings = nullptr;
+    bool m_viewsBound = false;        // updateUiModel() has handed the views a configuration
+    std::optional<bool> m_hbrVisible; // the high-bit-rate option, once it exists
 
     static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by the handler's mutex
 };

@@ -1,7 +1,6 @@
 #include "app/MainWindowMOX.h"
 
 #include "app/ModulesModel.h"
-#include "app/PlaceholderWidget.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/KvoRfCFilesWriter.h"
@@ -25,56 +24,63 @@
 #include <QStackedWidget>
 
 #include <initializer_list>
+#include <vector>
 
 namespace kvo::ui {
 
 MainWindowMOX::MainWindowMOX(QWidget *parent)
     : MainWindow(parent)
 {
-    // Views still to come are placeholders of their names; each line gives way to its view.
-    m_receiverFVWidget = new ReceiverFVWidget(this, true);
-    m_cardModeWidget = new CardModeWidget(this);
-    m_emvcoWidget = new EmvcoWidget(this);
-    m_feliCaWidget = new FeliCaWidget(this);
-    m_ndefWidget = new NDEFWidget(this);
+    // The discovery view is the first one shown; the others are built when they are first shown.
+    m_receiverFVPage = addPendingView([this] {
+        m_receiverFVWidget = new ReceiverFVWidget(this, true);
+        m_hbrViews.push_back(m_receiverFVWidget);
+        return m_receiverFVWidget;
+    });
+    QWidget *cardMode = addPendingView([this] { return m_cardModeWidget = new CardModeWidget(this); });
+    QWidget *emvco = addPendingView([this] { return m_emvcoWidget = new EmvcoWidget(this); });
+    QWidget *feliCa = addPendingView([this] { return m_feliCaWidget = new FeliCaWidget(this); });
+    QWidget *ndef = addPendingView([this] { return m_ndefWidget = new NDEFWidget(this); });
     m_discoveryWidget = new DiscoveryWidget(this);
-    m_hceApplicationWidget = new HCEApplicationWidget(this);
-    m_txPowerSettingsWidget = new TxPowerSettingsWidget(this);
-    m_appConfigPollingWidget = new AppConfigPollingWidget(this);
-    m_waveshapingWidgetA = new WaveshapingWidget(this, kvo::model::NfcBaseType::A);
-    m_waveshapingWidgetB = new WaveshapingWidget(this, kvo::model::NfcBaseType::B);
-    m_waveshapingWidgetV = new WaveshapingWidget(this, kvo::model::NfcBaseType::V);
-    m_waveshapingWidgetF = new WaveshapingWidget(this, kvo::model::NfcBaseType::F);
-    m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
-    m_debugWidget = new DebugWidget(this);
-    m_gpioWidget = new GpioWidget(this);
-    for (QWidget *view : std::initializer_list<QWidget *>{
-             m_receiverFVWidget, m_cardModeWidget, m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget,
-             m_hceApplicationWidget, m_txPowerSettingsWidget, m_appConfigPollingWidget, m_waveshapingWidgetA,
-             m_waveshapingWidgetB, m_waveshapingWidgetV, m_waveshapingWidgetF, m_rssiMeasurementWidget,
-             m_debugWidget, m_gpioWidget})
-        addStackedWidget(view);
+    addStackedWidget(m_discoveryWidget);
+    QWidget *hce = addPendingView([this] { return m_hceApplicationWidget = new HCEApplicationWidget(this); });
+    QWidget *txPower = addPendingView([this] { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(this); });
+    QWidget *polling = addPendingView([this] { return m_appConfigPollingWidget = new AppConfigPollingWidget(this); });
+    // The four pages fill the shared amplitude list as they are bound, so they are built and bound
+    // together, in this order, whichever is shown first: the list reads the same either way.
+    const std::vector<QWidget *> waveshaping = addPendingViews(4, [this] {
+        using kvo::model::NfcBaseType;
+        m_waveshapingWidgetA = new WaveshapingWidget(this, NfcBaseType::A);
+        m_waveshapingWidgetB = new WaveshapingWidget(this, NfcBaseType::B);
+        m_waveshapingWidgetV = new WaveshapingWidget(this, NfcBaseType::V);
+        m_waveshapingWidgetF = new WaveshapingWidget(this, NfcBaseType::F);
+        m_hbrViews.insert(m_hbrViews.end(),
+                          {m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV, m_waveshapingWidgetF});
+        return std::vector<QWidget *>{m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV,
+                                      m_waveshapingWidgetF};
+    });
+    QWidget *rssi = addPendingView([this] { return m_rssiMeasurementWidget = new RssiMeasurementWidget(this); });
+    QWidget *debug = addPendingView([this] { return m_debugWidget = new DebugWidget(this); });
+    QWidget *gpio = addPendingView([this] { return m_gpioWidget = new GpioWidget(this); });
 
-    // Connected to showApp by setupActions(), which keeps these entries.
-    m_actionViews.try_emplace(m_ui->actionTransmitter, m_txPowerSettingsWidget);
-    m_actionViews.try_emplace(m_ui->actionCardMode, m_cardModeWidget);
-    m_actionViews.try_emplace(m_ui->actionEMVCo_Loopback, m_emvcoWidget);
-    m_actionViews.try_emplace(m_ui->actionFeliCa, m_feliCaWidget);
-    m_actionViews.try_emplace(m_ui->actionNDEF, m_ndefWidget);
+    // Connected to showApp by setupActions(), which keeps these entries. A pending view's page
+    // stands for it until it is built.
+    m_actionViews.try_emplace(m_ui->actionTransmitter, txPower);
+    m_actionViews.try_emplace(m_ui->actionCardMode, cardMode);
+    m_actionViews.try_emplace(m_ui->actionEMVCo_Loopback, emvco);
+    m_actionViews.try_emplace(m_ui->actionFeliCa, feliCa);
+    m_actionViews.try_emplace(m_ui->actionNDEF, ndef);
     m_actionViews.try_emplace(m_ui->actionDiscovery, m_discoveryWidget);
-    m_actionViews.try_emplace(m_ui->actionDDPC, m_rssiMeasurementWidget);
-    m_actionViews.try_emplace(m_ui->actionHCE, m_hceApplicationWidget);
-    m_actionViews.try_emplace(m_ui->actionAppConfigPolling, m_appConfigPollingWidget);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingA, m_waveshapingWidgetA);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingB, m_waveshapingWidgetB);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingV, m_waveshapingWidgetV);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingF, m_waveshapingWidgetF);
-    m_actionViews.try_emplace(m_ui->actionMOXDebug, m_debugWidget);
-    m_actionViews.try_emplace(m_ui->actionGpio, m_gpioWidget);
-
-    // The base appends the signal-detector and Type A/B receiver views after these.
-    m_hbrViews.insert(m_hbrViews.end(), {m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV,
-                                         m_waveshapingWidgetF, m_receiverFVWidget});
+    m_actionViews.try_emplace(m_ui->actionDDPC, rssi);
+    m_actionViews.try_emplace(m_ui->actionHCE, hce);
+    m_actionViews.try_emplace(m_ui->actionAppConfigPolling, polling);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingA, waveshaping[0]);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingB, waveshaping[1]);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingV, waveshaping[2]);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingF, waveshaping[3]);
+    m_actionViews.try_emplace(m_ui->actionMOXDebug, debug);
+    m_actionViews.try_emplace(m_ui->actionGpio, gpio);
+    // The views with high-bit-rate rows register as they are built.
 }
 
 MainWindowMOX::~MainWindowMOX() = default;
@@ -92,8 +98,11 @@ void MainWindowMOX::setupModules()
     // Owned by the window; it shows its page directly, outside the action map, and is not checked.
     auto *typeFV = new QAction(tr("Type F/V"), this);
     typeFV->setObjectName(QStringLiteral("actionReceiverFV"));
-    connect(typeFV, &QAction::triggered, this,
-            [this] { m_ui->stackedWidget->setCurrentWidget(m_receiverFVWidget); });
+    connect(typeFV, &QAction::triggered, this, [this] {
+        if (!m_receiverFVWidget)
+            builtView(m_receiverFVPage);
+        m_ui->stackedWidget->setCurrentWidget(m_receiverFVWidget);
+    });
     m_modulesModel->setReceiverSubModules({ui.actionReceiver, typeFV});
 
     ui.actionTransmitter->setText(tr("Power Settings"));
@@ -116,15 +125,36 @@ bool MainWindowMOX::exportCFiles(const QString &folder, QString &errorText)
 void MainWindowMOX::updateUiModel()
 {
     kvo::model::KvoConfig *config = kvo::model::AppModel::instance()->configuration();
-    m_appConfigPollingWidget->setSetting(config->appConfigPolling());
-    m_txPowerSettingsWidget->setSetting(config->txPowerSettings(), config->waveAmplitudes());
-    m_cardModeWidget->setSetting(config->cardModeSetting());
+    // A view still pending is bound when it is built.
+    if (m_appConfigPollingWidget)
+        m_appConfigPollingWidget->setSetting(config->appConfigPolling());
+    if (m_txPowerSettingsWidget)
+        m_txPowerSettingsWidget->setSetting(config->txPowerSettings(), config->waveAmplitudes());
+    if (m_cardModeWidget)
+        m_cardModeWidget->setSetting(config->cardModeSetting());
     for (KvoWidget *view : std::initializer_list<KvoWidget *>{
              m_emvcoWidget, m_feliCaWidget, m_ndefWidget, m_discoveryWidget, m_hceApplicationWidget,
              m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV, m_waveshapingWidgetF,
-             m_receiverFVWidget, m_rssiMeasurementWidget, m_debugWidget, m_gpioWidget})
-        view->setConfig(config);
+             m_receiverFVWidget, m_rssiMeasurementWidget, m_debugWidget, m_gpioWidget}) {
+        if (view)
+            view->setConfig(config);
+    }
     MainWindow::updateUiModel();
+}
+
+void MainWindowMOX::bindBuiltView(QWidget *view, kvo::model::KvoConfig *config)
+{
+    if (view == m_appConfigPollingWidget) {
+        m_appConfigPollingWidget->setSetting(config->appConfigPolling());
+        // The discovery view follows the polling editor's card mode, which it finds when bound.
+        m_discoveryWidget->setConfig(config);
+    } else if (view == m_txPowerSettingsWidget) {
+        m_txPowerSettingsWidget->setSetting(config->txPowerSettings(), config->waveAmplitudes());
+    } else if (view == m_cardModeWidget) {
+        m_cardModeWidget->setSetting(config->cardModeSetting());
+    } else {
+        MainWindow::bindBuiltView(view, config);
+    }
 }
 
 } // namespace kvo::ui

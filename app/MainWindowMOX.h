@@ -10,8 +10,7 @@ class ReceiverFVWidget;
 class TxPowerSettingsWidget;
 
 // The main window of the reader line ("MOX"), the one variant this system builds: its own views,
-// the module tree, the first view shown and the C export. Views still to come are held by
-// placeholders of their names.
+// the module tree, the first view shown and the C export.
 class MainWindowMOX : public MainWindow
 {
     Q_OBJECT
@@ -31,8 +30,9 @@ protected:
     void setupModules() override;
     // The discovery view, with its tree item current.
     void showApp() override;
+    void bindBuiltView(QWidget *view, kvo::model::KvoConfig *config) override;
 
-private: // the line's views, owned by the view stack
+private: // the line's views, owned by the view stack; null until built where built on first show
     AppConfigPollingWidget *m_appConfigPollingWidget = nullptr;
     CardModeWidget *m_cardModeWidget = nullptr;
     KvoWidget *m_waveshapingWidgetA = nullptr;
@@ -49,6 +49,7 @@ private: // the line's views, owned by the view stack
     KvoWidget *m_rssiMeasurementWidget = nullptr;
     KvoWidget *m_debugWidget = nullptr;
     KvoWidget *m_gpioWidget = nullptr;
+    QWidget *m_receiverFVPage = nullptr; // stands for the Type F/V view until it is built
 };
 
 } // namespace kvo::ui

@@ -1,6 +1,7 @@
 // The conversion of the generic default project, as it runs at every board-application start on
-// the GUI thread: ConvLib::convert on in-memory streams, and the DAT and C writers with their
-// temporary files, against the floor of parsing the same three JSON inputs.
+// the GUI thread: the DAT writer with its temporary files, which is what a start runs, the C
+// writer, and ConvLib::convert alone on in-memory streams, each against the floor of parsing the
+// same three JSON inputs in the same run.
 
 #include "BenchHarness.h"
 
@@ -93,9 +94,11 @@ int main(int argc, char *argv[])
             throw std::runtime_error(error.toStdString());
     });
 
-    std::printf("\nconvert / parse floor:        %.2fx (target within 5x)\n", convert.medianMs / floor.medianMs);
-    std::printf("writeRFDatFile / parse floor: %.2fx, %.3f ms (target under 20 ms)\n", dat.medianMs / floor.medianMs,
+    // What an application start waits for is the whole DAT writer; the conversion alone is its core.
+    std::printf("\nwriteRFDatFile / parse floor: %.2fx, %.3f ms (target under 20 ms)\n", dat.medianMs / floor.medianMs,
                 dat.medianMs);
+    std::printf("convert / parse floor:        %.2fx, %.3f ms in memory (target within 5x)\n",
+                convert.medianMs / floor.medianMs, convert.medianMs);
     std::printf("writeRfCFiles / parse floor:  %.2fx, %.3f ms\n", cFiles.medianMs / floor.medianMs, cFiles.medianMs);
     return 0;
 }

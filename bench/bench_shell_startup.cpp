@@ -1,165 +1,240 @@
-// Process start to main window shown, against a minimal Qt Widgets program started the same way,
-// with the resident memory and the warnings of a clean first start. Each sample is a new process
-// of this program, run as a child ("--child tool" or "--child minimal") with empty settings; the
-// child reports when its window is first exposed. Run it on a display (under Xvfb:
-// xvfb-run -a bench_shell_startup).
+// Process start to main window mapped, for the tool and for a minimal Qt Widgets program built with
+// the same flags, started in pairs (the order alternating from pair to pair), each start with empty
+// settings. The time runs from the start of the child until the X server reports the map of its
+// first top-level window; the resident memory is read when the window is mapped and again a second
+// later. Run it on a display without a window manager:
+//     xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [pairs [tool]]
+// where tool is another build of the tool to compare, by default the one built beside it.
 
-#include "BenchHarness.h"
-
-#include "app/MainWindow.h"
-#include "app/startup.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QWidget>
-#include <QWindow>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr int RUNS = 10;
+constexpr int DEFAULT_PAIRS = 15;
+constexpr int APPEAR_MS = 30000;
+constexpr int SETTLE_MS = 1000; // after the map: what the start leaves resident once it is done
 
-QStringList warnings;
-
-void countWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+struct Start
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        warnings.append(qFormatLogMessage(type, context, message));
+    double ms = 0;
+    long rssKb = -1;        // at the map
+    long settledRssKb = -1; // SETTLE_MS after it
+    QStringList warnings;
+};
+
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
-// Reports once the window is on the screen, then ends the child.
-class ExposeWatch : public QObject
+// Watches the root window for the maps of top-level windows, which a display without a window
+// manager reports as they happen.
+class MapWatch
 {
 public:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    MapWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && !m_done) {
-            m_done = true;
-            std::printf("shown rss=%ld warnings=%lld\n", kvo::bench::residentKb(),
-                        static_cast<long long>(warnings.size()));
-            for (const QString &warning : std::as_const(warnings))
-                std::printf("warning: %s\n", qPrintable(warning));
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        if (atom)
+            m_pidAtom = atom->atom;
+        std::free(atom);
+        xcb_flush(m_connection);
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+    MapWatch(const MapWatch &) = delete;
+    MapWatch &operator=(const MapWatch &) = delete;
+
+    bool ok() const { return !xcb_connection_has_error(m_connection) && m_pidAtom != XCB_NONE; }
+
+    // Drops the events of earlier starts.
+    void drain()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+            std::free(event);
+    }
+
+    // Waits until a top-level window of the process is mapped; false when none is within the time
+    // or the process ended.
+    bool waitForMap(qint64 pid, const QProcess &process, const QElapsedTimer &clock)
+    {
+        pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (clock.elapsed() < APPEAR_MS && process.state() != QProcess::NotRunning) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const bool found = (event->response_type & 0x7f) == XCB_MAP_NOTIFY && isOf(pid, event);
+                std::free(event);
+                if (found)
+                    return true;
+            }
+            ::poll(&fd, 1, 50);
         }
         return false;
     }
 
 private:
-    bool m_done = false;
-};
-
-int runChild(int argc, char *argv[], const QString &kind)
-{
-    qInstallMessageHandler(&countWarnings);
-    if (kind == QLatin1String("tool")) {
-        QApplication::setOrganizationName(QStringLiteral("kvo-bench"));
-        QApplication app(argc, argv);
-        app.setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
-        // The window parses the command line: it must not see the child's own arguments.
-        kvo::ui::MainWindow *window = kvo::ui::startMainWindow();
-        ExposeWatch watch;
-        window->windowHandle()->installEventFilter(&watch);
-        const int code = app.exec();
-        delete kvo::ui::MainWindow::m_instance;
-        return code;
+    bool isOf(qint64 pid, xcb_generic_event_t *event)
+    {
+        const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
+        if (map->override_redirect) // tool tips and menus
+            return false;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, map->window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        const bool of = reply && xcb_get_property_value_length(reply) == 4 &&
+                        *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == uint32_t(pid);
+        std::free(reply);
+        return of;
     }
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(1200, 800);
-    window.show();
-    ExposeWatch watch;
-    window.windowHandle()->installEventFilter(&watch);
-    return app.exec();
-}
 
-struct Sample
-{
-    long rssKb = -1;
-    QStringList warnings;
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_pidAtom = XCB_NONE;
 };
 
-// One child: the time from its start until it reports its window shown; the child's end is not
-// counted.
-double startToShown(const QProcessEnvironment &env, const char *kind, Sample &sample)
+std::optional<Start> startOnce(MapWatch &watch, const QString &program)
 {
+    QTemporaryDir home; // empty settings: a first start
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    // The temporary folder is the user's alone, as a runtime folder must be.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type}: %{message}"));
+    env.remove(QStringLiteral("KVO_VBOARD_REGISTRY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
     QProcess child;
     child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    watch.drain();
     QElapsedTimer clock;
     clock.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(kind)});
-    QByteArray output;
-    while (!output.contains('\n') && child.waitForReadyRead(30000))
-        output += child.readAllStandardOutput();
-    const double elapsedMs = clock.nsecsElapsed() / 1e6;
-    if (!child.waitForFinished(30000))
+    child.start(program, {});
+    if (!child.waitForStarted(APPEAR_MS)) {
+        std::fprintf(stderr, "%s does not start\n", qPrintable(program));
+        return std::nullopt;
+    }
+    const bool mapped = watch.waitForMap(child.processId(), child, clock);
+    Start start;
+    start.ms = clock.nsecsElapsed() / 1e6;
+    if (mapped) {
+        start.rssKb = residentKb(child.processId());
+        QThread::msleep(SETTLE_MS);
+        start.settledRssKb = residentKb(child.processId());
+    }
+    child.terminate();
+    if (!child.waitForFinished(APPEAR_MS))
         child.kill();
-    output += child.readAllStandardOutput();
-    const QRegularExpression shown(QStringLiteral("shown rss=(\\d+) warnings=(\\d+)"));
-    const QRegularExpressionMatch match = shown.match(QString::fromLatin1(output));
-    if (!match.hasMatch()) {
-        std::fprintf(stderr, "%s: no window shown\n%s", kind, output.constData());
-        return elapsedMs;
+    child.waitForFinished();
+    for (const QByteArray &line : child.readAll().split('\n')) {
+        if (line.startsWith("warning: ") || line.startsWith("critical: "))
+            start.warnings.append(QString::fromUtf8(line));
     }
-    sample.rssKb = match.captured(1).toLong();
-    sample.warnings.clear();
-    for (const QByteArray &line : output.split('\n')) {
-        if (line.startsWith("warning: "))
-            sample.warnings.append(QString::fromUtf8(line.mid(9)));
+    if (!mapped) {
+        std::fprintf(stderr, "%s: no window mapped within %d ms\n", qPrintable(program), APPEAR_MS);
+        return std::nullopt;
     }
-    return elapsedMs;
+    return start;
 }
 
-// Median and 95th percentile of RUNS samples after one warm-up, printed as the harness does.
-kvo::bench::Figures measureStart(const std::string &name, const QProcessEnvironment &env, const char *kind,
-                                 Sample &sample)
+double median(std::vector<double> values)
 {
-    startToShown(env, kind, sample); // warm-up: the first start fills the system's caches
-    std::vector<double> samples;
-    for (int i = 0; i < RUNS; ++i)
-        samples.push_back(startToShown(env, kind, sample));
-    std::sort(samples.begin(), samples.end());
-    const kvo::bench::Figures figures{samples[samples.size() / 2],
-                                      samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]};
-    std::printf("%-48s runs %5d  median %9.3f ms  p95 %9.3f ms\n", name.c_str(), RUNS, figures.medianMs,
-                figures.p95Ms);
-    return figures;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printLine(const char *name, const std::vector<double> &values, const char *unit)
+{
+    std::printf("%-34s median %9.2f %s  min %9.2f  max %9.2f\n", name, median(values), unit,
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--child") {
-        int childArgc = 1; // the shell parses the command line: the child mode is no option of it
-        return runChild(childArgc, argv, QString::fromLatin1(argv[2]));
+    QCoreApplication app(argc, argv);
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_PAIRS;
+    const QString tool = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KVO_TOOL_PATH);
+    const QString minimal = QStringLiteral(KVO_MINIMAL_PATH);
+
+    MapWatch watch;
+    if (!watch.ok()) {
+        std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
+        return 1;
     }
 
-    QCoreApplication app(argc, argv);
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))); // a first start
-    env.remove(QStringLiteral("KVO_VBOARD_REGISTRY"));
+    // One pair first, not counted: the first starts fill the system's caches.
+    std::ignore = startOnce(watch, minimal);
+    std::ignore = startOnce(watch, tool);
 
-    Sample minimal;
-    Sample tool;
-    const kvo::bench::Figures minimalFigures =
-        measureStart("minimal Qt Widgets program: start to shown", env, "minimal", minimal);
-    const kvo::bench::Figures toolFigures = measureStart("configuration tool: start to window shown", env, "tool", tool);
-
-    std::printf("ratio tool / minimal (median) %.2f\n", toolFigures.medianMs / minimalFigures.medianMs);
-    std::printf("resident memory after start: tool %ld kB, minimal %ld kB\n", tool.rssKb, minimal.rssKb);
-    std::printf("warnings at a clean start: %lld\n", static_cast<long long>(tool.warnings.size()));
-    for (const QString &warning : std::as_const(tool.warnings))
+    std::vector<double> toolMs, minimalMs, ratios, toolRss, minimalRss, toolSettled, minimalSettled;
+    QStringList warnings;
+    int failures = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        // Alternating the order spreads any drift of the machine's load over both.
+        const bool toolFirst = pair % 2 == 0;
+        std::optional<Start> first = startOnce(watch, toolFirst ? tool : minimal);
+        std::optional<Start> second = startOnce(watch, toolFirst ? minimal : tool);
+        std::optional<Start> &ofTool = toolFirst ? first : second;
+        std::optional<Start> &ofMinimal = toolFirst ? second : first;
+        if (!ofTool || !ofMinimal) {
+            ++failures;
+            continue;
+        }
+        toolMs.push_back(ofTool->ms);
+        minimalMs.push_back(ofMinimal->ms);
+        ratios.push_back(ofTool->ms / ofMinimal->ms);
+        toolRss.push_back(ofTool->rssKb / 1024.0);
+        minimalRss.push_back(ofMinimal->rssKb / 1024.0);
+        toolSettled.push_back(ofTool->settledRssKb / 1024.0);
+        minimalSettled.push_back(ofMinimal->settledRssKb / 1024.0);
+        warnings = ofTool->warnings;
+    }
+    std::printf("pairs %d, failed %d\n", pairs, failures);
+    if (ratios.empty())
+        return 1;
+    printLine("tool: start to map", toolMs, "ms");
+    printLine("minimal program: start to map", minimalMs, "ms");
+    printLine("ratio tool / minimal, per pair", ratios, "x ");
+    printLine("tool: resident at map", toolRss, "MB");
+    printLine("tool: resident 1 s after map", toolSettled, "MB");
+    printLine("minimal: resident at map", minimalRss, "MB");
+    printLine("minimal: resident 1 s after map", minimalSettled, "MB");
+    std::printf("warnings at the last clean start: %lld\n", static_cast<long long>(warnings.size()));
+    for (const QString &warning : std::as_const(warnings))
         std::printf("  %s\n", qPrintable(warning));
-    return 0;
+    return failures ? 1 : 0;
 }

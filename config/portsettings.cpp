@@ -36,12 +36,15 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
     const QSettings settings;
     const QString key = portKey(name);
     const QString stored = settings.value(key).toString();
-    // An absent key, an empty value and "<none>" all mean that no port was chosen.
-    if (reportErrors && (stored.isEmpty() || stored == NO_SERIAL_PORT_SEL)) {
-        QMessageBox::warning(
-            parent, tr("No serial port configured"),
-            tr("To configure the port, use the Connection Wizard in the toolbar for the %1 device!").arg(name),
-            QMessageBox::Ok, QMessageBox::NoButton);
+    // An absent key, an empty value and "<none>" all mean that no port was chosen; no port is
+    // looked for then, which takes a scan of the system's ports.
+    if (stored.isEmpty() || stored == NO_SERIAL_PORT_SEL) {
+        if (reportErrors) {
+            QMessageBox::warning(
+                parent, tr("No serial port configured"),
+                tr("To configure the port, use the Connection Wizard in the toolbar for the %1 device!").arg(name),
+                QMessageBox::Ok, QMessageBox::NoButton);
+        }
         return {};
     }
     if (const auto port = kvo::hip::SerialPortEnumerator::findPort(stored))

@@ -202,9 +202,8 @@ void tst_MainWindow::firstStart()
     QCOMPARE(window->probe->hbrCalls, QList<bool>{true});
     auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
     QVERIFY(receiver);
-    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{
-                                     window->probe, child<kvo::ui::KvoWidget>(window, "kvo__ui__SigDetMeasurementWidget"),
-                                     receiver}));
+    // The signal-detector view is built when it is first shown.
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver}));
 
     QStatusBar *bar = window->statusBar();
     QCOMPARE(bar->objectName(), QStringLiteral("statusBar"));
@@ -232,14 +231,25 @@ void tst_MainWindow::firstStart()
     QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
     QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
     QCOMPARE(receiver->config(), config);
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"}) {
-        auto *view = child<kvo::ui::KvoWidget>(window, name);
-        QVERIFY2(view && view->config() == config, name);
-    }
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
-    QCOMPARE(child<QStackedWidget>(window, "stackedWidget")->currentWidget(), receiver);
+    auto *stack = child<QStackedWidget>(window, "stackedWidget");
+    QCOMPARE(stack->currentWidget(), receiver);
+    QVERIFY(!config->updated());
+
+    // The measurement views come when they are first shown, bound as the others were at start.
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"})
+        QVERIFY2(!window->findChild<kvo::ui::KvoWidget *>(QString::fromLatin1(name)), name);
+    child<QAction>(window, "actionQMeasurement")->trigger();
+    child<QAction>(window, "actionSigDet")->trigger();
+    auto *sigDet = child<kvo::ui::KvoWidget>(window, "kvo__ui__SigDetMeasurementWidget");
+    QCOMPARE(stack->currentWidget(), sigDet);
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"}) {
+        auto *view = child<kvo::ui::KvoWidget>(window, name);
+        QVERIFY2(view && view->config() == config && view->parentWidget() == stack, name);
+    }
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver, sigDet}));
     QVERIFY(!config->updated());
 }
 

@@ -4,10 +4,12 @@
 #include "app/ModulesModel.h"
 #include "app/PlaceholderWidget.h"
 #include "apps/Cache.h"
+#include "model/AmplitudeSelectionModel.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/CardModeSetting.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
 #include "model/TxPowerSettings.h"
@@ -19,8 +21,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using kvo::model::AppModel;
@@ -44,6 +49,7 @@ public:
         : MainWindowMOX(nullptr)
     {}
     const std::vector<kvo::ui::KvoWidget *> &hbrViews() const { return m_hbrViews; }
+    using MainWindowMOX::buildPendingViews;
 };
 
 // A view as the window's tests name it: a placeholder by the view it stands for, any other by class
@@ -103,6 +109,11 @@ private slots:
     void exportCFiles_data();
     void exportCFiles();
     void loadReachesEveryViewLineFirst();
+    void viewBuiltOnFirstShow_data();
+    void viewBuiltOnFirstShow();
+    void amplitudeListWhicheverPageOpensFirst();
+    void buildingViewsChangesNoValue();
+    void loadingAFileBindsEveryView();
     void viewBlinksTreeRow();
     void modulesDockShowsEntriesWhole();
     void screenshots();
@@ -294,13 +305,16 @@ void tst_MainWindowMOX::typeFVActionBelongsToWindow()
 
 void tst_MainWindowMOX::highBitRateViews()
 {
+    // Views built on first show register as they are built.
+    m_window->buildPendingViews();
     QStringList names;
     for (const kvo::ui::KvoWidget *view : m_window->hbrViews())
         names.append(viewName(view));
-    QCOMPARE(names, (QStringList{"kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
-                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F", "kvo::ui::ReceiverFVWidget",
-                                 "kvo::ui::SigDetMeasurementWidget",
-                                 "kvo::ui::ReceiverWidget"}));
+    names.sort();
+    QCOMPARE(names, (QStringList{"kvo::ui::ReceiverFVWidget", "kvo::ui::ReceiverWidget",
+                                 "kvo::ui::SigDetMeasurementWidget", "kvo::ui::WaveshapingWidget A",
+                                 "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget F",
+                                 "kvo::ui::WaveshapingWidget V"}));
 
     auto *a212 = m_window->findChild<QGroupBox *>(QStringLiteral("typeA212Group"));
     auto *v053 = m_window->findChild<QGroupBox *>(QStringLiteral("typeV053groupBox"));
@@ -346,6 +360,7 @@ void tst_MainWindowMOX::exportCFiles()
 
 void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
 {
+    m_window->buildPendingViews();
     // A project whose F-212 and A-106 thresholds the receiver pages must clamp: each clamp marks
     // the configuration, at the moment its page is bound.
     QTemporaryDir dir;
@@ -400,6 +415,123 @@ void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
     QCOMPARE(loaded->rxSettings(NfcType::TypeF_212)->rxThreshold, 2097151);
     QCOMPARE(loaded->rxSettings(NfcType::TypeA_106)->rxThreshold, 2097151);
     QVERIFY(!loaded->updated());
+}
+
+void tst_MainWindowMOX::viewBuiltOnFirstShow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("highBitRateRow"); // a widget of a row the option hides
+
+    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V" << "kvo::ui::ReceiverFVWidget"
+                              << "typeV053groupBox";
+    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings"
+                                    << "kvo::ui::TxPowerSettingsWidget" << "";
+    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget" << "";
+    QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget"
+                             << "";
+    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B"
+                                   << "kvo::ui::WaveshapingWidget B" << "cb0150";
+    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F"
+                                   << "kvo::ui::WaveshapingWidget F" << "cb1196";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "kvo::ui::EmvcoWidget" << "";
+    QTest::newRow("felica") << "Applications > FeliCa DTE" << "kvo::ui::FeliCaWidget" << "";
+    QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget" << "";
+    QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget" << "";
+    QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget" << "";
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget" << "";
+    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements"
+                                     << "kvo::ui::SigDetMeasurementWidget" << "applyThTypeA212Button";
+    QTest::newRow("debug") << "Applications > Debug" << "kvo::ui::DebugWidget" << "";
+    QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget" << "";
+}
+
+void tst_MainWindowMOX::viewBuiltOnFirstShow()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, view);
+    QFETCH(QString, highBitRateRow);
+    const auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    for (int i = 0; i < stack->count(); ++i)
+        QVERIFY(viewName(stack->widget(i)) != view);
+    // Switched before the view exists: it must still get the option's state.
+    hbrBox(m_window)->click();
+
+    const QModelIndex index = findPath(*tree()->model(), path);
+    pick(index);
+    QWidget *shown = currentView();
+    QCOMPARE(viewName(shown), view);
+    QCOMPARE(shown->parentWidget(), stack);
+    if (const auto *kvoView = qobject_cast<kvo::ui::KvoWidget *>(shown))
+        QCOMPARE(kvoView->config(), AppModel::instance()->configuration());
+    QVERIFY(!AppModel::instance()->configuration()->updated());
+    const std::vector<kvo::ui::KvoWidget *> &hbr = m_window->hbrViews();
+    QCOMPARE(std::count(hbr.cbegin(), hbr.cend(), shown), highBitRateRow.isEmpty() ? 0 : 1);
+    if (!highBitRateRow.isEmpty()) {
+        QVERIFY(shown->findChild<QWidget *>(highBitRateRow)->isHidden());
+        hbrBox(m_window)->click();
+        QVERIFY(!shown->findChild<QWidget *>(highBitRateRow)->isHidden());
+    }
+
+    // Shown again, it is the same view.
+    pick(findPath(*tree()->model(), "Applications > Discovery"));
+    pick(index);
+    QCOMPARE(currentView(), shown);
+    int copies = 0;
+    for (int i = 0; i < stack->count(); ++i)
+        copies += viewName(stack->widget(i)) == view ? 1 : 0;
+    QCOMPARE(copies, 1);
+}
+
+namespace {
+
+// The amplitudes in the shared list as the selectors offer them, in list order.
+QStringList amplitudeList()
+{
+    const QAbstractItemModel *list = AppModel::instance()->configuration()->amplitudeSelectionModel();
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts.append(list->index(row, 0).data().toString());
+    return texts;
+}
+
+} // namespace
+
+void tst_MainWindowMOX::amplitudeListWhicheverPageOpensFirst()
+{
+    // The four pages fill the list as they are bound; opening V first builds and binds all four
+    // in the window's order, as a load binds them.
+    pick(findPath(*tree()->model(), "RF Configuration > Transmitter > Waveshaping Type V"));
+    QCOMPARE(m_window->findChildren<kvo::ui::WaveshapingWidget *>().size(), 4);
+    const QStringList openedFirst = amplitudeList();
+    QVERIFY(openedFirst.size() > 2);
+    m_window->buildPendingViews();
+    QVERIFY(m_window->loadDefault(QString()));
+    QCOMPARE(amplitudeList(), openedFirst);
+}
+
+void tst_MainWindowMOX::buildingViewsChangesNoValue()
+{
+    KvoConfig *config = AppModel::instance()->configuration();
+    const QJsonDocument before = kvo::model::writers::KvoJsonWriter().writeJson(*config);
+    m_window->buildPendingViews();
+    QCOMPARE(kvoViews().size(), 16);
+    QCOMPARE(kvo::model::writers::KvoJsonWriter().writeJson(*config), before);
+    QVERIFY(!config->updated());
+}
+
+void tst_MainWindowMOX::loadingAFileBindsEveryView()
+{
+    // A load reports what binding the pages changed, so every page must be bound by it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.vltmox"));
+    QVERIFY(AppModel::instance()->saveConfiguration(path));
+    m_window->loadFile(path);
+    KvoConfig *loaded = AppModel::instance()->configuration();
+    QCOMPARE(m_window->currentFile(), path);
+    QCOMPARE(kvoViews().size(), 16);
+    for (const kvo::ui::KvoWidget *view : kvoViews())
+        QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
 }
 
 void tst_MainWindowMOX::viewBlinksTreeRow()

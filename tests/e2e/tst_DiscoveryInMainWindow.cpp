@@ -15,6 +15,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSettings>
@@ -95,6 +96,8 @@ void tst_DiscoveryInMainWindow::openWindow()
 void tst_DiscoveryInMainWindow::followsPollingEditorsCardMode()
 {
     openWindow();
+    // The editor is built when it is first shown, after the discovery view was bound.
+    m_window->findChild<QAction *>(QStringLiteral("actionAppConfigPolling"))->trigger();
     auto *editor = m_window->findChild<kvo::ui::AppConfigPollingWidget *>();
     QVERIFY(editor);
     emit editor->cardModeSettingChanged(true);
