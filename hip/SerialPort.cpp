@@ -7,6 +7,7 @@
 #include "hip/settingskeys.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QThread>
 #include <QTime>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace kvo::hip {
@@ -23,6 +25,9 @@ namespace {
 constexpr int OPEN_ATTEMPTS = 4;
 constexpr std::chrono::seconds OPEN_RETRY_PAUSE{1};
 constexpr std::chrono::seconds CANCEL_TIMEOUT{1};
+// How long a read waits for the port's thread to send what was written before it, or to take
+// what the device holds: a thread that has not done so by then is stopped, not merely late.
+constexpr std::chrono::seconds LATE_THREAD_LIMIT{2};
 constexpr qint32 BAUD_RATE = 115200;
 // A USB full-speed bulk packet. A transfer of whole packets would need a zero-length packet to
 // end it, which the board's USB stack does not wait for, so such a block goes out in two parts.
@@ -68,6 +73,7 @@ SerialPort::SerialPort(const QString &portName, bool logTraffic, bool reportErro
     throwIfRefused(m_port->setFlowControl(useFlowControl ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl),
                    *m_port);
     m_open = true;
+    m_handle = m_port->handle();
 
     m_thread = std::make_unique<QThread>();
     connect(m_thread.get(), &QThread::finished, this, &SerialPort::closeLater);
@@ -88,6 +94,8 @@ void SerialPort::write(const std::vector<uint8_t> &data)
     {
         QMutexLocker lock(&m_mutex);
         m_txBuffer.insert(m_txBuffer.end(), data.begin(), data.end());
+        if (!data.empty())
+            ++m_txQueued;
     }
     emit write();
 }
@@ -101,9 +109,22 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
         QMutexLocker lock(&m_mutex);
         // The port's own thread fills the buffer, so it must not wait for it.
         if (QThread::currentThread() != thread()) {
-            const QDeadlineTimer deadline(std::max(timeoutMs, 0), Qt::PreciseTimer);
+            const int timeout = std::max(timeoutMs, 0);
+            // An answer cannot come before the question has gone out.
+            const QDeadlineTimer sendLimit(LATE_THREAD_LIMIT);
+            while (m_txSent < m_txQueued && m_rxBuffer.size() < wanted && m_open && !m_lost &&
+                   !sendLimit.hasExpired())
+                m_rxArrived.wait(&m_mutex, sendLimit);
+            const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
             while (m_rxBuffer.size() < wanted && !m_lost && !deadline.hasExpired())
                 m_rxArrived.wait(&m_mutex, deadline);
+            // What the device already holds came in time; only the port's thread is late with it.
+            if (m_rxBuffer.size() < wanted && !m_lost && deviceHoldsBytes()) {
+                const size_t before = m_rxBuffer.size();
+                const QDeadlineTimer grace(LATE_THREAD_LIMIT);
+                while (m_rxBuffer.size() == before && !m_lost && !grace.hasExpired())
+                    m_rxArrived.wait(&m_mutex, grace);
+            }
         }
         moved = std::min(wanted, m_rxBuffer.size());
         std::copy_n(m_rxBuffer.begin(), moved, buffer);
@@ -162,7 +183,9 @@ void SerialPort::closeLater()
 {
     if (m_port->isOpen())
         m_port->close();
+    QMutexLocker lock(&m_mutex);
     m_open = false;
+    m_rxArrived.wakeAll(); // nothing more goes out
 }
 
 void SerialPort::errorOccurred(QSerialPort::SerialPortError error)
@@ -194,10 +217,18 @@ void SerialPort::errorOccurred(QSerialPort::SerialPortError error)
 void SerialPort::handleWrite()
 {
     std::vector<uint8_t> block;
+    quint64 taken = 0;
     {
         QMutexLocker lock(&m_mutex);
         block.swap(m_txBuffer);
+        taken = m_txQueued;
     }
+    // Readers waiting for these bytes to go out start their time-outs now.
+    const auto sent = qScopeGuard([this, taken] {
+        QMutexLocker lock(&m_mutex);
+        m_txSent = taken;
+        m_rxArrived.wakeAll();
+    });
     if (block.empty())
         return;
     if (!m_port->isOpen()) {
@@ -237,6 +268,12 @@ void SerialPort::handleReadyRead()
     }
     if (added)
         emit dataAvailable();
+}
+
+bool SerialPort::deviceHoldsBytes() const
+{
+    int count = 0;
+    return m_open && m_handle >= 0 && ::ioctl(m_handle, FIONREAD, &count) == 0 && count > 0;
 }
 
 bool SerialPort::openAndWaitIfBusy()

@@ -34,7 +34,10 @@ public: // any thread
     void write(const std::vector<uint8_t> &data);
     // Waits until *length bytes are buffered, the time-out has passed or the device is lost, then
     // moves up to *length bytes into buffer and sets *length to the number moved (0 is possible).
-    // On the port's own thread it only takes what is buffered.
+    // The time-out counts from when the bytes written before have gone out, and bytes that reached
+    // the device within it are taken even when the port's thread is late to move them: the time
+    // is the far end's, not this process's scheduling. On the port's own thread it only takes
+    // what is buffered.
     void read(uint8_t *buffer, size_t *length, int timeoutMs);
     [[nodiscard]] bool hasData() const;
     [[nodiscard]] QString portName() const;
@@ -60,6 +63,7 @@ private slots: // port's thread
 
 private:
     bool openAndWaitIfBusy();
+    [[nodiscard]] bool deviceHoldsBytes() const;
     void debugPrint(const QString &direction, const uint8_t *data, size_t size) const;
 
     QSerialPort *m_port = nullptr; // child of this object; called on the port's thread only
@@ -73,6 +77,9 @@ private:
     std::deque<uint8_t> m_rxBuffer;
     std::vector<uint8_t> m_txBuffer;
     bool m_rxHeldBack = false; // the device still holds bytes the full buffer could not take
+    quint64 m_txQueued = 0;    // write() calls with bytes so far
+    quint64 m_txSent = 0;      // of those, how many the device has been given
+    int m_handle = -1;         // the device's descriptor, for a look at its input queue
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false}; // a read or resource error closed the device

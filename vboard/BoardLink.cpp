@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kvo::vboard {
@@ -21,6 +24,18 @@ using Clock = BoardLink::Clock;
 // While no process has the slave open the master reports a hang-up at once, so it is looked at
 // again after this long instead of being polled.
 constexpr std::chrono::milliseconds CLOSED_PORT_CHECK{5};
+
+// A real board has a processor of its own. On a busy host this thread would wait its turn at
+// every wake-up and the board's answers would be late by the host's scheduling, not the wire.
+// It sleeps in poll between frames, so the priority costs the other threads next to nothing.
+// Where the system allows neither, the board keeps the default.
+void raiseThreadPriority()
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) != 0)
+        std::ignore = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
+}
 
 std::string privateDirectory()
 {
@@ -129,6 +144,13 @@ void BoardLink::delayNextReply(std::chrono::milliseconds delay)
     m_delayNext = delay;
 }
 
+void BoardLink::stall(std::chrono::milliseconds duration)
+{
+    // The I/O thread needs the lock for everything it does, so it stands still meanwhile.
+    std::lock_guard lock(m_mutex);
+    std::this_thread::sleep_for(duration);
+}
+
 void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
 {
     std::lock_guard lock(m_mutex);
@@ -199,6 +221,7 @@ void BoardLink::wake()
 
 void BoardLink::run()
 {
+    raiseThreadPriority();
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         Clock::time_point now = Clock::now();
@@ -210,7 +233,7 @@ void BoardLink::run()
             else if (m_hostOpen && slaveClosed)
                 noteHostClosed();
         }
-        deliverHostBytes(now);
+        deliverHostFrames(now);
         serviceApplications(now);
         writeHost(now);
 
@@ -262,24 +285,26 @@ void BoardLink::readHost(Clock::time_point now)
         const ssize_t count = ::read(m_port.masterFd(), buffer, sizeof buffer);
         if (count <= 0)
             return;
+        // Each byte is stamped with the time it is through the wire and framed at once, so the
+        // frame is handled once, when it is whole, and not a wake-up per byte.
         for (ssize_t i = 0; i < count; ++i) {
             Clock::time_point arrival = now;
             if (m_options.wireModel) {
                 arrival = std::max(now, m_rxLineFree) + wireTime(1);
                 m_rxLineFree = arrival;
             }
-            m_fromHost.push_back({buffer[i], arrival});
+            if (auto frame = m_framer.push(buffer[i], arrival))
+                m_fromHost.push_back({std::move(*frame), arrival});
         }
     }
 }
 
-void BoardLink::deliverHostBytes(Clock::time_point now)
+void BoardLink::deliverHostFrames(Clock::time_point now)
 {
     while (!m_fromHost.empty() && m_fromHost.front().arrival <= now) {
-        const InByte byte = m_fromHost.front();
+        const InFrame frame = std::move(m_fromHost.front());
         m_fromHost.pop_front();
-        if (auto frame = m_framer.push(byte.value, byte.arrival))
-            handleFrame(*frame, byte.arrival);
+        handleFrame(frame.bytes, frame.arrival);
     }
     if (std::vector<uint8_t> dropped = m_framer.expire(now); !dropped.empty())
         record({now, true, std::move(dropped), "incomplete frame dropped"});
@@ -371,24 +396,26 @@ void BoardLink::writeHost(Clock::time_point now)
             frameDone(lost, now, false);
             continue;
         }
-        std::size_t due = frame.bytes.size();
         if (m_options.wireModel) {
+            // The line's time is kept from when the frame was ready, not from when this thread
+            // got to it, so a late wake-up catches up instead of adding to every later frame.
             if (!frame.start)
-                frame.start = std::max(now, m_txLineFree);
-            due = 0;
-            while (due < frame.bytes.size() && *frame.start + wireTime(due + 1) <= now)
-                ++due;
+                frame.start = std::max(frame.notBefore, m_txLineFree);
+            // A board on USB hands the host whole frames: this one goes out once its last byte
+            // would have crossed the wire, never a byte at a time with the gaps of this thread's
+            // scheduling between them.
+            if (now < *frame.start + wireTime(frame.bytes.size()))
+                return;
         }
         m_txBlocked = false;
-        if (due > frame.written) {
-            const ssize_t count =
-                ::write(m_port.masterFd(), frame.bytes.data() + frame.written, due - frame.written);
-            if (count > 0)
-                frame.written += static_cast<std::size_t>(count);
-            m_txBlocked = frame.written < due;
-        }
-        if (frame.written < frame.bytes.size())
+        const ssize_t count =
+            ::write(m_port.masterFd(), frame.bytes.data() + frame.written, frame.bytes.size() - frame.written);
+        if (count > 0)
+            frame.written += static_cast<std::size_t>(count);
+        if (frame.written < frame.bytes.size()) {
+            m_txBlocked = true; // the pty is full: the rest goes as soon as the host reads
             return;
+        }
         const Clock::time_point done =
             m_options.wireModel ? *frame.start + wireTime(frame.bytes.size()) : now;
         m_txLineFree = done;
@@ -455,7 +482,7 @@ std::optional<Clock::time_point> BoardLink::nextDeadline() const
             consider(frame.notBefore);
         else if (m_options.wireModel)
             consider(frame.start.value_or(std::max(frame.notBefore, m_txLineFree)) +
-                     wireTime(frame.written + 1));
+                     wireTime(frame.bytes.size()));
     }
     return deadline;
 }

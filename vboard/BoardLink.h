@@ -73,6 +73,7 @@ public:
     void dropNextReply();
     void cutNextReply(std::size_t keepBytes);
     void delayNextReply(std::chrono::milliseconds delay);
+    void stall(std::chrono::milliseconds duration);
     void send(std::vector<uint8_t> bytes, std::string note);
 
     std::vector<TranscriptEntry> transcript() const;
@@ -89,10 +90,10 @@ private:
         std::optional<Clock::time_point> start; // when its first byte went on the wire
         int source = -1;                        // the application of an event, else -1
     };
-    struct InByte
+    struct InFrame
     {
-        uint8_t value;
-        Clock::time_point arrival; // when it is complete on the board's side of the wire
+        std::vector<uint8_t> bytes;
+        Clock::time_point arrival; // when its last byte is on the board's side of the wire
     };
 
     void run();
@@ -101,7 +102,7 @@ private:
     void setPlugged(bool plugged); // a fresh link state either way
     void wake();
     void readHost(Clock::time_point now);
-    void deliverHostBytes(Clock::time_point now);
+    void deliverHostFrames(Clock::time_point now);
     void handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time);
     void queueReply(CoreReply reply, Clock::time_point now);
     void dropEvents(const std::vector<int> &sources);
@@ -126,7 +127,7 @@ private:
     bool m_plugged = false;
     bool m_hostOpen = false;
     unsigned long m_generation = 0; // counts port changes, so a poll on a closed port is ignored
-    std::deque<InByte> m_fromHost;
+    std::deque<InFrame> m_fromHost; // cut from the host's bytes as they are read, oldest first
     Clock::time_point m_rxLineFree;
     std::deque<OutFrame> m_toHost;
     Clock::time_point m_txLineFree;

@@ -47,7 +47,7 @@ struct BoardOptions
     std::string portPath;    // stable symlink to the current pty slave; empty = "<registryDir>/<name>.tty",
                              // or a private temporary folder when there is no registry
     std::string registryDir; // where the entry file goes; empty = no entry file
-    bool wireModel = false;  // pace both directions at 115200 baud 8N1 (86.8 us a byte)
+    bool wireModel = false;  // pace both directions at 115200 baud 8N1 (86.8 us a byte), frames whole
     std::chrono::milliseconds portAwayDelay{300}; // how long the port is gone after a restart
 
     // Identity.

@@ -156,6 +156,11 @@ void VirtualBoard::delayNextReply(std::chrono::milliseconds delay)
     m_link->delayNextReply(delay);
 }
 
+void VirtualBoard::stall(std::chrono::milliseconds duration)
+{
+    m_link->stall(duration);
+}
+
 void VirtualBoard::answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody)
 {
     m_link->withCore([&](BoardCore &core) { core.answerNextWith(commandId, std::move(replyBody)); });

@@ -58,6 +58,9 @@ public:                                       // faults, each for the next match
     void dropNextReply();                     // no reply at all
     void cutNextReply(std::size_t keepBytes); // send only the first bytes of the next reply
     void delayNextReply(std::chrono::milliseconds delay);
+    // Holds the board's I/O thread for `duration`, as a busy machine that does not schedule it
+    // would; the caller is blocked as long.
+    void stall(std::chrono::milliseconds duration);
     // A given body (without the length byte) instead of the normal reply; the command is not
     // carried out.
     void answerNextWith(uint8_t commandId, std::vector<uint8_t> replyBody);

@@ -28,6 +28,8 @@ private slots:
     void readWaitsForItsTimeout_data();
     void readWaitsForItsTimeout();
     void readWakesWhenBytesArrive();
+    void latePortThreadCostsTheAnswerNothing_data();
+    void latePortThreadCostsTheAnswerNothing();
     void receiveLimitHoldsBackAndResumes();
     void unplugReportsOnce_data();
     void unplugReportsOnce();
@@ -211,6 +213,39 @@ void tst_SerialPort::readWakesWhenBytesArrive()
     QCOMPARE(length, 4u);
     QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), 4), QByteArray("abcd"));
+}
+
+// On a busy machine the port's thread may wait its turn for longer than a time-out: the answer
+// that reached the device in time still counts, and the time-out starts once the question is out.
+void tst_SerialPort::latePortThreadCostsTheAnswerNothing_data()
+{
+    QTest::addColumn<QByteArray>("question");
+
+    QTest::newRow("answer waiting in the device") << QByteArray();
+    QTest::newRow("question not yet sent") << QByteArray("\x81\x01\x00");
+}
+
+void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
+{
+    QFETCH(QByteArray, question);
+    std::atomic<bool> stalled = false;
+    QMetaObject::invokeMethod(m_port.get(), [&stalled] {
+        stalled = true;
+        QThread::msleep(300);
+    });
+    QTRY_VERIFY(stalled);
+    // The far end answers as soon as it has the question.
+    std::thread board([this, question] {
+        if (m_board->receive(question.size(), 2000) == question)
+            m_board->send("abcd");
+    });
+    if (!question.isEmpty())
+        m_port->write(toVector(question));
+    uint8_t buffer[4] = {};
+    size_t length = sizeof buffer;
+    m_port->read(buffer, &length, 100);
+    board.join();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length)), QByteArray("abcd"));
 }
 
 void tst_SerialPort::receiveLimitHoldsBackAndResumes()

@@ -31,8 +31,8 @@ public:
     // GUI thread, once per test program: the board identity lives on the GUI thread.
     static void initOnce() { kvo::model::BoardIdent::instance(); }
 
-    // A fresh board and cache; false when either cannot be made.
-    [[nodiscard]] bool setUp()
+    // A fresh board with these options and a fresh cache; false when either cannot be made.
+    [[nodiscard]] bool setUp(const kvo::vboard::BoardOptions &options = {})
     {
         if (!m_dir.isValid())
             return false;
@@ -42,7 +42,7 @@ public:
             return false;
         dat.close();
         m_plugged = std::make_unique<PluggedBoard>();
-        if (!m_plugged->plug())
+        if (!m_plugged->plug(options))
             return false;
         kvo::apps::Cache &cache = *kvo::apps::Cache::instance();
         cache.clear();

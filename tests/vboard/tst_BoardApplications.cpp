@@ -826,22 +826,30 @@ void tst_BoardApplications::emvcoLoopingLog()
         last = m_client.readFrame(1000);
     } while (!last.isEmpty() && !looping(last));
     QVERIFY(!last.isEmpty());
-    // Counted from the loop's first line on.
-    QElapsedTimer timer;
-    timer.start();
-    int lines = 0;
-    while (timer.elapsed() < 1000) {
+    // The board's rate, on its own clock: each line carries its time and its number in the loop,
+    // so a reader that falls behind for a while (a busy machine) does not count.
+    const auto numberOf = [](const QByteArray &line) {
+        return line.mid(5, line.indexOf(':') - 5).toLongLong();
+    };
+    const quint32 firstMicros = qFromBigEndian<quint32>(payload(last).constData());
+    const qint64 firstNumber = numberOf(payload(last).mid(4));
+    quint32 micros = firstMicros;
+    qint64 number = firstNumber;
+    while (micros - firstMicros < 1'000'000) {
         const QByteArray frame = m_client.readFrame(500);
         QVERIFY(!frame.isEmpty());
         if (looping(frame)) {
-            ++lines;
+            micros = qFromBigEndian<quint32>(payload(frame).constData());
             last = payload(frame).mid(4);
+            const qint64 next = numberOf(last);
+            QVERIFY2(next > number, last.constData());
+            number = next;
         }
     }
-    const double perSecond = lines * 1000.0 / double(timer.elapsed());
-    qInfo("%d looping lines in %lld ms: %.0f a second (the board's default rate)", lines, timer.elapsed(),
-          perSecond);
-    QVERIFY2(perSecond >= 2000, qPrintable(QString::number(perSecond)));
+    const double perSecond = double(number - firstNumber) * 1e6 / double(micros - firstMicros);
+    qInfo("%lld looping lines in %u us of the board's time: %.0f a second (the board's default rate)",
+          number - firstNumber, micros - firstMicros, perSecond);
+    QVERIFY2(perSecond >= 2000 && perSecond <= 3000, qPrintable(QString::number(perSecond)));
     QVERIFY2(last.endsWith(": ATQA from 04A10BFF"), last.constData());
 
     // Another short command ends the loop.
@@ -1146,6 +1154,8 @@ void tst_BoardApplications::eventsStopWithTheirApplication()
     QVERIFY(!events(uint8_t(event), 3).isEmpty());
 
     const QByteArray stopFrame = command(bytes(stop.constData()));
+    // Only what follows the stop counts; in one row the stop is the very frame that entered the mode.
+    m_board->clearTranscript();
     QVERIFY(m_client.write(stopFrame));
     QByteArray frame;
     do {
@@ -1160,10 +1170,19 @@ void tst_BoardApplications::eventsStopWithTheirApplication()
             return e.fromHost && asBytes(e.frame) == stopFrame;
         });
     QVERIFY(stopped != transcript.end());
-    for (auto entry = stopped; entry != transcript.end(); ++entry) {
-        if (!entry->fromHost && entry->frame.size() >= 3 && entry->frame[2] == 0xF0)
-            QVERIFY2(entry->time - stopped->time <= 50ms, entry->note.c_str());
-    }
+    // The board finishes at most the one event it had begun to send; the rest is dropped, and the
+    // reply is the last it sends. Counted in frames, not milliseconds: when the host is slow to
+    // read, that one event takes as long as the host does.
+    int events = 0;
+    auto entry = std::next(stopped);
+    const auto marker = [](const VirtualBoard::TranscriptEntry &e) {
+        return e.fromHost || e.frame.size() < 3 ? 0 : e.frame[2];
+    };
+    for (; entry != transcript.end() && marker(*entry) != 0xFF; ++entry)
+        events += marker(*entry) == 0xF0;
+    QVERIFY2(events <= 1, qPrintable(QString::number(events)));
+    QVERIFY(entry != transcript.end());
+    QCOMPARE(std::distance(entry, transcript.end()), 1);
 }
 
 // Every application at full tilt, with the largest cases each has: no event breaks its layout

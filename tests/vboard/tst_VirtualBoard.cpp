@@ -110,6 +110,10 @@ private slots:
 
     void wireModel_data();
     void wireModel();
+    void framesReachTheHostWhole_data();
+    void framesReachTheHostWhole();
+    void lateBoardKeepsTheWireTime_data();
+    void lateBoardKeepsTheWireTime();
 
 private:
     // A plugged board with the given options and a client on its port.
@@ -863,6 +867,76 @@ void tst_VirtualBoard::wireModel()
         QVERIFY2(std::abs(seconds - WIRE_SECONDS) <= 0.03 * WIRE_SECONDS, QByteArray::number(seconds));
     else
         QVERIFY2(seconds < 0.3 * WIRE_SECONDS, QByteArray::number(seconds));
+}
+
+// A board on USB hands the host each frame whole: once its first byte can be read, so can the
+// rest, with no gaps of the board thread's scheduling inside a frame.
+void tst_VirtualBoard::framesReachTheHostWhole_data()
+{
+    QTest::addColumn<bool>("reply");
+
+    QTest::newRow("event of 256 bytes") << false;
+    QTest::newRow("reply of 180 bytes") << true;
+}
+
+void tst_VirtualBoard::framesReachTheHostWhole()
+{
+    QFETCH(bool, reply);
+    BoardOptions options;
+    options.wireModel = true;
+    start(options);
+    if (reply)
+        QVERIFY(m_client.write(QByteArray::fromHex("A6020001"))); // the MCU board's information
+    else
+        m_board->injectEvent(0xEF, std::vector<uint8_t>(253, 0x11));
+
+    const QByteArray length = m_client.read(1, 3000);
+    QCOMPARE(length.size(), 1);
+    const int body = quint8(length[0]);
+    QCOMPARE(body, reply ? 179 : 255);
+    QCOMPARE(m_client.read(body, 1).size(), body);
+}
+
+// A board thread that is not scheduled for a while must not push its frames later than the wire
+// would: what it owes the host by then goes out at once, stamped with its time on the wire.
+void tst_VirtualBoard::lateBoardKeepsTheWireTime_data()
+{
+    QTest::addColumn<bool>("reply");
+    QTest::addColumn<int>("lastFrameSize"); // the frame whose time on the wire follows the first's
+
+    QTest::newRow("reply to a command still crossing the wire") << true << 6;
+    QTest::newRow("frames queued back to back") << false << 256;
+}
+
+void tst_VirtualBoard::lateBoardKeepsTheWireTime()
+{
+    QFETCH(bool, reply);
+    QFETCH(int, lastFrameSize);
+    BoardOptions options;
+    options.wireModel = true;
+    start(options);
+    QByteArray expected;
+    if (reply) {
+        // An NDEF write of 256 bytes, 22 ms on the wire; the board stalls while it crosses.
+        QVERIFY(m_client.write(command(QByteArray::fromHex("9F00") + QByteArray(253, 'n'))));
+        expected = QByteArray::fromHex("059FFF000000");
+    } else {
+        const std::vector<uint8_t> frame(256, 0x55);
+        m_board->sendRaw(frame);
+        m_board->sendRaw(frame);
+        expected = QByteArray(512, 0x55);
+    }
+    QTest::qSleep(3);
+    m_board->stall(60ms);
+    QCOMPARE(hex(m_client.read(expected.size(), 3000)), hex(expected));
+
+    const auto transcript = m_board->transcript();
+    QCOMPARE(transcript.size(), std::size_t(2));
+    QCOMPARE(int(transcript[1].frame.size()), lastFrameSize);
+    const std::chrono::nanoseconds wire(qint64(lastFrameSize) * 10'000'000'000LL / 115200);
+    const auto late = transcript[1].time - transcript[0].time - wire;
+    QVERIFY2(std::chrono::abs(late) < 1us,
+             qPrintable(QStringLiteral("%1 us after the wire time").arg(double(late.count()) / 1000.0)));
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualBoard)
