@@ -5,6 +5,7 @@
 #include "hip/CommException.h"
 #include "hip/HipCmdException.h"
 #include "hip/HipComm.h"
+#include "hip/SerialPortEnumerator.h"
 #include "model/BoardIdent.h"
 
 #include <QDeadlineTimer>
@@ -168,6 +169,10 @@ void HipMeasurement::stopAfterAbort()
 
 void HipMeasurement::finishRun()
 {
+    // Whatever failed after the board went away failed because it went away, in its check, its
+    // configuration or its run alike: the user is told that alone.
+    if (!m_abortTexts.isEmpty() && (m_mainLost || !kvo::hip::SerialPortEnumerator::findPort(m_ports.first)))
+        m_abortTexts = {abortText(HipAbortStatus::ConnectionLost, guiSuccess(), QString())};
     const QMutexLocker lock(&m_reportMutex);
     if (m_runReported)
         return; // abort() gave up on this run and reported it
