@@ -2,6 +2,8 @@
 #   make run    Release build in build/, then start the tool with VBOARDS virtual evaluation boards
 #               beside it (default 1; VBOARDS=0 for none; none when a real board is plugged in)
 #   make test   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, then every test
+#   make check-start  the run command's build, started headless with one virtual board until its
+#               main window shows, then closed; fails unless the tool ends cleanly (run by CI)
 #   make clang-check  the whole tree built with Debian's clang in build-clang/ (not part of CI)
 # JOBS sets the parallel compile jobs (default: all cores); JOBS=2 for a machine with little memory.
 
@@ -9,17 +11,21 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VBOARDS ?= 1
 TEST_HOME := $(CURDIR)/build-test/test-home
 
-.PHONY: run test deps build build-test clang-check clean
+.PHONY: run test deps build build-test check-start clang-check clean
 
 deps:
 	./scripts/install-deps.sh
 
+# Only what the run needs: the tool and the virtual board.
 build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVO_BUILD_TESTS=OFF
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target kvo-config-tool kvo-vboard
 
 run: build
 	KVO_VBOARDS=$(VBOARDS) ./scripts/run-tool.sh build
+
+check-start: build
+	./scripts/check-start.sh build
 
 build-test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKVO_SANITIZE=ON

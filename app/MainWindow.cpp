@@ -15,7 +15,9 @@
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
 #include "model/KvoRfDatWriter.h"
+#include "model/ProjectFile.h"
 #include "model/databundle.h"
 #include "model/pathutils.h"
 #include "model/version.h"
@@ -40,11 +42,14 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -52,6 +57,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
@@ -60,6 +66,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -102,6 +109,8 @@ constexpr qsizetype MAX_RECENT_FILES = 10;
 constexpr int EXPORTED_MESSAGE_MS = 5000;
 // How long the status bar tells that the port was lost.
 constexpr int PORT_ERROR_MESSAGE_MS = 3000;
+// Lines of a message box up to this many average characters stay whole.
+constexpr int READABLE_LINE_CHARACTERS = 120;
 
 QString recentFilesKey()
 {
@@ -124,6 +133,31 @@ QString accessibleFolder(const QString &folder)
 {
     const QString accessible = kvo::model::makePathAccessible(folder);
     return accessible.isEmpty() ? folder : accessible;
+}
+
+// A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
+// narrow column. A spacer as wide as its widest line, up to READABLE_LINE_CHARACTERS, keeps the
+// lines whole where they fit.
+void widenToRead(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label || grid->indexOf(label) < 0)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString &line : (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // A little more than the line itself: a label wraps a line that fills it to the last pixel.
+    const int width =
+        std::min(widest + metrics.averageCharWidth(), metrics.averageCharWidth() * READABLE_LINE_CHARACTERS);
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column, 1,
+                  columnSpan);
 }
 
 QStringList execDialog(QFileDialog &dialog)
@@ -204,12 +238,6 @@ MainWindow::MainWindow(QWidget *parent)
     m_ui->modulesDockWidget->setFloating(false);
     m_ui->dockWidgetLog->setFloating(false);
     QSettings settings;
-    if (settings.value(kvo::config::LOG_SHOW_WINDOW, false).toBool())
-        m_ui->actionToggleLogging->setChecked(true);
-    else
-        m_ui->dockWidgetLog->hide();
-    connect(m_ui->dockWidgetLog, &QDockWidget::visibilityChanged, this,
-            [](bool visible) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, visible); });
     connect(m_ui->pushButtonCopyLog, &QPushButton::pressed, this, &MainWindow::copyLogToClipboard);
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
     setFileListMenuEntries();
@@ -233,7 +261,15 @@ MainWindow::MainWindow(QWidget *parent)
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
         restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
-        restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
+        m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
+    // Whether the log is shown is the Logging check's, stored when the user switches it (not when
+    // the dock goes with the closing window). It is applied after the stored window state, which
+    // holds the dock's visibility too, so that the two cannot disagree.
+    const bool logShown = settings.value(kvo::config::LOG_SHOW_WINDOW, false).toBool();
+    m_ui->actionToggleLogging->setChecked(logShown);
+    m_ui->dockWidgetLog->setVisible(logShown);
+    connect(m_ui->actionToggleLogging, &QAction::toggled, this,
+            [](bool shown) { QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, shown); });
     // After the stored geometry, which would otherwise undo it; show() then shows it.
     if (m_fullScreenRequested)
         setWindowState(windowState() | Qt::WindowFullScreen);
@@ -379,6 +415,9 @@ void MainWindow::loadView()
     updateUiModel();
     showApp();
     showTreeViewConfiguration(true);
+    // A stored layout keeps the width the user gave the dock.
+    if (!m_layoutRestored)
+        fitModulesDock();
     setupHbrOption();
     // Only now: the default project no longer replaces them, and the views exist to show them.
     for (const QString &file : std::exchange(m_filesToLoad, {}))
@@ -437,8 +476,8 @@ void MainWindow::updateUiModel()
     m_qMeasurementWidget->setConfig(config);
     m_sigDetMeasurementWidget->setConfig(config);
     kvo::apps::Cache::instance()->attachCacheUpdaters(config);
-    // An upgraded project stays marked, so that the user is asked to save the upgrade.
-    if (!m_loadedWithUpgrade)
+    // A project that reading changed stays marked, so that the user is asked to save the change.
+    if (!m_loadedChanged)
         config->setUpdated(false);
     connect(config, &kvo::model::KvoConfig::updatedChanged, this, &MainWindow::updateWindowTitle,
             Qt::UniqueConnection);
@@ -563,25 +602,39 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::loadFile(const QString &path)
 {
+    AppModel *model = AppModel::instance();
     QString errorText;
     bool upgraded = false;
-    if (AppModel::instance()->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
-        setCurrentFile(path);
-        addToFileList(path);
-        m_loadedWithUpgrade = upgraded;
-        updateUiModel();
-        if (!errorText.isEmpty()) {
-            QMessageBox::warning(this, tr("Load file warning"),
-                                 tr("Following warning has been raised while loading the file,\n"
-                                    "further use of the loaded data only at own risk:\n\n%1")
-                                     .arg(errorText));
-        }
+    if (!model->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
+        // The open project stays, with its file and its title.
+        QMessageBox box(QMessageBox::Warning, tr("Error loading file"), errorText, QMessageBox::Ok, this);
+        box.setInformativeText(QDir::toNativeSeparators(path));
+        box.exec();
         return;
     }
-    QMessageBox::warning(this, tr("Error loading file"), errorText);
-    std::ignore = AppModel::instance()->loadDefaultConfiguration(QString(m_boardData));
-    setCurrentFile(QString());
+    setCurrentFile(path);
+    addToFileList(path);
+    // Reading marked the project unsaved when it changed the file (an upgrade, values out of range).
+    m_loadedChanged = model->updatedByUi();
+    // A page stores what its controls show: a value they cannot show changes as they are bound.
+    const QJsonDocument read = kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration());
     updateUiModel();
+    const QStringList bound = kvo::model::ProjectFile::changedValues(
+        read, kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration()));
+    if (!bound.isEmpty()) {
+        model->configuration()->setUpdated(true);
+        errorText += tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
+                         .arg(bound.join(QLatin1Char('\n')));
+    }
+    if (!errorText.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Load file warning"),
+                        tr("Following warning has been raised while loading the file,\n"
+                           "further use of the loaded data only at own risk:\n\n%1")
+                            .arg(errorText),
+                        QMessageBox::Ok, this);
+        widenToRead(box);
+        box.exec();
+    }
 }
 
 bool MainWindow::checkForUnsaved()
@@ -720,6 +773,36 @@ void MainWindow::runConnectionWizard(bool force)
     s_wizardRunning = false;
 }
 
+void MainWindow::fitModulesDock()
+{
+    QTreeView *tree = m_ui->modulesTreeView;
+    const int rootIndent = tree->rootIsDecorated() ? tree->indentation() : 0;
+    int widest = 0;
+    const std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &parent, int indent) {
+        for (int row = 0; row < m_modulesModel->rowCount(parent); ++row) {
+            if (tree->isRowHidden(row, parent))
+                continue;
+            const QModelIndex index = m_modulesModel->index(row, 0, parent);
+            widest = std::max(widest, indent + tree->sizeHintForIndex(index).width());
+            measure(index, indent + tree->indentation());
+        }
+    };
+    measure(QModelIndex(), rootIndent);
+    // Room for a vertical scroll bar too, so that a short window does not clip the entries again.
+    const QMargins margins = m_ui->dockWidgetContents->layout()->contentsMargins();
+    const int width = widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) +
+                      margins.left() + margins.right();
+    // The views keep their minimum width, so the dock only has what the window holds beyond it:
+    // the window grows by what the dock lacks, as far as the screen allows.
+    QDockWidget *dock = m_ui->modulesDockWidget;
+    int windowWidth = std::max(this->width(), minimumSizeHint().width() + width - dock->minimumSizeHint().width());
+    if (const QScreen *shown = screen())
+        windowWidth = std::min(windowWidth, shown->availableGeometry().width());
+    if (windowWidth > this->width())
+        resize(windowWidth, height());
+    resizeDocks({dock}, {width}, Qt::Horizontal);
+}
+
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)
 {
     const bool iotBoard = setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT ||
@@ -840,6 +923,7 @@ bool MainWindow::saveCurrentFile()
         QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(m_currentFile),
                         QMessageBox::Ok, this);
         box.setInformativeText(reason);
+        widenToRead(box);
         box.exec();
         return false;
     }
@@ -957,8 +1041,10 @@ void MainWindow::generateCFile()
     const QString folder = chosen.first();
     QString errorText;
     if (exportCFiles(accessibleFolder(folder), errorText)) {
-        QMessageBox::warning(nullptr, tr("C file generation failed!"),
-                             tr("C file generation failed.\nError: %1").arg(errorText));
+        QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
+                        tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
+        widenToRead(box);
+        box.exec();
         return;
     }
     statusBar()->showMessage(tr("Files have been exported to %1").arg(folder), EXPORTED_MESSAGE_MS);

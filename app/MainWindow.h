@@ -76,8 +76,9 @@ public:
     void applyStyle();
 
 public: // project files
-    // Makes the file the current project; a file that does not load is reported and the
-    // set-up's default project takes its place. Callers ask checkForUnsaved() first.
+    // Makes the file the current project and reports what reading or binding the views changed
+    // of its values; a file that does not load is reported and the open project stays. Callers
+    // ask checkForUnsaved() first.
     void loadFile(const QString &path);
     // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
     // only when Save As wrote the project.
@@ -177,6 +178,8 @@ private:
     void onMeasurementRunningChanged(QObject *running);
     // The module tree and the system page as the board of the set-up needs them.
     void applySetupToModules(const kvo::model::BoardData &setup);
+    // Widens the module dock to the tree's widest entry.
+    void fitModulesDock();
     // Save As: true only when a file was chosen and written.
     [[nodiscard]] bool chooseFileAndSave();
     // The folder dialog of the exports; empty when it was cancelled.
@@ -194,9 +197,12 @@ private:
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
-    bool m_loadedWithUpgrade = false; // the last project file loaded was upgraded
+    // Reading the last project file loaded changed it (an upgrade, values out of range), so the
+    // project stays marked unsaved when the views are bound to it.
+    bool m_loadedChanged = false;
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
+    bool m_layoutRestored = false; // the docks as the user left them at the last close
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     DialogRunner m_runDialog;

@@ -1,6 +1,5 @@
 #include "apps/Discovery.h"
 
-#include "apps/HipAbortException.h"
 #include "apps/logging.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
@@ -69,15 +68,10 @@ Discovery::~Discovery()
 void Discovery::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult,
                              bool /*secondReady*/)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling);
-    const kvo::hip::StatusCode status = kvo::hip::discovery(*m_mainComm, true);
-    if (status.fail())
-        throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    connect(m_mainComm.get(), &kvo::hip::SerialPort::dataAvailable, this, &HipMeasurement::dataAvailable);
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second,
+                        RequiredConfiguration::Rf | RequiredConfiguration::System |
+                            RequiredConfiguration::Polling,
+                        [](kvo::hip::HipComm &comm) { checkStartCommand(kvo::hip::discovery(comm, true)); });
 }
 
 void Discovery::stopMeasurement()

@@ -1,6 +1,5 @@
 #include "apps/EMVCoLoopback.h"
 
-#include "apps/HipAbortException.h"
 #include "apps/logging.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
@@ -18,16 +17,6 @@ QMutex actionUpdateMutex;
 constexpr std::size_t LOG_STAMP_SIZE = 4;
 constexpr std::size_t STATUS_SIZE = 8;
 constexpr std::size_t ANY_SIZE = std::numeric_limits<std::size_t>::max();
-
-kvo::hip::StatusCode guiSuccess()
-{
-    return kvo::hip::StatusCode::gui(kvo::hip::SUCCESS);
-}
-
-QString statusText(kvo::hip::StatusCode status)
-{
-    return QStringLiteral("0x%1 %2").arg(status.code, 4, 16, QLatin1Char('0')).arg(QString(status));
-}
 
 } // namespace
 
@@ -72,25 +61,18 @@ void EMVCoLoopback::runCommandAction(const kvo::model::EmvCoSettingsParam *setti
 
 void EMVCoLoopback::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling);
-
-    if (const auto pending = m_request.take())
-        m_config = *pending;
-    if (const kvo::hip::StatusCode status = kvo::hip::writeEMVCoConfig(*m_mainComm, m_config); status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not write EMVCo configuration:" << statusText(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, guiSuccess(), QString());
-    }
-    if (const kvo::hip::StatusCode status = kvo::hip::pollerEMVCoLoopback(*m_mainComm, true); status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not start EMVCo Loopback:" << statusText(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, guiSuccess(), QString());
-    }
-
-    m_startTime = std::chrono::system_clock::now();
-    emit logReceived(m_startTime, QStringLiteral("Polling started!"));
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(
+        mainResult.second,
+        RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling,
+        [this](kvo::hip::HipComm &comm) {
+            if (const auto pending = m_request.take())
+                m_config = *pending;
+            checkStartCommand(kvo::hip::writeEMVCoConfig(comm, m_config),
+                              "Could not write EMVCo configuration:");
+            checkStartCommand(kvo::hip::pollerEMVCoLoopback(comm, true), "Could not start EMVCo Loopback:");
+            m_startTime = std::chrono::system_clock::now();
+            emit logReceived(m_startTime, QStringLiteral("Polling started!"));
+        });
 }
 
 void EMVCoLoopback::stopMeasurement()

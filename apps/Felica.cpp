@@ -1,7 +1,6 @@
 #include "apps/Felica.h"
 
 #include "apps/HipAbortException.h"
-#include "apps/logging.h"
 #include "hip/FelicaPayload.h"
 #include "hip/HipCmdException.h"
 #include "hip/HipComm.h"
@@ -25,16 +24,6 @@ constexpr std::size_t MAX_RECORD_SIZE = kvo::hip::HipComm::MAX_COMMAND_SIZE - 2;
 constexpr uint8_t PERFORMANCE_TEST = 0;
 constexpr uint8_t READER_WRITER_TEST = 1;
 constexpr uint8_t GENERIC_TEST = 2;
-
-kvo::hip::StatusCode guiSuccess()
-{
-    return kvo::hip::StatusCode::gui(kvo::hip::SUCCESS);
-}
-
-QString statusText(kvo::hip::StatusCode status)
-{
-    return QStringLiteral("0x%1 %2").arg(status.code, 4, 16, QLatin1Char('0')).arg(QString(status));
-}
 
 } // namespace
 
@@ -81,18 +70,14 @@ void Felica::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardDa
                                     kvo::hip::StatusCode::gui(kvo::hip::PROTOCOL_ERROR), problem);
     }
 
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling);
-    writeTestConfiguration();
-    if (const kvo::hip::StatusCode status = kvo::hip::felica(*m_mainComm, true); status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not start Felica DTE:" << statusText(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, guiSuccess(), QString());
-    }
-
-    emit logReceived(QStringLiteral("Test started!"));
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second,
+                        RequiredConfiguration::Rf | RequiredConfiguration::System |
+                            RequiredConfiguration::Polling,
+                        [this](kvo::hip::HipComm &comm) {
+                            writeTestConfiguration();
+                            checkStartCommand(kvo::hip::felica(comm, true), "Could not start Felica DTE:");
+                            emit logReceived(QStringLiteral("Test started!"));
+                        });
 }
 
 void Felica::writeTestConfiguration()
@@ -115,10 +100,7 @@ void Felica::writeTestConfiguration()
     default:
         return; // the board runs the test it was last given
     }
-    if (status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not write Felica configuration:" << statusText(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, guiSuccess(), QString());
-    }
+    checkStartCommand(status, "Could not write Felica configuration:");
 }
 
 void Felica::stopMeasurement()

@@ -1,10 +1,7 @@
 #include "apps/GpioApp.h"
 
-#include "apps/HipAbortException.h"
-#include "apps/logging.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
-#include "model/BoardIdent.h"
 #include "model/GpioSetting.h"
 
 #include <QMetaType>
@@ -16,11 +13,6 @@ namespace {
 // Guards every GpioApp's pending record between the GUI thread and the worker; on the worker it
 // is taken only inside the frame's pass lock.
 std::mutex updateMtx;
-
-QString statusText(kvo::hip::StatusCode status)
-{
-    return QStringLiteral("0x%1 %2").arg(status.code, 4, 16, QLatin1Char('0')).arg(QString(status));
-}
 
 } // namespace
 
@@ -59,34 +51,18 @@ void GpioApp::triggerUpdateGpios(const QList<kvo::model::GpioSetting *> &gpios)
 
 void GpioApp::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::System);
-
-    // Left pending: the first pass of the event loop writes the record once more.
-    const kvo::hip::StatusCode written = kvo::hip::writeGpioConfig(*m_mainComm, m_gpioConfig.peek());
-    if (written.fail()) {
-        qCDebug(lcApps).noquote() << "Could not write GPIO configuration:" << statusText(written);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, written, QString());
-    }
-    const kvo::hip::StatusCode started = kvo::hip::gpioApp(*m_mainComm, true);
-    if (started.fail()) {
-        qCDebug(lcApps).noquote() << "Could not start GPIO app:" << statusText(started);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, started, QString());
-    }
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second, RequiredConfiguration::System, [this](kvo::hip::HipComm &comm) {
+        // Left pending: the first pass of the event loop writes the record once more.
+        checkStartCommand(kvo::hip::writeGpioConfig(comm, m_gpioConfig.peek()),
+                          "Could not write GPIO configuration:");
+        checkStartCommand(kvo::hip::gpioApp(comm, true), "Could not start GPIO app:");
+    });
 }
 
 void GpioApp::stopMeasurement()
 {
-    // Without an identified board there is nothing to stop; a lost connection is still reported.
-    const bool lost = m_mainLost || (m_mainComm && !m_mainComm->isOpen());
-    if (!lost && !kvo::model::BoardIdent::instance()->isSet()) {
-        m_mainComm.reset();
-        return;
-    }
-    stopOnMainConnection([](kvo::hip::HipComm &comm) { return kvo::hip::gpioApp(comm, false); });
+    stopOnMainConnection([](kvo::hip::HipComm &comm) { return kvo::hip::gpioApp(comm, false); },
+                         StopCondition::BoardIdentified);
 }
 
 bool GpioApp::handleUpdateRequests(bool &ackPending)

@@ -1,6 +1,5 @@
 #include "apps/HCE.h"
 
-#include "apps/HipAbortException.h"
 #include "apps/logging.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
@@ -43,25 +42,14 @@ bool HCE::setNdefMessage(const std::vector<uint8_t> &message)
 
 void HCE::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling);
-
-    const std::vector<uint8_t> message = m_ndefMessage.take().value_or(std::vector<uint8_t>());
-    kvo::hip::StatusCode status = kvo::hip::writeHceConfig(*m_mainComm, message);
-    if (status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not write HCE configuration:" << Qt::hex << status.code << QString(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
-                                QString());
-    }
-    status = kvo::hip::hce(*m_mainComm, true);
-    if (status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not start HCE Loop:" << QString(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
-                                QString());
-    }
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(
+        mainResult.second,
+        RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling,
+        [this](kvo::hip::HipComm &comm) {
+            const std::vector<uint8_t> message = m_ndefMessage.take().value_or(std::vector<uint8_t>());
+            checkStartCommand(kvo::hip::writeHceConfig(comm, message), "Could not write HCE configuration:");
+            checkStartCommand(kvo::hip::hce(comm, true), "Could not start HCE Loop:");
+        });
 }
 
 bool HCE::handleUpdateRequests(bool &ackPending)

@@ -3,7 +3,6 @@
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
 #include "apps/HipRFConfigurator.h"
-#include "apps/logging.h"
 #include "hip/HipCmdException.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
@@ -16,20 +15,6 @@
 #include <utility>
 
 namespace kvo::apps {
-
-namespace {
-
-// Sends the cached record of that type when there is one; a refusal ends the start.
-template <typename Record, typename Write> void sendRecord(Write write, const char *refusalText)
-{
-    const auto status = Cache::instance()->sendPending<Record>(write);
-    if (!status || status->success())
-        return;
-    qCDebug(lcApps).noquote() << refusalText << QString(*status);
-    throw HipAbortException(HipAbortStatus::InitializationFailed, *status, QString());
-}
-
-} // namespace
 
 HipApplication::HipApplication(kvo::hip::Mode mode, Handlers &&handlers)
     : HipMeasurement(Cache::instance()->get<std::pair<QString, QString>>(), mode, std::move(handlers))
@@ -52,17 +37,20 @@ void HipApplication::configureBoard(RequiredConfiguration required)
         if (status && status->fail())
             throw HipAbortException(HipAbortStatus::RfConfigFailed, *status, reason);
     }
+    // A record the cache does not hold was sent before and has not changed since.
     if (includes(required, RequiredConfiguration::System)) {
-        sendRecord<kvo::hip::SystemConfig>(
-            [&comm](const kvo::hip::SystemConfig &record) { return kvo::hip::writeSystemConfig(comm, record); },
-            "Could not write system configuration:");
+        if (const auto status = Cache::instance()->sendPending<kvo::hip::SystemConfig>(
+                [&comm](const kvo::hip::SystemConfig &record) {
+                    return kvo::hip::writeSystemConfig(comm, record);
+                }))
+            checkStartCommand(*status, "Could not write system configuration:");
     }
     if (includes(required, RequiredConfiguration::Polling)) {
-        sendRecord<kvo::hip::PollingConfiguration>(
-            [&comm](const kvo::hip::PollingConfiguration &record) {
-                return kvo::hip::writePollingConfig(comm, record);
-            },
-            "Could not write polling configuration:");
+        if (const auto status = Cache::instance()->sendPending<kvo::hip::PollingConfiguration>(
+                [&comm](const kvo::hip::PollingConfiguration &record) {
+                    return kvo::hip::writePollingConfig(comm, record);
+                }))
+            checkStartCommand(*status, "Could not write polling configuration:");
     }
 }
 

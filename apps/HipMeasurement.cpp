@@ -285,7 +285,11 @@ void HipMeasurement::runMeasurementLoop(const Comms &comms)
 {
     m_ackPending = false;
     HipAbortStatus result = HipAbortStatus::NoAbort;
-    while (!isInterruptionRequested() && !noteLostConnections(comms)) {
+    bool stopping = false;
+    // A stop seen before a pass begins makes that pass the last: its requests still go out, so
+    // what a view handed over just before Stop reaches the board before the stop command.
+    while (!stopping && result == HipAbortStatus::NoAbort && !noteLostConnections(comms)) {
+        stopping = isInterruptionRequested();
         const bool work = waitForWork(comms);
         const QMutexLocker pass(&m_mutex);
         if (work) {
@@ -297,12 +301,11 @@ void HipMeasurement::runMeasurementLoop(const Comms &comms)
                     break;
             }
         }
-        if (result == HipAbortStatus::NoAbort && !isInterruptionRequested() && !handleUpdateRequests(m_ackPending)) {
+        if (result == HipAbortStatus::NoAbort && !noteLostConnections(comms) &&
+            !handleUpdateRequests(m_ackPending)) {
             qCDebug(lcApps) << "Update request was not acknowledged in time";
             result = HipAbortStatus::CommunicationError;
         }
-        if (result != HipAbortStatus::NoAbort)
-            break;
     }
     // What failed because a device went away is the loss, which stopMeasurement() reports.
     if (result != HipAbortStatus::NoAbort && !noteLostConnections(comms))
@@ -366,12 +369,44 @@ void HipMeasurement::closePorts()
     kvo::model::BoardIdent::instance()->setBoardIdent(QString(), QString());
 }
 
-void HipMeasurement::stopOnMainConnection(const std::function<kvo::hip::StatusCode(kvo::hip::HipComm &)> &stop)
+void HipMeasurement::startOnMainConnection(const std::vector<kvo::hip::BoardData> &mainBoards,
+                                           RequiredConfiguration required, const StartCommands &start)
+{
+    initializeDevice(kvo::hip::DeviceType::Reader);
+    configureBoard(required);
+    if (start)
+        start(*m_mainComm);
+    updateBoardIdent(mainBoards, {});
+    emit measurementStarted();
+}
+
+void HipMeasurement::runOnMainConnection(const std::vector<kvo::hip::BoardData> &mainBoards,
+                                         RequiredConfiguration required, const StartCommands &start)
+{
+    startOnMainConnection(mainBoards, required, start);
+    // initializeDevice() has tied the connection's data to the worker's wake-up.
+    runMeasurementLoop({*m_mainComm});
+}
+
+void HipMeasurement::checkStartCommand(kvo::hip::StatusCode status, const char *refusalText)
+{
+    if (status.success())
+        return;
+    if (refusalText) {
+        qCDebug(lcApps).noquote()
+            << refusalText
+            << QStringLiteral("0x%1 %2").arg(status.code, 4, 16, QLatin1Char('0')).arg(QString(status));
+    }
+    throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());
+}
+
+void HipMeasurement::stopOnMainConnection(const StopCommand &stop, StopCondition condition)
 {
     // A command that failed on the loss can come back before the loss is announced.
     if (m_mainLost || (m_mainComm && !m_mainComm->isOpen())) {
         reportAbort(HipAbortStatus::ConnectionLost);
-    } else if (m_mainComm) {
+    } else if (m_mainComm && stop &&
+               (condition == StopCondition::Connected || kvo::model::BoardIdent::instance()->isSet())) {
         const kvo::hip::StatusCode status = stop(*m_mainComm);
         if (status.fail())
             reportAbort(HipAbortStatus::CriticalError, status);

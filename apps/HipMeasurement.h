@@ -38,9 +38,8 @@ namespace kvo::apps {
 // - its mode and its handlers map (event code -> handler of the event's payload, returning NoAbort
 //   to go on or the reason to stop); events without a handler are ignored, except 0xEE, which
 //   goes to processSystemStatusEvent();
-// - customRunner(): initializeDevice() (which already ties the connection's data to the worker's
-//   wake-up), configureBoard(), its own start command (a refusal throws HipAbortException),
-//   updateBoardIdent(), emit measurementStarted(), runMeasurementLoop();
+// - customRunner(): usually runOnMainConnection() with its own start commands, each checked with
+//   checkStartCommand();
 // - stopMeasurement(): usually stopOnMainConnection() with its stop command;
 // - handleUpdateRequests() when its view hands it requests while it runs. The request waits in a
 //   PendingRequest under the application's own update lock; the view's setter (GUI thread) sets
@@ -107,7 +106,8 @@ protected: // worker thread, unless said otherwise
     void updateBoardIdent(const std::vector<kvo::hip::BoardData> &mainBoards,
                           const std::vector<kvo::hip::BoardData> &secondBoards);
     // Reads and dispatches what the boards send and lets the application send its requests, until
-    // a stop request, a lost connection or a reason to stop, which it reports.
+    // a stop request, a lost connection or a reason to stop, which it reports. The pass that begins
+    // after a stop request is the last, so a request handed over before it still goes out.
     void runMeasurementLoop(const std::vector<std::reference_wrapper<kvo::hip::HipComm>> &comms);
     // Reads every frame already waiting on the connection.
     HipAbortStatus processDataForDevice(kvo::hip::HipComm &comm);
@@ -120,10 +120,29 @@ protected: // worker thread, unless said otherwise
     void reportAbort(const QString &text);
     void reportAbort(HipAbortStatus status, kvo::hip::StatusCode code = kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
                      const QString &detail = QString());
-    // The stop sequence most applications share: after a lost main connection it reports
-    // ConnectionLost and sends nothing; otherwise it sends stop on the main connection and reports
-    // CriticalError with the status when the board refuses. The main connection is closed after.
-    void stopOnMainConnection(const std::function<kvo::hip::StatusCode(kvo::hip::HipComm &)> &stop);
+    using StartCommands = std::function<void(kvo::hip::HipComm &)>;
+    using StopCommand = std::function<kvo::hip::StatusCode(kvo::hip::HipComm &)>;
+    // When stopOnMainConnection() sends the stop command: whenever the main connection is open, or
+    // only while a board identity is published (BoardIdent), so not after a start refused before
+    // any board was identified.
+    enum class StopCondition { Connected, BoardIdentified };
+
+    // The start most applications share, on the main board: opens its connection, sends the
+    // required records, runs start (the application's own start commands, when it has any),
+    // publishes the boards' identity and announces measurementStarted().
+    void startOnMainConnection(const std::vector<kvo::hip::BoardData> &mainBoards,
+                               RequiredConfiguration required, const StartCommands &start);
+    // startOnMainConnection(), then the event loop over the main connection until the run ends.
+    void runOnMainConnection(const std::vector<kvo::hip::BoardData> &mainBoards,
+                             RequiredConfiguration required, const StartCommands &start);
+    // For start commands: a refused one ends the start with InitializationFailed and the board's
+    // status, after the debug line "<refusalText> 0x<code> <status>" when a text is given.
+    static void checkStartCommand(kvo::hip::StatusCode status, const char *refusalText = nullptr);
+    // The stop sequence the applications share: after a lost main connection it reports
+    // ConnectionLost and sends nothing; otherwise it sends stop, if there is one and the condition
+    // holds, on the main connection and reports CriticalError with the status when the board
+    // refuses. The main connection is closed after.
+    void stopOnMainConnection(const StopCommand &stop, StopCondition condition = StopCondition::Connected);
     // For event handlers: whether a payload has the size its layout needs, minSize to maxSize
     // bytes. When not, warns "<corruptText> <size>"; the handler then returns CommunicationError.
     [[nodiscard]] static bool eventFits(const std::vector<uint8_t> &payload, std::size_t minSize,

@@ -18,7 +18,6 @@ constexpr uint8_t RF_CONFIG = 0xB0;
 enum SubCommand : uint8_t { QUERY = 0, START = 1, BLOCK = 2, END = 3 };
 // id, reply marker, status byte, CRC high, CRC low
 constexpr size_t QUERY_REPLY_SIZE = 5;
-constexpr uint8_t STATUS_BYTE_OK = 0x00;
 
 QString tr(const char *text)
 {
@@ -77,9 +76,9 @@ bool HipRFConfigurator::isRFConfigUpdateRequired()
 
     const std::vector<uint8_t> reply =
         m_comm.hipCommand({RF_CONFIG, 0x00, QUERY, 0x00}, static_cast<int>(COMMAND_TIMEOUT.count()), false);
-    // The CRC stands where a status code would; a refusal carries its error code there instead.
-    if (reply.size() != QUERY_REPLY_SIZE || reply[0] != RF_CONFIG ||
-        reply[1] != kvo::hip::HipComm::REPLY_MARKER || reply[2] != STATUS_BYTE_OK)
+    // The CRC stands where a status code would. The status byte is not looked at: boards mark
+    // success there with their own system (0x20 on a reader board).
+    if (reply.size() != QUERY_REPLY_SIZE || reply[0] != RF_CONFIG || reply[1] != kvo::hip::HipComm::REPLY_MARKER)
         return true;
     const uint16_t boardCrc = static_cast<uint16_t>(reply[3] << 8 | reply[4]);
     qCDebug(lcApps) << "RF config update expected CRC is" << crc << "actual CRC is" << boardCrc;

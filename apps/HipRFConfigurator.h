@@ -27,8 +27,8 @@ public:
     // GUI success when the board already holds the file; after an upload the status of its end
     // command; otherwise the status of the failure, with failureReason() saying what failed.
     [[nodiscard]] kvo::hip::StatusCode updateRFConfig();
-    // True unless the board reports, in a well-formed successful reply, the file's CRC. Also true
-    // when the file cannot be used, so that the update runs and reports why.
+    // True unless the board reports, in a well-formed reply of 5 bytes, the file's CRC, whatever
+    // its status byte. Also true when the file cannot be used, so that the update runs and reports why.
     [[nodiscard]] bool isRFConfigUpdateRequired();
     // Reads the whole file: byte 0 is its format version, crc the CRC-16 over all of it from 0xFFFF.
     // False for a file that cannot be read, is empty or holds more than MAX_FILE_SIZE bytes.

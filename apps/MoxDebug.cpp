@@ -2,7 +2,6 @@
 
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
-#include "model/BoardIdent.h"
 
 #include <QMetaType>
 
@@ -39,12 +38,9 @@ void MoxDebug::setRfOutput(kvo::model::RfTestWaveform waveform, uint16_t vddTx, 
 void MoxDebug::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult,
                             bool /*secondReady*/)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System);
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    dataAvailable(); // the first pass switches the output on without waiting for the board
-    runMeasurementLoop({*m_mainComm});
+    // No start command: the first pass switches the output on, without waiting for the board.
+    runOnMainConnection(mainResult.second, RequiredConfiguration::Rf | RequiredConfiguration::System,
+                        [this](kvo::hip::HipComm &) { dataAvailable(); });
 }
 
 bool MoxDebug::handleUpdateRequests(bool &ackPending)
@@ -60,14 +56,9 @@ bool MoxDebug::handleUpdateRequests(bool &ackPending)
 
 void MoxDebug::stopMeasurement()
 {
-    // Without an identified board there is nobody to switch off; a lost one is reported.
-    const bool lost = m_mainLost || (m_mainComm && !m_mainComm->isOpen());
-    if (!lost && !kvo::model::BoardIdent::instance()->isSet()) {
-        m_mainComm.reset();
-        return;
-    }
     stopOnMainConnection(
-        [](kvo::hip::HipComm &comm) { return kvo::hip::rfTestWave(comm, 0, IDLE_VDD_TX, IDLE_LEVEL, true); });
+        [](kvo::hip::HipComm &comm) { return kvo::hip::rfTestWave(comm, 0, IDLE_VDD_TX, IDLE_LEVEL, true); },
+        StopCondition::BoardIdentified);
 }
 
 } // namespace kvo::apps

@@ -1,6 +1,5 @@
 #include "apps/NDEFApp.h"
 
-#include "apps/HipAbortException.h"
 #include "apps/logging.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
@@ -74,22 +73,18 @@ void NDEFApp::cancelWriteTag()
 
 void NDEFApp::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System | RequiredConfiguration::Polling);
-    const kvo::hip::StatusCode status = kvo::hip::ndefApp(*m_mainComm, true);
-    if (status.fail()) {
-        qCDebug(lcApps).noquote() << "Could not start NDEF App:" << QString(status);
-        throw HipAbortException(HipAbortStatus::InitializationFailed, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
-                                QString());
-    }
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second,
+                        RequiredConfiguration::Rf | RequiredConfiguration::System |
+                            RequiredConfiguration::Polling,
+                        [](kvo::hip::HipComm &comm) {
+                            checkStartCommand(kvo::hip::ndefApp(comm, true), "Could not start NDEF App:");
+                        });
 }
 
 void NDEFApp::stopMeasurement()
 {
-    stopOnMainConnection([](kvo::hip::HipComm &comm) { return kvo::hip::ndefApp(comm, false); });
+    stopOnMainConnection([](kvo::hip::HipComm &comm) { return kvo::hip::ndefApp(comm, false); },
+                         StopCondition::BoardIdentified);
 }
 
 bool NDEFApp::handleUpdateRequests(bool &ackPending)

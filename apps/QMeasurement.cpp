@@ -1,6 +1,5 @@
 #include "apps/QMeasurement.h"
 
-#include "apps/HipAbortException.h"
 #include "hip/HipComm.h"
 #include "hip/HipCommands.h"
 
@@ -45,17 +44,12 @@ QMeasurement::~QMeasurement()
 
 void QMeasurement::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System);
-    emit rangeSet(START_FREQ_HZ, STOP_FREQ_HZ, STEP_FREQ_HZ);
-    const kvo::hip::StatusCode status =
-        kvo::hip::pollerQMeasurement(*m_mainComm, true, START_FREQ_HZ, STOP_FREQ_HZ, STEP_FREQ_HZ);
-    if (status.fail())
-        throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    // initializeDevice() has tied the connection's data to the worker's wake-up.
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second, RequiredConfiguration::Rf | RequiredConfiguration::System,
+                        [this](kvo::hip::HipComm &comm) {
+                            emit rangeSet(START_FREQ_HZ, STOP_FREQ_HZ, STEP_FREQ_HZ);
+                            checkStartCommand(kvo::hip::pollerQMeasurement(comm, true, START_FREQ_HZ,
+                                                                           STOP_FREQ_HZ, STEP_FREQ_HZ));
+                        });
 }
 
 void QMeasurement::stopMeasurement()

@@ -43,16 +43,11 @@ RssiMeasurement::~RssiMeasurement()
 void RssiMeasurement::customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult,
                                    bool /*secondReady*/)
 {
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System);
-    const kvo::hip::StatusCode status =
-        kvo::hip::switchingPointMeasurement(*m_mainComm, true, m_highPowerAmplitude, m_reducedPowerAmplitude);
-    if (status.fail())
-        throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
-    connect(m_mainComm.get(), &kvo::hip::SerialPort::dataAvailable, this, &HipMeasurement::dataAvailable);
-    runMeasurementLoop({*m_mainComm});
+    runOnMainConnection(mainResult.second, RequiredConfiguration::Rf | RequiredConfiguration::System,
+                        [this](kvo::hip::HipComm &comm) {
+                            checkStartCommand(kvo::hip::switchingPointMeasurement(
+                                comm, true, m_highPowerAmplitude, m_reducedPowerAmplitude));
+                        });
 }
 
 void RssiMeasurement::stopMeasurement()

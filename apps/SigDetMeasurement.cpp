@@ -48,10 +48,7 @@ void SigDetMeasurement::customRunner(const std::pair<QString, std::vector<kvo::h
         throw HipAbortException(HipAbortStatus::InitializationFailed,
                                 kvo::hip::StatusCode::gui(kvo::hip::GENERAL_ERROR), QString());
     }
-    initializeDevice(kvo::hip::DeviceType::Reader);
-    configureBoard(RequiredConfiguration::Rf);
-    updateBoardIdent(mainResult.second, {});
-    emit measurementStarted();
+    startOnMainConnection(mainResult.second, RequiredConfiguration::Rf, {});
 
     uint16_t value = 0;
     const kvo::hip::StatusCode status =
@@ -63,10 +60,8 @@ void SigDetMeasurement::customRunner(const std::pair<QString, std::vector<kvo::h
 
 void SigDetMeasurement::stopMeasurement()
 {
-    // A request that failed on the loss can come back before the loss is announced.
-    if (m_mainLost || (m_mainComm && !m_mainComm->isOpen()))
-        reportAbort(HipAbortStatus::ConnectionLost);
-    m_mainComm.reset();
+    // The measurement ends by itself: nothing to send.
+    stopOnMainConnection({});
 }
 
 } // namespace kvo::apps

@@ -1,5 +1,7 @@
 // Loading a project into the application model: the generic default project, as at every start,
-// and a project of tool version 1.2.4, which passes through every upgrade step on its way in.
+// a project of tool version 1.2.4, which passes through every upgrade step on its way in, and
+// hand-edited projects that repeat a key in every element of a long list (the sizes are the
+// program's arguments, one million by default), which the load warning reports.
 
 #include "BenchHarness.h"
 
@@ -7,6 +9,7 @@
 #include "model/databundle.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,6 +78,22 @@ QByteArray projectOf124(const QByteArray &generic)
     return QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson();
 }
 
+// A project with a list of count objects, each naming one key twice: count repeated paths, each
+// one of its own.
+QByteArray projectRepeating(const QByteArray &project, qsizetype count)
+{
+    QByteArray text = QJsonDocument::fromJson(project).toJson(QJsonDocument::Compact);
+    const QByteArray main = "{\"kvo-config\":{";
+    if (!text.startsWith(main))
+        return {};
+    QByteArray list = "\"HandEdited\":[";
+    list.reserve(list.size() + count * 14 + 2);
+    for (qsizetype i = 0; i < count; ++i)
+        list += i == 0 ? "{\"k\":0,\"k\":1}" : ",{\"k\":0,\"k\":1}";
+    list += "],";
+    return text.insert(main.size(), list);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -119,6 +138,34 @@ int main(int argc, char *argv[])
     if (failed) {
         std::fprintf(stderr, "a load failed while measured\n");
         return 1;
+    }
+
+    QList<qsizetype> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QByteArray(argv[i]).toLongLong());
+    if (counts.isEmpty())
+        counts.append(1000000);
+    const QString repeating = dir.filePath("repeating.vltmox");
+    for (const qsizetype count : std::as_const(counts)) {
+        QFile edited(repeating);
+        const QByteArray text = projectRepeating(content, count);
+        if (text.isEmpty() || !edited.open(QIODevice::WriteOnly) || edited.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(repeating));
+            return 1;
+        }
+        edited.close();
+        // Measured once: a scan that compares each path with all found before takes hours here.
+        QElapsedTimer timer;
+        timer.start();
+        errorText.clear();
+        const bool loaded = model.loadConfiguration(repeating, errorText, upgraded, QStringLiteral("MOX"), true);
+        std::printf("%-48s %9.3f ms  (%lld bytes)\n",
+                    qPrintable(QStringLiteral("project repeating %1 keys").arg(count)),
+                    double(timer.nsecsElapsed()) / 1e6, static_cast<long long>(text.size()));
+        if (!loaded || !errorText.contains(QLatin1String("same key more than once"))) {
+            std::fprintf(stderr, "the repeating project does not load as expected\n");
+            return 1;
+        }
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 function(kvo_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(KVO_SANITIZE)
+        # Line tables only (after the configuration's -g): the sanitizers' reports keep file and
+        # line, and the test build writes and links far less debug information.
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                 -fno-sanitize-recover=undefined)
+                                                 -fno-sanitize-recover=undefined $<$<CONFIG:Debug>:-g1>)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
     endif()
 endfunction()

@@ -121,12 +121,32 @@ private:
         return text + '/' + std::string(place.name);
     }
 
+    // A rule that refuses a setting's value names the setting, so that the user can find it.
     void visit(const json &setting, const json &rules, const Place &place, int depth) const
     {
-        if (setting.is_structured())
+        if (setting.is_structured()) {
             pairChildren(setting, rules, place, depth + 1);
-        else
+            return;
+        }
+        try {
             m_dispatcher.process(setting, rules, m_registers);
+        } catch (const RegisterModelException &e) {
+            throw RegisterModelException(refusal(e, setting, place));
+        } catch (const RuleProcessorException &e) {
+            throw RuleProcessorException(refusal(e, setting, place));
+        } catch (const json::exception &e) {
+            throw RuleProcessorException(refusal(e, setting, place));
+        }
+    }
+
+    // The reason, then where the setting is and its value (a long text cut short).
+    static std::string refusal(const std::exception &e, const json &setting, const Place &place)
+    {
+        constexpr size_t shownValue = 64;
+        std::string value = setting.dump();
+        if (value.size() > shownValue)
+            value = value.substr(0, shownValue) + "...";
+        return std::string(e.what()) + ": " + pointerTo(place) + " = " + value;
     }
 
     void pairChildren(const json &config, const json &rules, const Place &place, int depth) const

@@ -1,6 +1,7 @@
 #include "model/AppConfigDebug.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/jsonvalues.h"
 #include "model/settingsutils.h"
 #include "model/utils.h"
@@ -13,13 +14,13 @@ AppConfigDebug::AppConfigDebug(QObject *parent)
 }
 
 // A value that does not parse, an amplitude above 255 included, leaves its field as it is.
-void readAppConfigDebug(const QJsonObject &content, KvoConfig &config)
+void readAppConfigDebug(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     AppConfigDebug *setting = config.appConfigDebug();
     if (const auto amplitude = readByteQuantity(content, QLatin1StringView("Amplitude"), percentUnit))
         setSetting(setting, setting->amplitude, *amplitude);
     if (const auto voltage = readIntQuantity(content, QLatin1StringView("Voltage"), milliVoltsUnit))
-        setSetting(setting, setting->voltage, static_cast<uint16_t>(*voltage & 0xFFFF));
+        setSetting(setting, setting->voltage, lowBits<uint16_t>(*voltage, notes, QStringLiteral("Voltage")));
 }
 
 void writeAppConfigDebug(const KvoConfig &config, QJsonObject &content)

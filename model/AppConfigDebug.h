@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The initial amplitude and supply voltage of the debug view's RF test. Fields change through
 // setSetting().
@@ -26,7 +27,7 @@ signals:
 };
 
 // The steps of the section "AppConfigWLCDebug" (content: the section's object).
-void readAppConfigDebug(const QJsonObject &content, KvoConfig &config);
+void readAppConfigDebug(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigDebug(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

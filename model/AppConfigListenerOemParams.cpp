@@ -75,7 +75,7 @@ AppConfigListenerOemParams::AppConfigListenerOemParams(QObject *parent)
 }
 
 // A missing key or text that is no base-16 number reads as 0, and is stored as such.
-void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config)
+void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     readFieldKeys(config.appConfigListenerOemParams(), LISTENER_OEM_KEYS, content,
                   []<typename T>(const QJsonObject &object, QLatin1StringView key) {

@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The OEM parameters of the wireless-charging listener (the device being charged). This line has
 // no editor for them; they are kept so that a project passes through without losing them. Fields
@@ -73,7 +74,7 @@ signals:
 
 // The steps of the section "AppConfigListenerOemParams" (content: the section's object). Every
 // value is base-16 text.
-void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config);
+void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigListenerOemParams(const KvoConfig &config, QJsonObject &content);
 
 // The writing step of the section "ListenerSettings": an empty charge-load sequence. This line

@@ -1,6 +1,7 @@
 #include "model/AppConfigPollerParams.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/fieldkeys.h"
 
 #include <QJsonValue>
@@ -36,18 +37,6 @@ const std::array<PollerKey, 16> POLLER_KEYS{{
     {"WptPostPwrThreshold", &Setting::wptPostPwrThreshold},
 }};
 
-// Flags take any truthy value (true, a number other than 0); integers must be whole JSON numbers
-// within 32 bits, else 0, and keep as many low bits as their field has.
-const auto fieldValue = []<typename T>(const QJsonObject &content, QLatin1StringView key) -> T {
-    const QJsonValue value = content.value(key);
-    if constexpr (std::is_same_v<T, bool>)
-        return value.toVariant().toBool();
-    else if constexpr (std::is_same_v<T, double>)
-        return value.toDouble(0.0);
-    else
-        return static_cast<T>(value.toInt(0));
-};
-
 // Flags as the numbers 0 and 1.
 const auto fileValue = [](auto value) {
     if constexpr (std::is_same_v<decltype(value), bool>)
@@ -63,10 +52,21 @@ AppConfigPollerParams::AppConfigPollerParams(QObject *parent)
 {
 }
 
-void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config)
+void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     Setting *setting = config.appConfigPollerParams();
-    readFieldKeys(setting, POLLER_KEYS, content, fieldValue);
+    // Flags take any truthy value (true, a number other than 0); integers must be whole JSON
+    // numbers within 32 bits, else 0, and keep as many low bits as their field has.
+    readFieldKeys(setting, POLLER_KEYS, content,
+                  [&notes]<typename T>(const QJsonObject &object, QLatin1StringView key) -> T {
+                      const QJsonValue value = object.value(key);
+                      if constexpr (std::is_same_v<T, bool>)
+                          return value.toVariant().toBool();
+                      else if constexpr (std::is_same_v<T, double>)
+                          return value.toDouble(0.0);
+                      else
+                          return lowBits<T>(value.toInt(0), notes, key);
+                  });
 }
 
 void writeAppConfigPollerParams(const KvoConfig &config, QJsonObject &content)

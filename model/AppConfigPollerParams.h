@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // Parameters of the wireless-charging poller. This line has no editor for them; they are kept so
 // that a project passes through without losing them. Fields change through setSetting().
@@ -41,7 +42,7 @@ signals:
 };
 
 // The steps of the section "AppConfigPollerParams" (content: the section's object).
-void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config);
+void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigPollerParams(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

@@ -1,6 +1,7 @@
 #include "model/AppConfigPollingSetting.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/fieldkeys.h"
 #include "model/settingsutils.h"
 
@@ -56,15 +57,6 @@ const std::array<PollingKey, 32> POLLING_KEYS{{
 
 const QLatin1StringView POLL_MODE("PollMode");
 
-// Booleans and numbers are JSON ones; any other type reads as false or 0, and an 8-bit field
-// keeps the low 8 bits of the number.
-const auto fieldValue = []<typename T>(const QJsonObject &content, QLatin1StringView key) -> T {
-    if constexpr (std::is_same_v<T, bool>)
-        return content.value(key).toBool(false);
-    else
-        return static_cast<T>(content.value(key).toInt(0));
-};
-
 QString pollModeName(PollMode mode)
 {
     const auto entry = std::ranges::find(pollModeValues, mode, &QPair<PollMode, QString>::first);
@@ -78,10 +70,18 @@ AppConfigPollingSetting::AppConfigPollingSetting(QObject *parent)
 {
 }
 
-void readAppConfigPolling(const QJsonObject &content, KvoConfig &config)
+void readAppConfigPolling(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     Setting *setting = config.appConfigPolling();
-    readFieldKeys(setting, POLLING_KEYS, content, fieldValue);
+    // Booleans and numbers are JSON ones; any other type reads as false or 0, and an 8-bit field
+    // keeps the low 8 bits of the number.
+    readFieldKeys(setting, POLLING_KEYS, content,
+                  [&notes]<typename T>(const QJsonObject &object, QLatin1StringView key) -> T {
+                      if constexpr (std::is_same_v<T, bool>)
+                          return object.value(key).toBool(false);
+                      else
+                          return lowBits<T>(object.value(key).toInt(0), notes, key);
+                  });
     // A missing key or a name outside the table leaves the mode as it is.
     if (content.contains(POLL_MODE)) {
         const QString name = content.value(POLL_MODE).toString();

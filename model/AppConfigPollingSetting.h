@@ -10,6 +10,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The discovery loop of the reader applications: what is polled and how often, what is offered
 // in listen mode, the idle time with its wake-up sources, the protocol options and the poll mode.
@@ -68,7 +69,7 @@ signals:
 };
 
 // The steps of the section "AppConfigPolling" (content: the section's object).
-void readAppConfigPolling(const QJsonObject &content, KvoConfig &config);
+void readAppConfigPolling(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigPolling(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

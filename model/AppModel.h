@@ -36,9 +36,9 @@ public:
     bool updatedByUi() const;
 
     // Reads a project file into a new configuration and makes it the current one, marked updated
-    // exactly when the file was upgraded. errorText receives the reasons of a failure, or
-    // warnings for the user after a success. A failed load leaves the current configuration and
-    // its values as they were.
+    // exactly when reading changed the file: an upgrade, or values out of range. errorText
+    // receives the reasons of a failure, or warnings for the user after a success. A failed load
+    // leaves the current configuration and its values as they were.
     [[nodiscard]] bool loadConfiguration(const QString &path, QString &errorText, bool &upgraded,
                                          const QString &diversity, bool checkVersion);
 

@@ -1,6 +1,7 @@
 #include "model/CardModeSetting.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/jsonvalues.h"
 #include "model/settingsutils.h"
 #include "model/utils.h"
@@ -15,9 +16,11 @@ int32_t decimal(const QJsonObject &content, const char *key)
     return readIntQuantity(content, QLatin1StringView(key)).value_or(0);
 }
 
-double amplitude(const QJsonObject &content, const char *key)
+// Held to 0 to 100 %.
+double amplitude(const QJsonObject &content, const char *key, ReadNotes &notes)
 {
-    return readDoubleQuantity(content, QLatin1StringView(key), percentUnit).value_or(0.0);
+    const double percent = readDoubleQuantity(content, QLatin1StringView(key), percentUnit).value_or(0.0);
+    return heldPercent(percent, notes, QString::fromLatin1(key));
 }
 
 } // namespace
@@ -39,15 +42,16 @@ void CardModeSetting::onAmplitudeChanged()
 }
 
 // Every key is read: a missing one gives 0 or false, not the constructor's default.
-void readCardModeSettings(const QJsonObject &content, KvoConfig &config)
+void readCardModeSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     CardModeSetting *setting = config.cardModeSetting();
-    setting->modAmpRp()->setValue(amplitude(content, "CwModRp"));
-    setting->modAmpHp()->setValue(amplitude(content, "CwModHp"));
+    setting->modAmpRp()->setValue(amplitude(content, "CwModRp", notes));
+    setting->modAmpHp()->setValue(amplitude(content, "CwModHp", notes));
     setSetting(setting, setting->gainIdx, decimal(content, "GainIdx"));
     setSetting(setting, setting->deQEnabled, content.value(QLatin1StringView("DeQEnabled")).toBool(false));
     setSetting(setting, setting->fdThreshold,
-               static_cast<uint16_t>(decimal(content, "FdThreshold") & 0xFFFF));
+               heldTo<uint16_t>(decimal(content, "FdThreshold"), 0, CardModeSetting::FD_THRESHOLD_MAX, notes,
+                                QStringLiteral("FdThreshold")));
     setSetting(setting, setting->frameDelayTime, decimal(content, "FrameDelayTime"));
     setSetting(setting, setting->almPowerAverage, decimal(content, "ALM_PowerAverage"));
     setSetting(setting, setting->almPowerThreshold, decimal(content, "ALM_PowerThreshold"));

@@ -10,6 +10,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // What the chip does while it acts as a card: load-modulation amplitudes, field detection, frame
 // delay, receiver gain, detuning and active load modulation. Fields change through setSetting(),
@@ -20,6 +21,10 @@ class CardModeSetting : public QObject
     Q_OBJECT
 public:
     explicit CardModeSetting(QObject *parent);
+
+    // The largest RF field detection threshold the card-mode page offers; a project file's larger
+    // one is held to it when read, so that what the page shows is what is saved and converted.
+    static constexpr uint16_t FD_THRESHOLD_MAX = 32767;
 
     // Load-modulation amplitudes in percent, at reduced and at high power.
     SettableEntity *modAmpRp() { return &m_modAmpRp; }
@@ -51,7 +56,7 @@ private:
 };
 
 // The steps of the section "CardMode_settings" (content: element 0 of its array).
-void readCardModeSettings(const QJsonObject &content, KvoConfig &config);
+void readCardModeSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeCardModeSettings(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

@@ -42,7 +42,7 @@ EmvCoSettingsParam::EmvCoSettingsParam(QObject *parent)
 {
 }
 
-void readEmvCoSettings(const QJsonObject &content, KvoConfig &config)
+void readEmvCoSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     EmvCoSettingsParam *setting = config.emvCoSettingsParams();
     if (const auto maxLines = readIntQuantity(content, QLatin1StringView("maxLines")))

@@ -10,6 +10,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The EMVCo view's continuous command.
 enum class QuickCommands : uint8_t { Loopback = 0, Carrier = 1, TransacA = 2, TransacB = 3 };
@@ -41,7 +42,7 @@ signals:
 };
 
 // The steps of the section "EmvCo_settings" (content: element 0 of its array).
-void readEmvCoSettings(const QJsonObject &content, KvoConfig &config);
+void readEmvCoSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeEmvCoSettings(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

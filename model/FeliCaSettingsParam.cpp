@@ -1,6 +1,7 @@
 #include "model/FeliCaSettingsParam.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/jsonvalues.h"
 #include "model/settingsutils.h"
 #include "model/utils.h"
@@ -9,13 +10,14 @@ namespace kvo::model {
 
 namespace {
 
-// The numbers are texts: one that does not parse as a 32-bit number leaves its field as it is.
+// The numbers are texts: one that does not parse as a 32-bit number leaves its field as it is. An
+// 8-bit field keeps the low 8 bits.
 template <typename T>
 void setNumber(FeliCaSettingsParam *setting, T &field, const QJsonObject &content, const char *key,
-               const QString &unit = {})
+               ReadNotes &notes, const QString &unit = {})
 {
     if (const auto number = readIntQuantity(content, QLatin1StringView(key), unit))
-        setSetting(setting, field, static_cast<T>(*number)); // an 8-bit field keeps the low 8 bits
+        setSetting(setting, field, lowBits<T>(*number, notes, QString::fromLatin1(key)));
 }
 
 } // namespace
@@ -25,17 +27,17 @@ FeliCaSettingsParam::FeliCaSettingsParam(QObject *parent)
 {
 }
 
-void readFelicaSettings(const QJsonObject &content, KvoConfig &config)
+void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     FeliCaSettingsParam *setting = config.felicaSettingsParams();
-    setNumber(setting, setting->digitalTestType, content, "digitalTestType");
-    setNumber(setting, setting->testType, content, "testType");
+    setNumber(setting, setting->digitalTestType, content, "digitalTestType", notes);
+    setNumber(setting, setting->testType, content, "testType", notes);
     setSetting(setting, setting->bitrate424, content.value(QLatin1StringView("bitrate424")).toBool(false));
-    setNumber(setting, setting->timeout, content, "timeout", millisecondsUnit);
-    setNumber(setting, setting->onGuardTime, content, "onGuardTime", millisecondsUnit);
-    setNumber(setting, setting->offGuardTime, content, "offGuardTime", millisecondsUnit);
-    setNumber(setting, setting->testCount, content, "testCount");
-    setNumber(setting, setting->maxLines, content, "maxLines");
+    setNumber(setting, setting->timeout, content, "timeout", notes, millisecondsUnit);
+    setNumber(setting, setting->onGuardTime, content, "onGuardTime", notes, millisecondsUnit);
+    setNumber(setting, setting->offGuardTime, content, "offGuardTime", notes, millisecondsUnit);
+    setNumber(setting, setting->testCount, content, "testCount", notes);
+    setNumber(setting, setting->maxLines, content, "maxLines", notes);
     setSetting(setting, setting->autoScroll, content.value(QLatin1StringView("autoScroll")).toBool(false));
     // A missing list empties the view's list.
     setSetting(setting, setting->genericCommands,

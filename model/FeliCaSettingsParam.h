@@ -9,6 +9,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The FeliCa device test: which test, bit rate, counts, timing and the generic test's frames.
 // Fields change through setSetting().
@@ -35,7 +36,7 @@ signals:
 };
 
 // The steps of the section "FeliCa_settings" (content: element 0 of its array).
-void readFelicaSettings(const QJsonObject &content, KvoConfig &config);
+void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeFelicaSettings(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

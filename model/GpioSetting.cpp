@@ -40,7 +40,7 @@ int GpioSetting::getFlagByte() const
 
 // Unlike "System", a key missing from a pin object gives its default: a pin object always
 // describes the whole pin.
-void readGpioSettings(const QJsonObject &content, KvoConfig &config)
+void readGpioSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     const QJsonObject gpio = content.value(GPIO).toObject();
     if (gpio.isEmpty())

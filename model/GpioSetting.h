@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // One of the eight GPIO pins of the evaluation board. Pins 4, 6, 7 and 8 also have a pull-up,
 // a glitch filter and a drive strength.
@@ -39,7 +40,7 @@ signals:
 };
 
 // The step of "Gpio" in the section "AppConfig": one object per pin, under its number.
-void readGpioSettings(const QJsonObject &content, KvoConfig &config);
+void readGpioSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeGpioSettings(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

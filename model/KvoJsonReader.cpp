@@ -3,6 +3,7 @@
 #include "conv/SupportedVersions_kvo7xxX.h"
 #include "model/KvoJsonUpgraders.h"
 #include "model/ProjectSections.h"
+#include "model/ReadNotes.h"
 #include "model/logging.h"
 #include "model/version.h"
 
@@ -59,7 +60,7 @@ std::optional<QJsonObject> sectionContent(const QJsonObject &main, const Section
 }
 
 // Runs the reading steps of every section of the stage that this build has steps for.
-void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config,
+void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config, ReadNotes &notes,
                   const std::function<void(const char *)> &report)
 {
     for (const SectionLayout &layout : sectionLayouts()) {
@@ -69,9 +70,11 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
         if (steps.empty())
             continue;
         if (const auto content = sectionContent(main, layout, report)) {
+            const QString path = QStringLiteral("/kvo-config/") + layout.key;
+            notes.setSection(layout.shape == SectionShape::ArrayOfOne ? path + QStringLiteral("/0") : path);
             for (const SectionStep &step : steps) {
                 if (step.read)
-                    step.read(*content, config);
+                    step.read(*content, config, notes);
             }
         }
     }
@@ -90,6 +93,7 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
                                                    bool checkVersion)
 {
     m_config = std::make_unique<KvoConfig>();
+    m_notes = ReadNotes();
     upgraded = false;
 
     if (!document.isObject()) {
@@ -121,6 +125,10 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
     if (!readJsonSupportVersion(main, errorText, checkVersion))
         return nullptr;
     readWLCSpecificSettings(main);
+    if (!m_notes.lines().isEmpty()) {
+        errorText += QObject::tr("These values are out of range and were changed:\n%1\n")
+                         .arg(m_notes.lines().join(QLatin1Char('\n')));
+    }
     return std::move(m_config);
 }
 
@@ -206,7 +214,7 @@ bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &err
 
 void KvoJsonReader::readSettingsSections(const QJsonObject &main, QString &errorText) const
 {
-    readSections(main, SectionStage::Settings, *m_config,
+    readSections(main, SectionStage::Settings, *m_config, m_notes,
                  [&errorText](const char *text) { errorText += QObject::tr(text); });
 }
 
@@ -214,7 +222,7 @@ void KvoJsonReader::readSettingsSections(const QJsonObject &main, QString &error
 void KvoJsonReader::readWLCSpecificSettings(const QJsonObject &main) const
 {
     const char *signature = Q_FUNC_INFO;
-    readSections(main, SectionStage::WirelessCharging, *m_config,
+    readSections(main, SectionStage::WirelessCharging, *m_config, m_notes,
                  [signature](const char *text) { qCWarning(lcModel).noquote() << signature << text; });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,9 @@ public:
     // expectedDiversity: the build's line name; when empty the line is not checked. checkVersion
     // false skips the product, tool version, upgrade and format number checks (built-in
     // defaults). upgraded tells whether an upgrade step changed the file's tool version. The
-    // result has no parent and was marked updated by the reading itself.
+    // result has no parent and was marked updated by the reading itself. Values that the
+    // configuration cannot keep as the file holds them are listed in errorText and in
+    // changedValues().
     [[nodiscard]] std::unique_ptr<KvoConfig> readJson(const QJsonDocument &document, QString &errorText,
                                                       const QString &expectedDiversity, bool &upgraded,
                                                       bool checkVersion);
@@ -44,12 +47,16 @@ public:
     [[nodiscard]] bool readJsonSupportVersion(const QJsonObject &main, QString &errorText,
                                               bool checkVersion) const;
 
+    // The values the last readJson() changed, one line each.
+    const QStringList &changedValues() const { return m_notes.lines(); }
+
 private:
     void readSettingsSections(const QJsonObject &main, QString &errorText) const;
     void readWLCSpecificSettings(const QJsonObject &main) const;
 
     // The configuration being read; a failed read keeps it until the next call.
     std::unique_ptr<KvoConfig> m_config;
+    mutable ReadNotes m_notes; // of the configuration being read
 };
 
 } // namespace kvo::model

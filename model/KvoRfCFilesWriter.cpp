@@ -43,14 +43,20 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
             return false;
         }
         std::string bytes;
+        QString latestMessage; // of a failed conversion: why it failed
         const conv::Status status = inputs.convert(
             output.format, metaData,
-            [](const std::string &message) { qCWarning(lcModel).noquote() << QString::fromStdString(message); },
+            [&latestMessage](const std::string &message) {
+                latestMessage = QString::fromStdString(message);
+                qCWarning(lcModel).noquote() << latestMessage;
+            },
             bytes);
         const auto size = static_cast<qint64>(bytes.size());
         if (status != conv::Status::Ok || file->write(bytes.data(), size) != size) {
             errorText = QObject::tr("Export failed for: %1").arg(path);
             qCWarning(lcModel).noquote() << errorText;
+            if (status != conv::Status::Ok && !latestMessage.isEmpty())
+                errorText += QLatin1Char('\n') + latestMessage;
             return false;
         }
         files.push_back(std::move(file));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonDocument>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -15,13 +17,21 @@ class ProjectFile
 public:
     // Larger files are refused rather than read into memory.
     static constexpr int64_t MAX_FILE_SIZE = 16 * 1024 * 1024;
+    // The load warning names this many of the paths a file repeats, then says how many more.
+    static constexpr qsizetype NAMED_PATHS = 10;
 
     // Reads, checks and upgrades the file (see KvoJsonReader::readJson). On success the new
-    // configuration is marked updated exactly when the file was upgraded; errorText may still
-    // hold warnings for the user. On failure the result is null and errorText says why.
+    // configuration is marked updated exactly when the file was upgraded or holds values that
+    // it could not keep; errorText may still hold warnings for the user. On failure the result
+    // is null and errorText says why.
     [[nodiscard]] static std::unique_ptr<KvoConfig> load(const QString &path, QString &errorText,
                                                          const QString &expectedDiversity, bool &upgraded,
                                                          bool checkVersion);
+
+    // The values in which two documents of the project-file form differ, one line each in the
+    // words of the load warning, in the order of the document. Values one document lacks count
+    // as changed.
+    [[nodiscard]] static QStringList changedValues(const QJsonDocument &before, const QJsonDocument &after);
 
     // Writes config as indented JSON and clears its updated flag. Until the write has
     // completed the previous file stays as it was; on failure updated stays set and errorText,

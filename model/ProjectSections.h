@@ -8,11 +8,13 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // A reading step gets the content of its section in a file: the section's object, or element 0
-// of an array section, and only when that is not empty. A writing step adds its members to the
-// content that the writer builds for the section.
-using SectionReadStep = void (*)(const QJsonObject &content, KvoConfig &config);
+// of an array section, and only when that is not empty; it notes each value it does not keep as
+// the file holds it. A writing step adds its members to the content that the writer builds for
+// the section.
+using SectionReadStep = void (*)(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 using SectionWriteStep = void (*)(const KvoConfig &config, QJsonObject &content);
 
 struct SectionStep

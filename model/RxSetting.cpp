@@ -36,7 +36,7 @@ RxSetting::RxSetting(QObject *parent)
 {
 }
 
-void readRxSettings(const QJsonObject &content, KvoConfig &config)
+void readRxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
         const QJsonObject object = content.value(QLatin1StringView(it.value())).toObject();

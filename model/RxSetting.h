@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // The receiver settings of one NFC type. The values come from the project file; before one is
 // read they are 0.
@@ -29,7 +30,7 @@ signals:
 
 // The steps of the section "RX_settings" (content: element 0 of its array): one object per NFC
 // type, under the type's name.
-void readRxSettings(const QJsonObject &content, KvoConfig &config);
+void readRxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeRxSettings(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

@@ -1,6 +1,7 @@
 #include "model/SystemConfig.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/settingsutils.h"
 
 #include <QLatin1StringView>
@@ -42,14 +43,15 @@ SystemConfig::SystemConfig(QObject *parent)
 {
 }
 
-void readSystemConfig(const QJsonObject &content, KvoConfig &config)
+void readSystemConfig(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     const QJsonObject system = content.value(SYSTEM).toObject();
     if (system.isEmpty())
         return;
     SystemConfig *settings = config.systemConfig();
-    readPresent(settings, settings->vddtxVoltage, system, VDDTX_VOLTAGE,
-                [](const QJsonValue &value) { return static_cast<uint16_t>(wholeNumber(value) & 0xFFFF); });
+    readPresent(settings, settings->vddtxVoltage, system, VDDTX_VOLTAGE, [&notes](const QJsonValue &value) {
+        return lowBits<uint16_t>(wholeNumber(value), notes, QString(SYSTEM) + QLatin1Char('/') + VDDTX_VOLTAGE);
+    });
     readPresent(settings, settings->spiClockFrequency, system, SPI_CLOCK_FREQUENCY, wholeNumber);
     readPresent(settings, settings->shutdownTemp, system, SHUTDOWN_TEMP, wholeNumber);
     readPresent(settings, settings->shutdownTempEnabled, system, SHUTDOWN_TEMP_ENABLED, flag);

@@ -8,6 +8,7 @@
 namespace kvo::model {
 
 class KvoConfig;
+class ReadNotes;
 
 // Board-level system settings of the reader chip, sent to the board as its system configuration.
 class SystemConfig : public QObject
@@ -30,7 +31,7 @@ signals:
 
 // The step of "System" in the section "AppConfig"; unlike most of the project file its values
 // are JSON numbers and booleans.
-void readSystemConfig(const QJsonObject &content, KvoConfig &config);
+void readSystemConfig(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeSystemConfig(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

@@ -1,6 +1,7 @@
 #include "model/TxSettingsSection.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/TxPowerSettings.h"
 #include "model/TxSettingLpcd.h"
 #include "model/TxSettingWaveform.h"
@@ -78,10 +79,12 @@ uint32_t lenientUnsigned(const QJsonObject &object, QLatin1StringView key)
     return textOf(object, key).toUInt(nullptr, 10);
 }
 
-void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEntity *entity)
+// Amplitudes are held to 0 to 100 %; path: the object's path in the section, "/"-terminated.
+void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEntity *entity, ReadNotes &notes,
+                   const QString &path)
 {
     if (const auto percent = readDoubleQuantity(object, key, percentUnit))
-        entity->setValue(*percent);
+        entity->setValue(heldPercent(*percent, notes, path + key));
 }
 
 // The number of leading steps in use: those before the first that is off.
@@ -104,17 +107,20 @@ int32_t stepPercent(double value)
     return static_cast<int32_t>(std::trunc(value));
 }
 
-void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection)
+void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection, ReadNotes &notes,
+                  const QString &path)
 {
-    readAmplitude(object, CW_MOD, &collection->cwMod);
+    readAmplitude(object, CW_MOD, &collection->cwMod, notes, path);
     const QJsonObject shaping = object.value(WAVESHAPING).toObject();
     if (shaping.isEmpty())
         return;
     const uint32_t fallingCount = lenientUnsigned(shaping, WAVE_COUNT_FALLING);
     const uint32_t risingCount = lenientUnsigned(shaping, WAVE_COUNT_RISING);
-    const auto readStep = [&shaping](const QByteArray &key, SettableEntity &step) {
-        if (const auto percent = readIntQuantity(shaping, QLatin1StringView(key), percentUnit))
-            step.setValue(double(*percent));
+    const auto readStep = [&](const QByteArray &key, SettableEntity &step) {
+        if (const auto percent = readIntQuantity(shaping, QLatin1StringView(key), percentUnit)) {
+            step.setValue(heldPercent(double(*percent), notes,
+                                      path + WAVESHAPING + QLatin1Char('/') + QLatin1StringView(key)));
+        }
     };
     for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
         if (i <= fallingCount)
@@ -143,20 +149,24 @@ QJsonObject waveKeys(const WaveAmplitudeCollection *collection)
 }
 
 // The per-type objects of a transmitter settings object; a "MillerWidth" is taken from either.
-void readTxModAmp(const QJsonObject &setting, bool highPower, KvoConfig &config)
+void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool highPower, KvoConfig &config,
+                  ReadNotes &notes)
 {
     TxPowerSettings *power = config.txPowerSettings();
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
         const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
         if (object.isEmpty())
             continue;
-        if (object.contains(MILLER_WIDTH))
-            power->setMillerWidth(it.key(), static_cast<uint8_t>(lenientUnsigned(object, MILLER_WIDTH) & 0xFF));
-        readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower));
+        const QString path = QString(settingKey) + QLatin1Char('/') + QLatin1StringView(it.value()) + QLatin1Char('/');
+        if (object.contains(MILLER_WIDTH)) {
+            power->setMillerWidth(it.key(),
+                                  lowBits<uint8_t>(lenientUnsigned(object, MILLER_WIDTH), notes, path + MILLER_WIDTH));
+        }
+        readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower), notes, path);
     }
 }
 
-void readTxPowerSettings(const QJsonObject &setting, KvoConfig &config)
+void readTxPowerSettings(const QJsonObject &setting, KvoConfig &config, ReadNotes &notes)
 {
     TxPowerSettings *power = config.txPowerSettings();
     setSetting(power, power->singleEnded, setting.value(SINGLE_ENDED).toBool(false));
@@ -174,44 +184,49 @@ void readTxPowerSettings(const QJsonObject &setting, KvoConfig &config)
             }
         }
     }
-    readAmplitude(setting, AMPLITUDE_HP, config.waveAmplitudes()->cwHp());
-    readAmplitude(setting, AMPLITUDE_RP, config.waveAmplitudes()->cwRp());
-    readTxModAmp(setting, true, config);
+    const QString path = QString(SETTING1) + QLatin1Char('/');
+    readAmplitude(setting, AMPLITUDE_HP, config.waveAmplitudes()->cwHp(), notes, path);
+    readAmplitude(setting, AMPLITUDE_RP, config.waveAmplitudes()->cwRp(), notes, path);
+    readTxModAmp(setting, SETTING1, true, config, notes);
 }
 
-void readTxBackoff(const QJsonObject &setting, KvoConfig &config)
+void readTxBackoff(const QJsonObject &setting, KvoConfig &config, ReadNotes &notes)
 {
     TxPowerSettings *power = config.txPowerSettings();
     if (const auto upper = readIntQuantity(setting, DPC_UPPER_THRESHOLD))
         setSetting(power, power->txDpcUpperThreshold, *upper);
     if (const auto lower = readIntQuantity(setting, DPC_LOWER_THRESHOLD))
         setSetting(power, power->txDpcLowerThreshold, *lower);
-    readTxModAmp(setting, false, config);
+    readTxModAmp(setting, SETTING2, false, config, notes);
 }
 
 // The 8-bit numbers keep the low 8 bits of what the file holds: "200" is the signed byte -56.
-void readTxLpcd(const QJsonObject &lpcd, KvoConfig &config)
+void readTxLpcd(const QJsonObject &lpcd, KvoConfig &config, ReadNotes &notes)
 {
     TxSettingLpcd *settings = config.txLpcd();
-    readAmplitude(lpcd, AMPLITUDE, config.waveAmplitudes()->cwLpcd());
-    setSetting(settings, settings->settlingTime, static_cast<uint8_t>(lenientInt(lpcd, SETTLING_TIME) & 0xFF));
-    setSetting(settings, settings->gainCalibrationThreshold,
-               static_cast<int8_t>(lenientInt(lpcd, GAIN_CALIBRATION_THRESHOLD) & 0xFF));
-    setSetting(settings, settings->ldoSettling, static_cast<uint8_t>(lenientInt(lpcd, LDO_SETTLING) & 0xFF));
-    settings->lpcdThreshold()->setValue(double(lenientInt(lpcd, THRESHOLD) & 0xFF));
+    const auto byte = [&lpcd, &notes]<typename T>(QLatin1StringView key) {
+        return lowBits<T>(lenientInt(lpcd, key), notes, QStringList{LPCD, key}.join(QLatin1Char('/')));
+    };
+    readAmplitude(lpcd, AMPLITUDE, config.waveAmplitudes()->cwLpcd(), notes, QString(LPCD) + QLatin1Char('/'));
+    setSetting(settings, settings->settlingTime, byte.operator()<uint8_t>(SETTLING_TIME));
+    setSetting(settings, settings->gainCalibrationThreshold, byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
+    setSetting(settings, settings->ldoSettling, byte.operator()<uint8_t>(LDO_SETTLING));
+    settings->lpcdThreshold()->setValue(double(byte.operator()<uint8_t>(THRESHOLD)));
 }
 
-void readTxIcd(const QJsonObject &icd, KvoConfig &config)
+void readTxIcd(const QJsonObject &icd, KvoConfig &config, ReadNotes &notes)
 {
     TxSettingLpcd *settings = config.txLpcd();
-    setSetting(settings, settings->icdGainCalibrationThreshold,
-               static_cast<int8_t>(lenientInt(icd, GAIN_CALIBRATION_THRESHOLD) & 0xFF));
-    setSetting(settings, settings->icdThreshold, static_cast<uint8_t>(lenientInt(icd, THRESHOLD) & 0xFF));
+    const auto byte = [&icd, &notes]<typename T>(QLatin1StringView key) {
+        return lowBits<T>(lenientInt(icd, key), notes, QStringList{ICD, key}.join(QLatin1Char('/')));
+    };
+    setSetting(settings, settings->icdGainCalibrationThreshold, byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
+    setSetting(settings, settings->icdThreshold, byte.operator()<uint8_t>(THRESHOLD));
 }
 
 // "Shape" is the shape's name, a comma and the amplitude: "Sinusoid,100%". Without a comma the
 // amplitude is 100%; an amplitude that does not parse is left alone.
-void readTxWaveform(const QJsonObject &waveform, KvoConfig &config)
+void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &notes)
 {
     TxSettingWaveform *settings = config.txWaveform();
     const QString shape = textOf(waveform, SHAPE);
@@ -221,8 +236,10 @@ void readTxWaveform(const QJsonObject &waveform, KvoConfig &config)
     const QString amplitude = parts.size() >= 2 ? parts.at(1) : QStringLiteral("100%");
     bool ok = false;
     const int32_t percent = intFromUnitString(amplitude, percentUnit, &ok);
-    if (ok)
-        setSetting(settings, settings->amplitude, static_cast<uint8_t>(percent & 0xFF));
+    if (ok) {
+        setSetting(settings, settings->amplitude,
+                   lowBits<uint8_t>(percent, notes, QStringList{WAVEFORM, SHAPE}.join(QLatin1Char('/'))));
+    }
 }
 
 QString powerAmplifierModeName(PowerAmplifierMode mode)
@@ -308,12 +325,12 @@ QJsonObject waveform(const KvoConfig &config)
 
 } // namespace
 
-void readTxSettings(const QJsonObject &content, KvoConfig &config)
+void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
-    const auto read = [&content, &config](QLatin1StringView key, void (*step)(const QJsonObject &, KvoConfig &)) {
+    const auto read = [&](QLatin1StringView key, void (*step)(const QJsonObject &, KvoConfig &, ReadNotes &)) {
         const QJsonObject object = content.value(key).toObject();
         if (!object.isEmpty())
-            step(object, config);
+            step(object, config, notes);
     };
     read(WAVEFORM, &readTxWaveform);
     read(SETTING1, &readTxPowerSettings);

@@ -28,6 +28,8 @@ double doubleFromUnitString(const QString &text, const QString &unit, bool *ok =
 
 // Percent to the chip's 0..177 amplitude code, rounded half to even, not clamped.
 int32_t waveAmpToRegister(double percent);
+// Amplitudes run from 0 to this many percent: the chip's amplitude codes end there.
+inline constexpr double AMPLITUDE_PERCENT_MAX = 100.0;
 
 // The 64 phase-offset choices; entry i stands for the offset i/fc.
 QStringList txPhaseOffsetValues();

@@ -3,10 +3,12 @@
 #include "model/CardModeSetting.h"
 #include "model/SettableEntity.h"
 #include "model/settingsutils.h"
+#include "ui/settingsedit.h"
 
 #include "ui_CardModeWidget.h"
 
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 #include <cstdint>
 
@@ -21,15 +23,6 @@ constexpr int WURX_TIME_UNIT_US = 32;
 constexpr int WURX_TIME_UNITS = 256;
 
 } // namespace
-
-template <typename T>
-std::function<void(int)> CardModeWidget::writer(T kvo::model::CardModeSetting::*field)
-{
-    return [this, field](int value) {
-        if (auto *settings = editable())
-            kvo::model::setSetting(settings, settings->*field, static_cast<T>(value));
-    };
-}
 
 CardModeWidget::CardModeWidget(QWidget *parent)
     : QWidget(parent)
@@ -47,15 +40,15 @@ CardModeWidget::CardModeWidget(QWidget *parent)
     m_ui->waveAmplitudeWidgetHp->hide();
 
     using kvo::model::CardModeSetting;
-    connect(m_ui->fdThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::fdThreshold));
-    connect(m_ui->almPowerAverage, &QSpinBox::valueChanged, this, writer(&CardModeSetting::almPowerAverage));
-    connect(m_ui->almPowerThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::almPowerThreshold));
-    connect(m_ui->frameDelayTime, &QSpinBox::valueChanged, this, writer(&CardModeSetting::frameDelayTime));
-    // Any state but unchecked counts as on.
-    connect(m_ui->enableDetuning, &QCheckBox::stateChanged, this, writer(&CardModeSetting::deQEnabled));
-    connect(m_ui->lmaUpperThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::lmaUpperThreshold));
-    connect(m_ui->lmaLowerThreshold, &QSpinBox::valueChanged, this, writer(&CardModeSetting::lmaLowerThreshold));
-    connect(m_ui->wurxAmplitude, &QComboBox::currentIndexChanged, this, writer(&CardModeSetting::wurxAmplitude));
+    m_ui->fdThreshold->setMaximum(CardModeSetting::FD_THRESHOLD_MAX);
+    connectSpinBox(m_ui->fdThreshold, m_settings, &CardModeSetting::fdThreshold);
+    connectSpinBox(m_ui->almPowerAverage, m_settings, &CardModeSetting::almPowerAverage);
+    connectSpinBox(m_ui->almPowerThreshold, m_settings, &CardModeSetting::almPowerThreshold);
+    connectSpinBox(m_ui->frameDelayTime, m_settings, &CardModeSetting::frameDelayTime);
+    connectCheckBox(m_ui->enableDetuning, m_settings, &CardModeSetting::deQEnabled);
+    connectSpinBox(m_ui->lmaUpperThreshold, m_settings, &CardModeSetting::lmaUpperThreshold);
+    connectSpinBox(m_ui->lmaLowerThreshold, m_settings, &CardModeSetting::lmaLowerThreshold);
+    connectComboBox(m_ui->wurxAmplitude, m_settings, &CardModeSetting::wurxAmplitude);
     connect(m_ui->enableWurxPolling, &QCheckBox::stateChanged, this, &CardModeWidget::onWurxPollingToggled);
     connect(m_ui->wurxPollingTime, &QSpinBox::valueChanged, this, &CardModeWidget::onWurxPollingTimeChanged);
 
@@ -75,6 +68,7 @@ void CardModeWidget::setSetting(kvo::model::CardModeSetting *settings)
         return;
     connect(settings, &kvo::model::CardModeSetting::settingsUpdated, this, &CardModeWidget::modelLogic,
             Qt::UniqueConnection);
+    const QSignalBlocker blocker(settings);
     m_ui->waveAmplitudeWidgetRp->setAmplitudes({{tr("Wave Amplitude"), settings->modAmpRp()}}, AMPLITUDE_MAX,
                                                AMPLITUDE_RESOLUTION);
     m_ui->waveAmplitudeWidgetHp->setAmplitudes({{tr("Wave Amplitude - High Power Mode"), settings->modAmpHp()}},
@@ -91,20 +85,22 @@ void CardModeWidget::modelLogic()
 {
     if (!m_settings)
         return;
+    // The fields' controls write what they show, so a value clamped by its box is stored back; the
+    // WURX polling switch and time only show, since their handlers change each other's fields.
     const QScopedValueRollback filling(m_filling, true);
-    const kvo::model::CardModeSetting &settings = *m_settings;
-    m_ui->enableDetuning->setChecked(settings.deQEnabled);
-    m_ui->enableWurxPolling->setChecked(settings.wurxEnabled);
-    m_ui->frameDelayTime->setValue(settings.frameDelayTime);
-    m_ui->almPowerAverage->setValue(settings.almPowerAverage);
-    m_ui->almPowerThreshold->setValue(settings.almPowerThreshold);
-    m_ui->fdThreshold->setValue(settings.fdThreshold);
-    m_ui->lmaLowerThreshold->setValue(settings.lmaLowerThreshold);
-    m_ui->lmaUpperThreshold->setValue(settings.lmaUpperThreshold);
-    // An index outside the list leaves the selector without a current entry.
-    m_ui->wurxAmplitude->setCurrentIndex(settings.wurxAmplitude);
-    m_ui->wurxPollingTime->setValue(WURX_TIME_UNIT_US * settings.wurxPollingTime);
-    m_ui->wurxPollingTime->setEnabled(settings.wurxEnabled);
+    using kvo::model::CardModeSetting;
+    m_ui->enableDetuning->setChecked(m_settings->deQEnabled);
+    m_ui->enableWurxPolling->setChecked(m_settings->wurxEnabled);
+    fillSpinBox(m_ui->frameDelayTime, m_settings, &CardModeSetting::frameDelayTime);
+    fillSpinBox(m_ui->almPowerAverage, m_settings, &CardModeSetting::almPowerAverage);
+    fillSpinBox(m_ui->almPowerThreshold, m_settings, &CardModeSetting::almPowerThreshold);
+    fillSpinBox(m_ui->fdThreshold, m_settings, &CardModeSetting::fdThreshold);
+    fillSpinBox(m_ui->lmaLowerThreshold, m_settings, &CardModeSetting::lmaLowerThreshold);
+    fillSpinBox(m_ui->lmaUpperThreshold, m_settings, &CardModeSetting::lmaUpperThreshold);
+    // An index outside the list leaves the selector without a current entry, and stores nothing.
+    m_ui->wurxAmplitude->setCurrentIndex(m_settings->wurxAmplitude);
+    m_ui->wurxPollingTime->setValue(WURX_TIME_UNIT_US * m_settings->wurxPollingTime);
+    m_ui->wurxPollingTime->setEnabled(m_settings->wurxEnabled);
 }
 
 void CardModeWidget::onWurxPollingToggled(int state)

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace kvo::model {
@@ -27,15 +26,13 @@ public:
     void setSetting(kvo::model::CardModeSetting *settings);
 
 private:
-    // Fills the controls from the bound settings without running the edit handlers.
+    // Fills the controls from the bound settings; a value a control cannot show is stored as the
+    // one it shows.
     void modelLogic();
 
-    // Edit handlers: without a bound settings object, or while the page fills itself, they write
-    // nothing.
+    // The WURX handlers: without a bound settings object, or while the page fills itself, they
+    // write nothing.
     [[nodiscard]] kvo::model::CardModeSetting *editable() const;
-    // The handler that stores a control's new int value, converted to T, into field.
-    template <typename T>
-    std::function<void(int)> writer(T kvo::model::CardModeSetting::*field);
     void onWurxPollingToggled(int state);
     void onWurxPollingTimeChanged(int microseconds);
 

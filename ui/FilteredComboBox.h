@@ -5,13 +5,16 @@
 namespace kvo::ui {
 
 // An editable drop-down of wave-step amplitudes. Its tool tip is drawn anew on every hover by
-// its parent, when the parent is an IToolTipServer; any other parent gives it no tool tip.
+// its nearest ancestor that is an IToolTipServer; without one it has no tool tip.
 class FilteredComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     explicit FilteredComboBox(QWidget *parent = nullptr);
     ~FilteredComboBox() override;
+
+    // Never narrower than the widest amplitude needs, in any font and under any style sheet.
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent *event) override;

@@ -9,7 +9,7 @@ namespace kvo::ui {
 namespace {
 
 constexpr uint8_t UTF16_FLAG = 0x80;
-constexpr uint8_t LANGUAGE_LENGTH_MASK = 0x1F; // the record reserves 6 bits; 31 is the most we write
+constexpr uint8_t LANGUAGE_LENGTH_MASK = 0x3F; // bit 6 is reserved; we write at most 31
 constexpr int UTF8_INDEX = 0;
 constexpr int UTF16_INDEX = 1;
 const QString DEFAULT_LANGUAGE = QStringLiteral("en");

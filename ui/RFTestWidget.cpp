@@ -37,6 +37,10 @@ RFTestWidget::RFTestWidget(QWidget *parent)
     // The supply voltage is not for the user to change; its value is still reported.
     m_ui->labelVDDTXVoltage->hide();
     m_ui->spinBoxVDDTXVoltage->hide();
+    // A typed amplitude is rounded and sent once it is complete (Enter or leaving the field):
+    // rounding each keystroke would rewrite the text under the user's fingers and send the levels
+    // on the way.
+    m_ui->spinBoxWaveLevel->setKeyboardTracking(false);
 
     connect(m_ui->btnCW, &QPushButton::clicked, this, &RFTestWidget::onButtonClicked);
     connect(m_ui->spinBoxWaveLevel, &QDoubleSpinBox::valueChanged, this, &RFTestWidget::reportParameters);

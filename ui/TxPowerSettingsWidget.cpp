@@ -109,6 +109,9 @@ TxPowerSettingsWidget::TxPowerSettingsWidget(QWidget *parent)
                                        m_ui->waveAmplitudeWidgetRpCw, m_ui->waveAmplitudeWidgetRpMod}) {
         panel->setTitle(QString(), true);
     }
+    // An index lies between -100 % and 100 %; its label keeps the room of the widest.
+    for (QLabel *index : {m_ui->labelModIndexHp, m_ui->labelModIndexRp})
+        index->setMinimumWidth(index->fontMetrics().horizontalAdvance(indexText(-100.0)));
 
     connectSpinBox(m_ui->upperThresholdBox, m_settings, &TxPowerSettings::txDpcUpperThreshold);
     connectSpinBox(m_ui->lowerThresholdBox, m_settings, &TxPowerSettings::txDpcLowerThreshold);

@@ -107,6 +107,9 @@ void WaveAmplitudeWidget::initWavesUi()
 
         auto *valueLabel = new QLabel(valueText(entity->value), this);
         valueLabel->setObjectName(prefix + QStringLiteral("ValueLabel"));
+        // As wide as the widest value the slider can take, so that no value is cut and the slider
+        // keeps its length as the value changes.
+        valueLabel->setMinimumWidth(widestValueWidth(valueLabel->fontMetrics()));
 
         m_ui->gridLayout->addWidget(nameLabel, row, NAME_COLUMN);
         m_ui->gridLayout->addWidget(slider, row, SLIDER_COLUMN);
@@ -119,6 +122,15 @@ void WaveAmplitudeWidget::initWavesUi()
         });
     }
     updateGeometry();
+}
+
+int WaveAmplitudeWidget::widestValueWidth(const QFontMetrics &metrics) const
+{
+    int widest = 0;
+    for (int position = 0; position <= sliderMaximum(); ++position)
+        widest = std::max(widest,
+                          metrics.horizontalAdvance(valueText(position / static_cast<double>(m_resolution))));
+    return widest;
 }
 
 void WaveAmplitudeWidget::onSliderMoved(std::size_t row, int position)

@@ -11,6 +11,8 @@ namespace kvo::model {
 class SettableEntity;
 }
 
+class QFontMetrics;
+
 namespace kvo::ui {
 
 class Ui_WaveAmplitudeWidget;
@@ -44,6 +46,8 @@ private:
     // The slider position of value, clamped to the slider's range before it is truncated.
     [[nodiscard]] int sliderPosition(double value) const;
     [[nodiscard]] int sliderMaximum() const;
+    // The width of the widest value text of any slider position.
+    [[nodiscard]] int widestValueWidth(const QFontMetrics &metrics) const;
 
     std::unique_ptr<Ui_WaveAmplitudeWidget> m_ui;
     Waves m_waves; // row k (from 1) of the grid shows m_waves[k - 1]

@@ -12,8 +12,11 @@
 
 #include "ui_WaveshapingWidget.h"
 
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -98,6 +101,36 @@ QHBoxLayout *stepNumbers(QWidget *page)
     return layout;
 }
 
+// Offers the listed amplitudes that begin with the typed text in a popup, and never completes in
+// the field: inline completion turns a typed 6 into the 60% it finds in the list.
+class StepCompleter : public QCompleter
+{
+public:
+    explicit StepCompleter(QObject *parent)
+        : QCompleter(parent)
+    {
+        setCompletionMode(QCompleter::PopupCompletion);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Enter in the open popup commits the field, which already shows the highlighted match,
+        // like any typed text. The completion the popup would make after it looks its match up in
+        // the list the commit has just changed, and puts the typed prefix back into the field.
+        if (event->type() == QEvent::KeyPress && watched != widget()) {
+            auto *popupView = static_cast<QWidget *>(watched);
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && popupView->isVisible()) {
+                popupView->hide();
+                QCoreApplication::sendEvent(widget(), event);
+                return true;
+            }
+        }
+        return QCompleter::eventFilter(watched, event);
+    }
+};
+
 void mark(QComboBox *selector, bool above)
 {
     // The style sheet first: removing one gives the box back the palette it had when the sheet
@@ -147,8 +180,9 @@ void WaveshapingWidget::createBitrateBlock(PowerLevel level, QGridLayout *grid)
         rate->setFixedWidth(std::max(RATE_LABEL_WIDTH, rate->sizeHint().width()));
         grid->addWidget(rate, gridRow, 0);
         grid->addLayout(createSelectorRow(level, Edge::Falling, type), gridRow, 1);
-        // No height of its own, so that a hidden bit-rate row takes no room.
-        grid->addItem(new QSpacerItem(200, 0), gridRow, 2);
+        // No height of its own, so that a hidden bit-rate row takes no room; narrower where the
+        // page has no room for it.
+        grid->addItem(new QSpacerItem(200, 0, QSizePolicy::Preferred), gridRow, 2);
         grid->addLayout(createSelectorRow(level, Edge::Rising, type), gridRow, 3);
         ++gridRow;
     }
@@ -191,6 +225,8 @@ QHBoxLayout *WaveshapingWidget::createSelectorRow(PowerLevel level, Edge edge, N
         // Under the overshoot style sheet the box no longer paints its field, so the field paints
         // its own base: the overshoot's yellow.
         selector->lineEdit()->setAutoFillBackground(true);
+        // The completer follows the box's model; the line edit deletes the inline one it replaces.
+        selector->setCompleter(new StepCompleter(this));
         layout->insertWidget(position, selector);
         row.push_back(selector);
         connect(selector, &QComboBox::currentIndexChanged, selector,
@@ -236,7 +272,7 @@ void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollec
             index = list->addAmplitude(static_cast<int>(value));
         // Also for "off": a selector bound to this list before leaves the row it showed then.
         list->selectionUpdated(index, selector);
-        // The box's own completer follows its model, so a binding adds no completer.
+        // The box's completer follows its model, so a binding adds no completer.
         selector->setModel(list);
         selector->setCurrentIndex(index);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,14 @@ struct BoardEvent
     int source = -1; // which application sent it; -1 for none (an injected event)
 };
 
-// What lies in front of the antenna, and the NDEF write waiting for the next tag.
+// What lies in front of the antenna, and the NDEF write waiting for a tag.
 struct Field
 {
     std::vector<VirtualTag> tags;                   // in the order presented; they outlast a power cycle
     std::optional<std::vector<uint8_t>> armedWrite; // lost at power-down, like any board state
+    // What the board wrote to each tag, by identifier: a tag keeps it when taken away, so one
+    // presented again holds it whatever its presenter says. Outlasts a power cycle, as tags do.
+    std::map<std::vector<uint8_t>, std::vector<uint8_t>> written;
 };
 
 // One running application of the board: it tells when it next has events and hands them out

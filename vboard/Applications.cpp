@@ -52,7 +52,7 @@ CoreReply refused(uint8_t id, uint16_t code, const std::string &note)
 Applications::Applications(const EngineSettings &settings, std::vector<VirtualTag> tags,
                            const Records &records)
     : m_settings(settings)
-    , m_field{std::move(tags), std::nullopt}
+    , m_field{std::move(tags), std::nullopt, {}}
     , m_records(records)
 {}
 
@@ -99,14 +99,15 @@ std::unique_ptr<AppEngine> Applications::startReaderApplication(uint8_t app, Clo
 {
     switch (app) {
     case EMVCO:
-        return std::make_unique<EmvcoEngine>(m_settings, m_field, record(EMVCO_RECORD), now);
+        return std::make_unique<EmvcoEngine>(m_settings, m_field, record(EMVCO_RECORD),
+                                             record(POLLING_RECORD), now);
     case DISCOVERY:
         return std::make_unique<DiscoveryEngine>(m_settings, m_field, record(POLLING_RECORD),
                                                  record(HCE_RECORD), now);
     case HCE:
         return std::make_unique<HceEngine>(m_settings, record(HCE_RECORD), now);
     case NDEF:
-        return std::make_unique<NdefEngine>(m_field, now);
+        return std::make_unique<NdefEngine>(m_field, record(POLLING_RECORD), now);
     case FELICA:
         return std::make_unique<FelicaEngine>(m_settings, record(FELICA_RECORD), now);
     default:
@@ -203,8 +204,11 @@ bool Applications::presentTag(const VirtualTag &tag, Clock::time_point now, std:
             *error = "A tag " + uidText(tag.uid) + " is in the field already";
         return false;
     }
-    m_field.tags.push_back(tag);
-    tellRunning([&](AppEngine &engine) { engine.tagPresented(tag, now); });
+    VirtualTag placed = tag;
+    if (const auto written = m_field.written.find(tag.uid); written != m_field.written.end())
+        placed.ndef = written->second;
+    m_field.tags.push_back(placed);
+    tellRunning([&](AppEngine &engine) { engine.tagPresented(placed, now); });
     return true;
 }
 

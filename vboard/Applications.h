@@ -43,7 +43,8 @@ public:
     void powerDown();
     uint8_t runningApplication() const { return m_readerApplication; }
 
-    // What lies in front of the antenna. A tag is named by its identifier.
+    // What lies in front of the antenna. A tag is named by its identifier; one the board wrote to
+    // comes back holding what was written.
     [[nodiscard]] bool presentTag(const VirtualTag &tag, Clock::time_point now, std::string *error);
     [[nodiscard]] bool removeTag(const std::vector<uint8_t> &uid, Clock::time_point now);
     void removeAllTags(Clock::time_point now);
@@ -51,7 +52,7 @@ public:
 
     const EngineSettings &settings() const { return m_settings; }
     // Reaches the running applications at once where it changes their world (the external
-    // reader, the GPIO inputs); the rest holds from their next start.
+    // reader, the RSSI field, the GPIO inputs); the rest holds from their next start.
     void setSettings(const EngineSettings &settings, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const;

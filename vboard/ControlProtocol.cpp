@@ -91,15 +91,24 @@ const std::vector<ControlProtocol::Request> &ControlProtocol::requests()
         {R"({"command": "systemStatus", "status": 2})", "a system status event 0xEE (2 overcurrent)"},
         {R"({"command": "presentTag", "tag": {"uid": "04A10BFF", "ndef": {"type": "url", "code": 4, "uri": "example.com"}}})",
          "hold a tag to the antenna (keys as in the scenario's \"tags\")"},
+        {R"({"command": "presentTag", "tag": {"uid": "012E3C4D5E6F7081", "technology": 2, "protocol": 3, "bitRatePiccToPcd": 1, "bitRatePcdToPicc": 1}})",
+         "a tag of another technology (0 A, 1 B, 2 F, 3 V, 4 ACM): found only where the polling record polls it"},
         {R"({"command": "removeTag", "uid": "04A10BFF"})", "take a tag away"},
         {R"({"command": "removeAllTags"})", "take every tag away"},
         {R"({"command": "externalReader", "on": true})", "an external reader in front of the emulated card"},
+        {R"({"command": "externalReader", "on": true, "technology": 1})",
+         "the reader polling technology 0 A, 1 B or 2 F (A at first): discovery answers it only when the "
+         "polling record listens to it"},
+        {R"({"command": "field", "level": 1600, "swing": 0, "noise": 0})",
+         "the field the RSSI evaluation reads, at once: \"level\" and \"swing\" (null: from the thresholds), "
+         "\"swingPeriodMs\", \"noise\""},
         {R"({"command": "setGpioInputs", "levels": [0, 1, 0, 0, 0, 0, 0, 1]})",
          "the levels at the input pins"},
         {R"({"command": "felicaOutcome", "outcome": "fail"})",
          "how the next FeliCa test ends: pass, fail, startFail"},
         {R"({"command": "configure", "rssi": {"periodMs": 50}})",
-         "application settings, keys as in the scenario; they hold from the next start"},
+         "application settings, keys as in the scenario; they hold from the next start, but for the "
+         "external reader, the field and the GPIO inputs"},
         {R"({"command": "transcript"})", "every frame in and out, with the time and what it meant"},
         {R"({"command": "clearTranscript"})", "forget the transcript"},
     };
@@ -207,7 +216,20 @@ std::string ControlProtocol::handle(const std::string &requestLine)
              const Json &on = member(request, "on");
              if (!on.is_boolean())
                  throw std::runtime_error("\"on\" must be true or false");
-             m_board.setExternalReader(on.get<bool>());
+             std::optional<uint8_t> technology;
+             if (request.contains("technology"))
+                 technology = uint8_t(number(request, "technology", 0, 2));
+             m_board.setExternalReader(on.get<bool>(), technology);
+         }},
+        {"field",
+         [this](const Json &request, Json &) {
+             Json field = request;
+             field.erase("command");
+             if (field.contains("periodMs"))
+                 throw std::runtime_error("The RSSI period is no part of the field (see \"configure\")");
+             EngineSettings settings = m_board.engineSettings();
+             Scenario::applyEngines(Json{{"rssi", field}}, settings);
+             m_board.setEngineSettings(settings);
          }},
         {"setGpioInputs",
          [this](const Json &request, Json &) {

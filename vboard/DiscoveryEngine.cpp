@@ -15,28 +15,26 @@ constexpr uint8_t NEW_CYCLE = 0x80;
 constexpr std::size_t ENTRY_SIZE = 15;
 constexpr unsigned ENTRIES_A_FRAME = (frames::MAX_EVENT_PAYLOAD - 2) / ENTRY_SIZE; // 16
 
-// Offsets in the polling record.
-constexpr std::size_t LPCD_NOTIFICATION = 5;
-constexpr std::size_t LISTEN_MODE = 27;
-
-bool recordFlag(const std::vector<uint8_t> &record, std::size_t offset)
-{
-    return offset < record.size() && record[offset] != 0;
-}
-
 } // namespace
 
 DiscoveryEngine::DiscoveryEngine(const EngineSettings &settings, const Field &field,
                                  const std::vector<uint8_t> &pollingRecord,
                                  const std::vector<uint8_t> &hceMessage, Clock::time_point now)
     : m_settings(settings.discovery)
+    , m_reader(settings.externalReader)
     , m_field(field)
-    , m_lpcdNotification(recordFlag(pollingRecord, LPCD_NOTIFICATION))
-    , m_listening(recordFlag(pollingRecord, LISTEN_MODE))
-    , m_session(m_listening ? settings.externalReader : ReaderSettings{false, {}, {}}, now)
+    , m_polling(pollingRecord)
+    , m_session(answeredReader(), now)
     , m_due(now + settings.discovery.cycle)
 {
     m_session.setMessage(hceMessage);
+}
+
+ReaderSettings DiscoveryEngine::answeredReader() const
+{
+    ReaderSettings reader = m_reader;
+    reader.on = reader.on && m_polling.listensTo(reader.technology);
+    return reader;
 }
 
 std::optional<DiscoveryEngine::Clock::time_point> DiscoveryEngine::nextDue() const
@@ -51,27 +49,32 @@ void DiscoveryEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::
     if (m_due > now)
         return;
     m_due = nextPeriod(m_due, m_settings.cycle, now);
-    if (m_field.tags.empty()) {
+    const std::vector<VirtualTag> found = m_polling.polled(m_field.tags);
+    if (found.empty()) {
         m_emptyCycles = std::min(m_emptyCycles + 1, 255U);
-    } else if (m_lpcdNotification) {
+    } else if (m_polling.lpcdNotification()) {
         out.push_back({frames::event(EVT_LPCD, {static_cast<uint8_t>(m_emptyCycles)}),
                        "LPCD: " + std::to_string(m_emptyCycles) + " wake-ups before the card"});
         m_emptyCycles = 0;
     }
-    for (BoardEvent &event : detectEvents(m_field.tags, m_settings.maxEntriesPerFrame))
+    for (BoardEvent &event : detectEvents(found, m_settings.maxEntriesPerFrame))
         out.push_back(std::move(event));
 }
 
-void DiscoveryEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point)
+void DiscoveryEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point now)
 {
-    if (commandId == HCE_MESSAGE)
+    if (commandId == HCE_MESSAGE) {
         m_session.setMessage(params);
+    } else if (commandId == PollingRecord::COMMAND) {
+        m_polling = PollingRecord(params);
+        m_session.setSettings(answeredReader(), now);
+    }
 }
 
 void DiscoveryEngine::settingsChanged(const EngineSettings &settings, Clock::time_point now)
 {
-    if (m_listening)
-        m_session.setSettings(settings.externalReader, now);
+    m_reader = settings.externalReader;
+    m_session.setSettings(answeredReader(), now);
 }
 
 std::vector<BoardEvent> DiscoveryEngine::detectEvents(const std::vector<VirtualTag> &tags,

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "vboard/PollingRecord.h"
 #include "vboard/ReaderSession.h"
 
 namespace kvo::vboard {
 
-// The discovery loop (application 2). Each cycle reports the tags in the field with detect
-// events 0xE0 (the first of a cycle marked as its start, at most maxEntriesPerFrame cards
-// each; an empty field reports an empty cycle). When the polling record enables LPCD
-// notifications, a cycle that finds cards first reports with 0xEA the empty cycles since the
-// last that did. When the record makes the board listen, an external reader meets it as it
-// meets host card emulation.
+// The discovery loop (application 2). Each cycle reports the tags of the technologies the polling
+// record polls with detect events 0xE0 (the first of a cycle marked as its start, at most
+// maxEntriesPerFrame cards each; a cycle that finds none reports an empty cycle). When the record
+// enables LPCD notifications, a cycle that finds cards first reports with 0xEA the empty cycles
+// since the last that did. When the record makes the board listen to the external reader's
+// technology, the reader meets it as it meets host card emulation. A record written while the
+// loop runs holds from its next cycle.
 class DiscoveryEngine : public AppEngine
 {
 public:
@@ -28,10 +30,13 @@ public:
                                                 unsigned maxEntriesPerFrame);
 
 private:
+    // The external reader as the listen phase meets it: absent unless the record answers it.
+    ReaderSettings answeredReader() const;
+
     DiscoverySettings m_settings;
+    ReaderSettings m_reader;
     const Field &m_field;
-    bool m_lpcdNotification;
-    bool m_listening;
+    PollingRecord m_polling;
     ReaderSession m_session;
     unsigned m_emptyCycles = 0;
     Clock::time_point m_due;

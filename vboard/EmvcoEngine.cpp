@@ -71,9 +71,11 @@ const char *actionName(uint8_t action)
 } // namespace
 
 EmvcoEngine::EmvcoEngine(const EngineSettings &settings, const Field &field,
-                         const std::vector<uint8_t> &record, Clock::time_point now)
+                         const std::vector<uint8_t> &record, const std::vector<uint8_t> &pollingRecord,
+                         Clock::time_point now)
     : m_settings(settings.emvco)
     , m_field(field)
+    , m_polling(pollingRecord)
     , m_start(now)
     , m_cycleDue(now + settings.emvco.cycle)
 {
@@ -101,13 +103,16 @@ void EmvcoEngine::emitDue(Clock::time_point now, std::size_t room, std::vector<B
     m_queue.emitDue(now, out);
 }
 
-void EmvcoEngine::tagPresented(const VirtualTag &, Clock::time_point)
+void EmvcoEngine::tagPresented(const VirtualTag &tag, Clock::time_point)
 {
-    m_collision = false; // the next cycle looks at the field anew
+    if (m_polling.polls(tag))
+        m_collision = false; // the next cycle looks at the field anew
 }
 
-void EmvcoEngine::tagRemoved(const VirtualTag &, Clock::time_point now)
+void EmvcoEngine::tagRemoved(const VirtualTag &tag, Clock::time_point now)
 {
+    if (!m_polling.polls(tag))
+        return;
     m_collision = false;
     if (m_command == LOOPBACK && m_step > 0) {
         status(now, {0, 0, 0, 0, 0, NO_CARD, 0, 0});
@@ -120,6 +125,8 @@ void EmvcoEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &p
 {
     if (commandId == EMVCO_RECORD && params.size() == 4)
         applyRecord(params, now);
+    else if (commandId == PollingRecord::COMMAND)
+        m_polling = PollingRecord(params);
 }
 
 void EmvcoEngine::applyRecord(const std::vector<uint8_t> &record, Clock::time_point now)
@@ -150,9 +157,9 @@ void EmvcoEngine::applyRecord(const std::vector<uint8_t> &record, Clock::time_po
 
 void EmvcoEngine::cycle(Clock::time_point now)
 {
-    const std::vector<VirtualTag> &tags = m_field.tags;
     switch (m_command) {
     case LOOPBACK: {
+        const std::vector<VirtualTag> tags = m_polling.polled(m_field.tags);
         if (tags.size() > 1) {
             if (!m_collision) {
                 status(now, {ACTIVE, 0, 0, 0, FAIL, NO_CARD, 0, 0});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vboard/EventQueue.h"
+#include "vboard/PollingRecord.h"
 
 #include <array>
 
@@ -10,16 +11,18 @@ namespace kvo::vboard {
 // and carries out each short command a record brings while it runs, and reports through log
 // events 0xF0 (microseconds since the start, then the text) and status events 0xE7:
 // - loopback: a card alone in the field goes through polling, activation, test and completion,
-//   one step a cycle; a second card is a collision; removing the card clears the steps;
+//   one step a cycle; a second card is a collision; removing the card clears the steps. The
+//   loop finds only the cards of the technologies the polling record polls;
 // - carrier: one line; TRANSAC A or B: one line a cycle;
 // - WUPA or WUPB with the record's loop switch: a line for each wake-up, loopLinesPerSecond of
 //   them, until another record ends the loop; any other short command: one line.
 class EmvcoEngine : public AppEngine
 {
 public:
-    // `record` is the last 0x9E record (4 bytes), empty when none was written.
+    // `record` is the last 0x9E record (4 bytes) and `pollingRecord` the last 0x9D record, each
+    // empty when none was written.
     EmvcoEngine(const EngineSettings &settings, const Field &field, const std::vector<uint8_t> &record,
-                Clock::time_point now);
+                const std::vector<uint8_t> &pollingRecord, Clock::time_point now);
 
     std::optional<Clock::time_point> nextDue() const override;
     void emitDue(Clock::time_point now, std::size_t room, std::vector<BoardEvent> &out) override;
@@ -40,6 +43,7 @@ private:
 
     EmvcoSettings m_settings;
     const Field &m_field;
+    PollingRecord m_polling;
     Clock::time_point m_start;
     EventQueue m_queue;
     uint8_t m_command = 0xFF; // none yet

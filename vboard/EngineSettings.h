@@ -3,13 +3,15 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kvo::vboard {
 
 // How the board's applications behave, beyond what the host's commands tell them. An
 // application takes its settings when it starts; a change reaches the next start, but for the
-// external reader and the GPIO inputs, which stand for the world outside and count at once.
+// external reader, the RSSI field and the GPIO inputs, which stand for the world outside and
+// count at once.
 
 // The antenna's resonance that the Q-factor sweep measures.
 struct QFactorSettings
@@ -21,9 +23,17 @@ struct QFactorSettings
     std::chrono::milliseconds sweepPause{200};   // after the result, before the next sweep
 };
 
+// The field the switching-point evaluation reads: a card moving slowly to the antenna and away,
+// the RSSI a triangle from level - swing up to level + swing and back, each reading off by up
+// to the noise either way. It stands for the world outside, so a running evaluation follows a
+// change at once.
 struct RssiSettings
 {
-    std::chrono::milliseconds period{100}; // between two RSSI events
+    std::chrono::milliseconds period{100};       // between two RSSI events
+    std::optional<uint16_t> level;               // nothing: midway between the two thresholds
+    std::optional<uint16_t> swing;               // nothing: 200 beyond the farther threshold
+    std::chrono::milliseconds swingPeriod{20'000}; // one way to the antenna and back
+    uint16_t noise = 30;                         // 0 to 10000
 };
 
 struct DiscoverySettings
@@ -57,6 +67,7 @@ struct FelicaSettings
 struct ReaderSettings
 {
     bool on = false;                       // in the field: it runs one session after another
+    uint8_t technology = 0;                // what it polls: 0 A, 1 B, 2 F
     std::chrono::milliseconds step{50};    // between the steps of one session
     std::chrono::milliseconds pause{1000}; // between two sessions
 };

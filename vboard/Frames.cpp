@@ -44,8 +44,12 @@ std::vector<uint8_t> event(uint8_t code, const std::vector<uint8_t> &payload)
 {
     if (payload.size() > MAX_EVENT_PAYLOAD)
         throw std::invalid_argument("An event payload holds at most 254 bytes");
-    std::vector<uint8_t> out{static_cast<uint8_t>(payload.size() + 2), code, EVENT_MARKER}; // 256 wraps to 0
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Sized first: an insert behind a three-byte list makes g++ 12 at -O3 see a copy out of bounds.
+    std::vector<uint8_t> out(payload.size() + 3);
+    out[0] = static_cast<uint8_t>(payload.size() + 2); // 256 wraps to 0
+    out[1] = code;
+    out[2] = EVENT_MARKER;
+    std::copy(payload.begin(), payload.end(), out.begin() + 3);
     return out;
 }
 

@@ -35,8 +35,9 @@ struct Forms
 const std::map<uint8_t, Forms> &forms()
 {
     static const std::map<uint8_t, Forms> table{
-        // Q-factor data: first frequency, step, then samples of two bytes.
-        {0xEB, {hex("00C3500000001388FF38"), padded(hex("00C3500000001388"), 0xFF)}},
+        // Q-factor data: first frequency, step, then samples of two bytes, at least one; the
+        // short form carries half a sample.
+        {0xEB, {hex("00C3500000001388FF"), padded(hex("00C3500000001388"), 0xFF)}},
         // Q-factor result: centre, upper, lower, Q x 100.
         {0xEC, {hex("00CEE8C000CFD32000CDFE6000000F"), hex("00CEE8C000CFD32000CDFE6000000FA000")}},
         // RSSI: two thresholds, RSSI, DDPC state.

@@ -9,6 +9,7 @@ namespace kvo::vboard {
 namespace {
 
 constexpr uint8_t EVT_NDEF = 0xEF;
+constexpr uint8_t NDEF_WRITE = 0x9F;
 constexpr uint8_t READ = 0;
 constexpr uint8_t READ_MORE = 1;
 constexpr uint8_t WRITTEN = 2;
@@ -24,15 +25,35 @@ BoardEvent notification(uint8_t id, const std::string &note, std::vector<uint8_t
 
 } // namespace
 
-NdefEngine::NdefEngine(Field &field, Clock::time_point now)
+NdefEngine::NdefEngine(Field &field, const std::vector<uint8_t> &pollingRecord, Clock::time_point now)
     : m_field(field)
+    , m_polling(pollingRecord)
 {
-    if (m_field.tags.size() == 1) {
-        for (BoardEvent &event : readEvents(m_field.tags.front()))
-            m_queue.push(now, std::move(event));
-    } else if (m_field.tags.size() > 1) {
+    const std::vector<VirtualTag *> tags = found();
+    if (tags.size() == 1)
+        foundAlone(*tags.front(), now);
+    else if (tags.size() > 1)
         m_queue.push(now, notification(MULTIPLE_CARDS, "multiple cards"));
+}
+
+std::vector<VirtualTag *> NdefEngine::found()
+{
+    std::vector<VirtualTag *> tags;
+    for (VirtualTag &tag : m_field.tags) {
+        if (m_polling.polls(tag))
+            tags.push_back(&tag);
     }
+    return tags;
+}
+
+void NdefEngine::foundAlone(VirtualTag &tag, Clock::time_point now)
+{
+    if (m_field.armedWrite) {
+        write(tag, now);
+        return;
+    }
+    for (BoardEvent &event : readEvents(tag))
+        m_queue.push(now, std::move(event));
 }
 
 std::vector<BoardEvent> NdefEngine::readEvents(const VirtualTag &tag)
@@ -61,25 +82,36 @@ std::vector<BoardEvent> NdefEngine::readEvents(const VirtualTag &tag)
 
 void NdefEngine::tagPresented(const VirtualTag &tag, Clock::time_point now)
 {
-    if (m_field.tags.size() > 1) {
+    if (!m_polling.polls(tag))
+        return;
+    const std::vector<VirtualTag *> tags = found();
+    if (tags.size() > 1) {
         m_queue.push(now, notification(MULTIPLE_CARDS, "multiple cards"));
         return;
     }
-    const auto inField = std::find_if(m_field.tags.begin(), m_field.tags.end(),
-                                      [&tag](const VirtualTag &t) { return t.uid == tag.uid; });
-    if (inField == m_field.tags.end())
-        return;
-    if (m_field.armedWrite) {
-        write(*inField, now);
-        return;
-    }
-    for (BoardEvent &event : readEvents(*inField))
-        m_queue.push(now, std::move(event));
+    if (tags.size() == 1 && tags.front()->uid == tag.uid)
+        foundAlone(*tags.front(), now);
 }
 
 void NdefEngine::tagRemoved(const VirtualTag &tag, Clock::time_point now)
 {
-    m_queue.push(now, notification(REMOVED, "removed " + uidText(tag.uid)));
+    if (m_polling.polls(tag))
+        m_queue.push(now, notification(REMOVED, "removed " + uidText(tag.uid)));
+}
+
+void NdefEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point now)
+{
+    if (commandId == PollingRecord::COMMAND) {
+        m_polling = PollingRecord(params);
+        return;
+    }
+    if (commandId != NDEF_WRITE || !m_field.armedWrite)
+        return;
+    const std::vector<VirtualTag *> tags = found();
+    if (tags.size() == 1)
+        write(*tags.front(), now);
+    else if (tags.size() > 1)
+        m_queue.push(now, notification(MULTIPLE_CARDS, "multiple cards"));
 }
 
 void NdefEngine::write(VirtualTag &tag, Clock::time_point now)
@@ -90,6 +122,7 @@ void NdefEngine::write(VirtualTag &tag, Clock::time_point now)
         note += " refused: read-only";
     } else {
         tag.ndef = *m_field.armedWrite;
+        m_field.written[tag.uid] = *tag.ndef;
         note += ": " + std::to_string(tag.ndef->size()) + " bytes";
         m_field.armedWrite.reset();
     }

@@ -122,6 +122,15 @@ template <typename Target> auto periodOf(std::chrono::milliseconds Target::*memb
     };
 }
 
+// A 16-bit value, or null for one the board works out itself.
+template <typename Target> auto wordOrNullOf(std::optional<uint16_t> Target::*member)
+{
+    return [member](const Json &value, const std::string &key, Target &target) {
+        target.*member = value.is_null() ? std::nullopt
+                                         : std::optional(static_cast<uint16_t>(integer(value, key, 0, 0xFFFF)));
+    };
+}
+
 template <typename Target>
 using KeyMap = std::map<std::string, std::function<void(const Json &, const std::string &, Target &)>>;
 
@@ -226,7 +235,16 @@ void Scenario::applyEngines(const Json &object, EngineSettings &settings)
         {"blockIntervalMs", periodOf(&QFactorSettings::blockInterval)},
         {"sweepPauseMs", periodOf(&QFactorSettings::sweepPause, 0)},
     };
-    static const KeyMap<RssiSettings> rssi{{"periodMs", periodOf(&RssiSettings::period)}};
+    static const KeyMap<RssiSettings> rssi{
+        {"periodMs", periodOf(&RssiSettings::period)},
+        {"level", wordOrNullOf(&RssiSettings::level)},
+        {"swing", wordOrNullOf(&RssiSettings::swing)},
+        {"swingPeriodMs", periodOf(&RssiSettings::swingPeriod)},
+        {"noise",
+         [](const Json &v, const std::string &k, RssiSettings &t) {
+             t.noise = static_cast<uint16_t>(integer(v, k, 0, 10000));
+         }},
+    };
     static const KeyMap<DiscoverySettings> discovery{
         {"cycleMs", periodOf(&DiscoverySettings::cycle)},
         {"maxEntriesPerFrame",
@@ -258,6 +276,10 @@ void Scenario::applyEngines(const Json &object, EngineSettings &settings)
     };
     static const KeyMap<ReaderSettings> reader{
         {"on", [](const Json &v, const std::string &k, ReaderSettings &t) { t.on = flag(v, k); }},
+        {"technology",
+         [](const Json &v, const std::string &k, ReaderSettings &t) {
+             t.technology = static_cast<uint8_t>(integer(v, k, 0, 2));
+         }},
         {"stepMs", periodOf(&ReaderSettings::step)},
         {"pauseMs", periodOf(&ReaderSettings::pause)},
     };

@@ -229,9 +229,17 @@ std::vector<VirtualTag> VirtualBoard::tags() const
     return m_link->withCore([](const BoardCore &core) { return core.applications().tags(); });
 }
 
-void VirtualBoard::setExternalReader(bool on)
+void VirtualBoard::setExternalReader(bool on, std::optional<uint8_t> technology)
 {
-    changeSettings(*m_link, [on](EngineSettings &settings) { settings.externalReader.on = on; });
+    EngineSettings probe;
+    probe.externalReader.technology = technology.value_or(0);
+    if (const std::string problem = settingsProblem(probe); !problem.empty())
+        throw std::invalid_argument(problem);
+    changeSettings(*m_link, [on, technology](EngineSettings &settings) {
+        settings.externalReader.on = on;
+        if (technology)
+            settings.externalReader.technology = *technology;
+    });
 }
 
 void VirtualBoard::setGpioInputs(const std::array<bool, 8> &levels)

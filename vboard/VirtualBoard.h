@@ -77,15 +77,19 @@ public:                                       // faults, each for the next match
 
 public: // what lies in front of the antenna, seen by the running application at once
     // False, with the reason, for an identifier of no or more than 10 bytes or one already there.
+    // A tag the board wrote an NDEF message to holds that message when it comes back, whatever
+    // `tag` says.
     [[nodiscard]] bool presentTag(const VirtualTag &tag, std::string *error = nullptr);
     [[nodiscard]] bool removeTag(const std::vector<uint8_t> &uid); // false when no such tag
     void removeAllTags();
     std::vector<VirtualTag> tags() const; // in the order presented, as they are now (written ones too)
-    void setExternalReader(bool on);
+    // `technology` (0 A, 1 B, 2 F; std::invalid_argument beyond) is what it polls; nothing keeps it.
+    void setExternalReader(bool on, std::optional<uint8_t> technology = std::nullopt);
     void setGpioInputs(const std::array<bool, 8> &levels);
 
 public: // the applications' behaviour: a change holds from an application's next start, but for
-        // the external reader and the GPIO inputs, which a running application sees at once
+        // the external reader, the RSSI field and the GPIO inputs, which a running application
+        // sees at once
     EngineSettings engineSettings() const;
     void setEngineSettings(const EngineSettings &settings); // std::invalid_argument for a bad value
     void setFelicaOutcome(FelicaOutcome outcome);

@@ -56,7 +56,8 @@ constexpr const char *APPLICATIONS = R"(
 Applications, started by the host's commands in their mode (Default 0x41, Reader 0x47; a start in
 another mode is refused with status 0x21, code 0x0004) and sending their events until stopped:
   0x9B Q-factor sweep (Default)        0xEB data blocks over the band, then 0xEC result, repeated
-  0x84 switching point (Default)       0xED RSSI each period, DDPC state 0, 1, 2
+  0x84 switching point (Default)       0xED RSSI of the field each period, DDPC state 0 (high
+                                       power) to 1 above the higher threshold, back below the lower
   0x85, 0x86, 0x91 (Default)           DDPC thresholds, signal detector, RF test output: replies
   0x9C 1 EMVCo loopback (Reader)       0xF0 log, 0xE7 steps; short commands by 0x9E records
   0x9C 2 discovery (Reader)            0xE0 each cycle, 0xEA (LPCD), 0xE3 (listening)
@@ -64,6 +65,10 @@ another mode is refused with status 0x21, code 0x0004) and sending their events 
   0x9C 4 NDEF (Reader)                 0xEF reads, writes (0x9F arms one), removals
   0x9C 5 FeliCa (Reader)               0xF0 log of the 0x99 test, ending as the outcome says
   0x9C 6 GPIO (Reader)                 0xE9 levels: outputs from 0x87, inputs from the control
+The EMVCo loopback, discovery and NDEF find only the tags of the technologies the last polling
+record 0x9D polls (every one until a record comes); discovery's listen phase answers the external
+reader when the record listens to the reader's technology. A write armed while a tag lies alone
+in the field goes to it at once, and a tag the board wrote keeps that message when presented again.
 )";
 
 constexpr const char *SCENARIO_KEYS = R"(
@@ -75,19 +80,23 @@ Scenario keys (--scenario FILE, one JSON object):
   siliconName, siliconDesignStep}
   successStatus     status byte of successful replies (0; 32 = 0x20, reader board system)
   modeGating        refuse an application's start outside its mode (true)
-  tags              tags in the field: [{"uid": "04A10BFF", "protocol": 4, "technology": 0,
-                    "bitRatePiccToPcd": 0, "bitRatePcdToPicc": 0, "readOnly": false,
-                    "emv": true, "ndef": ...}]; "ndef" is hex bytes or {"type": "url", "code": 4,
-                    "uri": "example.com"}, {"type": "text", "language": "en", "text": "Hi"},
-                    {"type": "vcard", "vcard": "BEGIN:VCARD..."}, {"type": "empty"} or
-                    {"type": "raw", "hex": "D00000"}; without "ndef" the tag holds no message
+  tags              tags in the field: [{"uid": "04A10BFF", "protocol": 4, "technology": 0
+                    (0 A, 1 B, 2 F, 3 V, 4 ACM), "bitRatePiccToPcd": 0, "bitRatePcdToPicc": 0,
+                    "readOnly": false, "emv": true, "ndef": ...}]; "ndef" is hex bytes or
+                    {"type": "url", "code": 4, "uri": "example.com"}, {"type": "text",
+                    "language": "en", "text": "Hi"}, {"type": "vcard", "vcard": "BEGIN:VCARD..."},
+                    {"type": "empty"} or {"type": "raw", "hex": "D00000"}; without "ndef" the tag
+                    holds no message
   qFactor           {"centreHz": 13560000, "q": 30, "samplesPerBlock": 40,
                     "blockIntervalMs": 10, "sweepPauseMs": 200}
-  rssi              {"periodMs": 100}
+  rssi              {"periodMs": 100, "level": null, "swing": null, "swingPeriodMs": 20000,
+                    "noise": 30}: the field, an RSSI from level - swing up to level + swing and
+                    back each swing period, each reading off by up to the noise; a null level
+                    lies midway between the thresholds, a null swing goes 200 past the farther
   discovery         {"cycleMs": 200, "maxEntriesPerFrame": 16 (more: malformed on purpose)}
   emvco             {"cycleMs": 100, "loopLinesPerSecond": 2500}
   felica            {"outcome": "pass" | "fail" | "startFail", "lineIntervalMs": 20}
-  externalReader    {"on": false, "stepMs": 50, "pauseMs": 1000}
+  externalReader    {"on": false, "technology": 0 (0 A, 1 B, 2 F), "stepMs": 50, "pauseMs": 1000}
   gpio              {"inputs": [0, 0, 0, 0, 0, 0, 0, 0], "periodMs": 0 (only on change)}
 )";
 

@@ -141,6 +141,8 @@ private slots:
     void formActions();
     void menusAndToolBar();
     void generateDatIsHiddenAndLoggingToggles();
+    void logDockFollowsItsCheck_data();
+    void logDockFollowsItsCheck();
     void loadDefaultsMenuListsSetups();
     void missingStyleSheetIsReported();
     void viewsFindStatusBarAndDropDeadConfig();
@@ -519,6 +521,45 @@ void tst_MainWindow::generateDatIsHiddenAndLoggingToggles()
     QVERIFY(!logging->isChecked());
     QVERIFY(logDock->isHidden());
     QCOMPARE(QSettings().value(kvo::config::LOG_SHOW_WINDOW), QVariant(false));
+}
+
+void tst_MainWindow::logDockFollowsItsCheck_data()
+{
+    QTest::addColumn<bool>("shownAtClose"); // the dock when the window closed: the stored state
+    QTest::addColumn<bool>("checked");      // the Logging check stored afterwards
+    QTest::newRow("both shown") << true << true;
+    QTest::newRow("both hidden") << false << false;
+    QTest::newRow("state shows the dock, check is off") << true << false;
+    QTest::newRow("state hides the dock, check is on") << false << true;
+}
+
+// After a restart the log dock is shown exactly when the Logging check is on, whatever the stored
+// window state says, and one Ctrl+L switches both.
+void tst_MainWindow::logDockFollowsItsCheck()
+{
+    QFETCH(bool, shownAtClose);
+    QFETCH(bool, checked);
+    QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, shownAtClose);
+    ProbeWindow *window = openWindow();
+    QCOMPARE(child<QDockWidget>(window, "dockWidgetLog")->isVisible(), shownAtClose);
+    window->close(); // stores the window state
+    QTRY_VERIFY(m_window.isNull());
+    // The dock went with the window; the check stays as the user left it.
+    QCOMPARE(QSettings().value(kvo::config::LOG_SHOW_WINDOW).toBool(), shownAtClose);
+    QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, checked);
+
+    window = openWindow();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *logging = child<QAction>(window, "actionToggleLogging");
+    auto *logDock = child<QDockWidget>(window, "dockWidgetLog");
+    QCOMPARE(logging->isChecked(), checked);
+    QCOMPARE(logDock->isVisible(), checked);
+
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(logging->isChecked(), !checked);
+    QCOMPARE(logDock->isVisible(), !checked);
+    QCOMPARE(QSettings().value(kvo::config::LOG_SHOW_WINDOW).toBool(), !checked);
 }
 
 void tst_MainWindow::loadDefaultsMenuListsSetups()

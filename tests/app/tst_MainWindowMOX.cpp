@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QSettings>
 #include <QStackedWidget>
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
 
 using kvo::model::AppModel;
 using kvo::model::KvoConfig;
@@ -101,6 +104,7 @@ private slots:
     void exportCFiles();
     void loadReachesEveryViewLineFirst();
     void viewBlinksTreeRow();
+    void modulesDockShowsEntriesWhole();
     void screenshots();
 
 private:
@@ -406,6 +410,52 @@ void tst_MainWindowMOX::viewBlinksTreeRow()
     emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
     QTRY_VERIFY_WITH_TIMEOUT(!rowDrawn(*tree(), powerSettings), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
+}
+
+// At the first start, at the default window size (wider where the views and the dock need it), the
+// dock shows every entry of the tree whole; a width the user gives it comes back with the next window.
+void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
+{
+    delete m_window; // opened at the tests' own size
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->width() >= 1200);
+    QCOMPARE(m_window->height(), 800);
+
+    QTreeView *view = tree();
+    const int room = view->viewport()->width();
+    const std::function<void(const QModelIndex &)> check = [&](const QModelIndex &parent) {
+        for (int row = 0; row < view->model()->rowCount(parent); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, parent);
+            if (view->isRowHidden(row, parent))
+                continue;
+            const int right = view->visualRect(index).left() + view->sizeHintForIndex(index).width();
+            QVERIFY2(right <= room, qPrintable(QStringLiteral("%1 ends at %2 of %3 pixels")
+                                                   .arg(index.data().toString()).arg(right).arg(room)));
+            check(index);
+        }
+    };
+    check(QModelIndex());
+    if (QTest::currentTestFailed())
+        return;
+
+    // The user widens the window and the dock; the next window opens as this one closed.
+    auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("modulesDockWidget"));
+    const int wider = dock->width() + 90;
+    m_window->resize(m_window->width() + 200, m_window->height());
+    m_window->resizeDocks({dock}, {wider}, Qt::Horizontal);
+    QTRY_COMPARE(dock->width(), wider);
+    AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+    QVERIFY(m_window->close());
+    delete m_window;
+
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_COMPARE(m_window->findChild<QDockWidget *>(QStringLiteral("modulesDockWidget"))->width(), wider);
 }
 
 void tst_MainWindowMOX::screenshots()

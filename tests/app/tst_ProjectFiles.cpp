@@ -3,9 +3,14 @@
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
 #include "model/AppModel.h"
+#include "model/CardModeSetting.h"
 #include "model/FileFixtures.h"
+#include "model/JsonEdits.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
+#include "model/ProjectFile.h"
+#include "model/SettableEntity.h"
+#include "model/TxPowerSettings.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
@@ -13,6 +18,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +32,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -154,6 +162,7 @@ private slots:
     void recentFilesFromStoredValue();
     void addToFileList_data();
     void addToFileList();
+    void recentMenuFollowsSession();
     void recentEntryAsksFirst_data();
     void recentEntryAsksFirst();
     void openThroughDialog_data();
@@ -162,12 +171,16 @@ private slots:
     void saveAsNames();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void readOnlyFolderSaveExplains();
     void titleShowsFileAndUnsavedMark();
     void unsavedQuestion();
     void saveAllGoesOnOnlyWhenWritten_data();
     void saveAllGoesOnOnlyWhenWritten();
-    void loadFailureFallsBackToSetupDefault_data();
-    void loadFailureFallsBackToSetupDefault();
+    void loadFailureKeepsOpenProject_data();
+    void loadFailureKeepsOpenProject();
+    void outOfRangeValuesListed();
+    void exportNamesRefusedValue();
+    void defaultProjectsBindUnchanged();
     void loadWarningAfterViewsRefreshed();
     void dragEnter_data();
     void dragEnter();
@@ -297,6 +310,28 @@ void tst_ProjectFiles::addToFileList()
         file = path(file);
     QCOMPARE(storedRecentFiles(), stored);
     QCOMPARE(menuTexts(recentMenu()), stored);
+}
+
+// Every way a file becomes the project puts it on top of the menu at once, within the session.
+void tst_ProjectFiles::recentMenuFollowsSession()
+{
+    for (const char *name : {"a.vltmox", "c.vltmox"})
+        QVERIFY(writeProject(path(name)));
+
+    m_dialogs.answer({path("a.vltmox")});
+    action("actionLoad")->trigger();
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("a.vltmox")});
+
+    m_dialogs.answer({path("b.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("b.vltmox"), path("a.vltmox")}));
+
+    drop(path("c.vltmox"));
+    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("c.vltmox"), path("b.vltmox"), path("a.vltmox")}));
+
+    recentMenu()->actions().at(2)->trigger();
+    QCOMPARE(m_window->currentFile(), path("a.vltmox"));
+    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
 }
 
 void tst_ProjectFiles::recentEntryAsksFirst_data()
@@ -453,6 +488,49 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QCOMPARE(m_window->windowTitle(), "* old.vltmox - " + TOOL);
 }
 
+// A folder that takes no new files refuses every save; the box says so in words a user reads at
+// a glance, not in a narrow column.
+void tst_ProjectFiles::readOnlyFolderSaveExplains()
+{
+    const QString folder = path("locked");
+    QVERIFY(QDir().mkpath(folder));
+    m_dialogs.answer({folder + "/project.vltmox"});
+    QString reason;
+    int reasonWidth = 0;
+    int readableWidth = 0;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        reason = box->informativeText();
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        reasonWidth = label ? label->width() : 0;
+        readableWidth = box->fontMetrics().averageCharWidth() * 50;
+        std::ignore = saveShot(box, QStringLiteral("project-save-read-only-folder"));
+        box->button(QMessageBox::Ok)->click();
+    });
+
+    bool obeyed = false;
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        ObeyFilePermissions obey;
+        obeyed = obey.isActive();
+        if (obeyed) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+            action("actionSaveAs")->trigger();
+        }
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (!obeyed)
+        QSKIP("root cannot give up its file access rights here, so no folder is read-only for it");
+
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) + " is read-only (" +
+                         QString::fromLocal8Bit(strerror(EACCES)) +
+                         "). Saving writes a new file in the project's folder, so the folder itself must be "
+                         "writable.");
+    QVERIFY2(reasonWidth >= readableWidth, qPrintable(QString::number(reasonWidth)));
+}
+
 void tst_ProjectFiles::titleShowsFileAndUnsavedMark()
 {
     QCOMPARE(m_window->windowTitle(), TOOL);
@@ -567,7 +645,7 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
         QCOMPARE(m_window->currentFile() == project, goesOn);
 }
 
-void tst_ProjectFiles::loadFailureFallsBackToSetupDefault_data()
+void tst_ProjectFiles::loadFailureKeepsOpenProject_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file
     QTest::addColumn<QString>("message");
@@ -577,7 +655,9 @@ void tst_ProjectFiles::loadFailureFallsBackToSetupDefault_data()
         << QByteArray("WLC") << "Configuration created by a different SW variant is not supported!\n";
 }
 
-void tst_ProjectFiles::loadFailureFallsBackToSetupDefault()
+// A file that does not load changes nothing: the open project stays with its edits, its file and
+// its title, and the box names the file.
+void tst_ProjectFiles::loadFailureKeepsOpenProject()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
@@ -587,21 +667,20 @@ void tst_ProjectFiles::loadFailureFallsBackToSetupDefault()
     else if (!content.isEmpty())
         QVERIFY(writeFile(broken, content));
 
-    // A set-up whose default project differs from the generic one, then a project of the user's.
-    constexpr int SETUP = 3;
-    const kvo::model::BoardData &setup = kvo::config::supportedSetups().at(SETUP).second;
-    m_window->findChild<QMenu *>(QStringLiteral("menuLoad_Defaults"))->actions().at(SETUP)->trigger();
-    kvo::model::AppModel reference;
-    QVERIFY(reference.loadDefaultConfiguration(QString(setup)));
-    const QByteArray setupDefault = projectDocument(*reference.configuration());
-    QVERIFY(reference.loadDefaultConfiguration());
-    QVERIFY(setupDefault != projectDocument(*reference.configuration()));
     m_dialogs.answer({path("mine.vltmox")});
     action("actionSaveAs")->trigger();
-    markEdited();
+    KvoConfig *config = AppModel::instance()->configuration();
+    config->cardModeSetting()->modAmpRp()->setValue(12.5); // an edit not saved yet
+    const QByteArray edited = projectDocument(*config);
 
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::Discard).press(QDialogButtonBox::Ok);
+    QString fileNamed;
+    answerer.press(QDialogButtonBox::Discard).then([&fileNamed](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        fileNamed = box->informativeText();
+        std::ignore = saveShot(box, QStringLiteral("project-load-error"));
+        box->button(QMessageBox::Ok)->click();
+    });
     m_dialogs.answer({broken});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
     if (content == "WLC")
@@ -615,14 +694,111 @@ void tst_ProjectFiles::loadFailureFallsBackToSetupDefault()
     QCOMPARE(error.title, QStringLiteral("Error loading file"));
     QCOMPARE(error.text, message);
     QCOMPARE(error.icon, QMessageBox::Warning);
+    QCOMPARE(fileNamed, QDir::toNativeSeparators(broken));
 
-    KvoConfig *config = AppModel::instance()->configuration();
-    QCOMPARE(projectDocument(*config), setupDefault);
-    QVERIFY(!config->updated());
-    QCOMPARE(m_window->currentFile(), QString());
-    QCOMPARE(m_window->windowTitle(), TOOL);
-    QCOMPARE(m_window->findChild<kvo::ui::ReceiverWidget *>()->config(), config);
+    QCOMPARE(AppModel::instance()->configuration(), config);
+    QCOMPARE(projectDocument(*config), edited);
+    QVERIFY(config->updated());
+    QCOMPARE(m_window->currentFile(), path("mine.vltmox"));
+    QCOMPARE(m_window->windowTitle(), "* mine.vltmox - " + TOOL);
     QCOMPARE(menuTexts(recentMenu()), QStringList{path("mine.vltmox")});
+}
+
+// Values that the file holds out of range, or that a page cannot show, are changed as the project
+// is read and bound; the warning lists each one, the project counts as changed, and the saved
+// and exported project holds what the pages show.
+void tst_ProjectFiles::outOfRangeValuesListed()
+{
+    const QString project = path("edited.vltmox");
+    QVERIFY(writeProject(project, [](QJsonObject &main) {
+        set(main, "CardMode_settings/0/FdThreshold", "70000");
+        set(main, "RX_settings/0/TypeA_106/Rx_Threshold", "99999999");
+        set(main, "AppConfig/System/SpiClockFrequency", 50);
+        set(main, "AppConfig/System/ShutdownTemp", 200);
+        set(main, "AppConfigPolling/PollIdleTime", 12000);
+        set(main, "TX_settings/0/Transmitter_Setting1/AmplitudeHp", "150%");
+        set(main, "TX_settings/0/Transmitter_LPCD/Amplitude", "-5%");
+    }));
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *box) {
+        std::ignore = saveShot(box, QStringLiteral("project-values-changed"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+
+    m_window->loadFile(project);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
+    QCOMPARE(answerer.seen().first().text,
+             QStringLiteral("Following warning has been raised while loading the file,\n"
+                            "further use of the loaded data only at own risk:\n\n"
+                            "These values are out of range and were changed:\n"
+                            "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767\n"
+                            "/kvo-config/TX_settings/0/Transmitter_Setting1/AmplitudeHp: 150% is now 100%\n"
+                            "/kvo-config/TX_settings/0/Transmitter_LPCD/Amplitude: -5% is now 0%\n"
+                            "These values lie beyond what the pages show and were changed to what they show:\n"
+                            "/kvo-config/AppConfig/System/ShutdownTemp: 200 is now 127\n"
+                            "/kvo-config/AppConfig/System/SpiClockFrequency: 50 is now 120000\n"
+                            "/kvo-config/AppConfigPolling/PollIdleTime: 12000 is now 9999\n"
+                            "/kvo-config/RX_settings/0/TypeA_106/Rx_Threshold: 99999999 is now 2097151\n"));
+    QVERIFY(AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), "* edited.vltmox - " + TOOL);
+
+    // What the pages show is what is saved, and it converts.
+    m_window->save();
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(project)).object().value("kvo-config").toObject();
+    const QJsonObject system = saved["AppConfig"].toObject()["System"].toObject();
+    QCOMPARE(system["SpiClockFrequency"].toInt(), 120000);
+    QCOMPARE(system["ShutdownTemp"].toInt(), 127);
+    QCOMPARE(saved["CardMode_settings"].toArray().at(0).toObject()["FdThreshold"].toString(), "32767");
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QDir().mkpath(path("out"));
+    QString errorText;
+    QVERIFY2(!m_window->exportCFiles(path("out"), errorText), qPrintable(errorText));
+}
+
+// The built-in projects hold only values that the pages show, so binding them changes nothing.
+// One window serves every set-up: building one per set-up would cost more than the checks.
+void tst_ProjectFiles::defaultProjectsBindUnchanged()
+{
+    QStringList setups{QString()}; // the line's generic default project
+    for (const auto &[text, setup] : kvo::config::supportedSetups())
+        setups.append(QString(setup));
+    const kvo::model::writers::KvoJsonWriter writer;
+    for (const QString &setup : std::as_const(setups)) {
+        QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
+        const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
+        m_window->updateUiModel();
+        const QStringList changed =
+            kvo::model::ProjectFile::changedValues(read, writer.writeJson(*AppModel::instance()->configuration()));
+        QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
+    }
+}
+
+// A value that the conversion refuses is named in the export's error box, with the reason.
+void tst_ProjectFiles::exportNamesRefusedValue()
+{
+    QDir().mkpath(path("out"));
+    m_dialogs.answer({path("out")});
+    AppModel::instance()->configuration()->txPowerSettings()->txPhaseOffset = 64; // 6 bits hold 0 to 63
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *box) {
+        std::ignore = saveShot(box, QStringLiteral("export-value-refused"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Opening input stream succeeded"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Value exceeds bitslice range"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Export failed for"));
+
+    action("actionGenerate_C")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("C file generation failed!"));
+    QCOMPARE(answerer.seen().first().text,
+             "C file generation failed.\nError: Export failed for: " + path("out/kvo_NSC_RfConfigVal.c") +
+                 "\nValue exceeds bitslice range: /kvo-config/TX_settings/0/Transmitter_Setting1/TxPhaseOffset = "
+                 "\"64/fc\"");
+    QVERIFY(!QFile::exists(path("out/kvo_NSC_RfConfigVal.c")));
 }
 
 void tst_ProjectFiles::loadWarningAfterViewsRefreshed()

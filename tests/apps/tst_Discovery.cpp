@@ -377,6 +377,9 @@ void tst_Discovery::scriptedTagsReported()
     typeF.bitRatePcdToPicc = 1;
     QVERIFY(board().presentTag(typeA));
     QVERIFY(board().presentTag(typeF));
+    kvo::model::AppConfigPollingSetting polling(nullptr);
+    polling.pollTypeA = polling.pollTypeF212 = true;
+    Cache::instance()->set(kvo::apps::convertConfig(&polling));
 
     QVERIFY(startRunning());
     QVERIFY(waitReports(2));

@@ -285,7 +285,10 @@ void tst_EMVCoLoopback::refusalEndsRun_data()
     QTest::addColumn<uint8_t>("refused");
     QTest::addColumn<QString>("abortText");
 
-    const QString initFailed = BoardAppFixture::text(HipAbortStatus::InitializationFailed);
+    const QString initFailed =
+        BoardAppFixture::text(HipAbortStatus::InitializationFailed,
+                              kvo::hip::StatusCode{0x0003, kvo::hip::StatusCodeComponent::APPL,
+                                                   kvo::hip::StatusCodeSystem::READER_EB});
     QTest::newRow("first record") << false << uint8_t(0x9E) << initFailed;
     QTest::newRow("loopback start") << false << BoardAppFixture::START_STOP << initFailed;
     QTest::newRow("record during the run")

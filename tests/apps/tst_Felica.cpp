@@ -254,7 +254,10 @@ void tst_Felica::refusalEndsRun()
     m_fixture.board().answerNextWithStatus(refused, 0x22, 0x0003);
     makeApp().start();
     QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
-    QCOMPARE(m_view->abortTexts, QStringList(BoardAppFixture::text(HipAbortStatus::InitializationFailed)));
+    const kvo::hip::StatusCode refusal{0x0003, kvo::hip::StatusCodeComponent::APPL,
+                                       kvo::hip::StatusCodeSystem::READER_EB};
+    QCOMPARE(m_view->abortTexts,
+             QStringList(BoardAppFixture::text(HipAbortStatus::InitializationFailed, refusal)));
     QVERIFY(m_fixture.stopSent());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
 }

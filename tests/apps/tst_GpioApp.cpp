@@ -18,7 +18,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 using kvo::apps::Cache;
@@ -53,6 +55,7 @@ private slots:
     void corruptStatusEventEndsRun_data();
     void corruptStatusEventEndsRun();
     void changedLevelReachesBoard();
+    void changeJustBeforeStopReachesBoard();
     void startRefused_data();
     void startRefused();
     void recordRefusedWhileRunning();
@@ -321,6 +324,28 @@ void tst_GpioApp::changedLevelReachesBoard()
     app.abort();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
+}
+
+// The view hands over a change and stops at once: the change goes out before the stop command.
+void tst_GpioApp::changeJustBeforeStopReachesBoard()
+{
+    GpioApp &app = makeApp();
+    QVERIFY(startAndWaitRunning());
+
+    makeOutput(*m_config, 3, true);
+    app.triggerUpdateGpios(m_config->gpioSettings());
+    app.abort();
+    QVERIFY(waitEnded());
+    QCOMPARE(m_view->log, QStringList({"started", "finished"}));
+
+    const std::vector<Bytes> frames = hostFrames(board());
+    const auto stop = std::find(frames.begin(), frames.end(), hex("9C 04 00 00 00 00"));
+    QVERIFY(stop != frames.end());
+    const auto lastRecord = std::find_if(std::make_reverse_iterator(stop), frames.rend(),
+                                         [](const Bytes &frame) { return frame.at(0) == GPIO_RECORD; });
+    QVERIFY(lastRecord != frames.rend());
+    QCOMPARE(toHex(Bytes(lastRecord->begin() + 3, lastRecord->end())),
+             toHex(hex("000000 000000 010100 000000 000000 000000 000000 000000")));
 }
 
 void tst_GpioApp::startRefused_data()

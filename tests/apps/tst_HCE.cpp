@@ -1,6 +1,7 @@
 #include "apps/HCE.h"
 
 #include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/TestSettings.h"
@@ -176,8 +177,9 @@ void tst_HCE::refusedWrite_data()
 {
     QTest::addColumn<bool>("atStart");
     QTest::addColumn<QString>("abortText");
-    // The board's status goes to the debug log only.
-    QTest::newRow("at the start") << true << AppRunBench::abortText(HipAbortStatus::InitializationFailed);
+    QTest::newRow("at the start") << true
+                                  << AppRunBench::abortText(HipAbortStatus::InitializationFailed,
+                                                            readerBoardStatus(0x0006));
     QTest::newRow("while running") << false << AppRunBench::abortText(HipAbortStatus::CommunicationError);
 }
 

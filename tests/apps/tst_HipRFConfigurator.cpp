@@ -35,6 +35,7 @@ private slots:
 
     void uploadsInBlocks_data();
     void uploadsInBlocks();
+    void unchangedBoardGetsOnlyTheQuery_data();
     void unchangedBoardGetsOnlyTheQuery();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
@@ -48,7 +49,7 @@ private:
     // A DAT file of size bytes whose first byte (the format version) is 0x29.
     QString datFile(qsizetype size, const QString &name = QStringLiteral("NSC_RF_CONFIG.dat"));
     QByteArray content(const QString &path) const;
-    [[nodiscard]] bool plug(bool wireModel = false);
+    [[nodiscard]] bool plug(bool wireModel = false, uint8_t successStatus = 0x00);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PluggedBoard> m_plugged;
@@ -98,10 +99,11 @@ void tst_HipRFConfigurator::cleanup()
     m_dir.reset();
 }
 
-bool tst_HipRFConfigurator::plug(bool wireModel)
+bool tst_HipRFConfigurator::plug(bool wireModel, uint8_t successStatus)
 {
     kvo::vboard::BoardOptions options;
     options.wireModel = wireModel;
+    options.successStatus = successStatus;
     if (!m_plugged->plug(options))
         return false;
     m_plugged->openLink();
@@ -171,9 +173,18 @@ void tst_HipRFConfigurator::uploadsInBlocks()
     QCOMPARE(m_plugged->board().rfConfig(), toBytes(data));
 }
 
+void tst_HipRFConfigurator::unchangedBoardGetsOnlyTheQuery_data()
+{
+    QTest::addColumn<uint8_t>("successStatus"); // the status byte of the board's good replies
+
+    QTest::newRow("status byte 0") << uint8_t(0x00);
+    QTest::newRow("status byte of a reader board") << uint8_t(0x20);
+}
+
 void tst_HipRFConfigurator::unchangedBoardGetsOnlyTheQuery()
 {
-    QVERIFY(plug());
+    QFETCH(uint8_t, successStatus);
+    QVERIFY(plug(false, successStatus));
     const QString path = datFile(700);
     QVERIFY(HipRFConfigurator(path, m_plugged->link()).updateRFConfig().success());
     m_plugged->board().clearTranscript();
@@ -224,9 +235,10 @@ void tst_HipRFConfigurator::queryReplyNotTrusted_data()
 {
     QTest::addColumn<BoardScript>("script");
 
-    // Each reply would carry the file's CRC where the query's CRC stands.
-    QTest::newRow("failure status") << BoardScript(
-        [](VirtualBoard &board, uint16_t crc) { board.answerNextWithStatus(RF_CONFIG, 0x21, crc); });
+    // A refusal's code stands where the CRC would; it is compared as one.
+    QTest::newRow("refused") << BoardScript(
+        [](VirtualBoard &board, uint16_t) { board.answerNextWithStatus(RF_CONFIG, 0x21, 0x0004); });
+    // Each malformed reply would carry the file's CRC where the query's CRC stands.
     QTest::newRow("six-byte reply") << BoardScript([](VirtualBoard &board, uint16_t crc) {
         board.answerNextWith(RF_CONFIG, {RF_CONFIG, 0xFF, 0x00, uint8_t(crc >> 8), uint8_t(crc), 0x00});
     });

@@ -3,6 +3,7 @@
 #include "model/NdefCommands.h"
 
 #include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/TestSettings.h"
@@ -120,7 +121,8 @@ private slots:
     void cancelSendsEmptyMessageOnce();
     void tooLongWriteRefused();
     void refusedWriteEndsRun();
-    void refusedStartHasNoStatusLine();
+    void startRefused_data();
+    void startRefused();
 
 private:
     NDEFApp &makeApp();
@@ -318,15 +320,30 @@ void tst_NDEFApp::refusedWriteEndsRun()
     QCOMPARE(m_bench->view->abortTexts, QStringList(AppRunBench::abortText(HipAbortStatus::CommunicationError)));
 }
 
-void tst_NDEFApp::refusedStartHasNoStatusLine()
+void tst_NDEFApp::startRefused_data()
 {
+    QTest::addColumn<bool>("identified"); // a board is identified when the run ends
+
+    QTest::newRow("board identified") << true;
+    QTest::newRow("no board identified") << false;
+}
+
+// The stop goes only to a board that was identified.
+void tst_NDEFApp::startRefused()
+{
+    QFETCH(bool, identified);
+
+    kvo::model::BoardIdent::instance()->setBoardIdent(identified ? QStringLiteral("KVO7XXKEB") : QString(),
+                                                      {});
     m_bench->board().answerNextWithStatus(0x9C, 0x22, 0x0004);
     NDEFApp &app = makeApp();
     QVERIFY(!m_bench->startAndWaitRunning(app));
     QVERIFY(m_bench->waitEnded(app));
     QCOMPARE(m_bench->view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(AppRunBench::abortText(HipAbortStatus::InitializationFailed)));
-    QVERIFY(!m_bench->view->abortTexts.first().contains(QStringLiteral("Status")));
+    QCOMPARE(
+        m_bench->view->abortTexts,
+        QStringList(AppRunBench::abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
+    QCOMPARE(applicationStopSent(m_bench->board()), identified);
 }
 
 QTEST_GUILESS_MAIN(tst_NDEFApp)

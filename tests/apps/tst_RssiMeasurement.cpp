@@ -181,6 +181,12 @@ void tst_RssiMeasurement::rssiEvent()
 void tst_RssiMeasurement::boardStreamsReadings()
 {
     quietBoard(std::chrono::milliseconds(20));
+    // A card held still close to the antenna: above both thresholds, so at reduced power.
+    auto settings = board().engineSettings();
+    settings.rssi.level = 2000;
+    settings.rssi.swing = 0;
+    settings.rssi.noise = 0;
+    board().setEngineSettings(settings);
     makeApp(30, 60);
     QSignalSpy spy(&m_run.app(), &RssiMeasurement::rssiReceived);
     QVERIFY(m_run.startAndWaitRunning());
@@ -188,13 +194,8 @@ void tst_RssiMeasurement::boardStreamsReadings()
     m_run.app().abort();
     QVERIFY(m_run.waitEnded());
     QCOMPARE(view().log, QStringList({"started", "finished"}));
-    // The board walks through its three states, below, between and above the thresholds.
-    for (qsizetype i = 0; i < 3; ++i) {
-        const QList<QVariant> &args = spy.at(i);
-        QCOMPARE(args.at(0).value<uint16_t>(), boardThreshold(30));
-        QCOMPARE(args.at(1).value<uint16_t>(), boardThreshold(60));
-        QCOMPARE(args.at(3).value<uint8_t>(), uint8_t(i % 3));
-    }
+    for (qsizetype i = 0; i < 3; ++i)
+        QCOMPARE(spy.at(i), reading(boardThreshold(30), boardThreshold(60), 2000, 1));
 }
 
 void tst_RssiMeasurement::runEnds_data()

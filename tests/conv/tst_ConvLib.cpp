@@ -252,18 +252,24 @@ void tst_ConvLib::convertStatus_data()
                                     << QStringList{opened, "The translation rules have no member \"kvo-translation\""};
     QTest::newRow("setting of the wrong type") << smallConfig("41", "9") << rules << SHIPPED << SHIPPED << true << 4
                                                << QStringList{opened, "[json.exception.type_error.302] type must be "
-                                                                      "string, but is number"};
+                                                                      "string, but is number: /kvo-config/Misc/"
+                                                                      "Threshold = 9"};
     QTest::newRow("choice without a mapping") << smallConfig("41", "\"9\"", "\"High\"") << rules << SHIPPED << SHIPPED
                                               << true << 4
                                               << QStringList{opened, "Warning: No mapping for setting 'High' found in "
-                                                                     "translation rule MiscSettings/TX_CONFIG/TX_PA_MODE"};
+                                                                     "translation rule MiscSettings/TX_CONFIG/TX_PA_MODE: "
+                                                                     "/kvo-config/Misc/Mode = \"High\""};
     QTest::newRow("number without digits") << smallConfig("41", "\"abc\"") << rules << SHIPPED << SHIPPED << true << 4
-                                           << QStringList{opened, "stoul"};
+                                           << QStringList{opened, "stoul: /kvo-config/Misc/Threshold = \"abc\""};
+    QTest::newRow("long value named in part")
+        << smallConfig("41", '"' + QString(100, 'x') + '"') << rules << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened, "stoul: /kvo-config/Misc/Threshold = \"" + QString(63, 'x') + "..."};
     QTest::newRow("value beyond its slice") << smallConfig("41", "\"0x7F\"", "\"high\"")
         << QString::fromLatin1(SMALL_RULES).replace("\"bitslice-end\": 7", "\"bitslice-end\": 5") << SHIPPED << SHIPPED
-        << true << 4 << QStringList{opened, "Value exceeds bitslice range"};
+        << true << 4 << QStringList{opened, "Value exceeds bitslice range: /kvo-config/Misc/Threshold = \"0x7F\""};
     QTest::newRow("unknown rule kind") << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "\"x\"")
-                                       << SHIPPED << SHIPPED << true << 4 << QStringList{opened, "Unkown rule x"};
+                                       << SHIPPED << SHIPPED << true << 4
+                                       << QStringList{opened, "Unkown rule x: /kvo-config/Misc/Mode = \"high\""};
     QTest::newRow("rule kind not text") << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "7")
                                         << SHIPPED << SHIPPED << true << 4
                                         << QStringList{opened, "[json.exception.type_error.302]*"};
@@ -281,7 +287,8 @@ void tst_ConvLib::convertStatus_data()
         << 4 << QStringList{opened, "stoi"};
     QTest::newRow("register not in the image") << smallConfig()
         << QString::fromLatin1(SMALL_RULES).replace("\"register\": \"TX_CONFIG\"", "\"register\": \"NOPE\"") << SHIPPED
-        << SHIPPED << true << 4 << QStringList{opened, "Invalid register definition: NOPE"};
+        << SHIPPED << true << 4
+        << QStringList{opened, "Invalid register definition: NOPE: /kvo-config/Misc/Mode = \"high\""};
     // A list meets named settings at the same place: its values must not reach other settings' rules.
     QTest::newRow("list where the rules name settings")
         << R"({"kvo-config": {"version": 41, "Misc": ["9", "high"]}})" << rules << SHIPPED << SHIPPED << true << 4

@@ -4,6 +4,7 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
+#include "model/settingsutils.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/DiscoveryWidget.h"
 #include "ui/PieChart.h"
@@ -115,8 +116,10 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QVERIFY(m_board->presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
     QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
                          BoardRegistry::portName(*m_board));
-    auto &polling = *AppModel::instance()->configuration()->appConfigPolling();
-    polling.pollTypeA = polling.pollTypeB = polling.pollTypeF212 = true;
+    // As the polling editor changes them, so that the board is sent what they say.
+    auto *polling = AppModel::instance()->configuration()->appConfigPolling();
+    for (bool *pollType : {&polling->pollTypeA, &polling->pollTypeB, &polling->pollTypeF212})
+        kvo::model::setSetting(polling, *pollType, true);
 
     child<QCheckBox>(m_view, "cycleMode")->setChecked(true);
     child<QPushButton>(m_view, "startButton")->click();

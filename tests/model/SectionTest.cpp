@@ -143,7 +143,13 @@ void SectionTest::lenientValues()
     QString text;
     const auto config = readSection(section(), content, &text);
     QVERIFY(config);
-    QCOMPARE(text, QString());
+    // A value its field cannot hold is also named in the load warning, with what was kept.
+    if (!text.isEmpty()) {
+        QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")) &&
+                     text.contains(QLatin1Char('/') + key + QStringLiteral(": ")) &&
+                     text.endsWith(QStringLiteral(" is now ") + expected.toString() + QLatin1Char('\n')),
+                 qPrintable(text));
+    }
     QCOMPARE(field(key).get(*config), expected);
     if (!written.isUndefined())
         QCOMPARE(writtenSection(*config, section()).value(key), written);

@@ -46,7 +46,7 @@ void tst_AppConfigQuenmarshSetting::fileParametersIgnored()
                           QStringLiteral("MOX"), upgraded, true);
     QVERIFY2(config, qPrintable(text));
     QCOMPARE(parameters(*config->appConfigQuenmarshSetting()), DEFAULTS);
-    QCOMPARE(config->updated(), false);
+    QVERIFY2(!text.contains(QLatin1String("KMB61420Params")), qPrintable(text));
 
     const QJsonObject main =
         writers::KvoJsonWriter().writeJson(*config).object().value(QLatin1String("kvo-config")).toObject();

@@ -85,8 +85,10 @@ void tst_CardModeSetting::defaults()
 void tst_CardModeSetting::lenientValues_data()
 {
     addLenientColumns();
-    QTest::newRow("threshold keeps its low 16 bits")
-        << QJsonObject{{"FdThreshold", "70000"}} << "FdThreshold" << QVariant(4464) << QJsonValue("4464");
+    QTest::newRow("threshold held to the page's range")
+        << QJsonObject{{"FdThreshold", "70000"}} << "FdThreshold" << QVariant(32767) << QJsonValue("32767");
+    QTest::newRow("threshold held to 0") << QJsonObject{{"FdThreshold", "-1"}} << "FdThreshold" << QVariant(0)
+                                         << QJsonValue("0");
     QTest::newRow("gain index not a number")
         << QJsonObject{{"GainIdx", "abc"}} << "GainIdx" << QVariant(0) << QJsonValue("0");
     QTest::newRow("gain index beyond 32 bits")

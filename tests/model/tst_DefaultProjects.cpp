@@ -18,6 +18,7 @@
 #include "model/databundle.h"
 
 #include "model/FileFixtures.h"
+#include "model/JsonEdits.h"
 
 #include <QtTest>
 
@@ -54,28 +55,6 @@ QJsonObject resourceMain(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value("kvo-config").toObject();
-}
-
-// node with the member at path (object keys, or array indices in decimal) set to value.
-QJsonValue replaced(const QJsonValue &node, QStringList path, const QJsonValue &value)
-{
-    if (path.isEmpty())
-        return value;
-    const QString key = path.takeFirst();
-    if (node.isArray()) {
-        QJsonArray array = node.toArray();
-        const int index = key.toInt();
-        array[index] = replaced(array.at(index), path, value);
-        return array;
-    }
-    QJsonObject object = node.toObject();
-    object[key] = replaced(object.value(key), path, value);
-    return object;
-}
-
-void set(QJsonObject &main, const QString &path, const QJsonValue &value)
-{
-    main = replaced(main, path.split(QLatin1Char('/')), value).toObject();
 }
 
 // The IoT default project, written as the generic one with its differences.

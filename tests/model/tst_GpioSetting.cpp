@@ -1,5 +1,6 @@
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 
 #include <QtTest>
 
@@ -27,6 +28,8 @@ private:
     GpioSetting *pin(int32_t number) const { return m_config->gpioSettings().at(number - 1); }
 
     std::unique_ptr<KvoConfig> m_config;
+
+    ReadNotes m_notes; // of the steps called directly
 };
 
 namespace {
@@ -157,7 +160,7 @@ void tst_GpioSetting::readPin()
     QFETCH(int32_t, strength);
     apply(pin(number), NOT_DEFAULT);
 
-    readGpioSettings(gpioSection(number, object), *m_config);
+    readGpioSettings(gpioSection(number, object), *m_config, m_notes);
     QCOMPARE(pin(number)->input, input);
     QCOMPARE(pin(number)->value, value);
     QCOMPARE(pin(number)->pullUp, pullUp);
@@ -177,7 +180,7 @@ void tst_GpioSetting::readLeavesOtherPins()
                                                    {"0", QJsonObject{{"Input", true}}},
                                                    {"05", QJsonObject{{"Input", true}}}}}};
 
-    readGpioSettings(section, *m_config);
+    readGpioSettings(section, *m_config, m_notes);
     // Input, value, pull-up and glitch filter of pin 3 change; its strength is set to 0.
     QCOMPARE(pin3.count(), 5);
     QCOMPARE(pin(3)->input, true);

@@ -99,7 +99,7 @@ void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
     resources.defaults = QStringLiteral(":/data/missing");
     QString errorText;
     QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}, resources));
-    QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE));
+    QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE) + "\nFailed to read defaults");
     QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
     QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));

@@ -4,16 +4,14 @@
 #include "model/ProjectFile.h"
 
 #include "model/FileFixtures.h"
+#include "model/JsonEdits.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 
 using namespace kvo::model;
 
@@ -26,42 +24,24 @@ QByteArray savedForm(const KvoConfig &config)
     return writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
 }
 
-// Root passes over file permissions; while this lives the calling thread obeys them, so a
-// read-only folder is read-only here as well.
-class ObeyFilePermissions
+// A project as saved from a fresh configuration, with text inserted as the first member of its
+// main object.
+QByteArray savedFormWithMember(const QByteArray &member)
 {
-public:
-    ObeyFilePermissions()
-    {
-        if (geteuid() != 0) {
-            m_active = true;
-            return;
-        }
-        if (syscall(SYS_capget, &m_header, m_data) != 0)
-            return;
-        m_effective = m_data[0].effective;
-        m_data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_dropped = syscall(SYS_capset, &m_header, m_data) == 0;
-        m_active = m_dropped;
-    }
-    ~ObeyFilePermissions()
-    {
-        if (m_dropped) {
-            m_data[0].effective = m_effective;
-            syscall(SYS_capset, &m_header, m_data);
-        }
-    }
-    ObeyFilePermissions(const ObeyFilePermissions &) = delete;
-    ObeyFilePermissions &operator=(const ObeyFilePermissions &) = delete;
-    bool isActive() const { return m_active; }
+    QByteArray text = savedForm(KvoConfig());
+    const QByteArray main = "\"kvo-config\": {";
+    return text.insert(text.indexOf(main) + main.size(), member + ',');
+}
 
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    uint32_t m_effective = 0;
-    bool m_dropped = false;
-    bool m_active = false;
-};
+// A list of count objects that each name one key twice: count repeated paths of their own.
+QByteArray repeatingList(qsizetype count)
+{
+    QByteArray list = "\"HandEdited\":[";
+    list.reserve(list.size() + count * 14);
+    for (qsizetype i = 0; i < count; ++i)
+        list += i == 0 ? "{\"k\":0,\"k\":1}" : ",{\"k\":0,\"k\":1}";
+    return list + ']';
+}
 
 } // namespace
 
@@ -78,6 +58,12 @@ private slots:
     void sizeLimit();
     void repeatedKeyWarns_data();
     void repeatedKeyWarns();
+    void repeatedKeysNamedUpToTen_data();
+    void repeatedKeysNamedUpToTen();
+    void outOfRangeValuesNoted_data();
+    void outOfRangeValuesNoted();
+    void changedValues_data();
+    void changedValues();
     void save();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -208,6 +194,147 @@ void tst_ProjectFile::repeatedKeyWarns()
         QCOMPARE(config->appConfigPolling()->pollIdleTime, 777);
 }
 
+void tst_ProjectFile::repeatedKeysNamedUpToTen_data()
+{
+    QTest::addColumn<QByteArray>("member"); // inserted into the main object
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QString>("more"); // what follows the named paths
+
+    QStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(QStringLiteral("/kvo-config/HandEdited/%1/k").arg(i));
+    QTest::newRow("ten: all named") << repeatingList(10) << ten << "";
+    QTest::newRow("eleven: ten named, one more") << repeatingList(11) << ten << " and 1 more";
+    // Seconds for a scan in linear time; one that compares each path with all found before takes
+    // many minutes.
+    QTest::newRow("200000: ten named") << repeatingList(200000) << ten << " and 199990 more";
+    QTest::newRow("a key repeated under a repeated parent is one path")
+        << QByteArray(R"("x": {"k": 0, "k": 1}, "x": {"k": 0, "k": 1, "k": 2})")
+        << QStringList{"/kvo-config/x/k", "/kvo-config/x"} << "";
+}
+
+// A hand-edited or hostile file may repeat many keys: the warning names the first ten it meets.
+void tst_ProjectFile::repeatedKeysNamedUpToTen()
+{
+    QFETCH(QByteArray, member);
+    QFETCH(QStringList, named);
+    QFETCH(QString, more);
+    const QString path = m_dir->filePath(QStringLiteral("repeating.vltmox"));
+    const QByteArray text = savedFormWithMember(member);
+    QVERIFY(text.size() <= ProjectFile::MAX_FILE_SIZE);
+    QVERIFY(writeFile(path, text));
+
+    QString errorText;
+    bool upgraded = false;
+    QVERIFY(ProjectFile::load(path, errorText, MOX, upgraded, true));
+    QCOMPARE(errorText, QStringLiteral("The file holds the same key more than once, so it was probably edited by "
+                                       "hand; the last value of each was used: %1%2\n")
+                            .arg(named.join(QStringLiteral(", ")), more));
+}
+
+void tst_ProjectFile::outOfRangeValuesNoted_data()
+{
+    QTest::addColumn<QString>("path"); // in the main object
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("noted"); // the member the note names, under path
+    QTest::addColumn<QString>("note");  // empty: none
+
+    QTest::newRow("field detection above the page's range")
+        << "CardMode_settings/0/FdThreshold" << QJsonValue("70000") << "" << "70000 is now 32767";
+    QTest::newRow("field detection below 0")
+        << "CardMode_settings/0/FdThreshold" << QJsonValue("-3") << "" << "-3 is now 0";
+    QTest::newRow("field detection at the page's end")
+        << "CardMode_settings/0/FdThreshold" << QJsonValue("32767") << "" << "";
+    QTest::newRow("card-mode amplitude above 100%")
+        << "CardMode_settings/0/CwModRp" << QJsonValue("120.5%") << "" << "120.5% is now 100%";
+    QTest::newRow("CW amplitude above 100%")
+        << "TX_settings/0/Transmitter_Setting1/AmplitudeHp" << QJsonValue("150%") << "" << "150% is now 100%";
+    QTest::newRow("LPCD amplitude below 0%")
+        << "TX_settings/0/Transmitter_LPCD/Amplitude" << QJsonValue("-5%") << "" << "-5% is now 0%";
+    QTest::newRow("modulation level above 100%")
+        << "TX_settings/0/Transmitter_Setting2/TypeB_106/CwMod" << QJsonValue("101%") << "" << "101% is now 100%";
+    QTest::newRow("waveshaping step above 100%")
+        << "TX_settings/0/Transmitter_Setting1/TypeA_106/Waveshaping"
+        << QJsonValue(QJsonObject{{"WaveCountRising", "1"}, {"Rising1", "150%"}}) << "Rising1" << "150% is now 100%";
+    QTest::newRow("VDD_TX beyond 16 bits")
+        << "AppConfig/System/VddtxVoltage" << QJsonValue(70000) << "" << "70000 is now 4464";
+    QTest::newRow("LPCD threshold beyond a byte")
+        << "TX_settings/0/Transmitter_LPCD/Threshold" << QJsonValue("300") << "" << "300 is now 44";
+    // The same byte as -56, which is how the tool writes it back.
+    QTest::newRow("ICD calibration as an unsigned byte")
+        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("200") << "" << "";
+    QTest::newRow("ICD calibration below a byte")
+        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("-129") << "" << "-129 is now 127";
+    QTest::newRow("Miller width beyond a byte")
+        << "TX_settings/0/Transmitter_Setting1/TypeA_106/MillerWidth" << QJsonValue("300") << "" << "300 is now 44";
+    QTest::newRow("waveform amplitude beyond a byte")
+        << "TX_settings/0/Transmitter_Waveform/Shape" << QJsonValue("Sinusoid,300%") << "" << "300 is now 44";
+    QTest::newRow("FeliCa test count beyond a byte")
+        << "FeliCa_settings/0/testCount" << QJsonValue("300") << "" << "300 is now 44";
+    QTest::newRow("debug voltage beyond 16 bits")
+        << "AppConfigWLCDebug/Voltage" << QJsonValue("70000mV") << "" << "70000 is now 4464";
+    QTest::newRow("poll frequency beyond a byte") << "AppConfigPolling/PollFreqA" << QJsonValue(300) << ""
+                                                  << "300 is now 44";
+}
+
+// A value its field cannot hold is changed as it is read; the warning says which and to what, and
+// the project counts as changed.
+void tst_ProjectFile::outOfRangeValuesNoted()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, noted);
+    QFETCH(QString, note);
+    QJsonObject document = writers::KvoJsonWriter().writeJson(KvoConfig()).object();
+    set(document, "kvo-config/" + path, value);
+    const QString file = m_dir->filePath(QStringLiteral("edited.vltmox"));
+    QVERIFY(writeFile(file, QJsonDocument(document).toJson()));
+
+    QString errorText;
+    bool upgraded = false;
+    const std::unique_ptr<KvoConfig> config = ProjectFile::load(file, errorText, MOX, upgraded, true);
+    QVERIFY(config);
+    if (note.isEmpty()) {
+        QCOMPARE(errorText, QString());
+        QVERIFY(!config->updated());
+        return;
+    }
+    const QString member = noted.isEmpty() ? path : path + '/' + noted;
+    QCOMPARE(errorText, "These values are out of range and were changed:\n/kvo-config/" + member + ": " + note + '\n');
+    QVERIFY(config->updated());
+    QVERIFY(!upgraded);
+    // A save writes what the configuration kept.
+    QJsonValue saved = writers::KvoJsonWriter().writeJson(*config).object().value("kvo-config");
+    for (const QString &step : member.split('/'))
+        saved = saved.isArray() ? saved.toArray().at(step.toInt()) : saved.toObject().value(step);
+    const QString kept = note.section(QStringLiteral(" is now "), 1);
+    QVERIFY2(saved.toVariant().toString().contains(kept), qPrintable(saved.toVariant().toString()));
+}
+
+void tst_ProjectFile::changedValues_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("equal") << QByteArray(R"({"a": {"b": "1", "c": [true]}})")
+                           << QByteArray(R"({"a": {"b": "1", "c": [true]}})") << QStringList();
+    QTest::newRow("a text, a number and a flag, in document order")
+        << QByteArray(R"({"a": {"b": "50%", "c": [true, 3]}, "d": 5})")
+        << QByteArray(R"({"a": {"b": "45%", "c": [false, 3]}, "d": 6})")
+        << QStringList{"/a/b: 50% is now 45%", "/a/c/0: true is now false", "/d: 5 is now 6"};
+    QTest::newRow("a member one side lacks")
+        << QByteArray(R"({"a": 1, "c": [1]})") << QByteArray(R"({"b": 1, "c": [1, 2]})")
+        << QStringList{"/a: 1 is now nothing", "/b: nothing is now 1", "/c/1: nothing is now 2"};
+}
+
+void tst_ProjectFile::changedValues()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after)), lines);
+}
+
 void tst_ProjectFile::sizeLimit()
 {
     KvoConfig source;
@@ -248,8 +375,9 @@ void tst_ProjectFile::failedSaveKeepsOldFile_data()
     QTest::addColumn<QString>("reason"); // <folder>: the project's folder
     // The system's own words, never "Unknown error".
     QTest::newRow("read-only folder") << false
-                                      << "the folder <folder> is not writable (" + QString::fromLocal8Bit(strerror(EACCES))
-                                             + "); a project is saved through a temporary file beside it";
+                                      << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES))
+                                             + "). Saving writes a new file in the project's folder, so the "
+                                               "folder itself must be writable.";
     QTest::newRow("full target") << true << QString::fromLocal8Bit(strerror(EFBIG));
 }
 

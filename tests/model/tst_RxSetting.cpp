@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/RxSetting.h"
 
 #include <QtTest>
@@ -21,6 +22,7 @@ private slots:
 
 private:
     std::unique_ptr<KvoConfig> m_config;
+    ReadNotes m_notes; // of the steps called directly
 };
 
 namespace {
@@ -92,7 +94,7 @@ void tst_RxSetting::readType()
     RxSetting *rx = m_config->rxSettings(TypeV_053);
     preset(rx);
 
-    readRxSettings(QJsonObject{{"TypeV_053", object}}, *m_config);
+    readRxSettings(QJsonObject{{"TypeV_053", object}}, *m_config, m_notes);
     QCOMPARE(rx->gain, gain);
     QCOMPARE(rx->rxThreshold, threshold);
     QCOMPARE(rx->rxInputResistance, resistance);
@@ -105,7 +107,7 @@ void tst_RxSetting::readOnlyNamedTypes()
         preset(m_config->rxSettings(type));
     const QJsonObject one{{"Gain", "3dB"}};
     readRxSettings(QJsonObject{{"TypeA_106", one}, {"TypeF_424x", one}, {"typeb_106", one}, {"TypeB_212", 5}},
-                   *m_config);
+                   *m_config, m_notes);
 
     QCOMPARE(m_config->rxSettings(TypeA_106)->gain, 3);
     for (const NfcType type : nfcTypeMap.keys()) {

@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/SystemConfig.h"
 
 #include <QtTest>
@@ -21,6 +22,7 @@ private slots:
 
 private:
     std::unique_ptr<KvoConfig> m_config;
+    ReadNotes m_notes; // of the steps called directly
 };
 
 namespace {
@@ -89,7 +91,7 @@ void tst_SystemConfig::readSystem()
     QFETCH(bool, shutdownTempEnabled);
     QFETCH(bool, peripheralsEnable);
 
-    readSystemConfig(appConfig(system), *m_config);
+    readSystemConfig(appConfig(system), *m_config, m_notes);
     const SystemConfig *settings = m_config->systemConfig();
     QCOMPARE(settings->vddtxVoltage, uint16_t(vddtxVoltage));
     QCOMPARE(settings->spiClockFrequency, spiClockFrequency);
@@ -102,11 +104,11 @@ void tst_SystemConfig::readSystem()
 void tst_SystemConfig::readSetsOnlyChanges()
 {
     QSignalSpy changed(m_config->systemConfig(), &SystemConfig::settingsUpdated);
-    readSystemConfig(appConfig({{"VddtxVoltage", 5000}, {"PeripheralsEnable", true}}), *m_config);
+    readSystemConfig(appConfig({{"VddtxVoltage", 5000}, {"PeripheralsEnable", true}}), *m_config, m_notes);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_config->updated(), false);
 
-    readSystemConfig(appConfig({{"VddtxVoltage", 3300}, {"ShutdownTemp", 90}}), *m_config);
+    readSystemConfig(appConfig({{"VddtxVoltage", 3300}, {"ShutdownTemp", 90}}), *m_config, m_notes);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_config->updated(), true);
 }

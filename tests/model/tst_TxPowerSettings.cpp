@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/TxPowerSettings.h"
 #include "model/TxSettingsSection.h"
 #include "model/WaveAmplitudes.h"
@@ -32,6 +33,8 @@ private:
     QJsonObject written() const;
 
     std::unique_ptr<KvoConfig> m_config;
+
+    ReadNotes m_notes; // of the steps called directly
     TxPowerSettings *m_power = nullptr;
 };
 
@@ -132,7 +135,7 @@ void tst_TxPowerSettings::readSetting1()
     QFETCH(double, amplitudeRp);
     preset();
 
-    readTxSettings(QJsonObject{{"Transmitter_Setting1", setting}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_Setting1", setting}}, *m_config, m_notes);
     QCOMPARE(m_power->singleEnded, singleEnded);
     QCOMPARE(m_power->txPhaseOffset, phaseOffset);
     QCOMPARE(m_power->powerAmplifierMode, mode);
@@ -163,7 +166,7 @@ void tst_TxPowerSettings::readSetting2()
     preset();
     QSignalSpy changed(m_power, &TxPowerSettings::settingsUpdated);
 
-    readTxSettings(QJsonObject{{"Transmitter_Setting2", setting}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_Setting2", setting}}, *m_config, m_notes);
     QCOMPARE(m_power->txDpcUpperThreshold, upper);
     QCOMPARE(m_power->txDpcLowerThreshold, lower);
     // Reduced power only: the general settings of Setting1 are untouched.
@@ -206,7 +209,7 @@ void tst_TxPowerSettings::writeSettings()
     // The fixed values of Setting2 do not come from the file that was read.
     readTxSettings(QJsonObject{{"Transmitter_Setting2", QJsonObject{{"Tx_Dynamic_Power_Control_Enable", "1"},
                                                                     {"Tx_DPC_AverageIdx", "7"}}}},
-                   *m_config);
+                   *m_config, m_notes);
     setting2 = written().value("Transmitter_Setting2").toObject();
     QCOMPARE(setting2.value("Tx_Dynamic_Power_Control_Enable"), QJsonValue(""));
     QCOMPARE(setting2.value("Tx_DPC_AverageIdx"), QJsonValue("3"));
@@ -236,11 +239,11 @@ void tst_TxPowerSettings::readMillerWidth()
     m_power->setMillerWidth(TypeA_212, 7);
 
     const QJsonObject typeObject{{"MillerWidth", width}};
-    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", typeObject}}}}, *m_config);
+    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", typeObject}}}}, *m_config, m_notes);
     QCOMPARE(int(m_power->millerWidth(TypeA_212)), expected);
 
     // A type object without the key leaves the width alone.
-    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", QJsonObject{{"CwMod", "5%"}}}}}}, *m_config);
+    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", QJsonObject{{"CwMod", "5%"}}}}}}, *m_config, m_notes);
     QCOMPARE(int(m_power->millerWidth(TypeA_212)), expected);
 }
 

@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/TxSettingLpcd.h"
 #include "model/TxSettingsSection.h"
 #include "model/WaveAmplitudes.h"
@@ -27,6 +28,7 @@ private slots:
 
 private:
     std::unique_ptr<KvoConfig> m_config;
+    ReadNotes m_notes; // of the steps called directly
     TxSettingLpcd *m_lpcd = nullptr;
 };
 
@@ -93,7 +95,7 @@ void tst_TxSettingLpcd::readLpcd()
     m_lpcd->lpcdThreshold()->value = 99.0;
     m_config->waveAmplitudes()->cwLpcd()->value = 99.0;
 
-    readTxSettings(QJsonObject{{"Transmitter_LPCD", lpcd}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_LPCD", lpcd}}, *m_config, m_notes);
     QCOMPARE(int(m_lpcd->settlingTime), settlingTime);
     QCOMPARE(int(m_lpcd->gainCalibrationThreshold), gainCalibrationThreshold);
     QCOMPARE(int(m_lpcd->ldoSettling), ldoSettling);
@@ -122,7 +124,7 @@ void tst_TxSettingLpcd::readIcd()
     m_lpcd->icdThreshold = 99;
     m_lpcd->settlingTime = 99;
 
-    readTxSettings(QJsonObject{{"Transmitter_ICD", icd}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_ICD", icd}}, *m_config, m_notes);
     QCOMPARE(int(m_lpcd->icdGainCalibrationThreshold), gainCalibrationThreshold);
     QCOMPARE(int(m_lpcd->icdThreshold), threshold);
     QCOMPARE(m_lpcd->settlingTime, uint8_t(99));
@@ -162,7 +164,7 @@ void tst_TxSettingLpcd::writeBack()
     QFETCH(QJsonObject, lpcdWritten);
     QFETCH(QJsonObject, icdWritten);
 
-    readTxSettings(QJsonObject{{"Transmitter_LPCD", lpcd}, {"Transmitter_ICD", icd}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_LPCD", lpcd}, {"Transmitter_ICD", icd}}, *m_config, m_notes);
     QJsonObject content;
     writeTxSettings(*m_config, content);
     QCOMPARE(content.value("Transmitter_LPCD").toObject(), lpcdWritten);
@@ -195,7 +197,7 @@ void tst_TxSettingLpcd::absentObjectsSkipped()
     m_lpcd->icdThreshold = 5;
     m_lpcd->settlingTime = 7;
     QSignalSpy changed(m_lpcd, &TxSettingLpcd::settingsUpdated);
-    readTxSettings(QJsonObject{{"Transmitter_LPCD", QJsonObject()}, {"Transmitter_ICD", QJsonArray{1}}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_LPCD", QJsonObject()}, {"Transmitter_ICD", QJsonArray{1}}}, *m_config, m_notes);
     QCOMPARE(m_lpcd->icdThreshold, uint8_t(5));
     QCOMPARE(m_lpcd->settlingTime, uint8_t(7));
     QCOMPARE(changed.count(), 0);

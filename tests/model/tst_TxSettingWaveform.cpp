@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/TxSettingWaveform.h"
 #include "model/TxSettingsSection.h"
 
@@ -24,6 +25,8 @@ private:
     QString writtenShape() const;
 
     std::unique_ptr<KvoConfig> m_config;
+
+    ReadNotes m_notes; // of the steps called directly
     TxSettingWaveform *m_waveform = nullptr;
 };
 
@@ -84,7 +87,7 @@ void tst_TxSettingWaveform::shape()
     m_waveform->type = TxSettingWaveform::TrapezSquare;
     m_waveform->amplitude = 55;
 
-    readTxSettings(QJsonObject{{"Transmitter_Waveform", QJsonObject{{"Shape", shape}}}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_Waveform", QJsonObject{{"Shape", shape}}}}, *m_config, m_notes);
     QCOMPARE(int(m_waveform->type), type);
     QCOMPARE(int(m_waveform->amplitude), amplitude);
     QCOMPARE(writtenShape(), written);

@@ -1,4 +1,5 @@
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/TxSettingsSection.h"
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
@@ -33,6 +34,8 @@ private:
     void record(const SettableEntity *entity, const WaveAmplitudeCollection *collection);
 
     std::unique_ptr<KvoConfig> m_config;
+
+    ReadNotes m_notes; // of the steps called directly
     WaveAmplitudes *m_waves = nullptr;
     QStringList m_events;
 };
@@ -226,7 +229,7 @@ void tst_WaveAmplitudes::readWaveKeys()
     QFETCH(Steps, falling);
     QFETCH(Steps, rising);
 
-    readTxSettings(QJsonObject{{"Transmitter_Setting2", QJsonObject{{"TypeF_212", object}}}}, *m_config);
+    readTxSettings(QJsonObject{{"Transmitter_Setting2", QJsonObject{{"TypeF_212", object}}}}, *m_config, m_notes);
     const WaveAmplitudeCollection *collection = m_waves->wave(TypeF_212, false);
     QCOMPARE(collection->cwMod.value, cwMod);
     QCOMPARE(values(collection->falling), falling);

@@ -49,7 +49,10 @@ public:
         cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
         cache.set(kvo::hip::RfConfiguration{datPath});
         cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-        cache.set(kvo::hip::PollingConfiguration{});
+        // Polling A and B, as the default project does: the board finds the tags of those only.
+        kvo::hip::PollingConfiguration polling;
+        polling.pollEnabled = polling.pollTypeA = polling.pollTypeB = 1;
+        cache.set(polling);
         view = std::make_unique<FrameTestView>();
         return true;
     }

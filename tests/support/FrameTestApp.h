@@ -77,18 +77,11 @@ public:
 protected:
     void customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult, bool) override
     {
-        initializeDevice(kvo::hip::DeviceType::Reader);
-        configureBoard(m_required);
-        if (beforeStart)
-            beforeStart();
-        const kvo::hip::StatusCode status = kvo::hip::hce(*m_mainComm, true);
-        if (status.fail())
-            throw kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::InitializationFailed, status, QString());
-        updateBoardIdent(mainResult.second, {});
-        emit measurementStarted();
-        connect(m_mainComm.get(), &kvo::hip::SerialPort::dataAvailable, this,
-                &kvo::apps::HipMeasurement::dataAvailable);
-        runMeasurementLoop({*m_mainComm});
+        runOnMainConnection(mainResult.second, m_required, [this](kvo::hip::HipComm &comm) {
+            if (beforeStart)
+                beforeStart();
+            checkStartCommand(kvo::hip::hce(comm, true));
+        });
     }
 
     void stopMeasurement() override

@@ -5,9 +5,11 @@
 #include "ui/IToolTipServer.h"
 #include "ui/WaveAmplitudeValidator.h"
 
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QToolTip>
@@ -35,8 +37,11 @@ private slots:
     void focusSelectsAll();
     void commitToAmplitudeList_data();
     void commitToAmplitudeList();
+    void toolTipAsksParentOnEveryHover_data();
     void toolTipAsksParentOnEveryHover();
     void toolTipOnlyFromServerParent();
+    void widestAmplitudeFits_data();
+    void widestAmplitudeFits();
 };
 
 namespace {
@@ -264,10 +269,26 @@ void tst_AmplitudeEntry::commitToAmplitudeList()
         QCOMPARE(list->data(list->index(combo.currentIndex()), Qt::DisplayRole).toString(), current);
 }
 
+void tst_AmplitudeEntry::toolTipAsksParentOnEveryHover_data()
+{
+    QTest::addColumn<bool>("scrolled");
+
+    QTest::newRow("child of the page") << false;
+    QTest::newRow("in the page's scroll area") << true;
+}
+
 void tst_AmplitudeEntry::toolTipAsksParentOnEveryHover()
 {
+    QFETCH(bool, scrolled);
     TipPage page;
-    auto *combo = new FilteredComboBox(&page);
+    FilteredComboBox *combo = nullptr;
+    if (scrolled) {
+        auto *area = new QScrollArea(&page);
+        (new QVBoxLayout(&page))->addWidget(area);
+        area->setWidget(combo = new FilteredComboBox);
+    } else {
+        combo = new FilteredComboBox(&page);
+    }
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 
@@ -293,6 +314,43 @@ void tst_AmplitudeEntry::toolTipOnlyFromServerParent()
     hover(combo);
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(QToolTip::text() != QStringLiteral("fixed"));
+}
+
+void tst_AmplitudeEntry::widestAmplitudeFits_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("sheet");
+
+    const QString marked = QStringLiteral("QComboBox { border: 2px solid red; }");
+    QTest::newRow("default font") << QString() << QString();
+    QTest::newRow("default font, marked") << QString() << marked;
+    // Four 'X's are no wider than "100%" here.
+    QTest::newRow("fixed pitch") << "DejaVu Sans Mono" << QString();
+    QTest::newRow("fixed pitch, marked") << "DejaVu Sans Mono" << marked;
+}
+
+// At its smallest the drop-down still shows 100% whole.
+void tst_AmplitudeEntry::widestAmplitudeFits()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, sheet);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *combo = new FilteredComboBox(&window);
+    layout->addWidget(combo);
+    if (!family.isEmpty())
+        combo->setFont(QFont(family));
+    combo->setStyleSheet(sheet);
+    combo->setCurrentText(QStringLiteral("100%"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(1, window.height()); // as narrow as the layout lets it be
+
+    QTRY_COMPARE(combo->width(), combo->minimumSizeHint().width());
+    const QLineEdit *field = combo->lineEdit();
+    const int room = field->width() - 2 * 2; // a line edit keeps 2 pixels either side of its text
+    QVERIFY2(room >= field->fontMetrics().horizontalAdvance(QStringLiteral("100%")),
+             qPrintable(QStringLiteral("%1 pixels").arg(room)));
 }
 
 QTEST_MAIN(tst_AmplitudeEntry)

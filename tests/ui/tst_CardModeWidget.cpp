@@ -26,8 +26,9 @@ using kvo::ui::CardModeWidget;
 using FieldReader = std::function<int(const CardModeSetting &)>;
 Q_DECLARE_METATYPE(FieldReader)
 
-// The card-mode page bound to a configuration: binding shows without writing, and each control
-// writes its own field.
+// The card-mode page bound to a configuration: binding shows without writing what the controls
+// can show, stores what they show in place of what they cannot, and each control writes its own
+// field.
 class tst_CardModeWidget : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ private slots:
 
     void onlyAmplitudeAndThresholdVisible();
     void bindingLeavesSettingsAlone();
+    void bindingStoresWhatIsShown_data();
+    void bindingStoresWhatIsShown();
     void wurxAmplitudeIndex_data();
     void wurxAmplitudeIndex();
     void wurxPollingTime_data();
@@ -111,7 +114,7 @@ void tst_CardModeWidget::bindingLeavesSettingsAlone()
     CardModeSetting *card = config->cardModeSetting();
     card->wurxEnabled = true;
     card->wurxPollingTime = 10;
-    card->fdThreshold = 40000; // a project file holds 16 bits
+    card->fdThreshold = 32767;
     card->almPowerAverage = 5;
     config->setUpdated(false);
     QSignalSpy updates(card, &CardModeSetting::settingsUpdated);
@@ -124,9 +127,47 @@ void tst_CardModeWidget::bindingLeavesSettingsAlone()
     QCOMPARE(child<QSpinBox>("fdThreshold")->value(), 32767);
     QCOMPARE(child<QSpinBox>("almPowerAverage")->value(), 5);
     QCOMPARE(card->wurxPollingTime, 10);
-    QCOMPARE(card->fdThreshold, uint16_t(40000));
+    QCOMPARE(card->fdThreshold, uint16_t(32767));
     QCOMPARE(updates.count(), 0);
     QVERIFY(!config->updated());
+}
+
+void tst_CardModeWidget::bindingStoresWhatIsShown_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<FieldReader>("field");
+
+    using Field = FieldReader;
+    QTest::newRow("field detection above the page's range")
+        << "fdThreshold" << 40000 << 32767 << Field([](auto &s) { return int(s.fdThreshold); });
+    QTest::newRow("hidden ALM average below 0")
+        << "almPowerAverage" << -4 << 0 << Field([](auto &s) { return s.almPowerAverage; });
+    QTest::newRow("hidden frame delay above its range")
+        << "frameDelayTime" << 100000 << 32767 << Field([](auto &s) { return s.frameDelayTime; });
+}
+
+// A value a control cannot show is stored as the one it shows, so that what is saved and
+// exported is what the page shows.
+void tst_CardModeWidget::bindingStoresWhatIsShown()
+{
+    QFETCH(QString, control);
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    QFETCH(FieldReader, field);
+    auto config = std::make_unique<KvoConfig>();
+    CardModeSetting *card = config->cardModeSetting();
+    card->fdThreshold = uint16_t(control == QLatin1String("fdThreshold") ? stored : 384);
+    card->almPowerAverage = control == QLatin1String("almPowerAverage") ? stored : 3;
+    card->frameDelayTime = control == QLatin1String("frameDelayTime") ? stored : 113;
+    config->setUpdated(false);
+
+    m_page->setSetting(card);
+
+    QCOMPARE(m_page->findChild<QSpinBox *>(control)->value(), shown);
+    QCOMPARE(field(*card), shown);
+    QVERIFY(config->updated());
 }
 
 void tst_CardModeWidget::wurxAmplitudeIndex_data()

@@ -10,6 +10,16 @@
 
 using kvo::ui::NDEFTextWidget;
 
+namespace {
+
+// A short Text record around the payload.
+QByteArray textRecord(const QByteArray &payload)
+{
+    return hex("D101") + char(payload.size()) + 'T' + payload;
+}
+
+} // namespace
+
 class tst_NDEFTextWidget : public QObject
 {
     Q_OBJECT
@@ -133,7 +143,17 @@ void tst_NDEFTextWidget::setData_data()
     QTest::newRow("UTF-16, odd byte dropped") << hex("D1010654 82656E 410042") << true << 1 << "en" << "A";
     QTest::newRow("empty payload") << hex("D1010054") << true << 0 << "en" << "";
     QTest::newRow("language not in the list") << hex("D1010754 05656E2D4742 78") << true << 0 << "en-GB" << "x";
-    QTest::newRow("bits 5 and 6 ignored") << hex("D1010454 62 6465 78") << true << 0 << "de" << "x";
+    QTest::newRow("bit 6 reserved") << hex("D1010454 42 6465 78") << true << 0 << "de"
+                                    << "x";
+    // Six bits of length: codes of 32 to 63 bytes end where the text begins.
+    const QByteArray code32(32, 'a');
+    const QByteArray code63 = QByteArray(62, 'b') + 'c';
+    QTest::newRow("language of 32") << textRecord(hex("20") + code32 + "Hi") << true << 0
+                                    << QString::fromLatin1(code32) << "Hi";
+    QTest::newRow("language of 63") << textRecord(hex("3F") + code63 + "Hi") << true << 0
+                                    << QString::fromLatin1(code63) << "Hi";
+    QTest::newRow("UTF-16, bit 6 set, language of 32")
+        << textRecord(hex("E0") + code32 + hex("4100")) << true << 1 << QString::fromLatin1(code32) << "A";
     QTest::newRow("language of 5 in 3 bytes") << hex("D1010354 05 6465") << true << 0 << "de" << "";
     QTest::newRow("language of 5 in 1 byte") << hex("D1010154 05") << false << 0 << "en" << "";
     QTest::newRow("UTF-16, language past the end") << hex("D1010154 85") << false << 1 << "en" << "";

@@ -399,18 +399,15 @@ void tst_NDEFWidget::readUrlTagThenWriteAndReadBack()
     QCOMPARE(control<QLineEdit>("editedTagData")->text(), QString::fromLatin1(written.toHex()));
     control<QPushButton>("writeButton")->click();
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Cancel"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench.board().lastRecord(WRITE_NDEF) == Bytes(written.begin(), written.end()),
-                             ViewBench::RUN_TIMEOUT_MS);
 
-    // The tag taken away and presented again is written, then read back.
-    QVERIFY(m_bench.board().removeTag(tag.uid));
-    QVERIFY(m_bench.board().presentTag(tag));
+    // The board, polling on, finds the tag still in the field and writes it.
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("userLabel")->text(), QStringLiteral("NDEF message written successfully!"),
                               ViewBench::RUN_TIMEOUT_MS);
+    QCOMPARE(m_bench.board().lastRecord(WRITE_NDEF), std::optional(Bytes(written.begin(), written.end())));
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Write"));
-    const kvo::vboard::VirtualTag nowOnTag = m_bench.board().tags().front();
+    // Taken away and held to the antenna again, the tag reads what was written.
     QVERIFY(m_bench.board().removeTag(tag.uid));
-    QVERIFY(m_bench.board().presentTag(nowOnTag));
+    QVERIFY(m_bench.board().presentTag(tag));
     QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("originalTagData")->text(), QString::fromLatin1(written.toHex()),
                               ViewBench::RUN_TIMEOUT_MS);
     QVERIFY(stopRun());

@@ -28,6 +28,8 @@ private slots:
     void reportWhileOff();
     void amplitudeRoundedUp_data();
     void amplitudeRoundedUp();
+    void typedAmplitudeSentWhenComplete_data();
+    void typedAmplitudeSentWhenComplete();
     void button_data();
     void button();
     void setWave_data();
@@ -146,6 +148,53 @@ void tst_RFTestWidget::amplitudeRoundedUp()
 
     QCOMPARE(level()->value(), shown);
     QCOMPARE(m_panel->amplitude(), whole);
+    QCOMPARE(reports(), expected);
+}
+
+void tst_RFTestWidget::typedAmplitudeSentWhenComplete_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString code81 = QStringLiteral("(true, 1, 5000, 81)"); // 46.0 %
+    const QString code59 = QStringLiteral("(true, 1, 5000, 59)"); // 33.5 %
+    QTest::newRow("45.7, Enter") << "45.7" << true << 46.0 << QStringList{code81, code81};
+    QTest::newRow("45.7, leaving the field") << "45.7" << false << 46.0 << QStringList{code81, code81};
+    QTest::newRow("33.3, Enter") << "33.3" << true << 33.5 << QStringList{code59, code59};
+    QTest::newRow("40, on the grid") << "40" << true << 40.0
+                                     << QStringList{QStringLiteral("(true, 1, 5000, 71)")};
+}
+
+// Typed slowly, an amplitude goes out only once it is complete, rounded up to the half percent.
+void tst_RFTestWidget::typedAmplitudeSentWhenComplete()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, byEnter);
+    QFETCH(double, shown);
+    QFETCH(QStringList, expected);
+    m_panel->setButtonChecked(true);
+    m_panel->show();
+    m_panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_panel.get()));
+    level()->setFocus();
+    QTRY_VERIFY(level()->hasFocus());
+    level()->selectAll();
+
+    for (const QChar key : keys) {
+        QTest::keyClick(level(), key.toLatin1());
+        QTest::qWait(20);
+        QVERIFY2(m_spy->isEmpty(), qPrintable(reports().join(QLatin1Char(' '))));
+    }
+    if (byEnter) {
+        QTest::keyClick(level(), Qt::Key_Return);
+    } else {
+        onOff()->setFocus();
+        QTRY_VERIFY(!level()->hasFocus());
+    }
+
+    QCOMPARE(level()->value(), shown);
     QCOMPARE(reports(), expected);
 }
 

@@ -10,6 +10,7 @@
 #include "ui/TooltipParams.h"
 #include "ui/WaveshapingWidget.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QHelpEvent>
 #include <QLabel>
@@ -152,6 +153,7 @@ private slots:
     void listSharedAndPruned();
     void typedEntry_data();
     void typedEntry();
+    void popupOffersMatches();
     void toolTip_data();
     void toolTip();
     void hoverShowsChart();
@@ -195,6 +197,9 @@ private:
     }
     QLabel *warning(NfcBaseType base) { return namedChild<QLabel>(page(base), QStringLiteral("labelOvershoot")); }
     AmplitudeSelectionModel *list() const { return m_config->amplitudeSelectionModel(); }
+    // Types text into a selector, shown with the focus and emptied first.
+    void type(QComboBox *target, const QString &keys);
+    static QWidget *keyReceiver(QWidget *target);
     // Types text into a selector and commits it with Enter, or by moving the focus away.
     void commit(QComboBox *target, const QString &keys, bool byEnter);
 
@@ -214,7 +219,8 @@ void tst_WaveshapingWidget::cleanup()
     m_config.reset();
 }
 
-void tst_WaveshapingWidget::commit(QComboBox *target, const QString &keys, bool byEnter)
+// Keys go where the user's keys go: to the completer's popup while it is open.
+void tst_WaveshapingWidget::type(QComboBox *target, const QString &keys)
 {
     QWidget &window = *target->window();
     window.show();
@@ -223,11 +229,26 @@ void tst_WaveshapingWidget::commit(QComboBox *target, const QString &keys, bool 
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
     target->lineEdit()->clear();
-    QTest::keyClicks(target, keys);
+    for (const QChar key : keys)
+        QTest::keyClick(keyReceiver(target), key.toLatin1());
+}
+
+QWidget *tst_WaveshapingWidget::keyReceiver(QWidget *target)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    return popup ? popup : target;
+}
+
+void tst_WaveshapingWidget::commit(QComboBox *target, const QString &keys, bool byEnter)
+{
+    type(target, keys);
     if (byEnter) {
-        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(keyReceiver(target), Qt::Key_Return);
     } else {
-        const auto selectors = window.findChildren<FilteredComboBox *>();
+        // A click elsewhere first closes an open popup, then takes the focus.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        const auto selectors = target->window()->findChildren<FilteredComboBox *>();
         QComboBox *elsewhere = selectors.front() != target ? selectors.front() : selectors.back();
         elsewhere->setFocus();
         QTRY_VERIFY(!target->hasFocus());
@@ -478,9 +499,13 @@ void tst_WaveshapingWidget::typedEntry_data()
     QTest::addColumn<QStringList>("list");
 
     // The list starts as off, 60%, 30%; the selector shows 30%, which no other selector uses.
-    // Typing completes inline from the list: 6 becomes 60%.
     QTest::newRow("new, Enter") << "42" << true << "42%" << 42.0 << QStringList{"off", "60%", "42%"};
     QTest::newRow("new, focus out") << "42" << false << "42%" << 42.0 << QStringList{"off", "60%", "42%"};
+    // What is typed is stored, though the list offers 60% for it.
+    QTest::newRow("prefix of a listed one, Enter")
+        << "6" << true << "6%" << 6.0 << QStringList{"off", "60%", "6%"};
+    QTest::newRow("prefix of a listed one, focus out")
+        << "6" << false << "6%" << 6.0 << QStringList{"off", "60%", "6%"};
     QTest::newRow("existing, Enter") << "60" << true << "60%" << 60.0 << QStringList{"off", "60%"};
     // A text that names a listed amplitude in other digits goes to its row: no second 60%.
     QTest::newRow("existing, leading zero") << "060%" << true << "60%" << 60.0 << QStringList{"off", "60%"};
@@ -510,6 +535,31 @@ void tst_WaveshapingWidget::typedEntry()
     QCOMPARE(labels(this->list()), list);
     QCOMPARE(steps[3]->isEnabled(), value != OFF);
     QCOMPARE(steps[3]->currentText(), QStringLiteral("60%"));
+}
+
+// Typing offers the listed amplitudes that begin with the text, in a popup; the field keeps what
+// was typed until the user picks one. Enter on a picked match stores it and leaves it shown,
+// although the commit changes the list under the popup.
+void tst_WaveshapingWidget::popupOffersMatches()
+{
+    setSteps(*m_config, TypeB_848, false, Edge::Rising, {60, 65, 30, 6});
+    page(NfcBaseType::B).setConfig(m_config.get());
+    FilteredComboBox *target = selector(NfcBaseType::B, PowerLevel::Reduced, Edge::Rising, TypeB_848, 2);
+
+    type(target, QStringLiteral("6"));
+    QCompleter *completer = target->completer();
+    QCOMPARE(completer->completionMode(), QCompleter::PopupCompletion);
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QCOMPARE(labels(completer->completionModel()), QStringList({"6%", "65%", "60%"}));
+    QCOMPARE(target->lineEdit()->text(), QStringLiteral("6"));
+
+    QTest::keyClick(keyReceiver(target), Qt::Key_Down);
+    QTest::keyClick(keyReceiver(target), Qt::Key_Down);
+    QTest::keyClick(keyReceiver(target), Qt::Key_Return);
+    QTRY_VERIFY(!completer->popup()->isVisible());
+    QCOMPARE(target->currentText(), QStringLiteral("65%"));
+    QCOMPARE(step(*m_config, TypeB_848, false, Edge::Rising, 2), 65.0);
+    QCOMPARE(labels(list()), QStringList({"off", "6%", "65%", "60%"}));
 }
 
 void tst_WaveshapingWidget::toolTip_data()

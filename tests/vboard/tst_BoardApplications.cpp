@@ -50,15 +50,37 @@ QByteArray success(uint8_t id)
 constexpr uint8_t MODE_DEFAULT = 0x41;
 constexpr uint8_t MODE_READER = 0x47;
 
-// A polling record of 41 bytes for discovery, with LPCD notifications (offset 5) and listening
-// (offset 27) as asked.
-QByteArray pollingRecord(bool lpcd, bool listen)
+// Offsets of the polling record's switches.
+constexpr int POLL_ENABLED = 1;
+constexpr int LPCD_NOTIFICATION = 5;
+constexpr int POLL_A = 10;
+constexpr int POLL_B = 13;
+constexpr int POLL_F212 = 16;
+constexpr int POLL_F424 = 17;
+constexpr int POLL_V = 20;
+constexpr int LISTEN_MODE = 27;
+constexpr int LISTEN_A = 28;
+constexpr int LISTEN_B = 29;
+constexpr int POLL_ACM = 39;
+
+// A polling record of 41 bytes for discovery with the given switches set.
+QByteArray pollingRecord(std::initializer_list<int> switches)
 {
     QByteArray record(41, '\0');
     record[0] = 2;
-    record[1] = 1;
-    record[5] = lpcd ? 1 : 0;
-    record[27] = listen ? 1 : 0;
+    for (const int offset : switches)
+        record[offset] = 1;
+    return record;
+}
+
+// One that polls A and B, as the tool's default project does, with LPCD notifications and
+// listening to A as asked.
+QByteArray pollingRecord(bool lpcd, bool listen)
+{
+    QByteArray record = pollingRecord({POLL_ENABLED, POLL_A, POLL_B});
+    record[LPCD_NOTIFICATION] = lpcd ? 1 : 0;
+    record[LISTEN_MODE] = listen ? 1 : 0;
+    record[LISTEN_A] = listen ? 1 : 0;
     return record;
 }
 
@@ -69,6 +91,26 @@ VirtualTag tag(const char *uid, std::optional<QByteArray> ndef = std::nullopt)
     if (ndef)
         t.ndef = vec(*ndef);
     return t;
+}
+
+// A tag of technology 0 A, 1 B, 2 F, 3 V or 4 ACM, activated at `bitRate` (1 212 kbit/s, 2 424).
+VirtualTag tagOf(const char *uid, uint8_t technology, uint8_t bitRate = 0)
+{
+    VirtualTag t = tag(uid);
+    t.technology = technology;
+    t.bitRatePiccToPcd = t.bitRatePcdToPicc = bitRate;
+    return t;
+}
+
+// The identifiers of the cards a detect event carries, in its order.
+QByteArrayList detectedIds(const QByteArray &payload)
+{
+    QByteArrayList ids;
+    for (int entry = 0; entry < quint8(payload[1]); ++entry) {
+        const QByteArray card = payload.mid(2 + 15 * entry, 15);
+        ids.append(card.mid(5, quint8(card[4])).toHex().toUpper());
+    }
+    return ids;
 }
 
 // The frame's payload: what follows the event code and the marker.
@@ -154,12 +196,19 @@ private slots:
 
     void qFactorPayloads();
     void qFactorSweepOf321Points();
-    void rssiPayloads();
+    void rssiThresholdsAreTheDdpcMeasurements();
+    void ddpcSwitchesAtTheThresholds_data();
+    void ddpcSwitchesAtTheThresholds();
+    void fieldChangesReachARunningEvaluation();
     void rfTestOutputRecorded();
     void discoveryCycles();
     void discoveryManyCards_data();
     void discoveryManyCards();
+    void discoveryFindsPolledTechnologies_data();
+    void discoveryFindsPolledTechnologies();
     void discoveryListening();
+    void readerApplicationsFindPolledTags_data();
+    void readerApplicationsFindPolledTags();
     void emvcoLoopbackSteps();
     void emvcoLoopingLog();
     void repliesKeepUpWithAFastLogOnTheWire();
@@ -170,7 +219,7 @@ private slots:
     void ndefRead();
     void ndefLongMessage_data();
     void ndefLongMessage();
-    void ndefWriteAndRemove();
+    void ndefWriteThenRead();
     void gpioLevels();
 
     void eventsStopWithTheirApplication_data();
@@ -416,21 +465,101 @@ void tst_BoardApplications::qFactorSweepOf321Points()
     QVERIFY(blocks > 1);
 }
 
-void tst_BoardApplications::rssiPayloads()
+void tst_BoardApplications::rssiThresholdsAreTheDdpcMeasurements()
 {
     start(fastOptions());
     enterMode(MODE_DEFAULT);
     run(bytes("8400 01 03 50 32")); // 80 % and 50 %
-    // Thresholds 1750 and 1150; the RSSI below, between and above them with the state 0, 1, 2.
-    const QList<QByteArray> rssi = events(0xED, 4);
-    QCOMPARE(rssi.size(), 4);
-    QCOMPARE(hex(payload(rssi[0])), hex(bytes("06D6 047E 041A 00")));
-    QCOMPARE(hex(payload(rssi[1])), hex(bytes("06D6 047E 05AA 01")));
-    QCOMPARE(hex(payload(rssi[2])), hex(bytes("06D6 047E 073A 02")));
-    QCOMPARE(hex(payload(rssi[3])), hex(bytes("06D6 047E 041A 00")));
-    // The same thresholds as the DDPC measurement of those amplitudes.
+    const QList<QByteArray> rssi = events(0xED, 2);
+    QCOMPARE(rssi.size(), 2);
+    for (const QByteArray &event : rssi)
+        QCOMPARE(hex(payload(event).left(4)), hex(bytes("06D6 047E")));
     run(bytes("8400 00 03 00 00"));
     QCOMPARE(hex(m_client.transact(bytes("8504 00 03 50 32"))), hex(bytes("09 85 FF 000000 06D6 047E")));
+}
+
+void tst_BoardApplications::ddpcSwitchesAtTheThresholds_data()
+{
+    QTest::addColumn<QByteArray>("start"); // with the high and the reduced amplitude
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<QList<int>>("switches"); // the readings at which the state changes, when known
+
+    // 80 % and 50 % give the thresholds 1750 and 1150. The field ramps from 1050 up to 1850 in
+    // steps of 20 and back down: reduced power from the first reading above 1750, high power
+    // again from the first below 1150; a reading on a threshold switches nothing.
+    QTest::newRow("ramp") << QByteArray("8400 01 03 50 32") << 0 << QList<int>{1770, 1130, 1770, 1130};
+    QTest::newRow("thresholds the other way round")
+        << QByteArray("8400 01 03 32 50") << 0 << QList<int>{1770, 1130, 1770, 1130};
+    // Noise narrower than the band between the thresholds: one switch a crossing, no chatter.
+    QTest::newRow("noisy ramp") << QByteArray("8400 01 03 50 32") << 250 << QList<int>{};
+}
+
+void tst_BoardApplications::ddpcSwitchesAtTheThresholds()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, noise);
+    QFETCH(QList<int>, switches);
+    BoardOptions options = fastOptions();
+    options.engines.rssi.level = 1450;
+    options.engines.rssi.swing = 400;
+    options.engines.rssi.swingPeriod = 800ms; // 80 readings of 10 ms
+    options.engines.rssi.noise = uint16_t(noise);
+    this->start(options);
+    enterMode(MODE_DEFAULT);
+    run(bytes(start.constData()));
+
+    const QList<QByteArray> rssi = events(0xED, 160);
+    QCOMPARE(rssi.size(), 160);
+    QList<int> readings;
+    QList<int> switchedAt;
+    int state = 0;
+    for (const QByteArray &event : rssi) {
+        const QByteArray p = payload(event);
+        QCOMPARE(QSet<int>({qFromBigEndian<quint16>(p.constData()), qFromBigEndian<quint16>(p.constData() + 2)}),
+                 QSet<int>({1750, 1150}));
+        const int reading = qFromBigEndian<quint16>(p.constData() + 4);
+        const int next = quint8(p[6]);
+        // Reduced power only above the higher threshold, high power only below the lower.
+        const int expected = state == 0 ? (reading > 1750 ? 1 : 0) : (reading < 1150 ? 0 : 1);
+        QVERIFY2(next == expected, qPrintable(QString("state %1 after %2 at reading %3")
+                                                  .arg(next)
+                                                  .arg(state)
+                                                  .arg(reading)));
+        if (next != state)
+            switchedAt.append(reading);
+        readings.append(reading);
+        state = next;
+    }
+    QCOMPARE(switchedAt.size(), 4); // up and down in each of the two swings
+    if (noise == 0) {
+        QCOMPARE(switchedAt, switches);
+        QCOMPARE(readings.mid(0, 3), (QList<int>{1050, 1070, 1090}));
+        QCOMPARE(readings.mid(39, 3), (QList<int>{1830, 1850, 1830}));
+        QCOMPARE(readings.mid(80, 1), QList<int>{1050});
+    }
+}
+
+void tst_BoardApplications::fieldChangesReachARunningEvaluation()
+{
+    start(fastOptions());
+    enterMode(MODE_DEFAULT);
+    run(bytes("8400 01 03 50 32"));
+    QVERIFY(!events(0xED, 2).isEmpty());
+    const auto fieldAt = [this](uint16_t level) {
+        auto settings = m_board->engineSettings();
+        settings.rssi.level = level;
+        settings.rssi.swing = 0;
+        settings.rssi.noise = 0;
+        m_board->setEngineSettings(settings);
+        QByteArray p;
+        do {
+            p = payload(nextEvent(0xED));
+        } while (!p.isEmpty() && qFromBigEndian<quint16>(p.constData() + 4) != level);
+        return p;
+    };
+    QCOMPARE(hex(fieldAt(3000)), hex(bytes("06D6 047E 0BB8 01")));
+    QCOMPARE(hex(fieldAt(1500)), hex(bytes("06D6 047E 05DC 01"))); // within the band: it stays
+    QCOMPARE(hex(fieldAt(100)), hex(bytes("06D6 047E 0064 00")));
 }
 
 void tst_BoardApplications::rfTestOutputRecorded()
@@ -518,6 +647,46 @@ void tst_BoardApplications::discoveryManyCards()
     QCOMPARE(quint8(payload(nextEvent(0xE0))[0]), quint8(0x80)); // the next cycle
 }
 
+void tst_BoardApplications::discoveryFindsPolledTechnologies_data()
+{
+    QTest::addColumn<QByteArray>("record"); // empty: none written
+    QTest::addColumn<QByteArrayList>("found");
+
+    // In the field: A 0A, B 0B, F F2 and F4 (reported at 212 and 424 kbit/s), V 05, ACM AC.
+    QTest::newRow("A and B") << pollingRecord({POLL_ENABLED, POLL_A, POLL_B}) << QByteArrayList{"0A", "0B"};
+    QTest::newRow("F at 212 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F212}) << QByteArrayList{"F2", "F4"};
+    QTest::newRow("F at 424 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F424}) << QByteArrayList{"F2", "F4"};
+    QTest::newRow("V and ACM") << pollingRecord({POLL_ENABLED, POLL_V, POLL_ACM}) << QByteArrayList{"05", "AC"};
+    QTest::newRow("polling switched off") << pollingRecord({POLL_A, POLL_B}) << QByteArrayList{};
+    QTest::newRow("no record: the power-up loop polls all")
+        << QByteArray() << QByteArrayList{"0A", "0B", "F2", "F4", "05", "AC"};
+}
+
+// The detect events carry only the cards of the technologies the polling record polls.
+void tst_BoardApplications::discoveryFindsPolledTechnologies()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArrayList, found);
+    BoardOptions options = fastOptions();
+    options.tags = {tagOf("0A", 0), tagOf("0B", 1), tagOf("F2", 2, 1), tagOf("F4", 2, 2), tagOf("05", 3),
+                    tagOf("AC", 4)};
+    start(options);
+    enterMode(MODE_READER);
+    if (!record.isEmpty())
+        run(bytes("9D00") + record);
+    run(bytes("9C00 02 00 00"));
+    for (int cycle = 0; cycle < 2; ++cycle)
+        QCOMPARE(detectedIds(payload(nextEvent(0xE0))), found);
+
+    // A polling record written while the loop runs holds from its next cycle.
+    run(bytes("9D00") + pollingRecord({POLL_ENABLED, POLL_B}));
+    QByteArray p;
+    do {
+        p = payload(nextEvent(0xE0));
+    } while (!p.isEmpty() && detectedIds(p) != QByteArrayList{"0B"});
+    QCOMPARE(detectedIds(p), QByteArrayList{"0B"});
+}
+
 void tst_BoardApplications::discoveryListening()
 {
     BoardOptions options = fastOptions();
@@ -533,11 +702,60 @@ void tst_BoardApplications::discoveryListening()
         steps += payload(event);
     QCOMPARE(hex(steps), hex(bytes("01 03 04 05 02")));
 
+    // A reader polling B finds a board that listens to A only deaf, until it listens to B. A
+    // session under way ends at once.
+    m_board->setExternalReader(true, 1);
+    for (QByteArray step = payload(nextEvent(0xE3, 300)); !step.isEmpty() && step != bytes("02");)
+        step = payload(nextEvent(0xE3, 300));
+    QCOMPARE(nextEvent(0xE3, 300), QByteArray());
+    QByteArray listenB = pollingRecord(false, true);
+    listenB[LISTEN_B] = 1;
+    run(bytes("9D00") + listenB);
+    QCOMPARE(hex(payload(nextEvent(0xE3))), hex(bytes("01")));
+
     // Without listening in the record, the reader finds nothing.
     run(bytes("9C00 00 00 00"));
     run(bytes("9D00") + pollingRecord(false, false));
     run(bytes("9C00 02 00 00"));
     QCOMPARE(nextEvent(0xE3, 300), QByteArray());
+}
+
+void tst_BoardApplications::readerApplicationsFindPolledTags_data()
+{
+    QTest::addColumn<QByteArray>("startApp");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QByteArray>("found");   // the first event after the A card came
+    QTest::addColumn<QByteArray>("removal"); // what a removal of the card in work reports
+
+    QTest::newRow("EMVCo loopback") << QByteArray("9C00 01 00 00") << 0xE7 << bytes("01 00 00 00 00 FF 00 00")
+                                    << bytes("00 00 00 00 00 FF 00 00");
+    QTest::newRow("NDEF") << QByteArray("9C00 04 00 00") << 0xEF
+                          << bytes("00 04 00 00 00 04 04A10BFF 000000000000") << bytes("03");
+}
+
+// With A and B polled, an F card in the field is not there for them: it is neither read nor a
+// second card, and taking it away is no removal.
+void tst_BoardApplications::readerApplicationsFindPolledTags()
+{
+    QFETCH(QByteArray, startApp);
+    QFETCH(int, event);
+    QFETCH(QByteArray, found);
+    QFETCH(QByteArray, removal);
+    start(fastOptions());
+    enterMode(MODE_READER);
+    run(bytes("9D00") + pollingRecord(false, false));
+    run(bytes(startApp.constData()));
+    QVERIFY(m_board->presentTag(tagOf("F2", 2, 1)));
+    QCOMPARE(nextEvent(uint8_t(event), 150), QByteArray());
+    QVERIFY(m_board->presentTag(tag("04A10BFF")));
+    QCOMPARE(hex(payload(nextEvent(uint8_t(event)))), hex(found));
+    m_board->clearTranscript();
+    QVERIFY(m_board->removeTag(vec(bytes("F2"))));
+    QTest::qWait(100);
+    for (const VirtualBoard::TranscriptEntry &entry : m_board->transcript()) {
+        const QByteArray frame = asBytes(entry.frame);
+        QVERIFY2(!isEvent(frame, uint8_t(event)) || payload(frame) != removal, entry.note.c_str());
+    }
 }
 
 void tst_BoardApplications::emvcoLoopbackSteps()
@@ -808,43 +1026,58 @@ void tst_BoardApplications::ndefLongMessage()
     QCOMPARE(nextEvent(0xEF, 100), QByteArray());
 }
 
-void tst_BoardApplications::ndefWriteAndRemove()
+void tst_BoardApplications::ndefWriteThenRead()
 {
     start(fastOptions());
     enterMode(MODE_READER);
-    VirtualTag first = tag("01", bytes("D0 00 00"));
+    const VirtualTag first = tag("01", bytes("D0 00 00"));
     QVERIFY(m_board->presentTag(first));
     run(bytes("9C00 04 00 00"));
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("00 04 00 00 00 01 01 000000000000000000 D00000")));
 
-    // Armed, the write goes to the next tag presented, not to the one in the field.
+    // A write armed while the tag lies in the field goes to it: the reader finds it again.
     const QByteArray message = bytes("D1 01 04 55 03 61 62 63");
     run(bytes("9F00") + message);
-    QCOMPARE(nextEvent(0xEF, 100), QByteArray());
+    QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("02 0000")));
+    QCOMPARE(m_board->tags().front().ndef, std::optional(vec(message)));
+    // Taken away and held to the antenna again, it reads what was written, whatever its presenter
+    // remembers of it.
     QVERIFY(m_board->removeTag(first.uid));
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("03")));
+    QVERIFY(m_board->presentTag(first));
+    QCOMPARE(hex(payload(nextEvent(0xEF)).mid(16)), hex(message));
+    QVERIFY(m_board->removeTag(first.uid));
+    QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("03")));
+
+    // A read-only tag refuses the write, which then waits for the next tag.
     VirtualTag locked = tag("02");
     locked.readOnly = true;
     QVERIFY(m_board->presentTag(locked));
+    QVERIFY(!nextEvent(0xEF).isEmpty());
+    const QByteArray second = bytes("D1 01 02 55 00 78");
+    run(bytes("9F00") + second);
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("02 0001")));
     QVERIFY(m_board->removeTag(locked.uid));
-    QVERIFY(!nextEvent(0xEF).isEmpty());
+    QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("03")));
     QVERIFY(m_board->presentTag(tag("03")));
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("02 0000")));
-    QCOMPARE(m_board->tags().back().ndef, std::optional(vec(message)));
+    QCOMPARE(nextEvent(0xEF, 100), QByteArray()); // written, not read as well
     // Started again, the application reads the tag in the field: it holds the message.
     run(bytes("9C00 00 00 00"));
     run(bytes("9C00 04 00 00"));
-    QCOMPARE(hex(payload(nextEvent(0xEF)).mid(16)), hex(message));
+    QCOMPARE(hex(payload(nextEvent(0xEF)).mid(16)), hex(second));
     QVERIFY(m_board->removeTag(vec(bytes("03"))));
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("03")));
 
-    // A cancelled write leaves the next tag alone; a second tag is reported as such.
+    // A cancelled write leaves the next tag alone; a second tag is reported as such, and so is a
+    // write armed while both lie there.
     run(bytes("9F00") + message);
     run(bytes("9F00"));
     QVERIFY(m_board->presentTag(tag("04")));
     QCOMPARE(hex(payload(nextEvent(0xEF)).left(7)), hex(bytes("00 04 00 00 00 01 04")));
     QVERIFY(m_board->presentTag(tag("05")));
+    QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("04")));
+    run(bytes("9F00") + message);
     QCOMPARE(hex(payload(nextEvent(0xEF))), hex(bytes("04")));
     QVERIFY(!m_board->presentTag(tag("05")));
 }
@@ -1005,7 +1238,7 @@ void tst_BoardApplications::malformedOnRequest_data()
         int code;
         int shortSize;
         int longSize;
-    } layouts[] = {{0xEB, 10, 254}, {0xEC, 15, 17}, {0xED, 6, 8}, {0xE0, 1, 254},  {0xEA, 0, 2}, {0xE3, 0, 2},
+    } layouts[] = {{0xEB, 9, 254}, {0xEC, 15, 17}, {0xED, 6, 8}, {0xE0, 1, 254},  {0xEA, 0, 2}, {0xE3, 0, 2},
                    {0xF0, 3, 254},  {0xE7, 7, 9},   {0xE9, 7, 9}, {0xEF, 15, 254}, {0xEE, 0, 2}};
     for (const auto &layout : layouts) {
         QTest::addRow("%02X too short", layout.code) << layout.code << false << layout.shortSize;

@@ -200,6 +200,11 @@ void tst_BoardControl::scenario_data()
     QTest::newRow("seven GPIO inputs")
         << "" << QByteArray(R"({"gpio": {"inputs": [0, 0, 0, 0, 0, 0, 0]}})") << "inputs";
     QTest::newRow("status byte over 255") << "" << QByteArray(R"({"successStatus": 256})") << "successStatus";
+    QTest::newRow("negative field level") << "" << QByteArray(R"({"rssi": {"level": -1}})") << "level";
+    QTest::newRow("field swing as text") << "" << QByteArray(R"({"rssi": {"swing": "wide"}})") << "swing";
+    QTest::newRow("field noise over 10000") << "" << QByteArray(R"({"rssi": {"noise": 10001}})") << "noise";
+    QTest::newRow("reader of technology V")
+        << "" << QByteArray(R"({"externalReader": {"technology": 3}})") << "technology";
 }
 
 void tst_BoardControl::scenario()
@@ -262,6 +267,10 @@ void tst_BoardControl::applicationScenario()
     QCOMPARE(options.engines.qFactor.blockInterval, std::chrono::milliseconds(5));
     QCOMPARE(options.engines.qFactor.sweepPause, std::chrono::milliseconds(0));
     QCOMPARE(options.engines.rssi.period, std::chrono::milliseconds(50));
+    QCOMPARE(options.engines.rssi.level, std::optional<uint16_t>(1500));
+    QCOMPARE(options.engines.rssi.swing, std::nullopt);
+    QCOMPARE(options.engines.rssi.swingPeriod, std::chrono::milliseconds(8000));
+    QCOMPARE(options.engines.rssi.noise, uint16_t(0));
     QCOMPARE(options.engines.discovery.cycle, std::chrono::milliseconds(100));
     QCOMPARE(options.engines.discovery.maxEntriesPerFrame, 4u);
     QCOMPARE(options.engines.emvco.cycle, std::chrono::milliseconds(20));
@@ -269,6 +278,7 @@ void tst_BoardControl::applicationScenario()
     QCOMPARE(options.engines.felica.outcome, kvo::vboard::FelicaOutcome::Fail);
     QCOMPARE(options.engines.felica.lineInterval, std::chrono::milliseconds(10));
     QVERIFY(options.engines.externalReader.on);
+    QCOMPARE(options.engines.externalReader.technology, uint8_t(1));
     QCOMPARE(options.engines.externalReader.step, std::chrono::milliseconds(20));
     QCOMPARE(options.engines.externalReader.pause, std::chrono::milliseconds(500));
     QCOMPARE(options.engines.gpio.inputs,
@@ -356,6 +366,13 @@ void tst_BoardControl::requestErrors_data()
         << QByteArray(R"({"command": "injectMalformed", "code": 237, "kind": "odd"})") << "\"kind\"";
     QTest::newRow("system status over 255")
         << QByteArray(R"({"command": "systemStatus", "status": 300})") << "status";
+    QTest::newRow("reader of technology V")
+        << QByteArray(R"({"command": "externalReader", "on": true, "technology": 3})") << "technology";
+    QTest::newRow("field level over 16 bits")
+        << QByteArray(R"({"command": "field", "level": 70000})") << "level";
+    QTest::newRow("RSSI period as part of the field")
+        << QByteArray(R"({"command": "field", "periodMs": 50})") << "period";
+    QTest::newRow("unknown field key") << QByteArray(R"({"command": "field", "loudness": 3})") << "loudness";
 }
 
 void tst_BoardControl::requestErrors()
@@ -462,6 +479,17 @@ void tst_BoardControl::controlReachesTheApplications()
     QCOMPARE(settings.rssi.period, std::chrono::milliseconds(40));
     QCOMPARE(settings.qFactor.q, 12.5);
     QCOMPARE(settings.qFactor.centreHz, uint32_t(13'560'000)); // what the request leaves out stays
+    QVERIFY(succeeded(m_control.request({{"command", "externalReader"}, {"on", false}, {"technology", 2}})));
+    QVERIFY(succeeded(m_control.request({{"command", "externalReader"}, {"on", true}})));
+    QVERIFY(succeeded(m_control.request(
+        {{"command", "field"}, {"level", 1200}, {"swing", nullptr}, {"swingPeriodMs", 5000}, {"noise", 7}})));
+    const kvo::vboard::RssiSettings field = m_board->engineSettings().rssi;
+    QCOMPARE(field.level, std::optional<uint16_t>(1200));
+    QCOMPARE(field.swing, std::nullopt);
+    QCOMPARE(field.swingPeriod, std::chrono::milliseconds(5000));
+    QCOMPARE(field.noise, uint16_t(7));
+    QCOMPARE(field.period, std::chrono::milliseconds(40));
+    QCOMPARE(m_board->engineSettings().externalReader.technology, uint8_t(2));
 
     QVERIFY(succeeded(m_control.request({{"command", "systemStatus"}, {"status", 2}})));
     QCOMPARE(hex(m_pty.readFrame()), hex(QByteArray::fromHex("03EEF002")));
@@ -644,7 +672,8 @@ void tst_BoardControl::helpListsEveryRequest()
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     for (const char *key :
          {"KVO_VBOARD_REGISTRY", "writes no entry", "--control SOCKET", "--serial", "successStatus",
-          "modeGating", "tags", "qFactor", "rssi", "discovery", "emvco", "felica", "externalReader", "gpio"})
+          "modeGating", "tags", "qFactor", "rssi", "level", "swingPeriodMs", "noise", "discovery", "emvco",
+          "felica", "externalReader", "technology", "gpio"})
         QVERIFY2(text.contains(key), key);
 
     startControlled();

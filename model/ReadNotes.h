@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace kvo::model {
+
+// The values of a project file that reading does not keep as the file holds them, for the user's
+// load warning: one line each, "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767".
+class ReadNotes
+{
+public:
+    // The line of one value; path runs from the document's root. Also used for what the editor
+    // pages change when they are bound to a new configuration.
+    static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
+
+    // The section being read, as a path from the root ("/kvo-config/TX_settings/0").
+    void setSection(const QString &path) { m_section = path; }
+    // member: the value's path within the section ("Transmitter_LPCD/Threshold").
+    void changed(const QString &member, const QString &fileValue, const QString &keptValue);
+
+    const QStringList &lines() const { return m_lines; }
+
+private:
+    QString m_section;
+    QStringList m_lines;
+};
+
+// The low bits of a file's number that a field of T keeps, the way project files have always been
+// read ("300" gives the byte 44). A number that T's bits cannot hold, taken as signed or as
+// unsigned, is noted: it is not the value the file meant.
+template <typename T>
+T lowBits(int64_t number, ReadNotes &notes, const QString &member)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    const auto kept = static_cast<T>(number);
+    if (number < int64_t(std::numeric_limits<std::make_signed_t<T>>::min()) ||
+        (number > 0 && uint64_t(number) > uint64_t(std::numeric_limits<std::make_unsigned_t<T>>::max()))) {
+        notes.changed(member, QString::number(number), QString::number(kept));
+    }
+    return kept;
+}
+
+// A file's amplitude held to 0 to AMPLITUDE_PERCENT_MAX; one outside, or not a number, is noted.
+double heldPercent(double percent, ReadNotes &notes, const QString &member);
+
+// A file's number held to [low, high]; one outside is noted.
+template <typename T>
+T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    if (number >= int64_t(low) && number <= int64_t(high))
+        return static_cast<T>(number);
+    const T kept = number < int64_t(low) ? low : high;
+    notes.changed(member, QString::number(number), QString::number(kept));
+    return kept;
+}
+
+} // namespace kvo::model
