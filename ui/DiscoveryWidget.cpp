@@ -208,7 +208,7 @@ void DiscoveryWidget::startDiscovery()
     m_ui->startButton->setEnabled(false);
     m_ui->stopButton->setEnabled(false);
 
-    // A changed code refreshes the cached polling record, which the run then sends.
+    // The code is the polling record's first byte; launch() has the record sent with every run.
     kvo::model::setSetting(polling, polling->readerApplication, DISCOVERY_APPLICATION);
 
     connect(app.get(), &kvo::apps::Discovery::hceStatusReceived, this, &DiscoveryWidget::updateHceStatus);

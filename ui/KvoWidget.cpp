@@ -221,6 +221,7 @@ void KvoWidget::launch(std::unique_ptr<kvo::apps::HipMeasurement> app)
     connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     showMeasurementsRunning(true);
+    kvo::apps::Cache::instance()->renewRecords();
     m_app->start(QThread::InheritPriority);
 }
 
@@ -231,6 +232,7 @@ bool KvoWidget::measureHere(kvo::apps::HipMeasurement &measurement, const std::f
     connect(&measurement, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     const QPointer<KvoWidget> alive(this);
+    kvo::apps::Cache::instance()->renewRecords();
     measure();
     if (!alive)
         return false;

@@ -56,6 +56,9 @@ private slots:
     void unplugDuringStart_data();
     void unplugDuringStart();
 
+    void replugSendsRecordsAgain_data();
+    void replugSendsRecordsAgain();
+
     void felicaEndLineRacesRunEnd();
     void gpioLevelsLive();
 
@@ -277,6 +280,44 @@ void tst_ViewRuns::unplugDuringStart()
     QCOMPARE(answerer.seen().at(0).title, m_view->name());
     QCOMPARE(answerer.seen().at(0).text, abortText(HipAbortStatus::ConnectionLost));
     QCOMPARE(overrideCursorDepth(), 0);
+}
+
+void tst_ViewRuns::replugSendsRecordsAgain_data()
+{
+    QTest::addColumn<ViewRun>("run");
+    QTest::addColumn<QList<uint8_t>>("records"); // the system record, and the polling record
+    const QList<uint8_t> reader{0x89, 0x9D};
+    const QList<uint8_t> measurement{0x89};
+    for (const auto &[name, run] : viewruns::allViews()) {
+        if (run.stopButton) // the signal detector's measurement needs neither
+            QTest::newRow(name) << run << (run.stopCommand == viewruns::READER_APPLICATION &&
+                                                   run.configCommand != viewruns::GPIO_CONFIG
+                                               ? reader
+                                               : measurement);
+    }
+}
+
+// The board is unplugged and plugged again between two runs of an unchanged project, as a board
+// that lost what it was sent: the second run sends it every record its application needs again.
+void tst_ViewRuns::replugSendsRecordsAgain()
+{
+    QFETCH(ViewRun, run);
+    QFETCH(QList<uint8_t>, records);
+    open(run);
+    Cache::instance()->attachCacheUpdaters(m_project.get());
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(startAndWaitRunning());
+        QStringList missing;
+        for (const uint8_t record : records) {
+            if (!m_board->lastRecord(record))
+                missing.append(QStringLiteral("0x%1").arg(record, 2, 16));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("run %1 sent no %2").arg(round).arg(missing.join(' '))));
+        run.stop(m_view);
+        QVERIFY(waitIdle());
+        m_board->unplug();
+        QVERIFY(m_board->plug());
+    }
 }
 
 // The FeliCa view presses Stop by itself, 100 ms after the board's end-of-test line; here the run
