@@ -294,8 +294,11 @@ void MainWindow::watchSerialPorts()
 
 MainWindow::~MainWindow()
 {
-    disconnect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
-               &MainWindow::logDataReceived);
+    // The views go after this body, with the form: a view that ends its run then clears the
+    // running view and may report the board, which must not reach this half-destroyed window.
+    disconnect(AppModel::instance(), nullptr, this, nullptr);
+    disconnect(kvo::model::BoardIdent::instance(), nullptr, this, nullptr);
+    disconnect(kvo::hip::CommNotifier::getNotifier(), nullptr, this, nullptr);
     QSettings().sync();
     if (m_instance == this)
         m_instance = nullptr;

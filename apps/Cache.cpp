@@ -103,6 +103,14 @@ template <auto SettingsOf> void Cache::watch(kvo::model::KvoConfig *previous, kv
             &Cache::update<SettingsOf>, UPDATER_CONNECTION);
 }
 
+void Cache::renewRecords()
+{
+    update<&kvo::model::KvoConfig::appConfigPolling>();
+    update<&kvo::model::KvoConfig::appConfigPollerParams>();
+    update<&kvo::model::KvoConfig::appConfigListenerOemParams>();
+    update<&kvo::model::KvoConfig::systemConfig>();
+}
+
 void Cache::attachCacheUpdaters(kvo::model::KvoConfig *config)
 {
     if (!config) {

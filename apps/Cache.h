@@ -55,6 +55,10 @@ public: // GUI thread
     // their records now and again on every settingsUpdated() of those settings. Attaching the same
     // configuration again changes nothing; attaching another one leaves the earlier one unwatched.
     void attachCacheUpdaters(kvo::model::KvoConfig *config);
+    // Converts the attached configuration's settings into their records again, as a change of each
+    // would: the next run sends them although nothing changed, to a board that may have been
+    // replaced or powered up since they were last sent. Nothing without a configuration.
+    void renewRecords();
 
 private:
     Cache() = default;

@@ -8,6 +8,7 @@
 #include "model/BoardIdent.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ bool replySucceeded(const std::vector<uint8_t> &body)
     if (body.size() >= 5)
         return kvo::hip::commandSucceeded(body, nullptr);
     return body.size() >= 3 && body[2] == 0;
+}
+
+// Whether the serial port's device is still there: it goes with the board's cable.
+bool devicePresent(const QString &port)
+{
+    return QFileInfo::exists(port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port);
 }
 
 bool isMainDevice(kvo::hip::DeviceType type)
@@ -168,6 +175,10 @@ void HipMeasurement::stopAfterAbort()
 
 void HipMeasurement::finishRun()
 {
+    // Whatever failed after the board went away failed because it went away, in its check, its
+    // configuration or its run alike: the user is told that alone.
+    if (!m_abortTexts.isEmpty() && (m_mainLost || !devicePresent(m_ports.first)))
+        m_abortTexts = {abortText(HipAbortStatus::ConnectionLost, guiSuccess(), QString())};
     const QMutexLocker lock(&m_reportMutex);
     if (m_runReported)
         return; // abort() gave up on this run and reported it

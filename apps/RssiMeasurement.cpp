@@ -92,7 +92,7 @@ bool RssiMeasurement::runDdpcMeasurement(uint16_t &highPowerResult, uint16_t &re
         qCWarning(lcApps) << "DDPC measurement failed:" << e.what();
         failure = criticalText(e);
     }
-    closePorts();
+    m_mainComm.reset(); // the board's identity stays as the status bar shows it
     reportAbort(failure); // off the worker: emitted at once
     return false;
 }
@@ -109,7 +109,7 @@ void RssiMeasurement::measureDdpc(uint16_t &highPowerResult, uint16_t &reducedPo
     const kvo::hip::StatusCode status = kvo::hip::ddpcMeasurement(*m_mainComm, m_highPowerAmplitude,
                                                                   m_reducedPowerAmplitude, highPowerResult,
                                                                   reducedPowerResult);
-    closePorts();
+    m_mainComm.reset();
     if (status.fail())
         throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());
 }

@@ -7,20 +7,10 @@
 
 #include "ui_DebugWidget.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QStatusBar>
 #include <QTimer>
 
-#include <utility>
 
 namespace kvo::ui {
-
-namespace {
-
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
-
-} // namespace
 
 DebugWidget::DebugWidget(QWidget *parent)
     : KvoWidget(parent, QStringLiteral("Debug"))
@@ -38,26 +28,19 @@ DebugWidget::DebugWidget(QWidget *parent)
     m_ui->rfTest->setButtonChecked(false);
 }
 
-DebugWidget::~DebugWidget()
-{
-    // Nothing of the run may reach a view that is going away.
-    if (m_app)
-        disconnect(m_app.get(), nullptr, this, nullptr);
-    m_app.reset();
-}
+DebugWidget::~DebugWidget() = default;
 
 void DebugWidget::onParametersChanged(bool enabled, kvo::model::RfTestWaveform waveform, uint16_t vddtx,
                                       uint8_t amplitude)
 {
     if (!enabled) {
-        if (m_app)
-            stopApp();
+        stopApp();
         return;
     }
     m_waveform = waveform;
     m_vddTx = vddtx;
     m_amplitude = amplitude;
-    if (!m_app) {
+    if (!isRunning()) {
         startApp(); // switching on is not debounced
         return;
     }
@@ -68,65 +51,42 @@ void DebugWidget::onParametersChanged(bool enabled, kvo::model::RfTestWaveform w
 void DebugWidget::onDebounced()
 {
     // Switched off meanwhile: the stop has the last word.
-    if (m_app && m_ui->rfTest->buttonChecked())
-        m_app->setRfOutput(m_waveform, m_vddTx, m_amplitude);
+    if (auto *app = application<kvo::apps::MoxDebug>(); app && m_ui->rfTest->buttonChecked())
+        app->setRfOutput(m_waveform, m_vddTx, m_amplitude);
 }
 
 void DebugWidget::startApp()
 {
-    if (!prepareAppLaunch()) {
+    auto app = prepareAppLaunch() ? makeApplication<kvo::apps::MoxDebug>(*this) : nullptr;
+    if (!app) {
         m_ui->rfTest->setButtonChecked(false);
         m_ui->rfTest->setEnabled(true);
         return;
     }
     m_ui->rfTest->setEnabled(false);
-    m_app = std::make_unique<kvo::apps::MoxDebug>(*this);
-    // Queued even when abort() gives up on a hung worker and emits on this thread: appDone()
-    // deletes the application, which must not happen inside its own abort(), nor inside the
-    // message box that appAborted() shows from within it.
-    connect(m_app.get(), &kvo::apps::MoxDebug::measurementStarted, this, &DebugWidget::appStarted,
-            Qt::QueuedConnection);
-    connect(m_app.get(), &kvo::apps::MoxDebug::measurementFinished, this, &DebugWidget::appDone,
-            Qt::QueuedConnection);
-    connect(m_app.get(), &kvo::apps::MoxDebug::aborted, this, &DebugWidget::appAborted, Qt::QueuedConnection);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &DebugWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    showMeasurementsRunning(true);
-    m_app->setRfOutput(m_waveform, m_vddTx, m_amplitude);
-    m_app->start();
+    app->setRfOutput(m_waveform, m_vddTx, m_amplitude);
+    launch(std::move(app));
 }
 
-void DebugWidget::appStarted()
+void DebugWidget::onRunStarted()
 {
     m_ui->rfTest->setEnabled(true);
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
 }
 
-void DebugWidget::appDone()
+void DebugWidget::onRunEnded()
 {
-    // A finished run of an application already replaced: nothing of it is left to end.
-    if (!m_app)
-        return;
-    std::exchange(m_app, nullptr).reset();
     m_ui->rfTest->setButtonChecked(false);
-    showMeasurementsRunning(false);
     m_ui->rfTest->setEnabled(true);
 }
 
 void DebugWidget::stopApp()
 {
     // Without a run nothing would enable the panel again.
-    if (!m_app)
+    if (!isRunning())
         return;
     m_ui->rfTest->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    // The run may have ended by itself in those events; appDone() then took the application.
-    if (m_app)
-        m_app->abort();
+    KvoWidget::stopApp();
 }
 
 void DebugWidget::onSetConfig(kvo::model::KvoConfig *config)

@@ -9,10 +9,6 @@
 
 class QTimer;
 
-namespace kvo::apps {
-class MoxDebug;
-}
-
 namespace kvo::ui {
 
 class Ui_DebugWidget;
@@ -25,7 +21,6 @@ class DebugWidget : public KvoWidget
     Q_OBJECT
 public:
     explicit DebugWidget(QWidget *parent = nullptr);
-    // Stops a running application and waits for it.
     ~DebugWidget() override;
 
     // A burst of changes reaches the board as one request this long after its last change.
@@ -39,10 +34,8 @@ public slots:
 protected:
     // Shows the configuration's debug amplitude and voltage on the panel without reporting them.
     void onSetConfig(kvo::model::KvoConfig *config) override;
-
-private slots:
-    void appStarted();
-    void appDone();
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     void onParametersChanged(bool enabled, kvo::model::RfTestWaveform waveform, uint16_t vddtx,
@@ -51,8 +44,6 @@ private:
 
     std::unique_ptr<Ui_DebugWidget> m_ui;
     QTimer *m_timer; // single shot, the debounce; a child
-    // Present exactly while a run is in progress, from startApp until appDone.
-    std::unique_ptr<kvo::apps::MoxDebug> m_app;
     // The panel's last report with the output on; the panel starts with these.
     kvo::model::RfTestWaveform m_waveform = kvo::model::RfTestWaveform::CW;
     uint16_t m_vddTx = 5000;   // mV

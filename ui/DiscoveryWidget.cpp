@@ -12,7 +12,6 @@
 #include "ui_DiscoveryWidget.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,7 +19,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableWidgetItem>
-#include <QThread>
 
 #include <chrono>
 #include <cstddef>
@@ -64,7 +62,6 @@ const QString &lpcdNotificationCountToolTip()
 
 constexpr int DEVICE_ID_COLUMN_WIDTH = 200;
 constexpr int LOOPS_DEFAULT = 100;
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 constexpr std::chrono::milliseconds HCE_MESSAGE_TIME{1000};
 constexpr QSize CARD_SIZE{180, 117};
 constexpr QSize ACTIVE_CARD_SIZE{196, 128};
@@ -117,8 +114,7 @@ DiscoveryWidget::DiscoveryWidget(QWidget *parent)
 
 DiscoveryWidget::~DiscoveryWidget()
 {
-    if (m_app)
-        m_app->abort();
+    // The status bar's, which may be gone already.
     delete m_lpcdLabel.data();
 }
 
@@ -197,10 +193,13 @@ void DiscoveryWidget::startDiscovery()
                "performed!\n\nDo You want to continue?"),
             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
-            restoreAllOverrideCursors();
+            abandonLaunch();
             return;
         }
     }
+    auto app = makeApplication<kvo::apps::Discovery>();
+    if (!app)
+        return;
     saveLoops();
 
     m_ui->cycleMode->setEnabled(false);
@@ -209,42 +208,28 @@ void DiscoveryWidget::startDiscovery()
     m_ui->startButton->setEnabled(false);
     m_ui->stopButton->setEnabled(false);
 
-    // A changed code refreshes the cached polling record, which the run then sends.
+    // The code is the polling record's first byte; launch() has the record sent with every run.
     kvo::model::setSetting(polling, polling->readerApplication, DISCOVERY_APPLICATION);
 
-    m_app.reset();
-    m_app = std::make_unique<kvo::apps::Discovery>();
-    connect(m_app.get(), &kvo::apps::Discovery::hceStatusReceived, this, &DiscoveryWidget::updateHceStatus);
-    connect(m_app.get(), &kvo::apps::Discovery::measurementStarted, this, &DiscoveryWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::Discovery::cardsDetected, this, &DiscoveryWidget::tagDataReceived);
-    connect(m_app.get(), &kvo::apps::Discovery::measurementFinished, this, &DiscoveryWidget::appDone);
-    connect(m_app.get(), &kvo::apps::Discovery::aborted, this, &DiscoveryWidget::appAborted);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &DiscoveryWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-
-    showMeasurementsRunning(true);
-    m_ui->pieChart->setData(getPieChartData());
-    m_ui->pieChart->setCenterCount(0);
-    m_app->start(QThread::InheritPriority);
+    connect(app.get(), &kvo::apps::Discovery::hceStatusReceived, this, &DiscoveryWidget::updateHceStatus);
+    connect(app.get(), &kvo::apps::Discovery::cardsDetected, this, &DiscoveryWidget::tagDataReceived);
+    // Read now: a later change of the polling settings belongs to the next run.
     if (lpcdOn()) {
-        connect(m_app.get(), &kvo::apps::Discovery::lpcdCountUpdated, this,
+        connect(app.get(), &kvo::apps::Discovery::lpcdCountUpdated, this,
                 &DiscoveryWidget::lpcdNotificationCountUpdated);
     }
+    m_ui->pieChart->setData(getPieChartData());
+    m_ui->pieChart->setCenterCount(0);
+    launch(std::move(app));
 }
 
 void DiscoveryWidget::stopApp()
 {
     m_ui->stopButton->setEnabled(false);
-    // An ended run has nothing to stop, and would leave the wait cursor behind.
-    if (!m_app || !m_app->isRunning())
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents(); // once, so that the cursor shows while abort() blocks
-    m_app->abort();
+    KvoWidget::stopApp();
 }
 
-void DiscoveryWidget::appStarted()
+void DiscoveryWidget::onRunStarted()
 {
     if (lpcdOn() && config()->appConfigPolling()->enableLPCDNotification && statusBar() && !m_lpcdLabel) {
         m_lpcdLabel = new QLabel(statusBar());
@@ -257,14 +242,11 @@ void DiscoveryWidget::appStarted()
     m_ui->cycleCounter->setMinimum(0);
     m_ui->cycleCounter->setValue(0);
     m_ui->stopButton->setEnabled(true);
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
 }
 
-void DiscoveryWidget::appDone()
+void DiscoveryWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
     setCardState(cardEmulationOn() ? CardState::EmulationOn : CardState::EmulationOff);
     if (m_lpcdLabel) {
         if (statusBar())

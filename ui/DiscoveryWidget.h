@@ -16,10 +16,6 @@
 
 class QLabel;
 
-namespace kvo::apps {
-class Discovery;
-}
-
 namespace kvo::ui {
 
 class Ui_DiscoveryWidget;
@@ -40,7 +36,6 @@ class DiscoveryWidget : public KvoWidget
     Q_OBJECT
 public:
     explicit DiscoveryWidget(QWidget *parent);
-    // Aborts a running application first (blocks up to its abort time-out).
     ~DiscoveryWidget() override;
 
     CardState cardState() const { return m_cardState; }
@@ -49,8 +44,6 @@ public slots:
     void startDiscovery();
     // Asks the running application to stop; appDone() follows once it has.
     void stopApp() override;
-    void appStarted();
-    void appDone();
     // One report of the board; activated: it ends a cycle with the activation of its first card.
     void tagDataReceived(const std::vector<kvo::model::CardDetail> &cardDetails, bool activated);
     void setCardEnabled(bool enable);
@@ -59,6 +52,8 @@ public slots:
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     // ("A", 1), ("B", 1), ("F", 1), ("V", 1) for each polled technology, in that order.
@@ -76,7 +71,6 @@ private:
 
     QPointer<QLabel> m_lpcdLabel; // child of the status bar while a run shows LPCD counts
     std::unique_ptr<Ui_DiscoveryWidget> m_ui;
-    std::unique_ptr<kvo::apps::Discovery> m_app; // the last run's; replaced at each start
     bool m_loopForever = true;
     int32_t m_loopsTotal = 100;
     int32_t m_cycleCount = 0;

@@ -3,7 +3,6 @@
 #include "ui_EmvcoWidget.h"
 
 #include "apps/EMVCoLoopback.h"
-#include "apps/HipAbortException.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/KvoConfig.h"
@@ -13,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QMap>
 #include <QPalette>
 #include <QScrollBar>
@@ -22,7 +20,6 @@
 #include <QTabBar>
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace kvo::ui {
@@ -36,7 +33,6 @@ using kvo::model::setSetting;
 
 namespace {
 
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 constexpr uint8_t EMVCO_APPLICATION = 1; // the polling record's application code
 
 const QPalette palNone;
@@ -108,8 +104,6 @@ EmvcoWidget::EmvcoWidget(QWidget *parent)
 
 EmvcoWidget::~EmvcoWidget()
 {
-    if (m_app)
-        m_app->abort();
     m_consoleTimer.stop();
 }
 
@@ -191,8 +185,8 @@ void EmvcoWidget::updateUIModel()
         return;
     }
     // A display option changes nothing the board uses, and is not sent.
-    if (m_app && (clicked || record != m_sentRecord)) {
-        m_app->runCommandAction(&settings);
+    if (auto *app = application<kvo::apps::EMVCoLoopback>(); app && (clicked || record != m_sentRecord)) {
+        app->runCommandAction(&settings);
         m_sentRecord = record;
     }
 }
@@ -244,8 +238,8 @@ void EmvcoWidget::handleCommandChange(QPushButton *button, bool checked)
     setSetting(&settings, settings.command, QuickCommands(position + 1));
     if (m_sendNextUpdate)
         updateUIModel(); // the command was already stored
-    if (m_app) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (application()) {
+        setWaitCursor(true);
         if (statusBar())
             statusBar()->showMessage(tr("Starting %1...").arg(button->text()));
     }
@@ -297,6 +291,9 @@ void EmvcoWidget::startApp()
 {
     if (!prepareAppLaunch())
         return;
+    auto app = makeApplication<kvo::apps::EMVCoLoopback>();
+    if (!app)
+        return;
     setRunningControls(true);
     updateStatus(resetStatus());
 
@@ -305,75 +302,43 @@ void EmvcoWidget::startApp()
     m_ui->pollingLabel->setPalette(palWarn);
 
     qRegisterMetaType<kvo::apps::EmvCoStatus>("kvo::apps::EmvCoStatus");
-    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
     if (config())
         setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication, EMVCO_APPLICATION);
 
-    try {
-        m_app.reset();
-        m_app = std::make_unique<kvo::apps::EMVCoLoopback>();
-    } catch (const std::exception &e) {
-        appAborted(QString::fromUtf8(e.what()));
-        m_consoleTimer.stop();
-        setRunningControls(false);
-        updateStatus(resetStatus());
-        return;
-    }
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &EmvcoWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &EmvcoWidget::appAborted);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &EmvcoWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &EmvcoWidget::appDone);
-    connect(m_app.get(), &kvo::apps::EMVCoLoopback::logReceived, this, &EmvcoWidget::consoleMessage);
-    connect(m_app.get(), &kvo::apps::EMVCoLoopback::statusReceived, this, &EmvcoWidget::updateStatus);
-
+    connect(app.get(), &kvo::apps::EMVCoLoopback::logReceived, this, &EmvcoWidget::consoleMessage);
+    connect(app.get(), &kvo::apps::EMVCoLoopback::statusReceived, this, &EmvcoWidget::updateStatus);
     validateStartConditions();
     if (m_settings) {
-        m_app->runCommandAction(m_settings.data());
+        app->runCommandAction(m_settings.data());
         m_sentRecord = kvo::apps::EMVCoLoopback::configurationOf(*m_settings);
     }
-    showMeasurementsRunning(true);
-    m_app->start();
+    launch(std::move(app));
 }
 
-void EmvcoWidget::appStarted()
+void EmvcoWidget::onRunStarted()
 {
     m_ui->stopButton->setEnabled(true);
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
 }
 
 void EmvcoWidget::stopApp()
 {
     m_ui->stopButton->setEnabled(false);
     m_consoleTimer.stop();
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    if (m_app)
-        m_app->abort();
+    KvoWidget::stopApp();
 }
 
-void EmvcoWidget::appDone()
+void EmvcoWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
     updateStatus(resetStatus());
     validateStartConditions();
-    if (m_app) {
-        // The sender is inside its own signal's delivery; its thread ends on its own right after.
-        m_app->disconnect(this);
-        m_app.release()->deleteLater();
-    }
     setRunningControls(false);
 }
 
 void EmvcoWidget::consoleMessage(const std::chrono::system_clock::time_point &time, const QString &text)
 {
     // A pending continuous command has reached the board.
-    restoreAllOverrideCursors();
+    setWaitCursor(false);
     if (statusBar())
         statusBar()->clearMessage();
     appendToConsoleMessage(consoleTimestamp(time) + text, consoleRowLimit(m_settings ? m_settings->maxLines : 500));

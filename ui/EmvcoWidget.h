@@ -14,10 +14,6 @@
 
 class QPushButton;
 
-namespace kvo::apps {
-class EMVCoLoopback;
-}
-
 namespace kvo::model {
 class EmvCoSettingsParam;
 }
@@ -42,8 +38,6 @@ public:
     static constexpr std::chrono::milliseconds CONSOLE_REFRESH{200};
 
 public slots:
-    void appStarted();
-    void appDone();
     void consoleMessage(const std::chrono::system_clock::time_point &time, const QString &text);
     void updateStatus(const kvo::apps::EmvCoStatus &status);
     void startApp();
@@ -55,6 +49,8 @@ public slots:
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     // A stored one-shot action is never replayed at a start; a looping wake-up is shown looping.
@@ -67,7 +63,6 @@ private:
     QPointer<kvo::model::EmvCoSettingsParam> m_settings; // not owned
     std::array<QPushButton *, 3> m_commandButtons{};      // Carrier, Transac A, Transac B
     std::array<QPushButton *, 5> m_actionButtons{};       // RESET, WUPA, WUPB, RATS, ATTRIB
-    std::unique_ptr<kvo::apps::EMVCoLoopback> m_app;
     QTimer m_consoleTimer{this};
     bool m_skipNextUpdate = false; // a loop switch whose change the board must not see yet
     bool m_sendNextUpdate = false; // a command button was clicked: the next update goes out

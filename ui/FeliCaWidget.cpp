@@ -8,15 +8,11 @@
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMutexLocker>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStatusBar>
 
-#include <exception>
 #include <utility>
 
 namespace kvo::ui {
@@ -25,7 +21,6 @@ using kvo::model::setSetting;
 
 namespace {
 
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 constexpr uint8_t FELICA_APPLICATION = 5; // the polling record's application code
 constexpr uint8_t GENERIC_TEST = 2;
 
@@ -89,8 +84,6 @@ FeliCaWidget::FeliCaWidget(QWidget *parent)
 
 FeliCaWidget::~FeliCaWidget()
 {
-    if (m_app)
-        m_app->abort();
     m_consoleTimer.stop();
 }
 
@@ -144,6 +137,10 @@ void FeliCaWidget::startApp()
     }
     if (!prepareAppLaunch())
         return;
+    // The application reads the bound settings when its run begins; the view locks their controls.
+    auto app = makeApplication<kvo::apps::Felica>(*m_settings);
+    if (!app)
+        return;
     m_ui->startButton->setEnabled(false);
     m_ui->stopButton->setEnabled(false);
     m_ui->tabWidget->setEnabled(false);
@@ -155,32 +152,15 @@ void FeliCaWidget::startApp()
     if (config())
         setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication, FELICA_APPLICATION);
 
-    try {
-        m_app.reset();
-        m_app = std::make_unique<kvo::apps::Felica>(*m_settings);
-    } catch (const std::exception &e) {
-        appAborted(QString::fromUtf8(e.what()));
-        appDone();
-        return;
-    }
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &FeliCaWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &FeliCaWidget::appAborted);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &FeliCaWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &FeliCaWidget::appDone);
-    connect(m_app.get(), &kvo::apps::Felica::logReceived, this, &FeliCaWidget::consoleMessage);
-    showMeasurementsRunning(true);
-    m_app->start();
+    connect(app.get(), &kvo::apps::Felica::logReceived, this, &FeliCaWidget::consoleMessage);
+    launch(std::move(app));
 }
 
-void FeliCaWidget::appStarted()
+void FeliCaWidget::onRunStarted()
 {
     setTestControlsEnabled(false);
     m_ui->stopButton->setEnabled(true);
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
     if (std::exchange(m_stopPending, false))
         m_ui->stopButton->animateClick();
 }
@@ -204,17 +184,11 @@ void FeliCaWidget::stopApp()
     m_ui->stopButton->setEnabled(false);
     m_consoleTimer.stop();
     m_stopPending = false;
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    if (m_app)
-        m_app->abort();
+    KvoWidget::stopApp();
 }
 
-void FeliCaWidget::appDone()
+void FeliCaWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
     m_ui->startButton->setEnabled(true);
     m_ui->stopButton->setEnabled(false);
     setTestControlsEnabled(true);

@@ -9,10 +9,6 @@
 #include <chrono>
 #include <memory>
 
-namespace kvo::apps {
-class Felica;
-}
-
 namespace kvo::model {
 class FeliCaSettingsParam;
 }
@@ -34,8 +30,6 @@ public:
     static constexpr std::chrono::milliseconds CONSOLE_REFRESH{200};
 
 public slots:
-    void appStarted();
-    void appDone();
     void consoleMessage(const QString &line);
     void startApp();
     void stopApp() override;
@@ -43,6 +37,8 @@ public slots:
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     void clearConsole();
@@ -51,7 +47,6 @@ private:
 
     std::unique_ptr<Ui_FeliCaWidget> m_ui;
     QPointer<kvo::model::FeliCaSettingsParam> m_settings; // not owned
-    std::unique_ptr<kvo::apps::Felica> m_app;
     QTimer m_consoleTimer{this};
     bool m_stopPending = false; // the test ended while Stop could not be pressed yet
 };

@@ -2,7 +2,6 @@
 
 #include "apps/Cache.h"
 #include "apps/GpioApp.h"
-#include "apps/HipAbortException.h"
 #include "config/portsettings.h"
 #include "model/CodeGenGpio.h"
 #include "model/GpioSetting.h"
@@ -14,16 +13,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
-#include <QThread>
 
-#include <chrono>
-#include <stdexcept>
 #include <utility>
 
 namespace kvo::ui {
@@ -32,7 +26,6 @@ namespace {
 
 constexpr int PIN_COUNT = 8;
 constexpr int STRENGTH_STEPS = 4; // drive strength 0..3
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 
 } // namespace
 
@@ -73,14 +66,7 @@ GpioWidget::GpioWidget(QWidget *parent)
     }
 }
 
-GpioWidget::~GpioWidget()
-{
-    if (m_app) {
-        // Its last reports must not reach a view that is going away.
-        disconnect(m_app.get(), nullptr, this, nullptr);
-        m_app.reset();
-    }
-}
+GpioWidget::~GpioWidget() = default;
 
 template <typename T> T *GpioWidget::control(Row row, int index) const
 {
@@ -112,8 +98,8 @@ void GpioWidget::onSetConfig(kvo::model::KvoConfig *config)
 void GpioWidget::onSettingUpdated(int index)
 {
     updateUIModel(index);
-    if (m_app && config())
-        m_app->triggerUpdateGpios(config()->gpioSettings());
+    if (auto *app = application<kvo::apps::GpioApp>(); app && config())
+        app->triggerUpdateGpios(config()->gpioSettings());
 }
 
 void GpioWidget::updateUIModel(int gpioIdx)
@@ -187,64 +173,32 @@ void GpioWidget::inputLevelChanged(const std::vector<bool> &levels)
 
 void GpioWidget::startApp()
 {
-    if (m_app || !config())
+    if (isRunning() || !config())
         return;
     const QString port = kvo::config::getConfiguredSerialPort(this, QString(), true);
     if (port.isEmpty())
         return;
     // The port just checked, not a pair another view's start left behind.
     kvo::apps::Cache::instance()->set(std::pair<QString, QString>(port, QString()));
-    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
-    try {
-        m_app = std::make_unique<kvo::apps::GpioApp>();
-    } catch (const std::exception &e) {
-        appAborted(QString::fromUtf8(e.what()));
+    auto app = makeApplication<kvo::apps::GpioApp>();
+    if (!app)
         return;
-    }
-
     m_ui->startButton->setEnabled(false);
-    showMeasurementsRunning(true);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &GpioWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &GpioWidget::appAborted);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &GpioWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &GpioWidget::appDone);
-    connect(m_app.get(), &kvo::apps::GpioApp::gpioStatusUpdated, this, &GpioWidget::inputLevelChanged);
-    m_app->triggerUpdateGpios(config()->gpioSettings());
-    m_app->start(QThread::InheritPriority);
+    connect(app.get(), &kvo::apps::GpioApp::gpioStatusUpdated, this, &GpioWidget::inputLevelChanged);
+    app->triggerUpdateGpios(config()->gpioSettings());
+    launch(std::move(app));
 }
 
-void GpioWidget::stopApp()
+void GpioWidget::onRunStarted()
 {
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    // The run may have ended while the events were processed.
-    if (!m_app) {
-        QGuiApplication::restoreOverrideCursor();
-        return;
-    }
-    m_app->abort();
-}
-
-void GpioWidget::appStarted()
-{
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
     m_ui->stopButton->setEnabled(true);
 }
 
-void GpioWidget::appDone()
+void GpioWidget::onRunEnded()
 {
-    // abort() can report the end from inside itself: the object goes once control has left it.
-    if (m_app)
-        m_app.release()->deleteLater();
     m_ui->startButton->setEnabled(true);
     m_ui->stopButton->setEnabled(false);
-    showMeasurementsRunning(false);
 }
 
 } // namespace kvo::ui

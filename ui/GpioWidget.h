@@ -10,10 +10,6 @@
 
 class QAbstractButton;
 
-namespace kvo::apps {
-class GpioApp;
-}
-
 namespace kvo::model {
 class GpioSetting;
 }
@@ -34,10 +30,6 @@ public:
 
 public slots:
     void startApp();
-    // Blocks up to the application's abort time-out while its worker stops.
-    void stopApp() override;
-    void appStarted();
-    void appDone();
     // The levels the board reports, in pin order; only input pins take theirs.
     void inputLevelChanged(const std::vector<bool> &levels);
     // Shows the settings of pin gpioIdx + 1, or of all pins for a negative index, and the code.
@@ -45,6 +37,8 @@ public slots:
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     // Grid rows: the kind of control; the grid column is the pin number.
@@ -60,7 +54,6 @@ private:
     void onSettingUpdated(int index);
 
     std::unique_ptr<Ui_GpioWidget> m_ui;
-    std::unique_ptr<kvo::apps::GpioApp> m_app; // the running application; empty when idle
     QList<QMetaObject::Connection> m_settingConnections; // to the current configuration's pins
 };
 

@@ -1,9 +1,7 @@
 #include "ui/HCEApplicationWidget.h"
 
 #include "apps/HCE.h"
-#include "apps/HipAbortException.h"
 #include "apps/NDEF.h"
-#include "hip/HipCmdException.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
@@ -12,11 +10,8 @@
 
 #include "ui_HCEApplicationWidget.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QStatusBar>
 
-#include <chrono>
 #include <vector>
 
 namespace kvo::ui {
@@ -24,7 +19,6 @@ namespace kvo::ui {
 namespace {
 
 constexpr uint8_t HCE_APPLICATION = 3; // the polling record's application code
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 
 // The progress bar's value for an emulation event; -1 for one the bar does not show.
 int progressOf(kvo::apps::HCEEvents status)
@@ -56,7 +50,6 @@ HCEApplicationWidget::HCEApplicationWidget(QWidget *parent)
     , m_originalMessage(m_editedMessage)
 {
     qRegisterMetaType<kvo::apps::HCEEvents>("kvo::apps::HCEEvents");
-    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
     m_ui->setupUi(this);
     connect(m_ui->startButton, &QPushButton::clicked, this, &HCEApplicationWidget::startApp);
     connect(m_ui->stopButton, &QPushButton::clicked, this, &HCEApplicationWidget::stopApp);
@@ -69,11 +62,7 @@ HCEApplicationWidget::HCEApplicationWidget(QWidget *parent)
     m_ui->progressBar->setValue(0);
 }
 
-// The run stops before the view's members go.
-HCEApplicationWidget::~HCEApplicationWidget()
-{
-    m_app.reset();
-}
+HCEApplicationWidget::~HCEApplicationWidget() = default;
 
 void HCEApplicationWidget::onSetConfig(kvo::model::KvoConfig *config)
 {
@@ -96,35 +85,31 @@ void HCEApplicationWidget::startApp()
 {
     if (!editedMessageFits() || !prepareAppLaunch())
         return;
+    auto app = makeApplication<kvo::apps::HCE>();
+    if (!app)
+        return;
     if (kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr)
         kvo::model::setSetting(polling, polling->readerApplication, HCE_APPLICATION);
-
-    m_app.reset();
-    try {
-        m_app = std::make_unique<kvo::apps::HCE>();
-    } catch (const kvo::hip::HipCmdException &error) {
-        appAborted(QString::fromUtf8(error.what()));
-        return;
-    }
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &HCEApplicationWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &HCEApplicationWidget::appDone);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &HCEApplicationWidget::appAborted);
-    connect(m_app.get(), &kvo::apps::HCE::statusReceived, this, &HCEApplicationWidget::statusReceived);
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this,
-            &HCEApplicationWidget::checkUserFWUpgrade, Qt::DirectConnection);
-    showMeasurementsRunning(true);
+    connect(app.get(), &kvo::apps::HCE::statusReceived, this, &HCEApplicationWidget::statusReceived);
+    // The run writes it to the board before the emulation starts.
+    std::ignore = app->setNdefMessage({m_editedMessage.begin(), m_editedMessage.end()});
+    launch(std::move(app));
     enableButtons(false, false, false, false);
-    writeButtonPressed();
+    messageWritten();
     NDEFEditing::showHex(m_ui->editedTagData, m_editedMessage);
-    m_app->start();
 }
 
 void HCEApplicationWidget::writeButtonPressed()
 {
     if (!editedMessageFits())
         return;
-    if (m_app)
-        std::ignore = m_app->setNdefMessage({m_editedMessage.begin(), m_editedMessage.end()});
+    if (auto *app = application<kvo::apps::HCE>())
+        std::ignore = app->setNdefMessage({m_editedMessage.begin(), m_editedMessage.end()});
+    messageWritten();
+}
+
+void HCEApplicationWidget::messageWritten()
+{
     m_originalMessage = m_editedMessage;
     NDEFEditing::showHex(m_ui->originalTagData, m_originalMessage);
     m_ui->writeButton->setEnabled(false);
@@ -143,12 +128,10 @@ bool HCEApplicationWidget::editedMessageFits()
     return false;
 }
 
-void HCEApplicationWidget::appStarted()
+void HCEApplicationWidget::onRunStarted()
 {
     enableButtons(false, true, true, false);
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
 }
 
 void HCEApplicationWidget::statusReceived(kvo::apps::HCEEvents status)
@@ -159,19 +142,15 @@ void HCEApplicationWidget::statusReceived(kvo::apps::HCEEvents status)
 
 void HCEApplicationWidget::stopApp()
 {
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    enableButtons(false, false, false, false);
-    m_app->abort();
+    if (isRunning())
+        enableButtons(false, false, false, false);
+    KvoWidget::stopApp();
 }
 
-void HCEApplicationWidget::appDone()
+void HCEApplicationWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
     enableButtons(true, false, false, false);
     m_ui->progressBar->setValue(0);
-    m_app.reset();
 }
 
 bool HCEApplicationWidget::openNDEFEditor(const QByteArray &message)

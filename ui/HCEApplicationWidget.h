@@ -7,10 +7,6 @@
 
 #include <memory>
 
-namespace kvo::apps {
-class HCE;
-}
-
 namespace kvo::ui {
 
 class Ui_HCEApplicationWidget;
@@ -28,16 +24,18 @@ public:
 public slots:
     void startApp();
     void stopApp() override;
-    void appStarted();
-    void appDone();
     void statusReceived(kvo::apps::HCEEvents status);
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     void applyCardModeRule();
     void writeButtonPressed();
+    // The edited message is the board's now: it becomes the original, and Write has nothing to send.
+    void messageWritten();
     bool openNDEFEditor(const QByteArray &message);
     void copyAndOpenNDEFEditor(const QByteArray &message);
     void setEditedMessage(const QByteArray &message);
@@ -46,7 +44,6 @@ private:
     void enableButtons(bool start, bool stop, bool edit, bool write);
 
     std::unique_ptr<Ui_HCEApplicationWidget> m_ui;
-    std::unique_ptr<kvo::apps::HCE> m_app; // the current run's; null outside a run
     QByteArray m_editedMessage;            // sent at the start and on Write
     QByteArray m_originalMessage;          // last handed to the board
 };

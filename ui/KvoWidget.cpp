@@ -1,6 +1,8 @@
 #include "ui/KvoWidget.h"
 
 #include "apps/Cache.h"
+#include "apps/HipAbortException.h"
+#include "apps/HipMeasurement.h"
 #include "config/portsettings.h"
 #include "config/settingskeys.h"
 #include "hip/RfConfiguration.h"
@@ -23,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 
 #include <cxxabi.h>
 
@@ -38,6 +41,7 @@ using kvo::model::commands::KvoCommand;
 
 namespace {
 
+constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 constexpr std::chrono::milliseconds STOPPED_MESSAGE_TIME{2000};
 constexpr std::chrono::milliseconds FW_UPGRADE_MESSAGE_TIME{5000};
 constexpr int MAX_CONSOLE_ROWS = 100000;
@@ -88,11 +92,17 @@ KvoWidget::KvoWidget(QWidget *parent, const QString &name)
 
 KvoWidget::~KvoWidget()
 {
+    endRunNow();
     // Only the file this view wrote: never a forced one, nor another process's.
     if (!m_temporaryDatFile.isEmpty() && QFileInfo(m_temporaryDatFile).isFile())
         QFile::remove(m_temporaryDatFile);
     const std::lock_guard lock(m_commandMutex);
     m_commands.clear();
+}
+
+QStatusBar *KvoWidget::statusBar() const
+{
+    return m_statusBar;
 }
 
 void KvoWidget::setConfig(kvo::model::KvoConfig *config)
@@ -135,7 +145,7 @@ bool KvoWidget::prepareAppLaunch()
     auto *cache = kvo::apps::Cache::instance();
     cache->set(kvo::hip::RfConfiguration{datFile});
     cache->set(std::pair<QString, QString>(port, QString()));
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    setWaitCursor(true);
     return true;
 }
 
@@ -162,26 +172,183 @@ void KvoWidget::showMeasurementsRunning(bool running)
     if (running) {
         if (m_statusBar)
             m_statusBar->showMessage(tr("Starting %1 application...").arg(m_name));
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        setWaitCursor(true);
         kvo::model::AppModel::instance()->setMeasurementRunning(this);
-    } else {
-        if (m_statusBar)
-            m_statusBar->showMessage(tr("Application %1 stopped").arg(m_name), int(STOPPED_MESSAGE_TIME.count()));
-        restoreAllOverrideCursors();
-        QCoreApplication::processEvents();
-        kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+        return;
     }
+    if (m_statusBar)
+        m_statusBar->showMessage(tr("Application %1 stopped").arg(m_name), int(STOPPED_MESSAGE_TIME.count()));
+    setWaitCursor(false);
+    const QPointer<KvoWidget> alive(this);
+    QCoreApplication::processEvents();
+    // The window may have been closed meanwhile; the view's destructor has cleared the running view.
+    if (alive && kvo::model::AppModel::instance()->measurementRunning() == this)
+        kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+}
+
+void KvoWidget::launch(std::unique_ptr<kvo::apps::HipMeasurement> app)
+{
+    using kvo::apps::HipMeasurement;
+    releaseApplication();
+    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
+    m_app = std::move(app);
+    m_run = Run::Starting;
+    const quint64 run = ++m_runId;
+    // Queued also for what abort() reports on this thread when it gives up on a worker: the
+    // application must not be released inside its own abort(), nor a box shown from there.
+    connect(
+        m_app.get(), &HipMeasurement::measurementStarted, this,
+        [this, run] {
+            if (run == m_runId)
+                appStarted();
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_app.get(), &HipMeasurement::aborted, this,
+        [this, run](const QString &text) {
+            if (run == m_runId)
+                appAborted(text);
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_app.get(), &HipMeasurement::measurementFinished, this,
+        [this, run] {
+            if (run == m_runId && m_app)
+                appDone();
+        },
+        Qt::QueuedConnection);
+    // Direct: the worker waits for the answer, which the user gives on this thread.
+    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
+    showMeasurementsRunning(true);
+    kvo::apps::Cache::instance()->renewRecords();
+    m_app->start(QThread::InheritPriority);
+}
+
+bool KvoWidget::measureHere(kvo::apps::HipMeasurement &measurement, const std::function<void()> &measure)
+{
+    // Direct both: the measurement runs on this thread.
+    connect(&measurement, &kvo::apps::HipMeasurement::aborted, this, &KvoWidget::appAborted);
+    connect(&measurement, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
+            Qt::DirectConnection);
+    const QPointer<KvoWidget> alive(this);
+    kvo::apps::Cache::instance()->renewRecords();
+    measure();
+    if (!alive)
+        return false;
+    disconnect(&measurement, nullptr, this, nullptr);
+    setWaitCursor(false);
+    return true;
+}
+
+void KvoWidget::refuseApplication(const std::exception &reason)
+{
+    appAborted(QString::fromUtf8(reason.what()));
+}
+
+void KvoWidget::stopApp()
+{
+    if (m_run != Run::Starting && m_run != Run::Running)
+        return; // no run, or its stop is under way
+    m_run = Run::Stopping;
+    const quint64 run = m_runId;
+    setWaitCursor(true);
+    const QPointer<KvoWidget> alive(this);
+    // Once, so that the cursor shows while abort() blocks. The run's end may come in here, or a
+    // second Stop, which finds the stop under way.
+    QCoreApplication::processEvents();
+    if (!alive || run != m_runId || m_run != Run::Stopping || !m_app)
+        return;
+    // What it reports when it gives up on the worker comes queued, after this returns.
+    m_app->abort();
+}
+
+void KvoWidget::appStarted()
+{
+    if (m_run == Run::Stopping)
+        return; // the stop's wait cursor stays until the end
+    if (m_run == Run::Starting)
+        m_run = Run::Running;
+    onRunStarted();
+}
+
+void KvoWidget::appDone()
+{
+    releaseApplication();
+    m_run = Run::Idle;
+    const QPointer<KvoWidget> alive(this);
+    showMeasurementsRunning(false);
+    if (alive)
+        onRunEnded();
+}
+
+void KvoWidget::onRunStarted()
+{
+    if (m_statusBar)
+        m_statusBar->showMessage(tr("%1 started").arg(m_name), int(STARTED_MESSAGE_TIME.count()));
+    setWaitCursor(false);
+}
+
+void KvoWidget::onRunEnded() {}
+
+void KvoWidget::releaseApplication()
+{
+    std::unique_ptr<kvo::apps::HipMeasurement> app = std::move(m_app);
+    if (!app)
+        return;
+    disconnect(app.get(), nullptr, this, nullptr);
+    kvo::apps::HipMeasurement *ended = app.release();
+    // A worker abort() gave up on still uses the object; it goes when that worker ends.
+    connect(ended, &QThread::finished, ended, &QObject::deleteLater);
+    if (ended->isFinished() || !ended->isRunning())
+        ended->deleteLater();
+    m_retired.removeAll(nullptr);
+    m_retired.append(ended);
+}
+
+void KvoWidget::endRunNow()
+{
+    if (m_app) {
+        disconnect(m_app.get(), nullptr, this, nullptr);
+        if (m_asking) {
+            // The question's box was shown from the application's own slot, which goes on once
+            // the box has gone: the object must outlive it. abort() answers the question with no.
+            m_app->abort();
+            m_app.release()->deleteLater();
+        } else {
+            m_app.reset(); // aborts the run and waits for its worker
+        }
+    }
+    // Workers abort() gave up on end by themselves; each of their waits has a limit.
+    for (const QPointer<kvo::apps::HipMeasurement> &app : std::as_const(m_retired))
+        delete app.data();
+    m_retired.clear();
+    m_run = Run::Idle;
+    setWaitCursor(false);
+    if (kvo::model::AppModel::instance()->measurementRunning() == this)
+        kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+}
+
+void KvoWidget::setWaitCursor(bool on)
+{
+    if (on == m_waitCursor)
+        return;
+    m_waitCursor = on;
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void KvoWidget::appAborted(const QString &msg)
 {
-    restoreAllOverrideCursors();
+    setWaitCursor(false);
     QMessageBox::critical(this, m_name, msg, QMessageBox::Ok);
 }
 
 void KvoWidget::checkUserFWUpgrade(bool &doUpgrade)
 {
-    restoreAllOverrideCursors();
+    setWaitCursor(false);
     QMessageBox question(QMessageBox::Question, tr("Firmware upgrade required"),
                          tr("Mismatching eval-board MCU FW version!\n"
                             "Do you want to upgrade the FW (this may take a while)?"));
@@ -189,16 +356,20 @@ void KvoWidget::checkUserFWUpgrade(bool &doUpgrade)
     const QPushButton *yes = question.addButton(QMessageBox::Yes);
     question.setDefaultButton(QMessageBox::No);
     question.setEscapeButton(QMessageBox::No);
+    const QPointer<KvoWidget> alive(this);
+    m_asking = true;
     question.exec();
-
     doUpgrade = question.clickedButton() == yes;
+    if (!alive)
+        return; // the window was closed meanwhile
+    m_asking = false;
     if (doUpgrade) {
         if (m_statusBar) {
             m_statusBar->showMessage(tr("Initiating FW upgrade, this may take a while..."),
                                      int(FW_UPGRADE_MESSAGE_TIME.count()));
         }
-        // Stays until the end of the run pops every cursor.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // Stays until the run has started.
+        setWaitCursor(true);
     }
 }
 
@@ -303,12 +474,6 @@ void KvoWidget::updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, boo
         Qt::AutoConnection);
 }
 
-void KvoWidget::restoreAllOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 QString KvoWidget::consoleHeader()
 {
     const auto *cache = kvo::apps::Cache::instance();
@@ -321,8 +486,6 @@ QString KvoWidget::consoleHeader()
 }
 
 void KvoWidget::setHbrVisibility(bool) {}
-
-void KvoWidget::stopApp() {}
 
 void KvoWidget::onSetConfig(kvo::model::KvoConfig *) {}
 

@@ -3,6 +3,7 @@
 #include "model/IKvoCommandExecutor.h"
 #include "model/KvoCommand.h"
 
+#include <QList>
 #include <QMutex>
 #include <QPointer>
 #include <QString>
@@ -10,14 +11,21 @@
 
 #include <cstddef>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 class QScrollBar;
 class QStatusBar;
 class QTextEdit;
+
+namespace kvo::apps {
+class HipMeasurement;
+}
 
 namespace kvo::model {
 class KvoConfig;
@@ -26,8 +34,14 @@ class KvoConfig;
 namespace kvo::ui {
 
 // The base of the module views that take the whole configuration or run board applications:
-// launch preparation, the firmware question, the command bridge from application workers and a
-// console buffer. GUI thread, except where a function says otherwise.
+// the run of a board application, the firmware question, the command bridge from application
+// workers and a console buffer. GUI thread, except where a function says otherwise.
+//
+// The base owns a run: it keeps the application, connects its start, end, abort and firmware
+// question, starts it, stops it, holds the run's wait cursor and deletes the application once
+// control is back in the event loop. A view supplies what differs: which application it makes
+// (makeApplication, then launch), what its controls do when the run starts and ends
+// (onRunStarted, onRunEnded) and what its own Stop does before the base's (stopApp).
 class KvoWidget : public QWidget, public kvo::model::commands::IKvoCommandExecutor
 {
     Q_OBJECT
@@ -38,7 +52,8 @@ public:
     // Removes the temporary DAT file this view wrote; commands still queued end with a broken promise.
     ~KvoWidget() override;
 
-    QStatusBar *statusBar() { return m_statusBar; }
+    // The main window's status bar; null when the view has none, or it is gone.
+    QStatusBar *statusBar() const;
     const QString &name() const { return m_name; }
 
     // Keeps config and, when it is not null, hands it to onSetConfig (also when it is the same
@@ -54,12 +69,16 @@ public:
 
 public: // the run of a board application
     // Before an application is created: finds the configured port, writes the DAT file (unless
-    // one is forced), stores both in the Cache and pushes a wait cursor. False when the start is
-    // abandoned; the user has been told why, and nothing was stored or pushed.
+    // one is forced), stores both in the Cache and shows the wait cursor. False when the start is
+    // abandoned; the user has been told why, and nothing was stored or shown.
     [[nodiscard]] bool prepareAppLaunch();
-    // True just before the application's thread starts, false once it has finished: status
-    // message, cursors and the running view in AppModel.
+    // True when a run starts, false once it has finished: status message, the wait cursor and the
+    // running view in AppModel. False also processes the pending events once.
     void showMeasurementsRunning(bool running);
+    // From launch() until the end of that run has been handled (stopping included).
+    [[nodiscard]] bool isRunning() const { return m_run != Run::Idle; }
+    // The application of the current run; null between runs.
+    [[nodiscard]] kvo::apps::HipMeasurement *application() const { return m_app.get(); }
 
 public: // overridden by the views that have them
     // Shows or hides the rows of the high bit rates.
@@ -88,17 +107,60 @@ public: // console buffer: UTF-8 lines joined by line feeds
     void updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, bool scrollToEnd);
 
 public slots:
-    // Stops the view's running application.
+    // Stops the running application, once per run: shows the wait cursor, processes the pending
+    // events once so that it shows, then waits in the application's abort() (at most its time-out).
+    // Whatever those events bring (the run's end, a second Stop) is taken into account. Views
+    // that override it change their own controls first and then call this.
     virtual void stopApp();
     // The firmware question of the application frame, connected directly: asks the user and sets
     // doUpgrade to true exactly when they agree.
     void checkUserFWUpgrade(bool &doUpgrade);
     // Handles the queued commands in order of arrival; posted by execute.
     void processCommand();
+    // The run has started (the application's measurementStarted): onRunStarted(), unless the run
+    // is being stopped already.
+    void appStarted();
+    // The run has ended, normally or not (the application's measurementFinished): the application
+    // is released, showMeasurementsRunning(false), then onRunEnded().
+    void appDone();
 
 protected slots:
-    // Connected to the application's aborted(): shows why the run ended.
+    // Connected to the application's aborted(): the wait cursor goes, then the text is shown.
     void appAborted(const QString &msg);
+
+protected: // the view's part of a run
+    // The application of a new run, made with args; null when it cannot be made, after the reason
+    // has been shown and the launch's wait cursor has gone.
+    template <typename App, typename... Args> std::unique_ptr<App> makeApplication(Args &&...args)
+    {
+        try {
+            return std::make_unique<App>(std::forward<Args>(args)...);
+        } catch (const std::exception &e) {
+            refuseApplication(e);
+            return nullptr;
+        }
+    }
+    // Runs app, which replaces the application of any earlier run: connects its start, end and
+    // abort (queued, also when abort() reports from the GUI thread) and its firmware question
+    // (direct), records the view as the running one, renews the cached configuration records (the
+    // board may have been replaced since they were last sent) and starts the thread.
+    void launch(std::unique_ptr<kvo::apps::HipMeasurement> app);
+    // The current run's application as the view made it; null between runs.
+    template <typename App> [[nodiscard]] App *application() const { return static_cast<App *>(m_app.get()); }
+    // A start given up after prepareAppLaunch() succeeded: the launch's wait cursor goes.
+    void abandonLaunch() { setWaitCursor(false); }
+    // Calls measure, which holds this thread until the measurement's end (not a run of the view's,
+    // and not the running one), with measurement's abort text and firmware question answered
+    // here and the cached configuration records renewed first; then the launch's wait cursor goes. False when the view went away meanwhile, its
+    // window closed from one of those boxes: the caller then touches nothing of it.
+    [[nodiscard]] bool measureHere(kvo::apps::HipMeasurement &measurement, const std::function<void()> &measure);
+    // What the view's controls do when its run has started. The base shows "%1 started" for
+    // 2000 ms and takes the wait cursor away; views that override call it or do both themselves.
+    virtual void onRunStarted();
+    // What the view's controls do once its run has ended; the base has done its part.
+    virtual void onRunEnded();
+    // The view's one wait cursor: one push while it is on, its pop when it goes off.
+    void setWaitCursor(bool on);
 
 protected:
     // Binds the view's controls to a new current configuration; never called with null.
@@ -111,16 +173,22 @@ protected:
     // returns that folder; empty, after telling the user why, on failure.
     QString exportDatFileFromConfig();
 
-    // Pops every override cursor: the wait cursors of a start, a stop or a pending command.
-    static void restoreAllOverrideCursors();
     // The first lines of a run's console: the time, and the port and DAT file prepareAppLaunch()
     // stored in the Cache.
     [[nodiscard]] static QString consoleHeader();
 
 private:
-    std::unique_ptr<kvo::model::commands::KvoCommand> takeCommand();
+    enum class Run { Idle, Starting, Running, Stopping };
 
-    QStatusBar *m_statusBar = nullptr; // not owned
+    std::unique_ptr<kvo::model::commands::KvoCommand> takeCommand();
+    void refuseApplication(const std::exception &reason);
+    // Disconnects the run's application and deletes it once control is back in the event loop and
+    // its thread has ended; a worker abort() gave up on is not waited for here.
+    void releaseApplication();
+    // Stops the run now, for the destructor: nothing of it reaches this view any more.
+    void endRunNow();
+
+    QPointer<QStatusBar> m_statusBar; // the main window's; may go before the view
     QString m_name;
     std::string m_consoleText; // guarded by m_consoleMutex, as are the two below
     // The line feeds in m_consoleText, so an append does not count the whole buffer again.
@@ -132,6 +200,15 @@ private:
     std::deque<std::unique_ptr<kvo::model::commands::KvoCommand>> m_commands; // oldest first
     bool m_handlingCommands = false; // processCommand is draining the queue
     QString m_temporaryDatFile; // the DAT file this view wrote last; empty when none
+
+    std::unique_ptr<kvo::apps::HipMeasurement> m_app; // the current run's
+    Run m_run = Run::Idle;
+    quint64 m_runId = 0;       // counts the launches; reports of an earlier run are dropped
+    bool m_waitCursor = false; // this view's override cursor is pushed
+    bool m_asking = false;     // the firmware question's box is open
+    // Applications of ended runs until their deletion, which waits for their workers to end:
+    // one that abort() gave up on lives on until then.
+    QList<QPointer<kvo::apps::HipMeasurement>> m_retired;
 };
 
 } // namespace kvo::ui

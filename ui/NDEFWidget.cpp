@@ -2,7 +2,6 @@
 
 #include "apps/NDEF.h"
 #include "apps/NDEFApp.h"
-#include "hip/HipCmdException.h"
 #include "hip/StatusCode.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/KvoConfig.h"
@@ -13,8 +12,6 @@
 
 #include "ui_NDEFWidget.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -28,7 +25,6 @@ using namespace kvo::model::commands::ndef;
 namespace {
 
 constexpr uint8_t NDEF_APPLICATION = 4; // the polling record's application code
-constexpr std::chrono::milliseconds STARTED_MESSAGE_TIME{2000};
 constexpr std::chrono::milliseconds RESULT_MESSAGE_TIME{5000};
 constexpr int DUMP_LINE_BYTES = 8;
 constexpr std::size_t FAILED_READ_SIZE = 2; // a failed read reports its status instead of a message
@@ -64,11 +60,7 @@ NDEFWidget::NDEFWidget(QWidget *parent)
             [this] { copyAndOpenNDEFEditor(m_readMessage); });
 }
 
-// The run stops before the view's members go.
-NDEFWidget::~NDEFWidget()
-{
-    m_app.reset();
-}
+NDEFWidget::~NDEFWidget() = default;
 
 QString NDEFWidget::beautifyHex(const QByteArray &data)
 {
@@ -102,30 +94,18 @@ void NDEFWidget::startApp()
     }
     if (!prepareAppLaunch())
         return;
+    auto app = makeApplication<kvo::apps::NDEFApp>(*this);
+    if (!app)
+        return;
     m_ui->startButton->setEnabled(false);
     m_ui->stopButton->setEnabled(false);
     if (polling)
         kvo::model::setSetting(polling, polling->readerApplication, NDEF_APPLICATION);
-
-    m_app.reset();
-    try {
-        m_app = std::make_unique<kvo::apps::NDEFApp>(*this);
-    } catch (const kvo::hip::HipCmdException &error) {
-        appAborted(QString::fromUtf8(error.what()));
-        m_ui->startButton->setEnabled(true);
-        return;
-    }
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this, &NDEFWidget::appStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &NDEFWidget::appAborted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this, &NDEFWidget::appDone);
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &NDEFWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    showMeasurementsRunning(true);
     m_ui->ndefControls->setEnabled(false);
-    m_app->start();
+    launch(std::move(app));
 }
 
-void NDEFWidget::appStarted()
+void NDEFWidget::onRunStarted()
 {
     m_ui->stopButton->setEnabled(true);
     m_ui->ndefControls->setEnabled(true);
@@ -133,25 +113,17 @@ void NDEFWidget::appStarted()
     m_ui->writeButton->setEnabled(!m_ui->editedTagData->text().isEmpty());
     m_ui->editOriginalButton->setEnabled(false);
     m_ui->userLabel->setText(placeTagInFieldMsg());
-    if (statusBar())
-        statusBar()->showMessage(tr("%1 started").arg(name()), int(STARTED_MESSAGE_TIME.count()));
-    restoreAllOverrideCursors();
+    KvoWidget::onRunStarted();
 }
 
 void NDEFWidget::stopApp()
 {
     m_ui->stopButton->setEnabled(false);
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    m_app->abort();
+    KvoWidget::stopApp();
 }
 
-void NDEFWidget::appDone()
+void NDEFWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
-    m_app.reset();
     m_ui->ndefControls->setEnabled(false);
     m_ui->writeButton->setEnabled(false);
     m_ui->startButton->setEnabled(true);
@@ -245,9 +217,10 @@ void NDEFWidget::tagRead(const NDEFRead &read)
 
 void NDEFWidget::writeButtonPressed()
 {
+    auto *app = application<kvo::apps::NDEFApp>();
     if (m_writePending) {
-        if (m_app)
-            m_app->cancelWriteTag();
+        if (app)
+            app->cancelWriteTag();
         m_writePending = false;
         m_ui->writeButton->setText(tr("Write"));
         m_ui->editEditedButton->setEnabled(true);
@@ -268,7 +241,7 @@ void NDEFWidget::writeButtonPressed()
                                  .arg(version::TARSOLA_PRODUCT_NAME));
         return;
     }
-    if (!m_app || !m_app->writeTag({m_editedMessage.begin(), m_editedMessage.end()}))
+    if (!app || !app->writeTag({m_editedMessage.begin(), m_editedMessage.end()}))
         return;
     m_ui->editEditedButton->setEnabled(false);
     m_ui->editOriginalButton->setEnabled(false);

@@ -7,9 +7,6 @@
 
 #include <memory>
 
-namespace kvo::apps {
-class NDEFApp;
-}
 namespace kvo::model::commands::ndef {
 class NDEFRead;
 }
@@ -36,13 +33,13 @@ public:
     static QString beautifyHex(const QByteArray &data);
 
 public slots:
-    void appStarted();
-    void appDone();
     void startApp();
     void stopApp() override;
 
 protected:
     void onCommand(const kvo::model::commands::KvoCommand *command) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     void writeButtonPressed();
@@ -53,7 +50,6 @@ private:
     void setEditedMessage(const QByteArray &message);
 
     std::unique_ptr<Ui_NDEFWidget> m_ui;
-    std::unique_ptr<kvo::apps::NDEFApp> m_app; // the current run's; null outside a run
     bool m_writePending = false;               // from arming a write until its result or a cancel
     QByteArray m_editedMessage;                // what Write sends
     QByteArray m_readMessage;                  // of the last tag read

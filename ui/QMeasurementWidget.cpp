@@ -1,6 +1,5 @@
 #include "ui/QMeasurementWidget.h"
 
-#include "apps/HipAbortException.h"
 #include "model/KvoConfig.h"
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudes.h"
@@ -12,8 +11,6 @@
 #include "ui_QMeasurementWidget.h"
 
 #include <QChart>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLegend>
 #include <QLineSeries>
 #include <QStatusBar>
@@ -108,15 +105,7 @@ QMeasurementWidget::QMeasurementWidget(QWidget *parent)
     connect(ui->btnQMeasurementClearTrace, &QPushButton::clicked, this, &QMeasurementWidget::clearTrace);
 }
 
-QMeasurementWidget::~QMeasurementWidget()
-{
-    if (!m_app)
-        return;
-    // abort() may report the run from here; this view is half gone by then.
-    disconnect(m_app.get(), nullptr, this, nullptr);
-    m_app->abort();
-    m_app.reset();
-}
+QMeasurementWidget::~QMeasurementWidget() = default;
 
 qsizetype QMeasurementWidget::slotCount(double startFreq, double stopFreq, double stepFreq)
 {
@@ -141,39 +130,34 @@ void QMeasurementWidget::startApp()
 {
     if (!prepareAppLaunch())
         return;
+    auto app = makeApplication<kvo::apps::QMeasurement>();
+    if (!app)
+        return;
     ui->btnQMeasurementStart->setEnabled(false);
-    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
-
-    m_app = std::make_unique<kvo::apps::QMeasurement>();
-    kvo::apps::QMeasurement *app = m_app.get();
-    connect(app, &kvo::apps::QMeasurement::measurementStarted, this, &QMeasurementWidget::measurementStarted);
-    connect(app, &kvo::apps::QMeasurement::aborted, this, &QMeasurementWidget::appAborted);
-    connect(app, &kvo::apps::QMeasurement::measurementFinished, this, &QMeasurementWidget::measurementDone);
-    connect(app, &kvo::apps::QMeasurement::rangeSet, this, &QMeasurementWidget::rangeSet);
-    connect(app, &kvo::apps::QMeasurement::dataReceived, this, &QMeasurementWidget::dataReceived);
-    connect(app, &kvo::apps::QMeasurement::resultReceived, this, &QMeasurementWidget::resultReceived);
-    connect(app, &kvo::apps::QMeasurement::checkUserFWUpgrade, this, &QMeasurementWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-
+    connect(app.get(), &kvo::apps::QMeasurement::rangeSet, this, &QMeasurementWidget::rangeSet);
+    connect(app.get(), &kvo::apps::QMeasurement::dataReceived, this, &QMeasurementWidget::dataReceived);
+    connect(app.get(), &kvo::apps::QMeasurement::resultReceived, this, &QMeasurementWidget::resultReceived);
     clearResultDisplay();
-    showMeasurementsRunning(true);
-    m_running = true;
-    app->start();
+    launch(std::move(app));
 }
 
 void QMeasurementWidget::stopApp()
 {
     ui->btnQMeasurementKeepTrace->setEnabled(false);
-    if (!m_app || !m_running)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    // The run may have ended meanwhile; its end removed every cursor.
-    if (m_app && m_running)
-        m_app->abort();
+    KvoWidget::stopApp();
 }
 
 void QMeasurementWidget::measurementStarted()
+{
+    appStarted();
+}
+
+void QMeasurementWidget::measurementDone()
+{
+    appDone();
+}
+
+void QMeasurementWidget::onRunStarted()
 {
     ui->btnQMeasurementStop->setEnabled(true);
     ui->btnQMeasurementKeepTrace->setEnabled(true);
@@ -191,13 +175,11 @@ void QMeasurementWidget::measurementStarted()
             statusBar()->showMessage(tr("%1 started").arg(name()), int(MESSAGE_TIME.count()));
         }
     }
-    restoreAllOverrideCursors();
+    setWaitCursor(false);
 }
 
-void QMeasurementWidget::measurementDone()
+void QMeasurementWidget::onRunEnded()
 {
-    showMeasurementsRunning(false);
-    m_running = false;
     ui->btnQMeasurementStop->setEnabled(false);
     ui->btnQMeasurementKeepTrace->setEnabled(false);
     ui->btnQMeasurementStart->setEnabled(true);

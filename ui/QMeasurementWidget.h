@@ -27,7 +27,6 @@ class QMeasurementWidget : public KvoWidget
     Q_OBJECT
 public:
     explicit QMeasurementWidget(QWidget *parent);
-    // Aborts a running sweep first.
     ~QMeasurementWidget() override;
 
     // Slots of a sweep, each two frequency steps wide: the whole part of
@@ -44,6 +43,7 @@ public:
 public slots:
     void startApp();
     void stopApp() override;
+    // The run's start and end, as the base's appStarted() and appDone().
     void measurementStarted();
     void measurementDone();
     void clearResultDisplay();
@@ -54,6 +54,10 @@ public slots:
     // Frequencies in MHz.
     void resultReceived(double centerFreq, double lowerCornerFreq, double upperCornerFreq, double calcQFactor);
 
+protected:
+    void onRunStarted() override;
+    void onRunEnded() override;
+
 private:
     void keepTrace();
     void clearTrace();
@@ -62,7 +66,6 @@ private:
     void placeMarker(VerticalMarker *marker, double frequency, const QString &format);
 
     std::unique_ptr<Ui_QMeasurementWidget> ui;
-    std::unique_ptr<kvo::apps::QMeasurement> m_app; // the last run's
     QLineSeries *m_curve = nullptr;      // live trace; owned by the chart, which the view owns
     QLineSeries *m_keptCurve = nullptr;
     QValueAxis *m_xAxis = nullptr;
@@ -73,7 +76,6 @@ private:
     PlotTracker *m_tracker = nullptr;
     std::unique_ptr<AxisAutoScaler> m_yScaler;
     bool m_autoScale = false; // the left axis fits the data once a sweep has announced its band
-    bool m_running = false;   // from the start of a run until measurementDone
 
     double m_startFreq = 0; // Hz
     double m_stepFreq = 0;  // Hz; 0 before the first rangeSet

@@ -1,9 +1,7 @@
 #include "ui/RssiMeasurementWidget.h"
 
-#include "apps/HipAbortException.h"
 #include "apps/RssiMeasurement.h"
 #include "model/AppConfigPollingSetting.h"
-#include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/SettableEntity.h"
 #include "model/TxPowerSettings.h"
@@ -17,7 +15,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMetaObject>
@@ -98,7 +95,6 @@ RssiMeasurementWidget::RssiMeasurementWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_RssiMeasurementWidget>())
     , m_plotTimer(new QTimer(this))
 {
-    qRegisterMetaType<kvo::apps::HipAbortException>("kvo::apps::HipAbortException");
     m_ui->setupUi(this);
     m_plotTimer->setObjectName(QStringLiteral("plotTimer"));
     m_plotTimer->setInterval(PLOT_PERIOD_MS);
@@ -126,13 +122,6 @@ RssiMeasurementWidget::RssiMeasurementWidget(QWidget *parent)
 
 RssiMeasurementWidget::~RssiMeasurementWidget()
 {
-    if (m_app) {
-        // Its end would reach a view that is going.
-        disconnect(m_app.get(), nullptr, this, nullptr);
-        m_app.reset(); // aborts and waits
-        if (kvo::model::AppModel::instance()->measurementRunning() == this)
-            kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
-    }
     // The label is the status bar's, which may be gone already.
     delete m_statusLabel.data();
 }
@@ -208,68 +197,62 @@ void RssiMeasurementWidget::runSwitchingPointMeasurement()
 {
     if (!prepareAppLaunch())
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_ui->reducedPowerResult->setValue(0);
     m_ui->highPowerResult->setValue(0);
-    {
-        kvo::apps::RssiMeasurement measurement(wholePercent(m_ui->highPowerAmp->value()),
-                                               wholePercent(m_ui->reducedPowerAmp->value()));
-        connect(&measurement, &kvo::apps::RssiMeasurement::aborted, this, &RssiMeasurementWidget::appAborted);
-        // The object lives on this thread, so the question comes by a direct call within the measurement.
-        connect(&measurement, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this,
-                &RssiMeasurementWidget::checkUserFWUpgrade, Qt::DirectConnection);
-        uint16_t high = 0;
-        uint16_t reduced = 0;
-        if (measurement.runDdpcMeasurement(high, reduced)) {
-            m_ui->reducedPowerResult->setValue(reduced);
-            m_ui->highPowerResult->setValue(high);
-            if (statusBar())
-                statusBar()->showMessage(tr("DDPC threshold measurement done"), int(MESSAGE_TIME.count()));
-        }
-    }
-    restoreAllOverrideCursors();
+    kvo::apps::RssiMeasurement measurement(wholePercent(m_ui->highPowerAmp->value()),
+                                           wholePercent(m_ui->reducedPowerAmp->value()));
+    uint16_t high = 0;
+    uint16_t reduced = 0;
+    bool measured = false;
+    if (!measureHere(measurement, [&] { measured = measurement.runDdpcMeasurement(high, reduced); }) || !measured)
+        return;
+    m_ui->reducedPowerResult->setValue(reduced);
+    m_ui->highPowerResult->setValue(high);
+    if (statusBar())
+        statusBar()->showMessage(tr("DDPC threshold measurement done"), int(MESSAGE_TIME.count()));
 }
 
 void RssiMeasurementWidget::runRssiMeasurement()
 {
     if (!prepareAppLaunch())
         return;
+    auto app = makeApplication<kvo::apps::RssiMeasurement>(wholePercent(m_ui->highPowerAmp->value()),
+                                                             wholePercent(m_ui->reducedPowerAmp->value()));
+    if (!app)
+        return;
     m_ui->btnStartDdpcEval->setEnabled(false);
     m_ui->btnStartDdpcThresh->setEnabled(false);
-    m_app.reset();
-    m_app = std::make_unique<kvo::apps::RssiMeasurement>(wholePercent(m_ui->highPowerAmp->value()),
-                                                         wholePercent(m_ui->reducedPowerAmp->value()));
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementStarted, this,
-            &RssiMeasurementWidget::measurementStarted);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::measurementFinished, this,
-            &RssiMeasurementWidget::measurementFinished);
-    connect(m_app.get(), &kvo::apps::HipMeasurement::aborted, this, &RssiMeasurementWidget::appAborted);
-    connect(m_app.get(), &kvo::apps::RssiMeasurement::rssiReceived, this, &RssiMeasurementWidget::rssiReceived);
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this,
-            &RssiMeasurementWidget::checkUserFWUpgrade, Qt::DirectConnection);
-    showMeasurementsRunning(true);
+    connect(app.get(), &kvo::apps::RssiMeasurement::rssiReceived, this, &RssiMeasurementWidget::rssiReceived);
     m_plotTimer->stop();
-    m_app->start();
+    launch(std::move(app));
     clearPlot();
 }
 
 void RssiMeasurementWidget::measurementStarted()
 {
-    m_ui->btnStopDdpcEval->setEnabled(true);
-    m_runClock.start();
-    m_plotTimer->start();
-    if (QStatusBar *bar = statusBar()) {
-        bar->showMessage(tr("%1 started").arg(name()), int(MESSAGE_TIME.count()));
-        delete m_statusLabel.data();
-        m_statusLabel = new QLabel(bar);
-        bar->insertPermanentWidget(0, m_statusLabel, 0);
-    }
-    restoreAllOverrideCursors();
+    appStarted();
 }
 
 void RssiMeasurementWidget::measurementFinished()
 {
-    showMeasurementsRunning(false);
+    appDone();
+}
+
+void RssiMeasurementWidget::onRunStarted()
+{
+    m_ui->btnStopDdpcEval->setEnabled(true);
+    m_runClock.start();
+    m_plotTimer->start();
+    KvoWidget::onRunStarted();
+    if (QStatusBar *bar = statusBar()) {
+        delete m_statusLabel.data();
+        m_statusLabel = new QLabel(bar);
+        bar->insertPermanentWidget(0, m_statusLabel, 0);
+    }
+}
+
+void RssiMeasurementWidget::onRunEnded()
+{
     setEnabled(true);
     m_plotTimer->stop();
     m_ui->btnStartDdpcEval->setEnabled(true);
@@ -281,16 +264,6 @@ void RssiMeasurementWidget::measurementFinished()
         m_statusLabel->deleteLater();
         m_statusLabel = nullptr;
     }
-}
-
-void RssiMeasurementWidget::stopApp()
-{
-    // A run that has ended has no end to wait for: a pushed cursor would stay.
-    if (!m_app || !m_app->isRunning())
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    m_app->abort();
 }
 
 void RssiMeasurementWidget::rssiReceived(uint16_t ddpcHighToLowThreshold, uint16_t ddpcLowToHighThreshold,

@@ -17,10 +17,6 @@ class QLineSeries;
 class QTimer;
 class QValueAxis;
 
-namespace kvo::apps {
-class RssiMeasurement;
-}
-
 namespace kvo::model {
 class KvoConfig;
 class SettableEntity;
@@ -46,7 +42,6 @@ public:
     static constexpr qsizetype VISIBLE_SAMPLES = 600;
 
     explicit RssiMeasurementWidget(QWidget *parent);
-    // Aborts a running evaluation first.
     ~RssiMeasurementWidget() override;
 
     // Starts each curve again at the single point (0, 0); the axes stay as they are.
@@ -64,7 +59,7 @@ signals:
     void blinkTreeViewItem(const QString &name);
 
 public slots:
-    void stopApp() override;
+    // The evaluation's start and end, as the base's appStarted() and appDone().
     void measurementStarted();
     void measurementFinished();
     void runRssiMeasurement();
@@ -74,6 +69,8 @@ public slots:
 
 protected:
     void onSetConfig(kvo::model::KvoConfig *config) override;
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private: // GUI thread
     void setDynamicPowerEnabled();
@@ -90,7 +87,6 @@ private: // GUI thread
 
     QPointer<QLabel> m_statusLabel; // in the status bar while an evaluation runs; owned by it
     std::unique_ptr<Ui_RssiMeasurementWidget> m_ui;
-    std::unique_ptr<kvo::apps::RssiMeasurement> m_app; // of the latest evaluation run
     QTimer *m_plotTimer = nullptr;                      // child
     double m_leftMax = 0; // the largest value any curve got in this view's life; never reset
     QElapsedTimer m_runClock; // monotonic: a run across midnight keeps counting up

@@ -7,8 +7,6 @@
 
 #include "ui_SigDetMeasurementWidget.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -55,15 +53,7 @@ SigDetMeasurementWidget::SigDetMeasurementWidget(QWidget *parent)
     }
 }
 
-SigDetMeasurementWidget::~SigDetMeasurementWidget()
-{
-    if (m_app) {
-        // Nothing of the run may reach a view that is going away.
-        disconnect(m_app.get(), nullptr, this, nullptr);
-        m_app->abort();
-    }
-    m_app.reset();
-}
+SigDetMeasurementWidget::~SigDetMeasurementWidget() = default;
 
 void SigDetMeasurementWidget::setHbrVisibility(bool visible)
 {
@@ -79,19 +69,14 @@ void SigDetMeasurementWidget::runMeasurement(NfcType measurement)
 {
     if (!prepareAppLaunch())
         return;
-    // The previous run has ended: the view stays disabled until it has.
-    m_app = std::make_unique<kvo::apps::SigDetMeasurement>(measurement, SIGDET_PARAMETER);
-    connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementFinished, this,
-            &SigDetMeasurementWidget::measurementFinished);
-    connect(m_app.get(), &kvo::apps::SigDetMeasurement::aborted, this, &SigDetMeasurementWidget::appAborted);
-    // Direct: the worker waits for the answer, which the user gives on the GUI thread.
-    connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &SigDetMeasurementWidget::checkUserFWUpgrade,
-            Qt::DirectConnection);
-    connect(m_app.get(), &kvo::apps::SigDetMeasurement::measurementReceived, this,
+    auto app = makeApplication<kvo::apps::SigDetMeasurement>(measurement, SIGDET_PARAMETER);
+    if (!app)
+        return;
+    connect(app.get(), &kvo::apps::SigDetMeasurement::measurementReceived, this,
             &SigDetMeasurementWidget::measurementReceived);
+    // The disabled view lets no second run start while this one lasts.
     setEnabled(false);
-    showMeasurementsRunning(true);
-    m_app->start();
+    launch(std::move(app));
 }
 
 void SigDetMeasurementWidget::measurementReceived(NfcType measurement, uint16_t value)
@@ -117,17 +102,17 @@ void SigDetMeasurementWidget::applyMeasuredValue(NfcType type)
 
 void SigDetMeasurementWidget::measurementFinished()
 {
-    showMeasurementsRunning(false);
-    setEnabled(true);
+    appDone();
 }
 
-void SigDetMeasurementWidget::stopApp()
+void SigDetMeasurementWidget::onRunStarted()
 {
-    if (!m_app)
-        return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    m_app->abort();
+    // The measurement is the run: the wait cursor stays until its result.
+}
+
+void SigDetMeasurementWidget::onRunEnded()
+{
+    setEnabled(true);
 }
 
 } // namespace kvo::ui

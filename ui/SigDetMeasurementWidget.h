@@ -10,10 +10,6 @@
 class QLineEdit;
 class QPushButton;
 
-namespace kvo::apps {
-class SigDetMeasurement;
-}
-
 namespace kvo::ui {
 
 class Ui_SigDetMeasurementWidget;
@@ -25,17 +21,20 @@ class SigDetMeasurementWidget : public KvoWidget
     Q_OBJECT
 public:
     explicit SigDetMeasurementWidget(QWidget *parent = nullptr);
-    // Stops a running measurement first.
     ~SigDetMeasurementWidget() override;
 
     // Shows or hides the rows of A and B above 106 kbit/s and of V53 and V106.
     void setHbrVisibility(bool visible) override;
 
 private slots:
-    void stopApp() override;
+    // The run's end, as the base's appDone().
     void measurementFinished();
     void measurementReceived(kvo::model::NfcType measurement, uint16_t value);
     void runMeasurement(kvo::model::NfcType measurement);
+
+protected:
+    void onRunStarted() override;
+    void onRunEnded() override;
 
 private:
     struct Row
@@ -50,8 +49,6 @@ private:
 
     std::unique_ptr<Ui_SigDetMeasurementWidget> m_ui;
     std::map<kvo::model::NfcType, Row> m_rows; // all 13 types
-    // The last run's; replaced by the next run. The disabled view lets no run start while one runs.
-    std::unique_ptr<kvo::apps::SigDetMeasurement> m_app;
 };
 
 } // namespace kvo::ui

@@ -59,6 +59,7 @@ private slots:
     void changeReplacesOnlyItsRecord();
     void attachingTwiceConnectsOnce();
     void anotherConfigurationTakesOver();
+    void renewStoresSentRecordsAgain();
 
     void sendPendingRemovesOnlyOnSuccess();
     void recordReplacedDuringSendSurvives();
@@ -229,6 +230,20 @@ void tst_Cache::anotherConfigurationTakesOver()
              "a configuration no longer attached still fills the cache");
     setSetting(second.appConfigPolling(), second.appConfigPolling()->pollIdleTime, 43);
     QCOMPARE(cache().get<PollingConfiguration>().pollIdleTime, 43u);
+}
+
+void tst_Cache::renewStoresSentRecordsAgain()
+{
+    KvoConfig config;
+    config.appConfigPolling()->pollTypeB = true;
+    cache().attachCacheUpdaters(&config);
+    config.setUpdated(false);
+    cache().clear(); // as if every record had been sent
+
+    cache().renewRecords();
+    QVERIFY(holdsConvertedRecords(cache()));
+    QCOMPARE(cache().get<PollingConfiguration>(), convertConfig(config.appConfigPolling()));
+    QVERIFY(!config.updated()); // the project has not changed
 }
 
 void tst_Cache::sendPendingRemovesOnlyOnSuccess()

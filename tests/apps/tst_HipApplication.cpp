@@ -325,6 +325,14 @@ void tst_HipApplication::runEndsOnce_data()
         << text(HipAbortStatus::CriticalError, boardStatus(0x0005)) + QStringLiteral("\n\n") +
                text(HipAbortStatus::InitializationFailed, boardStatus(0x0004))
         << true;
+    // Whatever fails after the board has gone failed because it went: the user is told that alone.
+    QTest::newRow("check: board gone")
+        << BoardSetup([](VirtualBoard &board) { board.unplug(); }) << noAppStep << endsByItself << false << false
+        << text(HipAbortStatus::ConnectionLost) << false;
+    QTest::newRow("configuring: board gone before the start command")
+        << noBoardSetup
+        << AppStep([](FrameTestApp &app, VirtualBoard &board) { app.beforeStart = [&board] { board.unplug(); }; })
+        << endsByItself << true << false << text(HipAbortStatus::ConnectionLost) << false;
     QTest::newRow("running: stop requested")
         << noBoardSetup << noAppStep << AppStep(abortIt) << true << true << QString() << true;
     QTest::newRow("running: stop requested, stop refused")

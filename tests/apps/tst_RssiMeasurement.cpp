@@ -5,6 +5,7 @@
 #include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
+#include "model/BoardIdent.h"
 
 #include "support/AppRunFixture.h"
 #include "support/ByteText.h"
@@ -254,6 +255,8 @@ void tst_RssiMeasurement::ddpcMeasurement()
 {
     makeApp(37, 99);
     QSignalSpy aborted(&m_run.app(), &RssiMeasurement::aborted);
+    // The board stays as the status bar shows it: this measurement does not report it.
+    QSignalSpy identity(kvo::model::BoardIdent::instance(), &kvo::model::BoardIdent::updateBoardIdent);
     uint16_t high = 1;
     uint16_t reduced = 2;
     QVERIFY(m_run.app().runDdpcMeasurement(high, reduced));
@@ -262,6 +265,7 @@ void tst_RssiMeasurement::ddpcMeasurement()
     QCOMPARE(aborted.size(), 0);
     QVERIFY(!m_run.app().isRunning());
     QVERIFY(!m_run.app().connectionOpen());
+    QCOMPARE(identity.size(), 0);
     QCoreApplication::sendPostedEvents();
     QVERIFY(view().log.isEmpty()); // neither started nor finished
 
@@ -306,6 +310,7 @@ void tst_RssiMeasurement::ddpcFailure()
 
     makeApp(37, 99);
     setup(board());
+    QSignalSpy identity(kvo::model::BoardIdent::instance(), &kvo::model::BoardIdent::updateBoardIdent);
     QStringList texts;
     connect(&m_run.app(), &RssiMeasurement::aborted, this, [&texts](const QString &t) { texts.append(t); });
     uint16_t high = 1111;
@@ -320,6 +325,7 @@ void tst_RssiMeasurement::ddpcFailure()
     QCOMPARE(high, uint16_t(1111));
     QCOMPARE(reduced, uint16_t(2222));
     QVERIFY(!m_run.app().connectionOpen());
+    QCOMPARE(identity.size(), 0);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(texts.size(), 1);
     QCOMPARE(view().count(QStringLiteral("finished")), 0);

@@ -1,43 +1,24 @@
-#include "support/BoardRegistry.h"
+#include "e2e/ViewRunTable.h"
 #include "support/BoardTranscript.h"
-#include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
-#include "support/PortSetting.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/WorkerHold.h"
 
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
 #include "apps/HipMeasurement.h"
-#include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
-#include "model/BoardIdent.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
-#include "ui/DiscoveryWidget.h"
-#include "ui/EmvcoWidget.h"
-#include "ui/FeliCaWidget.h"
-#include "ui/GpioWidget.h"
-#include "ui/HCEApplicationWidget.h"
-#include "ui/NDEFWidget.h"
-#include "ui/QMeasurementWidget.h"
-#include "ui/RssiMeasurementWidget.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
 #include <QtTest>
-
-#include <functional>
-#include <memory>
 
 using kvo::apps::Cache;
 using kvo::apps::HipAbortException;
@@ -48,28 +29,10 @@ using kvo::vboard::VirtualBoard;
 using Bytes = std::vector<uint8_t>;
 using PortPair = std::pair<QString, QString>;
 
-// A view under test as one row: how to make it, its Start and Stop buttons, whether the board
-// runs what it started, when its run has sent what it sends at the start, and how the board sends
-// it a corrupt event.
-struct ViewRun
-{
-    std::function<KvoWidget *(QWidget *parent)> make;
-    const char *startButton = nullptr;
-    const char *stopButton = nullptr;
-    std::function<bool(const VirtualBoard &)> boardRunning;
-    std::function<bool(const VirtualBoard &)> settled;
-    std::function<void(VirtualBoard &)> corruptEvent;
-    // What the project needs before the view can start, if anything.
-    std::function<void(kvo::model::KvoConfig &)> prepare = {};
-    // The view clears the status bar with each log line the board sends, so "started" shows only
-    // until the first one.
-    bool logClearsStatus = false;
-};
-Q_DECLARE_METATYPE(ViewRun)
-
 // Views run against the virtual board through their own buttons: start, the data shown, stop,
-// and the ways a run ends badly. Each row is one view.
-class tst_ViewRuns : public QObject
+// and the ways a run ends badly. Each row is one view. The races columns take all ten views: the
+// run's end already queued when Stop comes, Stop twice, the board gone during the start.
+class tst_ViewRuns : public QObject, private ViewRunBench
 {
     Q_OBJECT
 private slots:
@@ -77,201 +40,55 @@ private slots:
     void init();
     void cleanup();
 
-    void runPattern_data() { views(); }
+    void runPattern_data() { viewruns::addRows(viewruns::stopButtonViews()); }
     void runPattern();
-    void corruptEventShowsBox_data() { views(); }
+    void corruptEventShowsBox_data() { viewruns::addRows(viewruns::stopButtonViews()); }
     void corruptEventShowsBox();
-    void unplugMidRun_data() { views(); }
+    void unplugMidRun_data() { viewruns::addRows(viewruns::stopButtonViews()); }
     void unplugMidRun();
-    void stalledStopEndsInTime_data() { views(); }
+    void stalledStopEndsInTime_data() { viewruns::addRows(viewruns::stopButtonViews()); }
     void stalledStopEndsInTime();
 
+    void stopRacesQueuedEnd_data() { viewruns::addRows(viewruns::allViews()); }
+    void stopRacesQueuedEnd();
+    void stopPressedTwice_data() { viewruns::addRows(viewruns::allViews()); }
+    void stopPressedTwice();
+    void unplugDuringStart_data();
+    void unplugDuringStart();
+
+    void replugSendsRecordsAgain_data();
+    void replugSendsRecordsAgain();
+
+    void felicaEndLineRacesRunEnd();
     void gpioLevelsLive();
 
 private:
-    static void views();
-    void open(const ViewRun &run);
-    [[nodiscard]] bool startAndWaitRunning();
-    [[nodiscard]] bool waitIdle(int timeoutMs = 30000);
     QPushButton *startButton() const { return child<QPushButton>(m_view, m_run.startButton); }
     QPushButton *stopButton() const { return child<QPushButton>(m_view, m_run.stopButton); }
-    QString status() const { return m_window->statusBar()->currentMessage(); }
-
-    BoardRegistry m_registry;
-    std::unique_ptr<VirtualBoard> m_board;
-    std::unique_ptr<kvo::model::KvoConfig> m_project;
-    std::unique_ptr<QMainWindow> m_window;
-    KvoWidget *m_view = nullptr; // owned by m_window
-    ViewRun m_run;
-    QStringList m_statusTexts; // every status-bar text, in order
 };
 
 namespace {
-
-constexpr int RUN_TIMEOUT_MS = 30000;
 
 QString abortText(HipAbortStatus status)
 {
     return QString::fromUtf8(HipAbortException(status, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), {}).what());
 }
 
-constexpr uint8_t READER_APPLICATION = 0x9C;
-constexpr uint8_t SWITCHING_POINT = 0x84;
-constexpr uint8_t Q_FACTOR = 0x9B;
-
-template<typename View>
-KvoWidget *makeView(QWidget *parent)
-{
-    return new View(parent);
-}
-
-bool readerApplicationRuns(const VirtualBoard &board)
-{
-    return board.runningApplication() != 0;
-}
-
-// Measurements the board runs outside its reader applications: the last such command's start flag.
-std::function<bool(const VirtualBoard &)> measurementRuns(uint8_t command)
-{
-    return [command](const VirtualBoard &board) {
-        const auto frames = hostFrames(board, command);
-        return !frames.empty() && frames.back().size() > 3 && frames.back()[3] != 0;
-    };
-}
-
-// The start command the worker waits for before it reports the run started.
-std::function<bool(const VirtualBoard &)> sentOnce(uint8_t command)
-{
-    return [command](const VirtualBoard &board) { return !hostFrames(board, command).empty(); };
-}
-
-std::function<void(VirtualBoard &)> inject(uint8_t event, Bytes payload)
-{
-    return [event, payload](VirtualBoard &board) { board.injectEvent(event, payload); };
-}
-
-ViewRun gpioRun()
-{
-    // The pins' record goes out at the start and once more in the first pass.
-    return ViewRun{makeView<kvo::ui::GpioWidget>,
-                   "startButton",
-                   "stopButton",
-                   readerApplicationRuns,
-                   [](const VirtualBoard &board) { return hostFrames(board, 0x87).size() >= 2; },
-                   inject(0xE9, {0, 1, 0, 0, 0, 0, 0})};
-}
-
-// A reader application's view with the usual buttons; its corrupt event is one of the application's
-// events with a length it refuses.
-ViewRun readerRun(std::function<KvoWidget *(QWidget *)> make, uint8_t event, Bytes payload)
-{
-    return ViewRun{std::move(make),  "startButton", "stopButton", readerApplicationRuns, sentOnce(READER_APPLICATION),
-                   inject(event, std::move(payload))};
-}
-
 } // namespace
-
-void tst_ViewRuns::views()
-{
-    QTest::addColumn<ViewRun>("run");
-    QTest::newRow("GPIO") << gpioRun();
-    // HCE notification of two bytes where one is due.
-    QTest::newRow("Discovery") << readerRun(makeView<kvo::ui::DiscoveryWidget>, 0xE3, {1, 2});
-    // Status event one byte short.
-    ViewRun emvco = readerRun(makeView<kvo::ui::EmvcoWidget>, 0xE7, {1, 2, 3, 0, 1, 0, 4});
-    emvco.logClearsStatus = true;
-    QTest::newRow("EMVCo") << emvco;
-    // Log line shorter than its stamp.
-    QTest::newRow("FeliCa") << readerRun(makeView<kvo::ui::FeliCaWidget>, 0xF0, {0, 1});
-    // Write status without its 16-bit code.
-    QTest::newRow("NDEF") << readerRun(makeView<kvo::ui::NDEFWidget>, 0xEF, {2, 0});
-    // The card emulation starts only with a listen phase in the loop.
-    ViewRun hce = readerRun(makeView<kvo::ui::HCEApplicationWidget>, 0xE3, {1, 3});
-    hce.prepare = [](kvo::model::KvoConfig &project) {
-        project.appConfigPolling()->listening = true;
-        project.appConfigPolling()->listenTypeA = true;
-    };
-    QTest::newRow("HCE") << hce;
-    // Sweep data without a single sample.
-    QTest::newRow("Q-factor") << ViewRun{makeView<kvo::ui::QMeasurementWidget>,
-                                         "btnQMeasurementStart",
-                                         "btnQMeasurementStop",
-                                         measurementRuns(Q_FACTOR),
-                                         sentOnce(Q_FACTOR),
-                                         inject(0xEB, {0, 1, 2, 3, 4, 5, 6, 7})};
-    // RSSI sample one byte short.
-    QTest::newRow("RSSI") << ViewRun{makeView<kvo::ui::RssiMeasurementWidget>,
-                                     "btnStartDdpcEval",
-                                     "btnStopDdpcEval",
-                                     measurementRuns(SWITCHING_POINT),
-                                     sentOnce(SWITCHING_POINT),
-                                     inject(0xED, {0x01, 0x2C, 0x00, 0xC8, 0x03, 0xE8})};
-}
 
 void tst_ViewRuns::initTestCase()
 {
-    isolateSettings();
-    kvo::model::initDataBundle();
-    kvo::model::BoardIdent::instance();
-    QVERIFY(m_registry.isValid());
+    QVERIFY(setUpBench());
 }
 
 void tst_ViewRuns::init()
 {
-    // Fresh for each run: a row's preparation stays its own.
-    QString errorText;
-    bool upgraded = false;
-    m_project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                              QStringLiteral("MOX"), upgraded, true);
-    QVERIFY2(m_project, qPrintable(errorText));
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
-    // No earlier launch left a port pair: the view's start must find its own.
-    Cache::instance()->clear();
+    QVERIFY(plugBoard());
 }
 
 void tst_ViewRuns::cleanup()
 {
-    m_window.reset();
-    m_board.reset();
-    clearOverrideCursors();
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    m_statusTexts.clear();
-}
-
-void tst_ViewRuns::open(const ViewRun &run)
-{
-    m_window = std::make_unique<QMainWindow>();
-    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-    connect(m_window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
-        if (!text.isEmpty())
-            m_statusTexts.append(text);
-    });
-    m_run = run;
-    m_view = run.make(m_window.get());
-    m_window->setCentralWidget(m_view);
-    if (run.prepare)
-        run.prepare(*m_project);
-    m_view->setConfig(m_project.get());
-    m_window->resize(900, 640);
-    m_window->show();
-}
-
-bool tst_ViewRuns::startAndWaitRunning()
-{
-    QTest::mouseClick(startButton(), Qt::LeftButton);
-    return QTest::qWaitFor([this] { return stopButton()->isEnabled(); }, RUN_TIMEOUT_MS);
-}
-
-bool tst_ViewRuns::waitIdle(int timeoutMs)
-{
-    return QTest::qWaitFor(
-        [this] {
-            return startButton()->isEnabled() && !stopButton()->isEnabled() &&
-                   AppModel::instance()->measurementRunning() == nullptr;
-        },
-        timeoutMs);
+    tearDownBench();
 }
 
 void tst_ViewRuns::runPattern()
@@ -366,11 +183,173 @@ void tst_ViewRuns::stalledStopEndsInTime()
     QCOMPARE(answerer.seen().at(0).icon, QMessageBox::Critical);
 }
 
+// The run ends on the board's side just as Stop is pressed: its end is already queued when Stop
+// comes. The end is handled once, its box shown once, and nothing of the run is left.
+void tst_ViewRuns::stopRacesQueuedEnd()
+{
+    QFETCH(ViewRun, run);
+    open(run);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
+    if (run.corruptEvent) {
+        QVERIFY(startAndWaitRunning());
+        QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
+        run.corruptEvent(*m_board);
+    } else {
+        run.start(m_view); // one measurement, which ends by itself
+    }
+    QVERIFY(waitWorkerEnded());
+
+    run.stop(m_view);
+    QVERIFY(waitIdle());
+    QCOMPARE(overrideCursorDepth(), 0);
+    QCOMPARE(answerer.seen().size(), run.corruptEvent ? 1 : 0);
+    if (run.corruptEvent) {
+        QCOMPARE(answerer.seen().at(0).title, m_view->name());
+        QCOMPARE(answerer.seen().at(0).icon, QMessageBox::Critical);
+    }
+    QCOMPARE(m_statusTexts.last(), QStringLiteral("Application %1 stopped").arg(m_view->name()));
+}
+
+// Stop again while the first Stop processes the pending events, and once more after it has waited
+// for the worker but before the run's end is handled: one stop reaches the board, and the view
+// ends idle without a box or a cursor left.
+void tst_ViewRuns::stopPressedTwice()
+{
+    QFETCH(ViewRun, run);
+    open(run);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QVERIFY(startAndWaitRunning());
+    QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
+    m_board->clearTranscript();
+
+    // The user's second press where the button still takes one, and the window's stop.
+    QMetaObject::invokeMethod(
+        m_view,
+        [&] {
+            run.stop(m_view);
+            m_view->stopApp();
+        },
+        Qt::QueuedConnection);
+    run.stop(m_view);
+    m_view->stopApp();
+    QVERIFY(waitIdle());
+    QCOMPARE(overrideCursorDepth(), 0);
+    QVERIFY(answerer.seen().isEmpty());
+    QVERIFY(!run.boardRunning(*m_board) || !run.stopButton);
+    int stops = 0;
+    for (const Bytes &frame : hostFrames(*m_board, run.stopCommand))
+        stops += frame.size() > 3 && frame[3] == 0;
+    QCOMPARE(stops, run.stopButton ? 1 : 0); // the signal detector's measurement needs no stop
+}
+
+void tst_ViewRuns::unplugDuringStart_data()
+{
+    QTest::addColumn<ViewRun>("run");
+    QTest::addColumn<bool>("inCheck"); // else while the board answers the first configuration
+    for (const auto &[name, run] : viewruns::allViews()) {
+        QTest::addRow("%s, board check", name) << run << true;
+        QTest::addRow("%s, configuration", name) << run << false;
+    }
+}
+
+// The board goes away while the run starts, at a point the worker is held at: whatever failed on
+// the way, the user is told the connection was lost, once, and the view is idle again.
+void tst_ViewRuns::unplugDuringStart()
+{
+    QFETCH(ViewRun, run);
+    QFETCH(bool, inCheck);
+    open(run);
+    // The last line of a board's description, just before the mode switch; or the first
+    // configuration command left waiting for its reply.
+    WorkerHold hold(inCheck ? QStringLiteral("boardData.siliconDesignStep")
+                            : QStringLiteral("Discarded event packet received during command transaction"));
+    if (!inCheck)
+        m_board->answerNextWith(run.configCommand, viewruns::STRAY_EVENT);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
+    run.start(m_view);
+    QVERIFY(hold.waitHeld(RUN_TIMEOUT_MS));
+    QVERIFY(!run.shownStarted(m_view) || !run.stopButton);
+    m_board->unplug();
+    hold.release();
+
+    QVERIFY(waitIdle());
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().at(0).title, m_view->name());
+    QCOMPARE(answerer.seen().at(0).text, abortText(HipAbortStatus::ConnectionLost));
+    QCOMPARE(overrideCursorDepth(), 0);
+}
+
+void tst_ViewRuns::replugSendsRecordsAgain_data()
+{
+    QTest::addColumn<ViewRun>("run");
+    QTest::addColumn<QList<uint8_t>>("records"); // the system record, and the polling record
+    const QList<uint8_t> reader{0x89, 0x9D};
+    const QList<uint8_t> measurement{0x89};
+    for (const auto &[name, run] : viewruns::allViews()) {
+        if (run.stopButton) // the signal detector's measurement needs neither
+            QTest::newRow(name) << run << (run.stopCommand == viewruns::READER_APPLICATION &&
+                                                   run.configCommand != viewruns::GPIO_CONFIG
+                                               ? reader
+                                               : measurement);
+    }
+}
+
+// The board is unplugged and plugged again between two runs of an unchanged project, as a board
+// that lost what it was sent: the second run sends it every record its application needs again.
+void tst_ViewRuns::replugSendsRecordsAgain()
+{
+    QFETCH(ViewRun, run);
+    QFETCH(QList<uint8_t>, records);
+    open(run);
+    Cache::instance()->attachCacheUpdaters(m_project.get());
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(startAndWaitRunning());
+        QStringList missing;
+        for (const uint8_t record : records) {
+            if (!m_board->lastRecord(record))
+                missing.append(QStringLiteral("0x%1").arg(record, 2, 16));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("run %1 sent no %2").arg(round).arg(missing.join(' '))));
+        run.stop(m_view);
+        QVERIFY(waitIdle());
+        m_board->unplug();
+        QVERIFY(m_board->plug());
+    }
+}
+
+// The FeliCa view presses Stop by itself, 100 ms after the board's end-of-test line; here the run
+// ends by itself within those 100 ms. The press then finds no run, and leaves no wait cursor.
+void tst_ViewRuns::felicaEndLineRacesRunEnd()
+{
+    open(viewruns::rowNamed("FeliCa"));
+    kvo::vboard::EngineSettings slowTest = m_board->engineSettings();
+    slowTest.felica.lineInterval = std::chrono::seconds(1); // the board's own end-of-test line stays away
+    m_board->setEngineSettings(slowTest);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
+    QVERIFY(startAndWaitRunning());
+    QVERIFY(QTest::qWaitFor([this] { return m_run.settled(*m_board); }, RUN_TIMEOUT_MS));
+
+    qobject_cast<kvo::ui::FeliCaWidget *>(m_view)->consoleMessage(QStringLiteral("Test finished!"));
+    QVERIFY(stopButton()->isDown()); // pressed, clicked in 100 ms
+    m_run.corruptEvent(*m_board);
+    QVERIFY(waitWorkerEnded());
+    QCoreApplication::sendPostedEvents(); // the run's end, before the press
+    QVERIFY(answerer.done());
+    QTest::qWait(300);
+    QVERIFY(!stopButton()->isDown());
+    QVERIFY(m_run.idle(m_view));
+    QCOMPARE(overrideCursorDepth(), 0);
+}
+
 // While the GPIO application runs: a level the board reports for an input shows in its column,
 // marks the project and goes back to the board; an edited output goes to the board at once.
 void tst_ViewRuns::gpioLevelsLive()
 {
-    const ViewRun run = gpioRun();
+    const ViewRun run = viewruns::gpioRun();
     open(run);
     auto *grid = child<QGridLayout>(m_view, "gridGpio");
     const auto control = [grid](int row, int number) { return grid->itemAtPosition(row, number)->widget(); };

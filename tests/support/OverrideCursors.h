@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QList>
 
-// How many override cursors are pushed; leaves the stack as it was.
+// How many override cursors are pushed; leaves the stack as it was, shapes included.
 inline int overrideCursorDepth()
 {
-    int depth = 0;
-    for (; QGuiApplication::overrideCursor(); ++depth)
-        QGuiApplication::restoreOverrideCursor();
-    for (int i = 0; i < depth; ++i)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    return depth;
+    QList<QCursor> popped; // the top first
+    for (; QGuiApplication::overrideCursor(); QGuiApplication::restoreOverrideCursor())
+        popped.append(*QGuiApplication::overrideCursor());
+    for (auto cursor = popped.crbegin(); cursor != popped.crend(); ++cursor)
+        QGuiApplication::setOverrideCursor(*cursor);
+    return int(popped.size());
 }
 
 inline void clearOverrideCursors()

@@ -371,8 +371,7 @@ void tst_GpioWidget::runStateSlots()
     m_view->setConfig(m_config.get());
     auto *start = child<QPushButton>(m_view, "startButton");
     auto *stop = child<QPushButton>(m_view, "stopButton");
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_view->showMeasurementsRunning(true); // the run's wait cursor
     m_view->appStarted();
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("GPIO started"));
     QCOMPARE(overrideCursorDepth(), 0);

@@ -57,8 +57,10 @@ public:
 class ProbeView : public KvoWidget
 {
 public:
+    using KvoWidget::abandonLaunch;
     using KvoWidget::appAborted;
     using KvoWidget::KvoWidget;
+    using KvoWidget::setWaitCursor;
 
     QList<kvo::model::KvoConfig *> configs;
     std::vector<QString> handled; // "sender.number" of each command, in the order handled
@@ -259,7 +261,7 @@ void tst_KvoWidget::prepareWithoutUsablePort()
 }
 
 // The DAT file goes into a folder of this process's own that nobody else may enter, and the
-// cache holds its path and the port pair; one wait cursor is pushed.
+// cache holds its path and the port pair; the view's one wait cursor is pushed.
 void tst_KvoWidget::prepareWritesPrivateDatFile()
 {
     QVERIFY(m_view->prepareAppLaunch());
@@ -285,7 +287,9 @@ void tst_KvoWidget::prepareWritesPrivateDatFile()
     Cache::instance()->clear();
     QVERIFY(m_view->prepareAppLaunch());
     QVERIFY(QFileInfo::exists(dat.absoluteFilePath()));
-    QCOMPARE(overrideCursorDepth(), 2);
+    QCOMPARE(overrideCursorDepth(), 1); // still the one
+    m_view->abandonLaunch();
+    QCOMPARE(overrideCursorDepth(), 0);
 }
 
 // A forced file is used as named, even one that does not exist, and nothing is exported.
@@ -294,7 +298,7 @@ void tst_KvoWidget::prepareWithForcedFile()
     QVERIFY(m_view->prepareAppLaunch());
     const QString exported = datPath();
     QVERIFY(QFile::remove(exported));
-    clearOverrideCursors();
+    m_view->abandonLaunch();
 
     const QString forced = QStringLiteral("/no/such/folder/forced.dat");
     KvoWidget::setForcedExternalDatFile(forced);
@@ -324,7 +328,7 @@ void tst_KvoWidget::prepareWhenExportFails()
     QVERIFY(QFile::remove(target));
     QVERIFY(QDir().mkdir(target));
     Cache::instance()->clear();
-    clearOverrideCursors();
+    m_view->abandonLaunch();
     if (!withConfig)
         m_view->setConfig(nullptr);
 
@@ -352,32 +356,35 @@ void tst_KvoWidget::prepareWhenExportFails()
     QCOMPARE(overrideCursorDepth(), 0);
 }
 
-// prepared -> running -> idle: status texts, the running view and no cursor left at the end.
+// prepared -> running -> idle: status texts, the running view, the view's one wait cursor, and
+// none left at the end; a cursor someone else pushed stays theirs.
 void tst_KvoWidget::runStateAndCursors()
 {
     auto *model = kvo::model::AppModel::instance();
     QSignalSpy running(model, &kvo::model::AppModel::measurementRunningChanged);
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     QVERIFY(m_view->prepareAppLaunch());
 
     m_view->showMeasurementsRunning(true);
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Starting Probe application..."));
     QCOMPARE(model->measurementRunning(), m_view);
     QCOMPARE(overrideCursorDepth(), 2);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
     m_view->showMeasurementsRunning(false);
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Application Probe stopped"));
     QCOMPARE(model->measurementRunning(), nullptr);
-    QCOMPARE(overrideCursorDepth(), 0);
+    QCOMPARE(overrideCursorDepth(), 1);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
     QCOMPARE(running.size(), 2);
 }
 
 void tst_KvoWidget::abortShowsText()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_view->setWaitCursor(true);
     ModalAnswerer answerer;
     answerer.then([](QWidget *modal) {
-        QCOMPARE(overrideCursorDepth(), 0); // restored before the box shows
+        QCOMPARE(overrideCursorDepth(), 0); // gone before the box shows
         qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
     });
     m_view->appAborted(QStringLiteral("Overcurrent detected"));
@@ -405,12 +412,12 @@ void tst_KvoWidget::firmwareQuestion()
 {
     QFETCH(QString, answer);
     QFETCH(bool, doUpgrade);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_view->setWaitCursor(true);
 
     ModalAnswerer answerer;
     bool defaultAndEscapeAreNo = false;
     answerer.then([&](QWidget *modal) {
+        QCOMPARE(overrideCursorDepth(), 0); // the user answers with the normal cursor
         auto *box = qobject_cast<QMessageBox *>(modal);
         defaultAndEscapeAreNo =
             box->defaultButton() == box->button(QMessageBox::No) && box->escapeButton() == box->button(QMessageBox::No);

@@ -326,8 +326,7 @@ void tst_QMeasurementWidget::startText()
 
     m_project->txPowerSettings()->singleEnded = singleEnded;
     m_project->waveAmplitudes()->cwRp()->value = reducedPowerAmplitude;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_view->showMeasurementsRunning(true); // the run's wait cursor
     m_view->measurementStarted();
     QCOMPARE(m_window->statusBar()->currentMessage(), text);
     QVERIFY(!QGuiApplication::overrideCursor());

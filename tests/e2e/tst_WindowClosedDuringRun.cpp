@@ -1,0 +1,172 @@
+#include "e2e/ViewRunTable.h"
+#include "support/ModalAnswerer.h"
+#include "support/OverrideCursors.h"
+
+#include "app/MainWindowMOX.h"
+#include "config/settingskeys.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using kvo::model::AppModel;
+
+// The race table's column of the closed window, with the reader line's own window, whose views go
+// with it: closed while a view's application runs, and while the DDPC threshold measurement holds
+// the GUI thread. Nothing of the run may reach the half-destroyed window; the board is told to
+// stop, no cursor is left, and no view is recorded as running.
+class tst_WindowClosedDuringRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void closedDuringRun_data() { viewruns::addRows(viewruns::allViews()); }
+    void closedDuringRun();
+    void closedDuringThresholdMeasurement();
+    void closedDuringFirmwareQuestion();
+
+private:
+    // The window's own view of the row's class, shown.
+    kvo::ui::KvoWidget *show(const ViewRun &run);
+    // Closes the window as the user does; it deletes itself once control is back in the event loop.
+    void closeWindow();
+
+    static constexpr int RUN_TIMEOUT_MS = 30000;
+    BoardRegistry m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    QPointer<kvo::ui::MainWindowMOX> m_window;
+};
+
+void tst_WindowClosedDuringRun::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_registry.isValid());
+    // Plugged before any window exists, so no arrival starts the connection wizard.
+    m_board = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_board);
+}
+
+void tst_WindowClosedDuringRun::init()
+{
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    m_window = new kvo::ui::MainWindowMOX(nullptr);
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // Named only now, so the window's start-up scan leaves the board alone.
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
+}
+
+void tst_WindowClosedDuringRun::cleanup()
+{
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false);
+        delete m_window;
+    }
+    m_board->setFirmwareVersion("1.5.0");
+    clearOverrideCursors();
+}
+
+kvo::ui::KvoWidget *tst_WindowClosedDuringRun::show(const ViewRun &run)
+{
+    const std::unique_ptr<kvo::ui::KvoWidget> probe(run.make(nullptr));
+    const QByteArray className = probe->metaObject()->className();
+    for (auto *view : m_window->findChildren<kvo::ui::KvoWidget *>()) {
+        if (className == view->metaObject()->className()) {
+            m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentWidget(view);
+            kvo::model::KvoConfig *config = AppModel::instance()->configuration();
+            if (run.prepare)
+                run.prepare(*config);
+            view->setConfig(config);
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+void tst_WindowClosedDuringRun::closeWindow()
+{
+    AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+    m_window->close();
+}
+
+void tst_WindowClosedDuringRun::closedDuringRun()
+{
+    QFETCH(ViewRun, run);
+    kvo::ui::KvoWidget *view = show(run);
+    QVERIFY(view);
+    if (!run.stopButton) // the signal detector's one measurement lasts until its reply's time-out
+        m_board->answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
+    run.start(view);
+    QVERIFY(QTest::qWaitFor([&] { return run.shownStarted(view) && run.settled(*m_board); }, RUN_TIMEOUT_MS));
+    QCOMPARE(AppModel::instance()->measurementRunning(), view);
+
+    closeWindow();
+    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
+    QCOMPARE(overrideCursorDepth(), 0);
+    QVERIFY(!run.stopButton || !run.boardRunning(*m_board));
+}
+
+// The measurement holds the GUI thread; the window can be closed only from a box it shows, here
+// the firmware question. The window goes once the measurement has returned to the event loop.
+void tst_WindowClosedDuringRun::closedDuringThresholdMeasurement()
+{
+    auto *view = qobject_cast<kvo::ui::RssiMeasurementWidget *>(show(viewruns::rowNamed("RSSI")));
+    QVERIFY(view);
+    m_board->setFirmwareVersion("1.4.2");
+    ModalAnswerer answerer;
+    answerer
+        .then([this](QWidget *question) {
+            closeWindow();
+            qobject_cast<QMessageBox *>(question)->button(QMessageBox::No)->click();
+        })
+        .press(QDialogButtonBox::Ok);
+    QTest::mouseClick(child<QPushButton>(view, "btnStartDdpcThresh"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Firmware upgrade required"));
+    // The view may be gone before the measurement tells why it failed.
+    if (answerer.seen().size() > 1)
+        QCOMPARE(answerer.seen().at(1).title, QStringLiteral("DDPC Measurement"));
+    QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
+    QCOMPARE(overrideCursorDepth(), 0);
+}
+
+// The worker waits for the answer to its firmware question, which the application's own slot
+// shows: the window goes from that box, and the application must outlive its slot.
+void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion()
+{
+    const ViewRun run = viewruns::rowNamed("Discovery");
+    kvo::ui::KvoWidget *view = show(run);
+    QVERIFY(view);
+    m_board->setFirmwareVersion("1.4.2");
+    ModalAnswerer answerer;
+    answerer.then([this](QWidget *question) {
+        closeWindow();
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::No)->click();
+    });
+    run.start(view);
+    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Firmware upgrade required"));
+    QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
+    QCOMPARE(overrideCursorDepth(), 0);
+    QVERIFY(!run.boardRunning(*m_board));
+}
+
+QTEST_MAIN(tst_WindowClosedDuringRun)
+#include "tst_WindowClosedDuringRun.moc"
