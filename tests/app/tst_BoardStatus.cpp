@@ -54,6 +54,16 @@ public:
     ProbeView()
         : KvoWidget(nullptr, QStringLiteral("probe"))
     {}
+    // The pretended run ends with the test: the window hears nothing of it (a refresh could open
+    // the connection wizard, which no test answers at that point).
+    ~ProbeView() override
+    {
+        auto *model = kvo::model::AppModel::instance();
+        if (model->measurementRunning() == this) {
+            const QSignalBlocker quiet(model);
+            model->setMeasurementRunning(nullptr);
+        }
+    }
     void stopApp() override { ++stops; }
     int stops = 0;
 };
