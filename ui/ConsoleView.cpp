@@ -22,16 +22,18 @@ void ConsoleView::refresh(ConsoleBuffer &buffer, QScrollBar *scrollBar, bool scr
     const int before = scrollBar ? scrollBar->value() : 0;
     if (update.reset) {
         setPlainText(update.text);
-    } else if (update.first != m_first || !update.text.isEmpty()) {
+    } else {
+        // Two edits, not one block of them: the document reports a single change from its first
+        // changed character to its last, which the layout would then go through whole.
         QTextCursor cursor(document());
-        cursor.beginEditBlock();
         if (update.first != m_first) {
             cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, int(update.first - m_first));
             cursor.removeSelectedText();
         }
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(update.text);
-        cursor.endEditBlock();
+        if (!update.text.isEmpty()) {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(update.text);
+        }
     }
     m_version = update.version;
     m_first = update.first;
