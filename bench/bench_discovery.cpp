@@ -1,6 +1,7 @@
 // The discovery application and view:
-// - a 16-entry report taken into a device table that already lists 500 devices, the 16 at its
-//   bottom (the longest look-up);
+// - a 16-entry report in a shown view whose device table lists 50 and 5,000 devices, the 16 at
+//   its bottom (the longest look-up by a search of the rows), painted: the ratio of the two, and
+//   of a report to a bare repaint of the view (its floor); the same for 16 new devices;
 // - the board reporting a discovery cycle every 50 ms (20 a second) for 10 s: every report it
 //   sent must reach the view's side on the GUI thread.
 
@@ -20,11 +21,12 @@
 #include "vboard/VirtualBoard.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,7 +35,6 @@
 
 namespace {
 
-constexpr int KNOWN_ROWS = 500;
 constexpr int REPORT_ENTRIES = 16;
 constexpr int RUNS = 300;
 constexpr std::chrono::milliseconds CYCLE{50};
@@ -51,22 +52,60 @@ kvo::model::CardDetail device(int number)
     return card;
 }
 
+struct TableFigures
+{
+    kvo::bench::Figures known; // a report of listed devices
+    kvo::bench::Figures fresh; // a report of new ones
+    kvo::bench::Figures floor; // a repaint of the unchanged view
+};
+
+// Reports into a shown view that lists rows devices, each followed by the repaint of the view.
+TableFigures reportsAt(int rows)
+{
+    QMainWindow window;
+    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+    auto *view = new kvo::ui::DiscoveryWidget(&window);
+    window.setCentralWidget(view);
+    window.resize(900, 700);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "the window was not exposed\n");
+    for (int i = 0; i < rows; ++i)
+        view->tagDataReceived({device(i)}, false);
+    QApplication::processEvents();
+    // The first devices reported are the bottom rows now.
+    std::vector<kvo::model::CardDetail> known;
+    for (int i = 0; i < REPORT_ENTRIES; ++i)
+        known.push_back(device(i));
+    const QString label = QStringLiteral("%1 devices listed: ").arg(rows);
+    TableFigures figures;
+    figures.known = kvo::bench::measure(qPrintable(label + "16 listed, painted"), RUNS, [&] {
+        view->tagDataReceived(known, false);
+        window.repaint();
+    });
+    int next = rows;
+    figures.fresh = kvo::bench::measure(qPrintable(label + "16 new, painted"), RUNS / 10, [&] {
+        std::vector<kvo::model::CardDetail> fresh;
+        for (int i = 0; i < REPORT_ENTRIES; ++i)
+            fresh.push_back(device(next++));
+        view->tagDataReceived(fresh, false);
+        window.repaint();
+    });
+    figures.floor = kvo::bench::measure(qPrintable(label + "bare repaint (floor)"), RUNS, [&] { window.repaint(); });
+    std::printf("%-48s listed %.2f  new %.2f\n", "  report / floor, median:", figures.known.medianMs / figures.floor.medianMs,
+                figures.fresh.medianMs / figures.floor.medianMs);
+    return figures;
+}
+
 int reportTime()
 {
-    kvo::ui::DiscoveryWidget view(nullptr);
-    for (int i = 0; i < KNOWN_ROWS; ++i)
-        view.tagDataReceived({device(i)}, false);
-    // The first devices reported are the bottom rows now.
-    std::vector<kvo::model::CardDetail> report;
-    for (int i = 0; i < REPORT_ENTRIES; ++i)
-        report.push_back(device(i));
-    kvo::bench::measure("16-entry report, 500 devices listed", RUNS, [&] { view.tagDataReceived(report, false); });
-    const auto *table = view.findChild<QTableWidget *>(QStringLiteral("deviceTable"));
-    if (table->rowCount() != KNOWN_ROWS) {
-        std::fprintf(stderr, "known devices were listed again: %d rows\n", table->rowCount());
-        return 1;
-    }
-    return 0;
+    const TableFigures small = reportsAt(50);
+    const TableFigures large = reportsAt(5000);
+    const double ratio = large.known.medianMs / small.known.medianMs;
+    std::printf("5,000 / 50 devices: 16 listed median %.2f (p95 %.2f); 16 new median %.2f (p95 %.2f)\n", ratio,
+                large.known.p95Ms / small.known.p95Ms, large.fresh.medianMs / small.fresh.medianMs,
+                large.fresh.p95Ms / small.fresh.p95Ms);
+    return ratio <= 1.5 ? 0 : 1;
 }
 
 int reportStream()

@@ -1,9 +1,17 @@
-// The EMVCo loopback with the board logging a looping WUPA at 2,000 lines a second (no wire
-// model: the pty carries what the board sends at once):
-// - the application alone for 10 s: every line reaches the GUI thread in order, and the GUI
-//   thread's event latency (how late a 10 ms timer fires) stays low;
-// - the EMVCo view for 30 s: the cost of each 200 ms console refresh, the lines its buffer holds
-//   at each refresh (at most maxLines + 1), and the GUI thread's event latency meanwhile.
+// The EMVCo console:
+// - its cost at the line limit of 500 and of 100,000 lines, in a shown view: each refresh with
+//   the 400 lines that 200 ms at 2,000 lines a second bring, painted, and each appended line; the
+//   ratio of the two limits, and of a refresh to a bare repaint of the console (its floor);
+// - the application alone for 10 s against the virtual board logging a looping WUPA at 2,000
+//   lines a second (no wire model: the pty carries what the board sends at once): every line
+//   reaches the GUI thread in order, and the GUI thread's event latency (how late a 10 ms timer
+//   fires) stays low;
+// - the EMVCo view for 30 s against the same board: the cost of each 200 ms console refresh,
+//   painted, the lines its buffer holds at each refresh (at most maxLines + 1), and the GUI
+//   thread's event latency meanwhile.
+// Usage: bench_emvco_console [scale]   (scale: the first part alone)
+
+#include "BenchHarness.h"
 
 #include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
@@ -16,6 +24,7 @@
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
+#include "ui/ConsoleView.h"
 #include "ui/EmvcoWidget.h"
 
 #include "support/BoardRegistry.h"
@@ -171,7 +180,7 @@ bool applicationAlone(const QString &port, const QString &datPath)
 }
 
 // Times each refresh of the view's console: from the timer's event to the end of the slots its
-// timeout runs, the view's own first.
+// timeout runs, the view's own first, and the console's repaint.
 class RefreshTimer : public QObject
 {
 public:
@@ -181,6 +190,8 @@ public:
     {
         timer->installEventFilter(this);
         connect(timer, &QTimer::timeout, this, [this] {
+            // What the user waits for: the refreshed console painted.
+            m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport()->repaint();
             refreshes.push_back(Ms(Clock::now() - m_tick).count());
             const QMutexLocker lock(&m_view->consoleLocker());
             const std::string &text = m_view->consoleText();
@@ -207,18 +218,117 @@ private:
     Clock::time_point m_tick;
 };
 
-bool view(const QString &port)
+std::unique_ptr<kvo::model::KvoConfig> defaultProject()
 {
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
     kvo::model::initDataBundle();
     QString errorText;
     bool upgraded = false;
     auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
                                                  QStringLiteral("MOX"), upgraded, true);
-    if (!project) {
-        std::printf("view: the default project did not load: %s\n", qPrintable(errorText));
-        return false;
+    if (!project)
+        std::printf("the default project did not load: %s\n", qPrintable(errorText));
+    return project;
+}
+
+// A line as the board's WUPA loop logs it.
+QString wupaLine(quint64 n)
+{
+    return QStringLiteral("WUPA %1: 26 -> 44 00 04 A1 B2 C3 D4 (collision none)").arg(n);
+}
+
+struct ScaleFigures
+{
+    kvo::bench::Figures refresh;
+    kvo::bench::Figures append; // per line
+    kvo::bench::Figures floor;  // a repaint of the unchanged console
+};
+
+// The console at a limit of maxLines, full: each run appends a refresh period's lines, then
+// refreshes and paints the console.
+ScaleFigures consoleAt(kvo::model::KvoConfig &project, int maxLines, bool autoScroll)
+{
+    constexpr int RUNS = 60;
+    constexpr int LINES_PER_REFRESH = int(LINES_PER_SECOND) / 5; // 200 ms
+    project.emvCoSettingsParams()->maxLines = maxLines;
+    QMainWindow window;
+    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+    auto *emvco = new kvo::ui::EmvcoWidget(&window);
+    window.setCentralWidget(emvco);
+    window.resize(760, 640);
+    emvco->setConfig(&project);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("scale: the window was not exposed\n");
+    emvco->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(autoScroll);
+    QWidget *console = emvco->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport();
+
+    const auto stamp = std::chrono::system_clock::now();
+    quint64 n = 0;
+    emvco->setConsoleText("Started at now using Port: bench\nPath: bench", false);
+    for (int i = 0; i < maxLines; ++i)
+        emvco->consoleMessage(stamp, wupaLine(++n));
+    emvco->updateTextOutput();
+    console->repaint();
+    QApplication::processEvents();
+
+    std::vector<double> appends;
+    const auto refreshPeriod = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < LINES_PER_REFRESH; ++i)
+            emvco->consoleMessage(stamp, wupaLine(++n));
+        appends.push_back(Ms(Clock::now() - start).count() / LINES_PER_REFRESH);
+        QApplication::processEvents(); // what else the event loop has, outside the clock
+    };
+    std::vector<double> refreshes;
+    for (int run = 0; run < RUNS; ++run) {
+        refreshPeriod();
+        const auto start = Clock::now();
+        emvco->updateTextOutput();
+        console->repaint();
+        refreshes.push_back(Ms(Clock::now() - start).count());
     }
+    ScaleFigures figures;
+    const auto toFigures = [](const std::vector<double> &values) {
+        const Percentiles p = percentiles(values);
+        return kvo::bench::Figures{p.median, p.p95};
+    };
+    figures.refresh = toFigures(refreshes);
+    figures.append = toFigures(appends);
+    figures.floor = kvo::bench::measure("  bare repaint of the console (floor)", RUNS, [console] { console->repaint(); });
+    const QString label = QStringLiteral("  %1 lines, auto-scroll %2").arg(maxLines).arg(QLatin1String(autoScroll ? "on" : "off"));
+    print(qPrintable(label + QStringLiteral(": refresh, painted")), percentiles(refreshes), refreshes.size());
+    print(qPrintable(label + QStringLiteral(": one appended line")), percentiles(appends), appends.size());
+    std::printf("  refresh / floor: median %.2f\n", figures.refresh.medianMs / figures.floor.medianMs);
+    return figures;
+}
+
+bool scale()
+{
+    auto project = defaultProject();
+    if (!project)
+        return false;
+    std::printf("console at 500 and 100,000 lines, %u new lines per refresh:\n", LINES_PER_SECOND / 5);
+    bool flat = true;
+    for (const bool autoScroll : {true, false}) {
+        const ScaleFigures small = consoleAt(*project, 500, autoScroll);
+        const ScaleFigures large = consoleAt(*project, 100000, autoScroll);
+        const double refreshRatio = large.refresh.medianMs / small.refresh.medianMs;
+        const double appendRatio = large.append.medianMs / small.append.medianMs;
+        std::printf("auto-scroll %s: 100,000 / 500 lines: refresh, painted, median %.2f (p95 %.2f); "
+                    "appended line median %.2f (p95 %.2f)\n",
+                    autoScroll ? "on" : "off", refreshRatio, large.refresh.p95Ms / small.refresh.p95Ms, appendRatio,
+                    large.append.p95Ms / small.append.p95Ms);
+        flat = flat && refreshRatio <= 1.5 && appendRatio <= 1.5;
+    }
+    return flat;
+}
+
+bool view(const QString &port)
+{
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
+    auto project = defaultProject();
+    if (!project)
+        return false;
     looping(*project->emvCoSettingsParams());
     QMainWindow window;
     window.statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -245,7 +355,7 @@ bool view(const QString &port)
     QTest::qWait(30000);
     probe.stop();
     stop->click();
-    print("view, 30 s: console refresh", percentiles(refresh.refreshes), refresh.refreshes.size());
+    print("view, 30 s: console refresh, painted", percentiles(refresh.refreshes), refresh.refreshes.size());
     std::printf("view: buffer at most %zu lines (limit %u + 1), %d refreshes over it\n", refresh.maxBufferLines,
                 maxLines, refresh.overLimit);
     print("view: GUI event latency", percentiles(probe.samples()), probe.samples().size());
@@ -270,6 +380,10 @@ int main(int argc, char *argv[])
         return 1;
     dat.close();
 
+    const bool flat = scale();
+    if (argc > 1 && qstrcmp(argv[1], "scale") == 0)
+        return flat ? 0 : 1;
+
     BoardRegistry registry;
     kvo::vboard::BoardOptions options = registry.options();
     options.engines.emvco.cycle = 60000ms;
@@ -280,5 +394,5 @@ int main(int argc, char *argv[])
     const QString port = BoardRegistry::portName(*board);
     const bool appOk = applicationAlone(port, datPath);
     const bool viewOk = view(port);
-    return appOk && viewOk ? 0 : 1;
+    return flat && appOk && viewOk ? 0 : 1;
 }
