@@ -1,7 +1,8 @@
 // The discovery application and view:
 // - a 16-entry report in a shown view whose device table lists 50 and 5,000 devices, the 16 at
-//   its bottom (the longest look-up by a search of the rows), painted: the ratio of the two, and
-//   of a report to a bare repaint of the view (its floor); the same for 16 new devices;
+//   its bottom (the longest look-up by a search of the rows), painted, the two tables' reports
+//   interleaved: the ratio of the two, and of a report to a bare repaint of the view (its floor);
+//   the same for 16 new devices;
 // - the board reporting a discovery cycle every 50 ms (20 a second) for 10 s: every report it
 //   sent must reach the view's side on the GUI thread.
 
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -52,59 +55,112 @@ kvo::model::CardDetail device(int number)
     return card;
 }
 
-struct TableFigures
-{
-    kvo::bench::Figures known; // a report of listed devices
-    kvo::bench::Figures fresh; // a report of new ones
-    kvo::bench::Figures floor; // a repaint of the unchanged view
-};
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
 
-// Reports into a shown view that lists rows devices, each followed by the repaint of the view.
-TableFigures reportsAt(int rows)
+kvo::bench::Figures figures(std::vector<double> samples)
 {
-    QMainWindow window;
-    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
-    auto *view = new kvo::ui::DiscoveryWidget(&window);
-    window.setCentralWidget(view);
-    window.resize(900, 700);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::fprintf(stderr, "the window was not exposed\n");
-    for (int i = 0; i < rows; ++i)
-        view->tagDataReceived({device(i)}, false);
-    QApplication::processEvents();
-    // The first devices reported are the bottom rows now.
-    std::vector<kvo::model::CardDetail> known;
-    for (int i = 0; i < REPORT_ENTRIES; ++i)
-        known.push_back(device(i));
-    const QString label = QStringLiteral("%1 devices listed: ").arg(rows);
-    TableFigures figures;
-    figures.known = kvo::bench::measure(qPrintable(label + "16 listed, painted"), RUNS, [&] {
-        view->tagDataReceived(known, false);
-        window.repaint();
-    });
-    int next = rows;
-    figures.fresh = kvo::bench::measure(qPrintable(label + "16 new, painted"), RUNS / 10, [&] {
-        std::vector<kvo::model::CardDetail> fresh;
-        for (int i = 0; i < REPORT_ENTRIES; ++i)
-            fresh.push_back(device(next++));
-        view->tagDataReceived(fresh, false);
-        window.repaint();
-    });
-    figures.floor = kvo::bench::measure(qPrintable(label + "bare repaint (floor)"), RUNS, [&] { window.repaint(); });
-    std::printf("%-48s listed %.2f  new %.2f\n", "  report / floor, median:", figures.known.medianMs / figures.floor.medianMs,
-                figures.fresh.medianMs / figures.floor.medianMs);
-    return figures;
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]};
 }
 
+// A shown view whose table lists a number of devices; each report is timed with the repaint of
+// the view that follows it.
+class ListedDevices
+{
+public:
+    explicit ListedDevices(int rows)
+        : m_rows(rows)
+        , m_next(rows)
+    {
+        m_window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+        m_view = new kvo::ui::DiscoveryWidget(&m_window);
+        m_window.setCentralWidget(m_view);
+        m_window.resize(900, 700);
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window))
+            std::fprintf(stderr, "the window was not exposed\n");
+        for (int i = 0; i < rows; ++i)
+            m_view->tagDataReceived({device(i)}, false);
+        // The first devices reported are the bottom rows now.
+        for (int i = 0; i < REPORT_ENTRIES; ++i)
+            m_known.push_back(device(i));
+    }
+    ListedDevices(const ListedDevices &) = delete;
+    ListedDevices &operator=(const ListedDevices &) = delete;
+
+    void knownReport() { known.push_back(timed([this] { m_view->tagDataReceived(m_known, false); })); }
+    void freshReport()
+    {
+        std::vector<kvo::model::CardDetail> report;
+        for (int i = 0; i < REPORT_ENTRIES; ++i)
+            report.push_back(device(m_next++));
+        fresh.push_back(timed([&] { m_view->tagDataReceived(report, false); }));
+    }
+    void bareRepaint() { floor.push_back(timed([] {})); }
+    int rows() const { return m_rows; }
+
+    std::vector<double> known; // 16 listed devices
+    std::vector<double> fresh; // 16 new ones
+    std::vector<double> floor; // a repaint of the unchanged view
+
+private:
+    template <typename Report> double timed(const Report &report)
+    {
+        const auto start = Clock::now();
+        report();
+        m_window.repaint();
+        const double ms = Ms(Clock::now() - start).count();
+        QApplication::processEvents(); // what else the event loop has, outside the clock
+        return ms;
+    }
+
+    const int m_rows;
+    int m_next;
+    QMainWindow m_window;
+    kvo::ui::DiscoveryWidget *m_view = nullptr;
+    std::vector<kvo::model::CardDetail> m_known;
+};
+
+void print(const char *name, const std::vector<double> &samples)
+{
+    const kvo::bench::Figures f = figures(samples);
+    std::printf("%-48s runs %5zu  median %9.3f ms  p95 %9.3f ms\n", name, samples.size(), f.medianMs, f.p95Ms);
+}
+
+// The two tables side by side, their reports interleaved, so that a change of the machine's load
+// meanwhile weighs on both alike.
 int reportTime()
 {
-    const TableFigures small = reportsAt(50);
-    const TableFigures large = reportsAt(5000);
-    const double ratio = large.known.medianMs / small.known.medianMs;
+    ListedDevices small(50);
+    ListedDevices large(5000);
+    QApplication::processEvents();
+    for (ListedDevices *table : {&small, &large}) {
+        table->knownReport(); // warm-up
+        table->known.clear();
+    }
+    for (int run = 0; run < RUNS; ++run) {
+        for (ListedDevices *table : {&small, &large}) {
+            table->knownReport();
+            table->bareRepaint();
+            if (run % 10 == 0)
+                table->freshReport();
+        }
+    }
+    for (const ListedDevices *table : {&small, &large}) {
+        const QString label = QStringLiteral("%1 devices listed: ").arg(table->rows());
+        print(qPrintable(label + QStringLiteral("16 listed, painted")), table->known);
+        print(qPrintable(label + QStringLiteral("16 new, painted")), table->fresh);
+        print(qPrintable(label + QStringLiteral("bare repaint (floor)")), table->floor);
+        std::printf("%-48s listed %.2f  new %.2f\n", qPrintable(label + QStringLiteral("report / floor, median:")),
+                    figures(table->known).medianMs / figures(table->floor).medianMs,
+                    figures(table->fresh).medianMs / figures(table->floor).medianMs);
+    }
+    const double ratio = figures(large.known).medianMs / figures(small.known).medianMs;
     std::printf("5,000 / 50 devices: 16 listed median %.2f (p95 %.2f); 16 new median %.2f (p95 %.2f)\n", ratio,
-                large.known.p95Ms / small.known.p95Ms, large.fresh.medianMs / small.fresh.medianMs,
-                large.fresh.p95Ms / small.fresh.p95Ms);
+                figures(large.known).p95Ms / figures(small.known).p95Ms,
+                figures(large.fresh).medianMs / figures(small.fresh).medianMs,
+                figures(large.fresh).p95Ms / figures(small.fresh).p95Ms);
     return ratio <= 1.5 ? 0 : 1;
 }
 

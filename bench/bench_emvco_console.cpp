@@ -236,88 +236,116 @@ QString wupaLine(quint64 n)
     return QStringLiteral("WUPA %1: 26 -> 44 00 04 A1 B2 C3 D4 (collision none)").arg(n);
 }
 
-struct ScaleFigures
+// An EMVCo view in a window of its own whose console is full at a limit of maxLines lines.
+class FullConsole
 {
-    kvo::bench::Figures refresh;
-    kvo::bench::Figures append; // per line
-    kvo::bench::Figures floor;  // a repaint of the unchanged console
+public:
+    FullConsole(kvo::model::KvoConfig &project, int maxLines, bool autoScroll)
+        : m_maxLines(maxLines)
+    {
+        project.emvCoSettingsParams()->maxLines = maxLines;
+        m_window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+        m_view = new kvo::ui::EmvcoWidget(&m_window);
+        m_window.setCentralWidget(m_view);
+        m_window.resize(760, 640);
+        m_view->setConfig(&project);
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window))
+            std::printf("scale: the window was not exposed\n");
+        m_view->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(autoScroll);
+        m_console = m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport();
+        m_view->setConsoleText("Started at now using Port: bench\nPath: bench", false);
+        for (int i = 0; i < maxLines; ++i)
+            m_view->consoleMessage(m_stamp, wupaLine(++m_lines));
+        m_view->updateTextOutput();
+        m_console->repaint();
+    }
+    FullConsole(const FullConsole &) = delete;
+    FullConsole &operator=(const FullConsole &) = delete;
+
+    // One refresh period: its lines appended (the time per line kept), then the console refreshed
+    // and painted (its time kept).
+    void period(int lines)
+    {
+        auto start = Clock::now();
+        for (int i = 0; i < lines; ++i)
+            m_view->consoleMessage(m_stamp, wupaLine(++m_lines));
+        appends.push_back(Ms(Clock::now() - start).count() / lines);
+        start = Clock::now();
+        m_view->updateTextOutput();
+        m_console->repaint();
+        refreshes.push_back(Ms(Clock::now() - start).count());
+    }
+    void bareRepaint()
+    {
+        const auto start = Clock::now();
+        m_console->repaint();
+        floors.push_back(Ms(Clock::now() - start).count());
+    }
+    int maxLines() const { return m_maxLines; }
+
+    std::vector<double> appends; // per line
+    std::vector<double> refreshes;
+    std::vector<double> floors; // a repaint of the unchanged console
+
+private:
+    const int m_maxLines;
+    QMainWindow m_window;
+    kvo::ui::EmvcoWidget *m_view = nullptr;
+    QWidget *m_console = nullptr;
+    const std::chrono::system_clock::time_point m_stamp = std::chrono::system_clock::now();
+    quint64 m_lines = 0;
 };
 
-// The console at a limit of maxLines, full: each run appends a refresh period's lines, then
-// refreshes and paints the console.
-ScaleFigures consoleAt(kvo::model::KvoConfig &project, int maxLines, bool autoScroll)
+// The two limits side by side, their refresh periods interleaved, so that a change of the
+// machine's load meanwhile weighs on both alike.
+bool scale()
 {
     constexpr int RUNS = 60;
     constexpr int LINES_PER_REFRESH = int(LINES_PER_SECOND) / 5; // 200 ms
-    project.emvCoSettingsParams()->maxLines = maxLines;
-    QMainWindow window;
-    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
-    auto *emvco = new kvo::ui::EmvcoWidget(&window);
-    window.setCentralWidget(emvco);
-    window.resize(760, 640);
-    emvco->setConfig(&project);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::printf("scale: the window was not exposed\n");
-    emvco->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(autoScroll);
-    QWidget *console = emvco->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport();
-
-    const auto stamp = std::chrono::system_clock::now();
-    quint64 n = 0;
-    emvco->setConsoleText("Started at now using Port: bench\nPath: bench", false);
-    for (int i = 0; i < maxLines; ++i)
-        emvco->consoleMessage(stamp, wupaLine(++n));
-    emvco->updateTextOutput();
-    console->repaint();
-    QApplication::processEvents();
-
-    std::vector<double> appends;
-    const auto refreshPeriod = [&] {
-        const auto start = Clock::now();
-        for (int i = 0; i < LINES_PER_REFRESH; ++i)
-            emvco->consoleMessage(stamp, wupaLine(++n));
-        appends.push_back(Ms(Clock::now() - start).count() / LINES_PER_REFRESH);
-        QApplication::processEvents(); // what else the event loop has, outside the clock
-    };
-    std::vector<double> refreshes;
-    for (int run = 0; run < RUNS; ++run) {
-        refreshPeriod();
-        const auto start = Clock::now();
-        emvco->updateTextOutput();
-        console->repaint();
-        refreshes.push_back(Ms(Clock::now() - start).count());
-    }
-    ScaleFigures figures;
-    const auto toFigures = [](const std::vector<double> &values) {
-        const Percentiles p = percentiles(values);
-        return kvo::bench::Figures{p.median, p.p95};
-    };
-    figures.refresh = toFigures(refreshes);
-    figures.append = toFigures(appends);
-    figures.floor = kvo::bench::measure("  bare repaint of the console (floor)", RUNS, [console] { console->repaint(); });
-    const QString label = QStringLiteral("  %1 lines, auto-scroll %2").arg(maxLines).arg(QLatin1String(autoScroll ? "on" : "off"));
-    print(qPrintable(label + QStringLiteral(": refresh, painted")), percentiles(refreshes), refreshes.size());
-    print(qPrintable(label + QStringLiteral(": one appended line")), percentiles(appends), appends.size());
-    std::printf("  refresh / floor: median %.2f\n", figures.refresh.medianMs / figures.floor.medianMs);
-    return figures;
-}
-
-bool scale()
-{
-    auto project = defaultProject();
-    if (!project)
+    auto smallProject = defaultProject();
+    auto largeProject = defaultProject();
+    if (!smallProject || !largeProject)
         return false;
-    std::printf("console at 500 and 100,000 lines, %u new lines per refresh:\n", LINES_PER_SECOND / 5);
+    std::printf("console at 500 and 100,000 lines, %d new lines per refresh, interleaved:\n", LINES_PER_REFRESH);
     bool flat = true;
     for (const bool autoScroll : {true, false}) {
-        const ScaleFigures small = consoleAt(*project, 500, autoScroll);
-        const ScaleFigures large = consoleAt(*project, 100000, autoScroll);
-        const double refreshRatio = large.refresh.medianMs / small.refresh.medianMs;
-        const double appendRatio = large.append.medianMs / small.append.medianMs;
+        FullConsole small(*smallProject, 500, autoScroll);
+        FullConsole large(*largeProject, 100000, autoScroll);
+        QApplication::processEvents();
+        small.period(LINES_PER_REFRESH); // warm-up
+        large.period(LINES_PER_REFRESH);
+        for (FullConsole *console : {&small, &large}) {
+            console->appends.clear();
+            console->refreshes.clear();
+        }
+        for (int run = 0; run < RUNS; ++run) {
+            for (FullConsole *console : {&small, &large}) {
+                console->period(LINES_PER_REFRESH);
+                console->bareRepaint();
+                QApplication::processEvents(); // what else the event loop has, outside the clock
+            }
+        }
+        for (const FullConsole *console : {&small, &large}) {
+            const QString label = QStringLiteral("%1 lines, auto-scroll %2: ")
+                                      .arg(console->maxLines())
+                                      .arg(QLatin1String(autoScroll ? "on" : "off"));
+            print(qPrintable(label + QStringLiteral("refresh, painted")), percentiles(console->refreshes), RUNS);
+            print(qPrintable(label + QStringLiteral("bare repaint (floor)")), percentiles(console->floors), RUNS);
+            print(qPrintable(label + QStringLiteral("one appended line")), percentiles(console->appends), RUNS);
+            std::printf("%-44s median %.2f\n", qPrintable(label + QStringLiteral("refresh / floor")),
+                        percentiles(console->refreshes).median / percentiles(console->floors).median);
+        }
+        const Percentiles smallRefresh = percentiles(small.refreshes);
+        const Percentiles largeRefresh = percentiles(large.refreshes);
+        const Percentiles smallAppend = percentiles(small.appends);
+        const Percentiles largeAppend = percentiles(large.appends);
+        const double refreshRatio = largeRefresh.median / smallRefresh.median;
+        const double appendRatio = largeAppend.median / smallAppend.median;
         std::printf("auto-scroll %s: 100,000 / 500 lines: refresh, painted, median %.2f (p95 %.2f); "
                     "appended line median %.2f (p95 %.2f)\n",
-                    autoScroll ? "on" : "off", refreshRatio, large.refresh.p95Ms / small.refresh.p95Ms, appendRatio,
-                    large.append.p95Ms / small.append.p95Ms);
+                    autoScroll ? "on" : "off", refreshRatio, largeRefresh.p95 / smallRefresh.p95, appendRatio,
+                    largeAppend.p95 / smallAppend.p95);
         flat = flat && refreshRatio <= 1.5 && appendRatio <= 1.5;
     }
     return flat;
