@@ -112,6 +112,11 @@ void LogModel::prepend(const QString &text, const QString &toolTip)
     }
 }
 
+int LogModel::capacity() const
+{
+    return std::max(maxRows(), rowCount());
+}
+
 void LogModel::clear()
 {
     if (m_entries.empty())

@@ -31,6 +31,9 @@ public:
     // The limit is read at each call, so a changed setting needs no restart; one call removes at
     // most one line, so a lowered limit shrinks the log only as new lines come.
     void prepend(const QString &text, const QString &toolTip);
+    // The most lines the log shows after any number of new ones: the limit, or the lines it holds
+    // when a lowered limit has not caught up with them yet.
+    [[nodiscard]] int capacity() const;
     void clear();
     // Every line followed by "\n", top to bottom; empty for an empty log.
     QString text() const;

@@ -67,7 +67,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -232,6 +234,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->actionQuit, &QAction::triggered, this, &MainWindow::quitApp);
     connect(this, &MainWindow::currentFileChanged, this, &MainWindow::updateWindowTitle);
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
+    // Lines a burst pushes past what the log keeps never need to wait for this thread.
+    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::serialPortErrorDetected, this,
@@ -299,6 +303,7 @@ MainWindow::~MainWindow()
     disconnect(AppModel::instance(), nullptr, this, nullptr);
     disconnect(kvo::model::BoardIdent::instance(), nullptr, this, nullptr);
     disconnect(kvo::hip::CommNotifier::getNotifier(), nullptr, this, nullptr);
+    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::numeric_limits<std::size_t>::max());
     QSettings().sync();
     if (m_instance == this)
         m_instance = nullptr;
@@ -933,6 +938,7 @@ void MainWindow::logDataReceived(const QTime &time, const QString &source, const
     if (m_hipLogEnabled)
         qCDebug(lcUi) << line;
     m_logModel->prepend(line, LogModel::frameToolTip(data, count));
+    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
 }
 
 kvo::conv::MetaData MainWindow::getMetaData() const

@@ -1,6 +1,8 @@
 // The discovery application and view:
-// - a 16-entry report taken into a device table that already lists 500 devices, the 16 at its
-//   bottom (the longest look-up);
+// - a 16-entry report in a shown view whose device table lists 50 and 5,000 devices, the 16 at
+//   its bottom (the longest look-up by a search of the rows), painted, the two tables' reports
+//   interleaved: the ratio of the two, and of a report to a bare repaint of the view (its floor);
+//   the same for 16 new devices;
 // - the board reporting a discovery cycle every 50 ms (20 a second) for 10 s: every report it
 //   sent must reach the view's side on the GUI thread.
 
@@ -20,20 +22,22 @@
 #include "vboard/VirtualBoard.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr int KNOWN_ROWS = 500;
 constexpr int REPORT_ENTRIES = 16;
 constexpr int RUNS = 300;
 constexpr std::chrono::milliseconds CYCLE{50};
@@ -51,22 +55,113 @@ kvo::model::CardDetail device(int number)
     return card;
 }
 
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+kvo::bench::Figures figures(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]};
+}
+
+// A shown view whose table lists a number of devices; each report is timed with the repaint of
+// the view that follows it.
+class ListedDevices
+{
+public:
+    explicit ListedDevices(int rows)
+        : m_rows(rows)
+        , m_next(rows)
+    {
+        m_window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+        m_view = new kvo::ui::DiscoveryWidget(&m_window);
+        m_window.setCentralWidget(m_view);
+        m_window.resize(900, 700);
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window))
+            std::fprintf(stderr, "the window was not exposed\n");
+        for (int i = 0; i < rows; ++i)
+            m_view->tagDataReceived({device(i)}, false);
+        // The first devices reported are the bottom rows now.
+        for (int i = 0; i < REPORT_ENTRIES; ++i)
+            m_known.push_back(device(i));
+    }
+    ListedDevices(const ListedDevices &) = delete;
+    ListedDevices &operator=(const ListedDevices &) = delete;
+
+    void knownReport() { known.push_back(timed([this] { m_view->tagDataReceived(m_known, false); })); }
+    void freshReport()
+    {
+        std::vector<kvo::model::CardDetail> report;
+        for (int i = 0; i < REPORT_ENTRIES; ++i)
+            report.push_back(device(m_next++));
+        fresh.push_back(timed([&] { m_view->tagDataReceived(report, false); }));
+    }
+    void bareRepaint() { floor.push_back(timed([] {})); }
+    int rows() const { return m_rows; }
+
+    std::vector<double> known; // 16 listed devices
+    std::vector<double> fresh; // 16 new ones
+    std::vector<double> floor; // a repaint of the unchanged view
+
+private:
+    template <typename Report> double timed(const Report &report)
+    {
+        const auto start = Clock::now();
+        report();
+        m_window.repaint();
+        const double ms = Ms(Clock::now() - start).count();
+        QApplication::processEvents(); // what else the event loop has, outside the clock
+        return ms;
+    }
+
+    const int m_rows;
+    int m_next;
+    QMainWindow m_window;
+    kvo::ui::DiscoveryWidget *m_view = nullptr;
+    std::vector<kvo::model::CardDetail> m_known;
+};
+
+void print(const char *name, const std::vector<double> &samples)
+{
+    const kvo::bench::Figures f = figures(samples);
+    std::printf("%-48s runs %5zu  median %9.3f ms  p95 %9.3f ms\n", name, samples.size(), f.medianMs, f.p95Ms);
+}
+
+// The two tables side by side, their reports interleaved, so that a change of the machine's load
+// meanwhile weighs on both alike.
 int reportTime()
 {
-    kvo::ui::DiscoveryWidget view(nullptr);
-    for (int i = 0; i < KNOWN_ROWS; ++i)
-        view.tagDataReceived({device(i)}, false);
-    // The first devices reported are the bottom rows now.
-    std::vector<kvo::model::CardDetail> report;
-    for (int i = 0; i < REPORT_ENTRIES; ++i)
-        report.push_back(device(i));
-    kvo::bench::measure("16-entry report, 500 devices listed", RUNS, [&] { view.tagDataReceived(report, false); });
-    const auto *table = view.findChild<QTableWidget *>(QStringLiteral("deviceTable"));
-    if (table->rowCount() != KNOWN_ROWS) {
-        std::fprintf(stderr, "known devices were listed again: %d rows\n", table->rowCount());
-        return 1;
+    ListedDevices small(50);
+    ListedDevices large(5000);
+    QApplication::processEvents();
+    for (ListedDevices *table : {&small, &large}) {
+        table->knownReport(); // warm-up
+        table->known.clear();
     }
-    return 0;
+    for (int run = 0; run < RUNS; ++run) {
+        for (ListedDevices *table : {&small, &large}) {
+            table->knownReport();
+            table->bareRepaint();
+            if (run % 10 == 0)
+                table->freshReport();
+        }
+    }
+    for (const ListedDevices *table : {&small, &large}) {
+        const QString label = QStringLiteral("%1 devices listed: ").arg(table->rows());
+        print(qPrintable(label + QStringLiteral("16 listed, painted")), table->known);
+        print(qPrintable(label + QStringLiteral("16 new, painted")), table->fresh);
+        print(qPrintable(label + QStringLiteral("bare repaint (floor)")), table->floor);
+        std::printf("%-48s listed %.2f  new %.2f\n", qPrintable(label + QStringLiteral("report / floor, median:")),
+                    figures(table->known).medianMs / figures(table->floor).medianMs,
+                    figures(table->fresh).medianMs / figures(table->floor).medianMs);
+    }
+    const double ratio = figures(large.known).medianMs / figures(small.known).medianMs;
+    std::printf("5,000 / 50 devices: 16 listed median %.2f (p95 %.2f); 16 new median %.2f (p95 %.2f)\n", ratio,
+                figures(large.known).p95Ms / figures(small.known).p95Ms,
+                figures(large.fresh).medianMs / figures(small.fresh).medianMs,
+                figures(large.fresh).p95Ms / figures(small.fresh).p95Ms);
+    return ratio <= 1.5 ? 0 : 1;
 }
 
 int reportStream()

@@ -1,9 +1,17 @@
-// The EMVCo loopback with the board logging a looping WUPA at 2,000 lines a second (no wire
-// model: the pty carries what the board sends at once):
-// - the application alone for 10 s: every line reaches the GUI thread in order, and the GUI
-//   thread's event latency (how late a 10 ms timer fires) stays low;
-// - the EMVCo view for 30 s: the cost of each 200 ms console refresh, the lines its buffer holds
-//   at each refresh (at most maxLines + 1), and the GUI thread's event latency meanwhile.
+// The EMVCo console:
+// - its cost at the line limit of 500 and of 100,000 lines, in a shown view: each refresh with
+//   the 400 lines that 200 ms at 2,000 lines a second bring, painted, and each appended line; the
+//   ratio of the two limits, and of a refresh to a bare repaint of the console (its floor);
+// - the application alone for 10 s against the virtual board logging a looping WUPA at 2,000
+//   lines a second (no wire model: the pty carries what the board sends at once): every line
+//   reaches the GUI thread in order, and the GUI thread's event latency (how late a 10 ms timer
+//   fires) stays low;
+// - the EMVCo view for 30 s against the same board: the cost of each 200 ms console refresh,
+//   painted, the lines its buffer holds at each refresh (at most maxLines + 1), and the GUI
+//   thread's event latency meanwhile.
+// Usage: bench_emvco_console [scale]   (scale: the first part alone)
+
+#include "BenchHarness.h"
 
 #include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
@@ -16,6 +24,7 @@
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
+#include "ui/ConsoleView.h"
 #include "ui/EmvcoWidget.h"
 
 #include "support/BoardRegistry.h"
@@ -171,7 +180,7 @@ bool applicationAlone(const QString &port, const QString &datPath)
 }
 
 // Times each refresh of the view's console: from the timer's event to the end of the slots its
-// timeout runs, the view's own first.
+// timeout runs, the view's own first, and the console's repaint.
 class RefreshTimer : public QObject
 {
 public:
@@ -181,6 +190,8 @@ public:
     {
         timer->installEventFilter(this);
         connect(timer, &QTimer::timeout, this, [this] {
+            // What the user waits for: the refreshed console painted.
+            m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport()->repaint();
             refreshes.push_back(Ms(Clock::now() - m_tick).count());
             const QMutexLocker lock(&m_view->consoleLocker());
             const std::string &text = m_view->consoleText();
@@ -207,18 +218,145 @@ private:
     Clock::time_point m_tick;
 };
 
-bool view(const QString &port)
+std::unique_ptr<kvo::model::KvoConfig> defaultProject()
 {
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
     kvo::model::initDataBundle();
     QString errorText;
     bool upgraded = false;
     auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
                                                  QStringLiteral("MOX"), upgraded, true);
-    if (!project) {
-        std::printf("view: the default project did not load: %s\n", qPrintable(errorText));
-        return false;
+    if (!project)
+        std::printf("the default project did not load: %s\n", qPrintable(errorText));
+    return project;
+}
+
+// A line as the board's WUPA loop logs it.
+QString wupaLine(quint64 n)
+{
+    return QStringLiteral("WUPA %1: 26 -> 44 00 04 A1 B2 C3 D4 (collision none)").arg(n);
+}
+
+// An EMVCo view in a window of its own whose console is full at a limit of maxLines lines.
+class FullConsole
+{
+public:
+    FullConsole(kvo::model::KvoConfig &project, int maxLines, bool autoScroll)
+        : m_maxLines(maxLines)
+    {
+        project.emvCoSettingsParams()->maxLines = maxLines;
+        m_window.statusBar()->setObjectName(QStringLiteral("statusBar"));
+        m_view = new kvo::ui::EmvcoWidget(&m_window);
+        m_window.setCentralWidget(m_view);
+        m_window.resize(760, 640);
+        m_view->setConfig(&project);
+        m_window.show();
+        if (!QTest::qWaitForWindowExposed(&m_window))
+            std::printf("scale: the window was not exposed\n");
+        m_view->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(autoScroll);
+        m_console = m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport();
+        m_view->setConsoleText("Started at now using Port: bench\nPath: bench", false);
+        for (int i = 0; i < maxLines; ++i)
+            m_view->consoleMessage(m_stamp, wupaLine(++m_lines));
+        m_view->updateTextOutput();
+        m_console->repaint();
     }
+    FullConsole(const FullConsole &) = delete;
+    FullConsole &operator=(const FullConsole &) = delete;
+
+    // One refresh period: its lines appended (the time per line kept), then the console refreshed
+    // and painted (its time kept).
+    void period(int lines)
+    {
+        auto start = Clock::now();
+        for (int i = 0; i < lines; ++i)
+            m_view->consoleMessage(m_stamp, wupaLine(++m_lines));
+        appends.push_back(Ms(Clock::now() - start).count() / lines);
+        start = Clock::now();
+        m_view->updateTextOutput();
+        m_console->repaint();
+        refreshes.push_back(Ms(Clock::now() - start).count());
+    }
+    void bareRepaint()
+    {
+        const auto start = Clock::now();
+        m_console->repaint();
+        floors.push_back(Ms(Clock::now() - start).count());
+    }
+    int maxLines() const { return m_maxLines; }
+
+    std::vector<double> appends; // per line
+    std::vector<double> refreshes;
+    std::vector<double> floors; // a repaint of the unchanged console
+
+private:
+    const int m_maxLines;
+    QMainWindow m_window;
+    kvo::ui::EmvcoWidget *m_view = nullptr;
+    QWidget *m_console = nullptr;
+    const std::chrono::system_clock::time_point m_stamp = std::chrono::system_clock::now();
+    quint64 m_lines = 0;
+};
+
+// The two limits side by side, their refresh periods interleaved, so that a change of the
+// machine's load meanwhile weighs on both alike.
+bool scale()
+{
+    constexpr int RUNS = 60;
+    constexpr int LINES_PER_REFRESH = int(LINES_PER_SECOND) / 5; // 200 ms
+    auto smallProject = defaultProject();
+    auto largeProject = defaultProject();
+    if (!smallProject || !largeProject)
+        return false;
+    std::printf("console at 500 and 100,000 lines, %d new lines per refresh, interleaved:\n", LINES_PER_REFRESH);
+    bool flat = true;
+    for (const bool autoScroll : {true, false}) {
+        FullConsole small(*smallProject, 500, autoScroll);
+        FullConsole large(*largeProject, 100000, autoScroll);
+        QApplication::processEvents();
+        small.period(LINES_PER_REFRESH); // warm-up
+        large.period(LINES_PER_REFRESH);
+        for (FullConsole *console : {&small, &large}) {
+            console->appends.clear();
+            console->refreshes.clear();
+        }
+        for (int run = 0; run < RUNS; ++run) {
+            for (FullConsole *console : {&small, &large}) {
+                console->period(LINES_PER_REFRESH);
+                console->bareRepaint();
+                QApplication::processEvents(); // what else the event loop has, outside the clock
+            }
+        }
+        for (const FullConsole *console : {&small, &large}) {
+            const QString label = QStringLiteral("%1 lines, auto-scroll %2: ")
+                                      .arg(console->maxLines())
+                                      .arg(QLatin1String(autoScroll ? "on" : "off"));
+            print(qPrintable(label + QStringLiteral("refresh, painted")), percentiles(console->refreshes), RUNS);
+            print(qPrintable(label + QStringLiteral("bare repaint (floor)")), percentiles(console->floors), RUNS);
+            print(qPrintable(label + QStringLiteral("one appended line")), percentiles(console->appends), RUNS);
+            std::printf("%-44s median %.2f\n", qPrintable(label + QStringLiteral("refresh / floor")),
+                        percentiles(console->refreshes).median / percentiles(console->floors).median);
+        }
+        const Percentiles smallRefresh = percentiles(small.refreshes);
+        const Percentiles largeRefresh = percentiles(large.refreshes);
+        const Percentiles smallAppend = percentiles(small.appends);
+        const Percentiles largeAppend = percentiles(large.appends);
+        const double refreshRatio = largeRefresh.median / smallRefresh.median;
+        const double appendRatio = largeAppend.median / smallAppend.median;
+        std::printf("auto-scroll %s: 100,000 / 500 lines: refresh, painted, median %.2f (p95 %.2f); "
+                    "appended line median %.2f (p95 %.2f)\n",
+                    autoScroll ? "on" : "off", refreshRatio, largeRefresh.p95 / smallRefresh.p95, appendRatio,
+                    largeAppend.p95 / smallAppend.p95);
+        flat = flat && refreshRatio <= 1.5 && appendRatio <= 1.5;
+    }
+    return flat;
+}
+
+bool view(const QString &port)
+{
+    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
+    auto project = defaultProject();
+    if (!project)
+        return false;
     looping(*project->emvCoSettingsParams());
     QMainWindow window;
     window.statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -245,7 +383,7 @@ bool view(const QString &port)
     QTest::qWait(30000);
     probe.stop();
     stop->click();
-    print("view, 30 s: console refresh", percentiles(refresh.refreshes), refresh.refreshes.size());
+    print("view, 30 s: console refresh, painted", percentiles(refresh.refreshes), refresh.refreshes.size());
     std::printf("view: buffer at most %zu lines (limit %u + 1), %d refreshes over it\n", refresh.maxBufferLines,
                 maxLines, refresh.overLimit);
     print("view: GUI event latency", percentiles(probe.samples()), probe.samples().size());
@@ -270,6 +408,10 @@ int main(int argc, char *argv[])
         return 1;
     dat.close();
 
+    const bool flat = scale();
+    if (argc > 1 && qstrcmp(argv[1], "scale") == 0)
+        return flat ? 0 : 1;
+
     BoardRegistry registry;
     kvo::vboard::BoardOptions options = registry.options();
     options.engines.emvco.cycle = 60000ms;
@@ -280,5 +422,5 @@ int main(int argc, char *argv[])
     const QString port = BoardRegistry::portName(*board);
     const bool appOk = applicationAlone(port, datPath);
     const bool viewOk = view(port);
-    return appOk && viewOk ? 0 : 1;
+    return flat && appOk && viewOk ? 0 : 1;
 }

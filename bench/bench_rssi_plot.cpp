@@ -1,6 +1,6 @@
 // The DDPC view's plot tick (one report, one sample per curve, the plot redrawn in a 900 x 640 view)
-// after one minute of a run and after a simulated ten hours (360,000 samples per curve), and the
-// memory the ten hours of samples take.
+// after one minute of a run and after a simulated ten hours (360,000 ticks), and the resident
+// memory the ten hours add.
 
 #include "BenchHarness.h"
 
@@ -55,10 +55,11 @@ int main(int argc, char *argv[])
     const long before = kvo::bench::residentKb();
     view->appendSamples(TEN_HOURS);
     const long after = kvo::bench::residentKb();
-    const kvo::bench::Figures hours = kvo::bench::measure("tick after 10 hours (360,000 samples)", TICKS, tick);
+    const kvo::bench::Figures hours = kvo::bench::measure("tick after 10 hours (360,000 ticks)", TICKS, tick);
 
     std::printf("10-hour / 1-minute median %.2f, p95 %.2f\n", hours.medianMs / minute.medianMs,
                 hours.p95Ms / minute.p95Ms);
-    std::printf("memory of 10 hours of samples: %ld kB (resident %ld kB)\n", after - before, after);
+    std::printf("resident memory added by 10 hours of ticks: %ld kB (resident %ld kB); samples kept per curve: %lld\n",
+                after - before, after, static_cast<long long>(view->samples(kvo::ui::RssiMeasurementWidget::Rssi).size()));
     return 0;
 }

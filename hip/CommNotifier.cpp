@@ -1,9 +1,12 @@
 #include "hip/CommNotifier.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace kvo::hip {
 
@@ -32,11 +35,44 @@ void CommNotifier::reportSerialPortError(QSerialPort::SerialPortError error)
 
 void CommNotifier::logMessage(const QTime &time, const QString &source, const QString &data, qulonglong count)
 {
-    // Always through the event queue, also on the notifier's own thread, so lines keep the order
-    // in which the port threads and the reading threads built them.
-    QMetaObject::invokeMethod(
-        this, [this, time, source, data, count] { emit logDataReceived(time, source, data, count); },
-        Qt::QueuedConnection);
+    // Always through the queue, also on the notifier's own thread, so lines keep the order in
+    // which the port threads and the reading threads built them.
+    QMutexLocker lock(&m_logMutex);
+    m_logBacklog.push_back({time, source, data, count});
+    if (m_logBacklog.size() > m_backlogLimit)
+        m_logBacklog.pop_front();
+    if (std::exchange(m_deliveryPosted, true))
+        return;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, &CommNotifier::deliverLog, Qt::QueuedConnection);
+}
+
+void CommNotifier::setBacklogLimit(std::size_t lines)
+{
+    const QMutexLocker lock(&m_logMutex);
+    m_backlogLimit = std::max<std::size_t>(lines, 1);
+    while (m_logBacklog.size() > m_backlogLimit)
+        m_logBacklog.pop_front();
+}
+
+std::size_t CommNotifier::backlogLimit() const
+{
+    const QMutexLocker lock(&m_logMutex);
+    return m_backlogLimit;
+}
+
+void CommNotifier::deliverLog()
+{
+    std::deque<LogLine> lines;
+    {
+        const QMutexLocker lock(&m_logMutex);
+        lines.swap(m_logBacklog);
+        m_deliveryPosted = false;
+    }
+    // A receiver may hold up this thread; lines that come meanwhile wait for the next delivery,
+    // so the event loop gets its turn between two.
+    for (const LogLine &line : lines)
+        emit logDataReceived(line.time, line.source, line.data, line.count);
 }
 
 } // namespace kvo::hip

@@ -8,6 +8,7 @@
 #include "model/settingsutils.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/PieChart.h"
+#include "ui/RowKeyIndex.h"
 
 #include "ui_DiscoveryWidget.h"
 
@@ -108,6 +109,7 @@ DiscoveryWidget::DiscoveryWidget(QWidget *parent)
     m_ui->deviceTable->setColumnCount(COLUMN_COUNT);
     m_ui->deviceTable->setHorizontalHeaderLabels(columnNames);
     m_ui->deviceTable->setColumnWidth(COLUMN_DEVICE_ID, DEVICE_ID_COLUMN_WIDTH);
+    m_deviceRows = std::make_unique<RowKeyIndex>(*m_ui->deviceTable, COLUMN_DEVICE_ID);
 
     setLoops();
 }
@@ -271,18 +273,11 @@ void DiscoveryWidget::tagDataReceived(const std::vector<kvo::model::CardDetail> 
         m_ui->cycleCounter->setValue(m_cycleCount);
     }
 
-    QTableWidget &table = *m_ui->deviceTable;
     for (std::size_t i = 0; i < cardDetails.size(); ++i) {
         const kvo::model::CardDetail &card = cardDetails[i];
         const QString id = QString::fromStdString(card.deviceId);
         const bool countsActivation = i == 0 && activated;
-        int row = 0;
-        for (; row < table.rowCount(); ++row) {
-            const QTableWidgetItem *idItem = table.item(row, COLUMN_DEVICE_ID);
-            if (idItem && idItem->text() == id)
-                break;
-        }
-        if (row < table.rowCount())
+        if (const int row = m_deviceRows->row(id); row >= 0)
             updateRow(row, card, countsActivation);
         else
             insertRow(card, countsActivation);
@@ -352,6 +347,7 @@ void DiscoveryWidget::insertRow(const kvo::model::CardDetail &card, bool countsA
     table.setItem(0, COLUMN_PROTOCOL, createReadonlyItem(nameOf(kvo::model::nfcProtocolNames, card.protocol)));
     table.setItem(0, COLUMN_PICC_TO_PCD, createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePiccToPcd)));
     table.setItem(0, COLUMN_PCD_TO_PICC, createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePcdToPicc)));
+    m_deviceRows->insertedOnTop(QString::fromStdString(card.deviceId));
 }
 
 void DiscoveryWidget::setCardState(CardState state)

@@ -18,6 +18,7 @@ class QLabel;
 
 namespace kvo::ui {
 
+class RowKeyIndex;
 class Ui_DiscoveryWidget;
 
 // What the picture of the emulated card shows.
@@ -71,6 +72,7 @@ private:
 
     QPointer<QLabel> m_lpcdLabel; // child of the status bar while a run shows LPCD counts
     std::unique_ptr<Ui_DiscoveryWidget> m_ui;
+    std::unique_ptr<RowKeyIndex> m_deviceRows; // the device table's rows by device ID
     bool m_loopForever = true;
     int32_t m_loopsTotal = 100;
     int32_t m_cycleCount = 0;

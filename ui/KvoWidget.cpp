@@ -10,6 +10,7 @@
 #include "model/KvoConfig.h"
 #include "model/KvoRfDatWriter.h"
 #include "model/pathutils.h"
+#include "ui/ConsoleView.h"
 #include "ui/logging.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QThread>
 
 #include <cxxabi.h>
@@ -414,40 +414,12 @@ void KvoWidget::onCommand(const KvoCommand *command)
 
 void KvoWidget::setConsoleText(const std::string &text, bool append)
 {
-    const QMutexLocker lock(&m_consoleMutex);
-    const auto lineFeeds = std::size_t(std::count(text.cbegin(), text.cend(), '\n'));
-    if (!append) {
-        m_consoleText = text;
-        m_consoleLineFeeds = lineFeeds;
-        m_consoleLineFeedsKnown = true;
-        return;
-    }
-    if (!m_consoleText.empty()) {
-        m_consoleText += '\n';
-        ++m_consoleLineFeeds;
-    }
-    m_consoleText += text;
-    m_consoleLineFeeds += lineFeeds;
+    m_console.setText(text, append);
 }
 
 void KvoWidget::appendToConsoleMessage(const QString &message, unsigned int maxRows)
 {
-    const std::string line = message.toStdString();
-    const QMutexLocker lock(&m_consoleMutex);
-    if (!m_consoleLineFeedsKnown) {
-        m_consoleLineFeeds = std::size_t(std::count(m_consoleText.cbegin(), m_consoleText.cend(), '\n'));
-        m_consoleLineFeedsKnown = true;
-    }
-    m_consoleText += '\n';
-    m_consoleText += line;
-    m_consoleLineFeeds += 1 + std::size_t(std::count(line.cbegin(), line.cend(), '\n'));
-    if (m_consoleLineFeeds <= maxRows)
-        return;
-    std::string::size_type end = 0; // past the last line feed to drop
-    for (std::size_t excess = m_consoleLineFeeds - maxRows; excess > 0; --excess)
-        end = m_consoleText.find('\n', end) + 1;
-    m_consoleText.erase(0, end);
-    m_consoleLineFeeds = maxRows;
+    m_console.appendLine(message.toStdString(), maxRows);
 }
 
 unsigned int KvoWidget::consoleRowLimit(int maxLines)
@@ -455,21 +427,13 @@ unsigned int KvoWidget::consoleRowLimit(int maxLines)
     return unsigned(std::clamp(maxLines, 1, MAX_CONSOLE_ROWS));
 }
 
-void KvoWidget::updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, bool scrollToEnd)
+void KvoWidget::updateTextOutput(QScrollBar *scrollBar, ConsoleView *console, bool scrollToEnd)
 {
-    QString text;
-    {
-        const QMutexLocker lock(&m_consoleMutex);
-        text = QString::fromStdString(m_consoleText);
-    }
     // The widgets belong to the GUI thread; from any other one this runs queued there.
     QMetaObject::invokeMethod(
-        textEdit,
-        [scrollBar = QPointer<QScrollBar>(scrollBar), textEdit, text, scrollToEnd] {
-            const int before = scrollBar ? scrollBar->value() : 0;
-            textEdit->setPlainText(text);
-            if (scrollBar)
-                scrollBar->setValue(scrollToEnd ? scrollBar->maximum() : before);
+        console,
+        [this, scrollBar = QPointer<QScrollBar>(scrollBar), console, scrollToEnd] {
+            console->refresh(m_console, scrollBar, scrollToEnd);
         },
         Qt::AutoConnection);
 }

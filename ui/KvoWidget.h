@@ -2,6 +2,7 @@
 
 #include "model/IKvoCommandExecutor.h"
 #include "model/KvoCommand.h"
+#include "ui/ConsoleBuffer.h"
 
 #include <QList>
 #include <QMutex>
@@ -21,7 +22,6 @@
 
 class QScrollBar;
 class QStatusBar;
-class QTextEdit;
 
 namespace kvo::apps {
 class HipMeasurement;
@@ -32,6 +32,8 @@ class KvoConfig;
 }
 
 namespace kvo::ui {
+
+class ConsoleView;
 
 // The base of the module views that take the whole configuration or run board applications:
 // the run of a board application, the firmware question, the command bridge from application
@@ -89,12 +91,8 @@ public: // overridden by the views that have them
 public: // console buffer: UTF-8 lines joined by line feeds
     // The buffer itself; only while holding consoleLocker(), which the helpers below take
     // themselves, so none of them may be called while holding it.
-    std::string &consoleText()
-    {
-        m_consoleLineFeedsKnown = false; // the caller may change it
-        return m_consoleText;
-    }
-    QMutex &consoleLocker() { return m_consoleMutex; }
+    std::string &consoleText() { return m_console.text(); }
+    QMutex &consoleLocker() { return m_console.mutex(); }
     // Any thread. Replaces the buffer, or appends text as a new line.
     void setConsoleText(const std::string &text, bool append);
     // Any thread. Appends message as a new line, then drops the oldest lines until at most
@@ -102,9 +100,9 @@ public: // console buffer: UTF-8 lines joined by line feeds
     void appendToConsoleMessage(const QString &message, unsigned int maxRows);
     // maxRows for a console's line limit from a project file, kept to what a console can hold.
     [[nodiscard]] static unsigned int consoleRowLimit(int maxLines);
-    // Shows the buffer in textEdit. With a scroll bar, it keeps its value, or moves to the end
-    // when scrollToEnd is set.
-    void updateTextOutput(QScrollBar *scrollBar, QTextEdit *textEdit, bool scrollToEnd);
+    // Any thread. Shows the buffer in console, which takes only what changed since its last
+    // look. With a scroll bar, it keeps its value, or moves to the end when scrollToEnd is set.
+    void updateTextOutput(QScrollBar *scrollBar, ConsoleView *console, bool scrollToEnd);
 
 public slots:
     // Stops the running application, once per run: shows the wait cursor, processes the pending
@@ -190,12 +188,8 @@ private:
 
     QPointer<QStatusBar> m_statusBar; // the main window's; may go before the view
     QString m_name;
-    std::string m_consoleText; // guarded by m_consoleMutex, as are the two below
-    // The line feeds in m_consoleText, so an append does not count the whole buffer again.
-    std::size_t m_consoleLineFeeds = 0;
-    bool m_consoleLineFeedsKnown = true;
+    ConsoleBuffer m_console;
     QPointer<kvo::model::KvoConfig> m_config; // not owned
-    QMutex m_consoleMutex;
     std::mutex m_commandMutex; // guards m_commands
     std::deque<std::unique_ptr<kvo::model::commands::KvoCommand>> m_commands; // oldest first
     bool m_handlingCommands = false; // processCommand is draining the queue

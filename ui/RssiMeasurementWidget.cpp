@@ -357,7 +357,12 @@ void RssiMeasurementWidget::appendSamples(qsizetype count)
 void RssiMeasurementWidget::addSamplePoints(double x)
 {
     for (int curve = HighThreshold; curve < CURVE_COUNT; ++curve) {
-        m_samples[curve].append(QPointF(x, m_readings[curve]));
+        QList<QPointF> &samples = m_samples[curve];
+        // The plot shows the window alone and the axis maximum is kept apart, so nothing older
+        // is needed: a ten-hour run takes no more than a minute's.
+        if (samples.size() >= WINDOW_SAMPLES)
+            samples.removeFirst();
+        samples.append(QPointF(x, m_readings[curve]));
         // The DDPC state counts too, although it is drawn against the right axis.
         m_leftMax = std::max(m_leftMax, m_readings[curve]);
     }

@@ -48,7 +48,8 @@ public:
     void clearPlot();
     // One sample per curve from the latest readings; a tick of the plot timer.
     void updateCurve();
-    // Every sample of the current run, the start point (0, 0) included.
+    // The current run's latest samples, the start point (0, 0) included while it is one of them:
+    // the visible ones and the one before, at most VISIBLE_SAMPLES + 1.
     const QList<QPointF> &samples(Curve curve) const { return m_samples[curve]; }
     // Appends count samples per curve, PLOT_PERIOD_MS apart after the last, with the latest
     // readings, as that many ticks would, and draws once: for benchmarks and tests of long runs.
@@ -90,7 +91,7 @@ private: // GUI thread
     QTimer *m_plotTimer = nullptr;                      // child
     double m_leftMax = 0; // the largest value any curve got in this view's life; never reset
     QElapsedTimer m_runClock; // monotonic: a run across midnight keeps counting up
-    std::array<QList<QPointF>, CURVE_COUNT> m_samples;  // x in seconds since the run's start
+    std::array<QList<QPointF>, CURVE_COUNT> m_samples;  // the window; x in seconds since the run's start
     std::array<double, CURVE_COUNT> m_readings{};       // the latest report; kept across runs
     QChart *m_chart = nullptr;                          // owned by the chart view
     QValueAxis *m_xAxis = nullptr;                      // the axes and series: owned by the chart

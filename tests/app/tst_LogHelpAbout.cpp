@@ -140,6 +140,8 @@ private slots:
     void framesListedWhileDockShown();
     void toolTipShownForRow();
     void framesFromTwoThreadsKeepTheirOrder();
+    void burstWaitsNoMoreThanTheLogShows_data();
+    void burstWaitsNoMoreThanTheLogShows();
     void boardTrafficReachesTheLog();
     void copyPutsLogOnClipboard_data();
     void copyPutsLogOnClipboard();
@@ -299,6 +301,47 @@ void tst_LogHelpAbout::framesFromTwoThreadsKeepTheirOrder()
         QCOMPARE(sequenceOf(line), next[source]);
         ++next[source];
     }
+}
+
+void tst_LogHelpAbout::burstWaitsNoMoreThanTheLogShows_data()
+{
+    QTest::addColumn<int>("listed"); // lines listed before the limit goes down from 80 to 50
+    QTest::addColumn<int>("rows");   // what the log shows after the burst
+    QTest::newRow("limit 50") << 0 << 50;
+    QTest::newRow("limit lowered below the lines listed") << 80 << 80;
+}
+
+// A burst far beyond the log's rows, all sent before the window's thread gets to it: only what
+// the log can show waits for that thread, and the log shows the newest frames, in order.
+void tst_LogHelpAbout::burstWaitsNoMoreThanTheLogShows()
+{
+    QFETCH(int, listed);
+    QFETCH(int, rows);
+    constexpr int BURST = 5000;
+    QSettings().setValue(kvo::config::LOG_MAX_ROWS, 80);
+    openWindow(true);
+    sendFrames(listed);
+    QSettings().setValue(kvo::config::LOG_MAX_ROWS, 50);
+
+    int delivered = 0;
+    QObject counter;
+    connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, &counter,
+            [&delivered] { ++delivered; });
+    std::thread sender([] {
+        for (int i = 0; i < BURST; ++i)
+            kvo::hip::CommNotifier::getNotifier()->logMessage(QTime::currentTime(), "COM3-TX", frameData(i), 2);
+    });
+    sender.join();
+
+    QAbstractItemModel *model = logModel();
+    const auto newest = [model] {
+        return model->rowCount() > 0 ? sequenceOf(model->index(0, 0).data().toString()) : -1;
+    };
+    QTRY_COMPARE(newest(), BURST - 1);
+    QVERIFY2(delivered <= 80, qPrintable(QString::number(delivered)));
+    QCOMPARE(model->rowCount(), rows);
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(sequenceOf(model->index(row, 0).data().toString()), BURST - 1 - row);
 }
 
 void tst_LogHelpAbout::boardTrafficReachesTheLog()

@@ -22,7 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -126,7 +126,7 @@ void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
     QVERIFY(waitIdle(view, answerer));
     QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
     QVERIFY(tree()->isEnabled());
-    const QString shown = child<QTextEdit>(view, "outputTextEdit")->toPlainText();
+    const QString shown = child<QPlainTextEdit>(view, "outputTextEdit")->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("Test 5 of 5: passed\nTest finished!")), qPrintable(shown));
 }
 
@@ -143,7 +143,7 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QVERIFY(!tree()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(view, "completeLabel")->palette().color(QPalette::Window),
                               QColor(Qt::green), RUN_TIMEOUT_MS);
-    QTRY_VERIFY(child<QTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
+    QTRY_VERIFY(child<QPlainTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
     {
         ModalAnswerer answerer;
         rejectScanAfterRun(answerer);

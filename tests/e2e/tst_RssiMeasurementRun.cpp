@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -179,13 +180,16 @@ void tst_RssiMeasurementRun::oneSamplePerTick()
     button("btnStopDdpcEval")->click();
     QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
 
-    // The board reported five times per tick; each tick added exactly one sample per curve.
-    const qsizetype samples = m_view->samples(Curve::Rssi).size() - 1;
-    QVERIFY2(qAbs(samples - ticks.size()) <= 1, qPrintable(QStringLiteral("%1 samples, %2 ticks").arg(samples).arg(ticks.size())));
+    // The board reported five times per tick; each tick added exactly one sample per curve, and
+    // the view keeps the plot's window of them with the start point before them.
+    const qsizetype kept = m_view->samples(Curve::Rssi).size();
+    const qsizetype window = RssiMeasurementWidget::VISIBLE_SAMPLES + 1;
+    QVERIFY2(qAbs(kept - std::min<qsizetype>(ticks.size() + 1, window)) <= 1,
+             qPrintable(QStringLiteral("%1 samples kept, %2 ticks").arg(kept).arg(ticks.size())));
     for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
-        QCOMPARE(m_view->samples(Curve(curve)).size(), samples + 1);
+        QCOMPARE(m_view->samples(Curve(curve)).size(), kept);
     const qsizetype expected = qsizetype(std::chrono::milliseconds(runTime).count() / RssiMeasurementWidget::PLOT_PERIOD_MS);
-    QVERIFY2(samples > expected / 2 && samples <= expected + 5, qPrintable(QString::number(samples)));
+    QVERIFY2(ticks.size() > expected / 2 && ticks.size() <= expected + 5, qPrintable(QString::number(ticks.size())));
 }
 
 QTEST_MAIN(tst_RssiMeasurementRun)

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -362,7 +362,7 @@ void tst_EmvcoWidget::consoleTrimsOldestLines()
     // A shown console follows at the next refresh, at its end with auto-scroll.
     ui<QCheckBox>("autoScrollCheckBox")->setChecked(true);
     m_view->updateTextOutput();
-    QTRY_COMPARE(ui<QTextEdit>("outputTextEdit")->toPlainText().count(QLatin1Char('\n')), 500);
+    QTRY_COMPARE(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().count(QLatin1Char('\n')), 500);
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("emvco-console-500-lines")));
 }
 
@@ -411,7 +411,7 @@ void tst_EmvcoWidget::loopbackRun()
     m_fixture.board().injectEvent(kvo::apps::EMVCoLoopback::EVT_EMVCO_STATUS, hex("01 01 00 00 00 00 04 00"));
     QTRY_COMPARE(ui<QLabel>("protocolLabel")->text(), QStringLiteral("T4T"));
     ui<QCheckBox>("autoScrollCheckBox")->click();
-    QTRY_VERIFY(ui<QTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("Polling started!")));
+    QTRY_VERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("Polling started!")));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("emvco-loopback-running")));
     QCOMPARE(records(), QList<QByteArray>({"00 00 00 00"}));
 
@@ -446,7 +446,7 @@ void tst_EmvcoWidget::deviceTestRunSendsChoices()
     QVERIFY(ui<QPushButton>("pbWupA")->isChecked());
     QTRY_COMPARE(records().size(), 4);
     QCOMPARE(records().last(), QByteArray("00 01 02 01"));
-    QTRY_VERIFY(ui<QTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("WUPA 3:")));
+    QTRY_VERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("WUPA 3:")));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("emvco-dte-wupa-loop")));
     ui<QCheckBox>("autoScrollCheckBox")->click(); // a display option
     ui<QCheckBox>("cbWupALoop")->click();
@@ -489,7 +489,7 @@ void tst_EmvcoWidget::runEndedByBoardShowsWhy()
     // Without Stop the console goes on being refreshed.
     QVERIFY(ui<QTimer>("consoleTimer")->isActive());
     m_view->setConsoleText("after the run", false);
-    QTRY_COMPARE(ui<QTextEdit>("outputTextEdit")->toPlainText(), QStringLiteral("after the run"));
+    QTRY_COMPARE(ui<QPlainTextEdit>("outputTextEdit")->toPlainText(), QStringLiteral("after the run"));
 }
 
 QTEST_MAIN(tst_EmvcoWidget)

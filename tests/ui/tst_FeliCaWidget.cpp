@@ -16,7 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -256,7 +256,7 @@ void tst_FeliCaWidget::endOfTestMarkers()
     m_view->consoleMessage(line);
     if (stops) {
         // The line shows at once, and the run is stopped as by the button.
-        QVERIFY(ui<QTextEdit>("outputTextEdit")->toPlainText().endsWith(line));
+        QVERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().endsWith(line));
         QTRY_VERIFY(!ui<QPushButton>("stopButton")->isEnabled());
         QVERIFY(!ui<QTimer>("consoleTimer")->isActive());
     } else {
@@ -282,9 +282,9 @@ void tst_FeliCaWidget::clearDuringRun()
     enterRunning();
     m_view->consoleMessage(QStringLiteral("Test started!"));
     m_view->updateTextOutput();
-    QTRY_VERIFY(!ui<QTextEdit>("outputTextEdit")->toPlainText().isEmpty());
+    QTRY_VERIFY(!ui<QPlainTextEdit>("outputTextEdit")->toPlainText().isEmpty());
     QTest::mouseClick(ui<QPushButton>("pushButtonClear"), Qt::LeftButton);
-    QCOMPARE(ui<QTextEdit>("outputTextEdit")->toPlainText(), QString());
+    QCOMPARE(ui<QPlainTextEdit>("outputTextEdit")->toPlainText(), QString());
     QCOMPARE(console(), QString());
     m_view->consoleMessage(QStringLiteral("Test 1 of 2: passed"));
     QCOMPARE(console(), QStringLiteral("\nTest 1 of 2: passed"));
@@ -307,12 +307,12 @@ void tst_FeliCaWidget::autoScrollKeepsOrFollows()
     for (int line = 0; line < 200; ++line)
         m_view->consoleMessage(QStringLiteral("line %1").arg(line));
     m_view->updateTextOutput();
-    QScrollBar *bar = ui<QTextEdit>("outputTextEdit")->verticalScrollBar();
+    QScrollBar *bar = ui<QPlainTextEdit>("outputTextEdit")->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 20);
     bar->setValue(10);
     m_view->consoleMessage(QStringLiteral("newest"));
     m_view->updateTextOutput();
-    QTRY_VERIFY(ui<QTextEdit>("outputTextEdit")->toPlainText().endsWith(QStringLiteral("newest")));
+    QTRY_VERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().endsWith(QStringLiteral("newest")));
     QCOMPARE(bar->value(), autoScroll ? bar->maximum() : 10);
 }
 
@@ -324,7 +324,7 @@ void tst_FeliCaWidget::linesAfterStopNotShown()
     ui<QPushButton>("stopButton")->click();
     m_view->consoleMessage(QStringLiteral("late"));
     QTest::qWait(450); // two ticks of a running refresh
-    QVERIFY(ui<QTextEdit>("outputTextEdit")->toPlainText().endsWith(QStringLiteral("shown")));
+    QVERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().endsWith(QStringLiteral("shown")));
     QVERIFY(console().endsWith(QStringLiteral("late")));
 }
 
@@ -340,7 +340,7 @@ void tst_FeliCaWidget::performanceTestEndsByItself()
     QVERIFY(waitIdle());
     QCOMPARE(m_fixture.project().appConfigPolling()->readerApplication, uint8_t(5));
     QVERIFY(m_fixture.stopSent());
-    const QString shown = ui<QTextEdit>("outputTextEdit")->toPlainText();
+    const QString shown = ui<QPlainTextEdit>("outputTextEdit")->toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("Started at ")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral(" using Port: ") + m_fixture.portName() + QStringLiteral("\nPath: ")),
              qPrintable(shown));

@@ -11,6 +11,7 @@
 #include "model/NdefCommands.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
+#include "ui/ConsoleView.h"
 #include "ui/KvoWidget.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QThread>
 #include <QtTest>
 
@@ -165,6 +165,8 @@ private slots:
     void setConsoleText();
     void updateTextOutput_data();
     void updateTextOutput();
+    void consoleShowsBuffer_data();
+    void consoleShowsBuffer();
 
     void setConfig();
     void destructionRemovesOwnDatFileOnly_data();
@@ -695,7 +697,7 @@ void tst_KvoWidget::updateTextOutput()
 {
     QFETCH(bool, withScrollBar);
     QFETCH(bool, scrollToEnd);
-    QTextEdit edit;
+    kvo::ui::ConsoleView edit;
     edit.resize(300, 120);
     edit.show();
     QScrollBar *bar = edit.verticalScrollBar();
@@ -712,6 +714,53 @@ void tst_KvoWidget::updateTextOutput()
     QVERIFY(bar->maximum() > 10);
     if (withScrollBar)
         QCOMPARE(bar->value(), scrollToEnd ? bar->maximum() : 10);
+}
+
+// A refresh takes only what changed; whatever happened between two refreshes, the console then
+// shows exactly the buffer.
+void tst_KvoWidget::consoleShowsBuffer_data()
+{
+    QTest::addColumn<uint>("maxRows");
+    // "+n" appends n numbered lines, "m" a message of two lines, "=text" replaces the buffer,
+    // "e" changes it through its reference, "r" refreshes and compares.
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("below the limit") << 5u << QStringList{"+3", "r", "+1", "r", "r"};
+    QTest::newRow("past the limit between refreshes") << 5u << QStringList{"+3", "r", "+4", "r", "+2", "r"};
+    QTest::newRow("more new lines than the limit") << 5u << QStringList{"+3", "r", "+12", "r"};
+    QTest::newRow("every shown line dropped") << 4u << QStringList{"+4", "r", "+5", "r", "+1", "r"};
+    QTest::newRow("replaced between refreshes") << 5u << QStringList{"+3", "r", "=header\nline", "+2", "r"};
+    QTest::newRow("emptied") << 5u << QStringList{"+3", "r", "=", "r", "+1", "r"};
+    QTest::newRow("changed through its reference") << 5u << QStringList{"+3", "r", "e", "+1", "r"};
+    QTest::newRow("messages of two lines") << 3u << QStringList{"+2", "r", "m", "r", "m", "r"};
+    QTest::newRow("limit 0") << 0u << QStringList{"+3", "r", "+1", "r"};
+}
+
+void tst_KvoWidget::consoleShowsBuffer()
+{
+    QFETCH(uint, maxRows);
+    QFETCH(QStringList, steps);
+    kvo::ui::ConsoleView console;
+    console.resize(300, 120);
+    console.show();
+    int number = 0;
+    for (const QString &step : steps) {
+        if (step == QLatin1String("r")) {
+            m_view->updateTextOutput(console.verticalScrollBar(), &console, true);
+            const QMutexLocker lock(&m_view->consoleLocker());
+            QCOMPARE(console.toPlainText(), QString::fromStdString(m_view->consoleText()));
+        } else if (step == QLatin1String("m")) {
+            m_view->appendToConsoleMessage(QStringLiteral("first\nsecond %1").arg(++number), maxRows);
+        } else if (step == QLatin1String("e")) {
+            const QMutexLocker lock(&m_view->consoleLocker());
+            m_view->consoleText() = "edited\nin place";
+        } else if (step.startsWith(QLatin1Char('='))) {
+            m_view->setConsoleText(step.mid(1).toStdString(), false);
+        } else {
+            for (int i = step.mid(1).toInt(); i > 0; --i)
+                m_view->appendToConsoleMessage(QStringLiteral("line %1").arg(++number), maxRows);
+        }
+    }
 }
 
 void tst_KvoWidget::setConfig()

@@ -419,13 +419,19 @@ void tst_RssiMeasurementWidget::visibleWindow()
     QVERIFY(qFuzzyCompare(axis(Qt::AlignBottom)->max(), 60.0));
 
     m_view->appendSamples(1000);
-    QCOMPARE(all.size(), 1601);
-    QCOMPARE(axis(Qt::AlignBottom)->min(), all.at(1001).x());
-    QCOMPARE(axis(Qt::AlignBottom)->max(), all.at(1600).x());
-    // The chart gets the window only: the visible samples and the one before them.
+    // The view keeps the window only: the visible samples and the one before them, 100 s to 160 s.
+    QCOMPARE(all.size(), 601);
+    QVERIFY(qFuzzyCompare(all.first().x(), 100.0));
+    QVERIFY(qFuzzyCompare(all.last().x(), 160.0));
+    QCOMPARE(axis(Qt::AlignBottom)->min(), all.at(1).x());
+    QCOMPARE(axis(Qt::AlignBottom)->max(), all.at(600).x());
+    for (const Curve curve : {Curve::HighThreshold, Curve::ReducedThreshold, Curve::Rssi, Curve::DdpcState}) {
+        QCOMPARE(m_view->samples(curve).size(), 601);
+        QCOMPARE(m_view->samples(curve).last().x(), all.last().x());
+    }
     for (const Curve curve : {Curve::HighThreshold, Curve::ReducedThreshold, Curve::Rssi})
-        QCOMPARE(series(curve)->points(), m_view->samples(curve).mid(1000));
-    QCOMPARE(stateCurve()->samples(), m_view->samples(Curve::DdpcState).mid(1000));
+        QCOMPARE(series(curve)->points(), m_view->samples(curve));
+    QCOMPARE(stateCurve()->samples(), m_view->samples(Curve::DdpcState));
 }
 
 void tst_RssiMeasurementWidget::stateCurveHidesSteps()
