@@ -469,7 +469,7 @@ void MainWindow::setupActions()
             QAction *action = m_ui->menuLoad_Defaults->addAction(text);
             action->setParent(this);
             connect(action, &QAction::triggered, this, [this, setup = setup] {
-                m_boardData = setup;
+                settleSetup(setup, setup);
                 if (loadDefault(QString(m_boardData)))
                     updateStatusBar(m_boardData);
             });
@@ -842,22 +842,33 @@ void MainWindow::runConnectionWizard(bool force)
         s_wizardRunning = false;
         return;
     }
-    if (found && *found && *found != m_boardData) {
-        kvo::model::BoardData setup = *found;
-        // On the heap: a window that goes away during the modal loop takes the offer with it.
-        const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
-        const bool accepted = offer->exec() == QDialog::Accepted;
-        if (!alive) {
-            s_wizardRunning = false;
-            return;
+    if (found && *found) {
+        const auto known = std::find_if(m_knownSetups.cbegin(), m_knownSetups.cend(),
+                                        [&found](const auto &entry) { return entry.first == *found; });
+        if (known != m_knownSetups.cend()) {
+            // A board seen before in this session, plugged in again: the user has answered for
+            // it already, and the window stays on the module it shows.
+            const kvo::model::BoardData setup = known->second;
+            if (setup != m_boardData) {
+                settleSetup(*found, setup);
+                applySetupToModules(setup, false);
+            }
+        } else {
+            kvo::model::BoardData setup = *found;
+            // On the heap: a window that goes away during the modal loop takes the offer with it.
+            const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
+            const bool accepted = offer->exec() == QDialog::Accepted;
+            if (!alive) {
+                s_wizardRunning = false;
+                return;
+            }
+            delete offer.data();
+            if (accepted && loadDefault(QString(setup)))
+                updateStatusBar(setup);
+            // Also when declined: the board is known now, so only the button scans again.
+            settleSetup(*found, setup);
+            applySetupToModules(setup, true);
         }
-        delete offer.data();
-        if (accepted && loadDefault(QString(setup)))
-            updateStatusBar(setup);
-        // Also when declined: the board is known now, so only the button scans again.
-        m_boardData = setup;
-        m_boardTypeLabel->setText(m_boardData.board);
-        applySetupToModules(m_boardData);
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
@@ -894,18 +905,32 @@ void MainWindow::fitModulesDock()
     resizeDocks({dock}, {width}, Qt::Horizontal);
 }
 
-void MainWindow::applySetupToModules(const kvo::model::BoardData &setup)
+void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup)
+{
+    m_boardData = setup;
+    m_boardTypeLabel->setText(m_boardData.board);
+    const auto known = std::find_if(m_knownSetups.begin(), m_knownSetups.end(),
+                                    [&found](const auto &entry) { return entry.first == found; });
+    if (known != m_knownSetups.end())
+        known->second = setup;
+    else
+        m_knownSetups.append({found, setup});
+}
+
+void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
 {
     const bool iotBoard = setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT ||
                           setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT_LEGACY;
     if (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB) {
         m_sysConfigWidget->setDcDcConfigEnabled(false);
+    } else {
+        m_sysConfigWidget->setDcDcConfigEnabled(true);
+    }
+    if (showStartModule && (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB)) {
         const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
         QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
         selection->select(discovery, QItemSelectionModel::ClearAndSelect);
         selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
-    } else {
-        m_sysConfigWidget->setDcDcConfigEnabled(true);
     }
     const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
     if (iotBoard)

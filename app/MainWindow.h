@@ -196,7 +196,11 @@ private:
     // Serial ports that come or go start the board scan or refresh the port status.
     void watchSerialPorts();
     // The module tree and the system page as the board of the set-up needs them.
-    void applySetupToModules(const kvo::model::BoardData &setup);
+    // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
+    // tree also moves to the set-up's first module, where it has one.
+    void applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule);
+    // Makes the set-up current and remembers it as the one the user settled on for found.
+    void settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
     void fitModulesDock();
     // Save As: true only when a file was chosen and written.
@@ -213,6 +217,9 @@ private:
     KvoWidget *m_sigDetMeasurementWidget = nullptr;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
+    // The set-ups found or chosen in this session, each with the set-up the user settled on for
+    // it (the offer's antenna): a board that comes back is not offered again.
+    QList<std::pair<kvo::model::BoardData, kvo::model::BoardData>> m_knownSetups;
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;

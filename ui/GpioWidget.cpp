@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,6 +27,18 @@ namespace {
 
 constexpr int PIN_COUNT = 8;
 constexpr int STRENGTH_STEPS = 4; // drive strength 0..3
+
+// A disabled level button drawn in the colours of an enabled one.
+QPalette reportedLevelPalette(const QRadioButton &button)
+{
+    const QPalette inherited = button.parentWidget() ? button.parentWidget()->palette() : button.palette();
+    QPalette palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText, QPalette::Light, QPalette::Midlight,
+                                           QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+        palette.setColor(QPalette::Disabled, role, inherited.color(QPalette::Active, role));
+    return palette;
+}
 
 } // namespace
 
@@ -138,8 +151,12 @@ void GpioWidget::showPin(int index, const kvo::model::GpioSetting &pin, bool set
 
     auto *high = control<QRadioButton>(High, index);
     auto *low = control<QRadioButton>(Low, index);
-    high->setEnabled(!pin.input);
-    low->setEnabled(!pin.input);
+    for (QRadioButton *level : {high, low}) {
+        level->setEnabled(!pin.input);
+        // The board sets an input's level, not the user; disabled, it still reads as plainly as
+        // an output's. An empty palette inherits the view's again.
+        level->setPalette(pin.input ? reportedLevelPalette(*level) : QPalette());
+    }
     if (setLevel)
         (pin.value ? high : low)->setChecked(true);
 }

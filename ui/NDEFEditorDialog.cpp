@@ -2,14 +2,39 @@
 
 #include "ui_NDEFEditorDialog.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 using kvo::apps::NDEF;
 
 namespace {
 
 constexpr uint8_t MAILTO_CODE = 0x06;
+// The dialog widens for long texts up to this share of the screen; beyond it the field scrolls.
+constexpr double MAX_SCREEN_SHARE = 0.9;
+
+// The width a line edit needs to show its whole text, measured as QLineEdit measures its own
+// size hint: the text's advance, its margins, and the frame the style draws round it.
+int wholeTextWidth(const QLineEdit &edit)
+{
+    constexpr int innerMargin = 2; // on either side of the text, inside the frame
+    constexpr int cursorWidth = 1;
+    const QMargins text = edit.textMargins();
+    const QMargins contents = edit.contentsMargins();
+    const int width = edit.fontMetrics().horizontalAdvance(edit.text()) + 2 * innerMargin + cursorWidth +
+                      text.left() + text.right() + contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit.height()), &edit).width();
+}
 
 } // namespace
 
@@ -51,6 +76,24 @@ void NDEFEditorDialog::showEditor(const NDEF::MessageTypes &type)
     m_ui->messageType->setCurrentIndex(type);
     m_currentType = type;
     withEditor(type, [](QWidget &editor) { editor.show(); });
+}
+
+void NDEFEditorDialog::showEvent(QShowEvent *event)
+{
+    int missing = 0;
+    withEditor(m_currentType, [&missing](QWidget &editor) {
+        for (const QLineEdit *edit : editor.findChildren<QLineEdit *>()) {
+            if (!edit->isHidden() && !edit->text().isEmpty())
+                missing = std::max(missing, wholeTextWidth(*edit) - edit->width());
+        }
+    });
+    if (missing > 0) {
+        const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int limit = shown ? int(shown->availableGeometry().width() * MAX_SCREEN_SHARE) : width() + missing;
+        resize(std::max(width(), std::min(width() + missing, limit)), height());
+    }
+    // Placed over the parent after the size is final.
+    QDialog::showEvent(event);
 }
 
 void NDEFEditorDialog::messageTypeSelectionChanged(int index)

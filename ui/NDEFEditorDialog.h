@@ -33,6 +33,10 @@ public:
     // the list's handler.
     void showEditor(const kvo::apps::NDEF::MessageTypes &type);
 
+protected:
+    // Opens wide enough for the one-line fields of the shown editor to show their texts whole.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void messageTypeSelectionChanged(int index);
     // Calls op(editor) with the editor of `type`; false for a type without editor.

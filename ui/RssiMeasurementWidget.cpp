@@ -15,6 +15,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMetaObject>
@@ -58,12 +59,22 @@ QString curveTitle(RssiMeasurementWidget::Curve curve)
     return QCoreApplication::translate("kvo::ui::RssiMeasurementWidget", curveStyles()[curve].title);
 }
 
+constexpr int LEGEND_POINT_SIZE = 12;
+
+// The font the legends are written in.
+QFont legendFont(QFont font)
+{
+    font.setPointSize(LEGEND_POINT_SIZE);
+    font.setBold(true);
+    return font;
+}
+
 // A curve's entry in its axis title: the plot has no legend of its own.
 QString legend(RssiMeasurementWidget::Curve curve)
 {
     static const QString format = QStringLiteral(
-        R"(<span style="font-size:12pt; font-weight:bold; vertical-align:sub; color:%2;">%3</span>)");
-    return format.arg(curveStyles()[curve].colour.name(), curveTitle(curve));
+        R"(<span style="font-size:%1pt; font-weight:bold; vertical-align:sub; color:%2;">%3</span>)");
+    return format.arg(LEGEND_POINT_SIZE).arg(curveStyles()[curve].colour.name(), curveTitle(curve));
 }
 
 QPen curvePen(RssiMeasurementWidget::Curve curve)
@@ -77,9 +88,23 @@ QPen curvePen(RssiMeasurementWidget::Curve curve)
 void setAxisRange(QValueAxis *axis, double min, double max)
 {
     const AxisAutoScaler::Range nice = AxisAutoScaler::niceRange(min, max);
-    axis->setRange(min, max);
+    // Charts lays the ticks out at each change: the coarser step goes in first, so that the
+    // wider range never meets the finer step, which could ask for ticks by the thousand.
+    const bool coarser = nice.step >= axis->tickInterval();
+    if (!coarser)
+        axis->setRange(min, max);
     axis->setTickAnchor(nice.min);
     axis->setTickInterval(nice.step);
+    if (coarser)
+        axis->setRange(min, max);
+}
+
+// The top of the left axis for the highest value plotted: the next whole step above it, with room
+// to spare, so that the peaks stand clear of the plot's top edge.
+double leftAxisTop(double highest)
+{
+    constexpr double headroom = 0.05; // of the highest value
+    return AxisAutoScaler::niceRange(0, highest * (1 + headroom)).max;
 }
 
 // The board takes whole percent: the fraction is cut off.
@@ -319,8 +344,10 @@ void RssiMeasurementWidget::initDiagram()
     m_xAxis->setTitleText(tr("t [s]"));
     m_leftAxis->setTitleText(legend(HighThreshold) + QStringLiteral("<br/>") + legend(ReducedThreshold) +
                              QStringLiteral("<br/>") + legend(Rssi));
-    // Charts elides a rich-text title of one line on this axis to nothing; a line break keeps it.
-    m_rightAxis->setTitleText(legend(DdpcState) + QStringLiteral("<br/>"));
+    // In the legend's own font: Charts makes room for a title by its title font, and elides a
+    // legend larger than that.
+    m_rightAxis->setTitleFont(legendFont(font()));
+    m_rightAxis->setTitleText(legend(DdpcState));
     setAxisRange(m_leftAxis, 0, LEFT_AXIS_START_MAX);
     setAxisRange(m_rightAxis, 0, RIGHT_AXIS_MAX);
     setAxisRange(m_xAxis, 0, 1);
@@ -383,7 +410,7 @@ void RssiMeasurementWidget::showSamples()
     if (xMax > xMin)
         setAxisRange(m_xAxis, xMin, xMax);
     if (m_leftMax > 0)
-        setAxisRange(m_leftAxis, 0, m_leftMax);
+        setAxisRange(m_leftAxis, 0, leftAxisTop(m_leftMax));
 }
 
 } // namespace kvo::ui

@@ -98,7 +98,7 @@ private: // GUI thread
     QValueAxis *m_leftAxis = nullptr;
     QValueAxis *m_rightAxis = nullptr;
     std::array<QLineSeries *, DdpcState> m_series{};    // the curves drawn against the left axis
-    StepOverlayItem *m_stateCurve = nullptr;            // the DDPC state, steps hidden; a chart item
+    StepOverlayItem *m_stateCurve = nullptr;            // the DDPC state as steps; a chart item
 };
 
 } // namespace kvo::ui

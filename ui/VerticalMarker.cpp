@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
+
 namespace kvo::ui {
 
 namespace {
@@ -62,16 +64,28 @@ QRectF VerticalMarker::symbolRect() const
     return symbol.intersects(plotArea()) ? symbol : QRectF();
 }
 
+QString VerticalMarker::shownLabel() const
+{
+    // Upright, the text runs along the line: it gets the plot's height less the spacing at the bottom.
+    const qreal room = plotArea().height() - LABEL_OFFSET;
+    return QFontMetricsF(m_labelFont).elidedText(m_label, Qt::ElideRight, std::max<qreal>(room, 0));
+}
+
 QRectF VerticalMarker::labelRect() const
 {
     const QLineF at = line();
-    if (at.isNull() || m_label.isEmpty())
+    const QString text = shownLabel();
+    if (at.isNull() || text.isEmpty())
         return {};
     // Turned upright, the text's height is the rectangle's width and its width the height.
-    const QSizeF text = QFontMetricsF(m_labelFont).size(Qt::TextSingleLine, m_label);
+    const QSizeF size = QFontMetricsF(m_labelFont).size(Qt::TextSingleLine, text);
     const QRectF area = plotArea();
-    return {at.x1() - LABEL_OFFSET - text.height(), area.bottom() - LABEL_OFFSET - text.width(), text.height(),
-            text.width()};
+    const qreal top = std::max(area.top(), area.bottom() - LABEL_OFFSET - size.width());
+    // Left of the line; right of it where the plot ends on the left.
+    qreal left = at.x1() - LABEL_OFFSET - size.height();
+    if (left < area.left())
+        left = at.x1() + LABEL_OFFSET;
+    return {left, top, size.height(), std::min(size.width(), area.bottom() - top)};
 }
 
 void VerticalMarker::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -95,7 +109,7 @@ void VerticalMarker::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         painter->rotate(-90);
         painter->setFont(m_labelFont);
         painter->setPen(m_labelColor);
-        painter->drawText(QRectF(0, 0, text.height(), text.width()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        painter->drawText(QRectF(0, 0, text.height(), text.width()), Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
         painter->restore();
     }
 }

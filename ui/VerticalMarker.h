@@ -10,7 +10,8 @@
 namespace kvo::ui {
 
 // A vertical line at one x value (black, dash-dot-dot) with a green diamond at (x, y) and a
-// label rotated by -90 degrees, standing at the bottom of the plot area left of the line. Hide it
+// label rotated by -90 degrees, standing at the bottom of the plot area left of the line (right
+// of it at the plot's left edge), always inside the plot area. Hide it
 // with hide(); a marker whose x lies outside the x axis draws nothing.
 class VerticalMarker : public ChartOverlayItem
 {
@@ -31,6 +32,8 @@ public:
     QLineF line() const;
     QRectF symbolRect() const;
     QRectF labelRect() const;
+    // The label as drawn: cut short with an ellipsis where the plot is not tall enough for it.
+    QString shownLabel() const;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

@@ -143,6 +143,8 @@ private slots:
     void portStatus_data();
     void portStatus();
     void unplugForgetsSetupAndReplugScans();
+    void replugOffersNothingAgain_data();
+    void replugOffersNothingAgain();
     void wizardNeverNested();
     void completeSetupOnlyButtonScans();
     void offer_data();
@@ -309,7 +311,8 @@ void tst_BoardStatus::portStatus()
     QCOMPARE(answerer.seen().size(), 0);
 }
 
-// The board's port goes while its set-up is known, and comes back with nothing running.
+// The board's port goes while its set-up is known, and another board comes back on it with
+// nothing running: the scan runs without the button, and the new set-up is offered.
 void tst_BoardStatus::unplugForgetsSetupAndReplugScans()
 {
     openLoadedWindow();
@@ -326,12 +329,74 @@ void tst_BoardStatus::unplugForgetsSetupAndReplugScans()
     answerer.letPass(CONNECTION_DIALOG).then([](QWidget *offer) {
         qobject_cast<QMessageBox *>(offer)->buttons().last()->click(); // "No"
     });
+    makeBoard(QStringLiteral("KVO7XXKEB+KVO741K+50x50_T2_W075_G025"));
     QVERIFY(m_board->plug());
     QTRY_VERIFY_WITH_TIMEOUT(answerer.seen().size() >= 1, 15000);
     QTRY_VERIFY(m_window->boardData());
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Load default RF-Config?"));
-    QCOMPARE(m_window->boardData(), setupNamed("KVO7XXKEB KVO731K 50x50mm"));
+    QCOMPARE(m_window->boardData(), setupNamed("KVO7XXKEB KVO741K 50x50mm"));
     QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
+}
+
+void tst_BoardStatus::replugOffersNothingAgain_data()
+{
+    QTest::addColumn<QString>("boardSetup");
+    QTest::addColumn<QString>("known"); // how the set-up became known: "offer", "antenna" or "menu"
+    QTest::addColumn<QString>("settled"); // the set-up the window settled on, by its display text
+    QTest::newRow("offer declined") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "offer"
+                                    << "KVO7XXKEB KVO731K 50x50mm";
+    QTest::newRow("other antenna taken") << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "antenna"
+                                         << "KVO711K-MCU-MB KVO711K 24x40mm";
+    QTest::newRow("chosen in the menu") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "menu"
+                                        << "KVO7XXKEB KVO731K 50x50mm";
+}
+
+// The same board unplugged and plugged in again: the scan finds the set-up the window has seen
+// in this session, so there is no offer, the project stays, the set-up the user settled on comes
+// back, and the tree stays on the module the user was looking at.
+void tst_BoardStatus::replugOffersNothingAgain()
+{
+    QFETCH(QString, boardSetup);
+    QFETCH(QString, known);
+    QFETCH(QString, settled);
+    makeBoard(boardSetup);
+    openLoadedWindow();
+    if (known == "menu") {
+        chooseSetup(4);
+    } else {
+        ModalAnswerer answerer;
+        answerer.letPass(CONNECTION_DIALOG).then([&](QWidget *modal) {
+            auto *offer = qobject_cast<kvo::ui::LoadDefaultDialog *>(modal);
+            QVERIFY(offer);
+            if (known == "antenna")
+                offer->antennaBox()->setCurrentIndex(offer->antennaBox()->findText(settled));
+            offer->buttons().at(known == "antenna" ? 0 : 1)->click();
+        });
+        pressWizardButton();
+        QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    }
+    QCOMPARE(m_window->boardData(), setupNamed(settled));
+    QTreeView *tree = child<QTreeView>(m_window, "modulesTreeView");
+    auto *modules = qobject_cast<kvo::ui::ModulesModel *>(tree->model());
+    const QModelIndex receiver = modules->index(action("actionReceiver"), QModelIndex());
+    tree->selectionModel()->setCurrentIndex(receiver, QItemSelectionModel::ClearAndSelect);
+    AppModel::instance()->configuration()->setUpdated(true); // an answered offer would ask about it
+    const QByteArray project = projectDocument(*AppModel::instance()->configuration());
+
+    QVERIFY(unplugAndSettle(*m_board));
+    QTRY_COMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QVERIFY(!m_window->boardData());
+    ModalAnswerer answerer;
+    answerer.letPass(CONNECTION_DIALOG).reject();
+    QVERIFY(m_board->plug());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->boardData(), 15000);
+    QTest::qWait(100);
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(m_window->boardData(), setupNamed(settled));
+    QCOMPARE(boardLabel()->text(), setupNamed(settled).board);
+    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
+    QCOMPARE(tree->currentIndex(), receiver);
+    QCOMPARE(projectDocument(*AppModel::instance()->configuration()), project);
 }
 
 void tst_BoardStatus::wizardNeverNested()

@@ -45,6 +45,8 @@ private slots:
     void offWithinDebounceHasLastWord();
     void failedRunEndsOff();
     void stopRacesQueuedEnd();
+    void panelTextsWhole_data();
+    void panelTextsWhole();
 
 private:
     RFTestWidget *panel() { return child<RFTestWidget>(m_view, "rfTest"); }
@@ -130,8 +132,29 @@ void tst_DebugWidget::startsOff()
 {
     QCOMPARE(m_view->objectName(), QStringLiteral("kvo__ui__DebugWidget"));
     QCOMPARE(m_view->name(), QStringLiteral("Debug"));
-    QCOMPARE(panel()->maximumWidth(), 200);
     checkOff();
+}
+
+void tst_DebugWidget::panelTextsWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024 x 700") << QSize(1024, 700);
+    QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+}
+
+// Every text of the panel shows whole, and the panel does not stretch across the view.
+void tst_DebugWidget::panelTextsWhole()
+{
+    QFETCH(QSize, window);
+    m_fixture.window->resize(window);
+    m_fixture.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window.get()));
+    for (const char *name : {"labelWaveLevel", "radioCW", "radioPRBS9", "radioPRBS15", "btnCW"}) {
+        auto *shown = child<QWidget>(m_view, name);
+        QVERIFY2(shown->width() >= shown->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(shown->width()).arg(shown->sizeHint().width())));
+    }
+    QVERIFY(panel()->width() < m_view->width() / 2);
 }
 
 // A configuration sets the panel's amplitude and voltage; nothing is reported or written back.

@@ -56,6 +56,7 @@ private slots:
     void carrierKeepsOnlyALoop();
     void lampsAndTexts_data();
     void lampsAndTexts();
+    void lampsKeepTheirPlace();
     void timestamp_data();
     void timestamp();
     void consoleTrimsOldestLines();
@@ -294,6 +295,35 @@ void tst_EmvcoWidget::lampsAndTexts()
     QCOMPARE(ui<QLabel>("cardTypeLabel")->text(), cardType);
     QCOMPARE(ui<QLabel>("protocolLabel")->text(), protocol);
     QCOMPARE(ui<QLabel>("emvLabel")->text(), emv);
+}
+
+// The lamps stand where they stood before a run whatever the result texts beneath them say.
+void tst_EmvcoWidget::lampsKeepTheirPlace()
+{
+    m_view->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    const char *names[] = {"pollingLabel", "activateLabel", "testLabel", "completeLabel", "collisionLabel"};
+    const auto places = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QList<QRect> rects;
+        for (const char *name : names)
+            rects.append(ui<QLabel>(name)->geometry());
+        return rects;
+    };
+    const QList<QRect> idle = places();
+
+    EmvCoStatus reset; // "Unknown", "Undefined": what a start shows
+    reset.cardType = NFCTech(0xFF);
+    m_view->updateStatus(reset);
+    QCOMPARE(places(), idle);
+    EmvCoStatus found;
+    found.polling = found.activate = found.test = found.complete = LedState(1);
+    found.cardType = NFCTech(0);
+    found.protocol = NfcProtocolType(6);
+    found.emv = true;
+    m_view->updateStatus(found);
+    QCOMPARE(places(), idle);
+    QVERIFY(ui<QLabel>("protocolLabel")->width() >= ui<QLabel>("protocolLabel")->sizeHint().width());
 }
 
 void tst_EmvcoWidget::timestamp_data()

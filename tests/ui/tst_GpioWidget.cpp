@@ -21,6 +21,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QtTest>
@@ -60,6 +62,7 @@ private slots:
     void levelPressIgnoredOnInput();
     void inputLevelReport_data();
     void inputLevelReport();
+    void inputLevelsReadAtAGlance();
     void copyGivesExactSnippet();
     void newConfigurationRebinds();
     void runStateSlots();
@@ -318,6 +321,49 @@ void tst_GpioWidget::inputLevelReport()
         QCOMPARE(lowButton(number)->isChecked(), !values[number - 1]);
     }
     QCOMPARE(m_config->updated(), updated);
+}
+
+namespace {
+
+// How light the middle of a radio button's indicator shows on screen, 0 to 255.
+int indicatorLightness(QRadioButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    const QImage shown = button->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    return shown.pixelColor(QPointF(indicator.center()).toPoint() * scale).lightness();
+}
+
+} // namespace
+
+// The levels the board reports for inputs: High and Low plainly apart, as for an output, though
+// the user cannot change them.
+void tst_GpioWidget::inputLevelsReadAtAGlance()
+{
+    makeOutput(pin(5), true);
+    m_view->setConfig(m_config.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_view->inputLevelChanged({false, false, true, false, false, false, false, false});
+    QVERIFY(pin(3).input && pin(3).value);
+    QVERIFY(pin(4).input && !pin(4).value);
+
+    // The selected button's middle is dark, the other's light, for an input as for the output.
+    for (const int number : {3, 4, 5}) {
+        QRadioButton *on = pin(number).value ? highButton(number) : lowButton(number);
+        QRadioButton *off = pin(number).value ? lowButton(number) : highButton(number);
+        QVERIFY(on->isChecked());
+        const int contrast = indicatorLightness(off) - indicatorLightness(on);
+        QVERIFY2(contrast > 150, qPrintable(QStringLiteral("pin %1: %2").arg(number).arg(contrast)));
+    }
+    QVERIFY(!highButton(3)->isEnabled() && !lowButton(3)->isEnabled());
+    QVERIFY(highButton(5)->isEnabled());
+    // An input made an output takes the view's own colours again.
+    makeOutput(pin(3));
+    QVERIFY(highButton(3)->isEnabled());
+    QCOMPARE(highButton(3)->palette(), m_view->palette());
 }
 
 void tst_GpioWidget::copyGivesExactSnippet()

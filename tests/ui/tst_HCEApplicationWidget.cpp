@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <QtTest>
 
 using kvo::apps::HCEEvents;
@@ -48,6 +50,8 @@ private slots:
     void cardModeRule();
     void progress_data();
     void progress();
+    void stepLabelsOverProgress_data();
+    void stepLabelsOverProgress();
     void editAndWrite();
     void cancelledEditorChangesNothing();
     void messageTooLong();
@@ -160,6 +164,36 @@ void tst_HCEApplicationWidget::progress()
     QCOMPARE(control<QProgressBar>("progressBar")->value(), value);
     m_view->appDone();
     QCOMPARE(control<QProgressBar>("progressBar")->value(), 0);
+}
+
+void tst_HCEApplicationWidget::stepLabelsOverProgress_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("760 wide") << QSize(760, 400);
+    QTest::newRow("1400 wide") << QSize(1400, 600);
+}
+
+// Each step's name stands over the point where the bar's fill ends at that step: "No Field" over
+// its start, "Deactivated" over its end.
+void tst_HCEApplicationWidget::stepLabelsOverProgress()
+{
+    QFETCH(QSize, window);
+    m_view->window()->resize(window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    auto *bar = control<QProgressBar>("progressBar");
+    QTRY_COMPARE(m_view->window()->size(), window);
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    const QRect groove = bar->style()->subElementRect(QStyle::SE_ProgressBarContents, &option, bar);
+    const char *names[] = {"label", "label_4", "label_5", "label_6", "label_7"};
+    for (int step = 0; step < 5; ++step) {
+        auto *label = control<QLabel>(names[step]);
+        const int centre = label->mapTo(m_view, label->rect().center()).x();
+        const double fillEnd = bar->mapTo(m_view, groove.topLeft()).x() + groove.width() * step / 4.0;
+        QVERIFY2(std::abs(centre - fillEnd) <= 3,
+                 qPrintable(QStringLiteral("%1: centre %2, fill ends at %3").arg(label->text()).arg(centre).arg(fillEnd)));
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 // An accepted edit enables Write; Write makes the original the edited message.

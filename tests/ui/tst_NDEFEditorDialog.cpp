@@ -27,6 +27,8 @@ private slots:
     void invalidKeepsOpen_data();
     void invalidKeepsOpen();
     void cancelRejects();
+    void opensWideEnoughForTexts_data();
+    void opensWideEnoughForTexts();
     void screenshots_data();
     void screenshots();
 
@@ -204,6 +206,68 @@ void tst_NDEFEditorDialog::cancelRejects()
     answerer.press(QDialogButtonBox::Cancel);
     QCOMPARE(m_dialog->exec(), int(QDialog::Rejected));
     QVERIFY(answerer.errors().isEmpty());
+}
+
+namespace {
+
+// Whether the line edit shows its whole text: from its end to its start the cursor moves by the
+// text's full advance, which it does not when the text has to scroll.
+bool showsWholeText(QLineEdit *edit)
+{
+    edit->setCursorPosition(int(edit->text().size()));
+    edit->repaint();
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(0);
+    edit->repaint();
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    return end - start >= edit->fontMetrics().horizontalAdvance(edit->text()) - 1;
+}
+
+const QString LONG_URL =
+    QStringLiteral("https://www.example.org/products/readers/evaluation-kits/documentation/latest/index.html");
+
+} // namespace
+
+void tst_NDEFEditorDialog::opensWideEnoughForTexts_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("long URL") << NDEF::urlAsNdefMessage(LONG_URL) << QStringList{"urlAddr", "fullUrl"};
+    const QByteArray text = "A text record long enough to need more than the dialog's first width";
+    QTest::newRow("long text") << hex("D101") + char(3 + text.size()) + "T" + hex("02656E") + text
+                               << QStringList{"textEntered"};
+    QTest::newRow("long e-mail") << NDEF::createEmailNDEFMessage(
+        {{"mailto", "evaluation.kit.support.team@example.org"},
+         {"subject", "Questions about the antenna matching of the evaluation board"}})
+                                 << QStringList{"emailAddress", "emailSubject"};
+}
+
+// The dialog opens wide enough for the fields of the loaded record to show their texts whole.
+void tst_NDEFEditorDialog::opensWideEnoughForTexts()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QStringList, fields);
+    auto *parent = new QWidget;
+    parent->resize(800, 600);
+    parent->show();
+    const std::unique_ptr<QWidget> owner(parent);
+    NDEFEditorDialog *dialog = new NDEFEditorDialog(parent);
+    QVERIFY(dialog->setNDEFData(message));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    for (const QString &field : fields) {
+        auto *edit = control<QLineEdit>(*dialog, qPrintable(field));
+        QVERIFY2(!edit->text().isEmpty(), qPrintable(field));
+        QVERIFY2(showsWholeText(edit), qPrintable(field + QStringLiteral(": ") + edit->text()));
+    }
+    // Still placed over its parent.
+    QVERIFY(dialog->frameGeometry().intersects(parent->frameGeometry()));
+
+    // A text no screen holds: the dialog stops at the screen's width, and the field scrolls.
+    dialog->hide();
+    QVERIFY(dialog->setNDEFData(NDEF::urlAsNdefMessage(LONG_URL.repeated(40))));
+    dialog->show();
+    QVERIFY(dialog->width() <= dialog->screen()->availableGeometry().width());
 }
 
 void tst_NDEFEditorDialog::screenshots_data()

@@ -38,8 +38,8 @@ private slots:
     void trackerShowsValuesBesideMouse();
     void trackerGoneOutsidePlotArea();
     void dragDoesNotZoom();
-    void stepRuns_data();
-    void stepRuns();
+    void steps_data();
+    void steps();
     void stepLinesClippedAndFollowAxes();
     void niceRange_data();
     void niceRange();
@@ -257,53 +257,66 @@ void tst_PlotHelpers::dragDoesNotZoom()
     QCOMPARE(m_y->max(), 0.0);
 }
 
-void tst_PlotHelpers::stepRuns_data()
+void tst_PlotHelpers::steps_data()
 {
     QTest::addColumn<QList<QPointF>>("samples");
-    QTest::addColumn<QList<QLineF>>("runs");
+    QTest::addColumn<QList<QLineF>>("steps");
 
     QTest::newRow("two levels") << QList<QPointF>{{0, 1}, {1, 1}, {2, 0}, {3, 0}}
-                                << QList<QLineF>{{0, 1, 1, 1}, {2, 0, 3, 0}};
-    QTest::newRow("a long run") << QList<QPointF>{{0, 2}, {0.1, 2}, {0.2, 2}}
-                                << QList<QLineF>{{0, 2, 0.1, 2}, {0.1, 2, 0.2, 2}};
-    QTest::newRow("different values") << QList<QPointF>{{0, 1}, {1, 2}} << QList<QLineF>{};
+                                << QList<QLineF>{{0, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 0}, {2, 0, 3, 0}};
+    // The state the board changes at nearly every sample: a square wave, each change a step.
+    QTest::newRow("changing every sample") << QList<QPointF>{{0, 0}, {1, 1}, {2, 0}}
+                                           << QList<QLineF>{{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 0}};
     QTest::newRow("one sample") << QList<QPointF>{{0, 1}} << QList<QLineF>{};
     QTest::newRow("none") << QList<QPointF>{} << QList<QLineF>{};
-    QTest::newRow("not a number") << QList<QPointF>{{0, std::numeric_limits<double>::quiet_NaN()},
-                                                    {1, std::numeric_limits<double>::quiet_NaN()}}
-                                  << QList<QLineF>{};
+    QTest::newRow("not a number breaks the curve")
+        << QList<QPointF>{{0, 1}, {1, std::numeric_limits<double>::quiet_NaN()}, {2, 2}, {3, 2}}
+        << QList<QLineF>{{2, 2, 3, 2}};
 }
 
-void tst_PlotHelpers::stepRuns()
+void tst_PlotHelpers::steps()
 {
     QFETCH(QList<QPointF>, samples);
-    QFETCH(QList<QLineF>, runs);
+    QFETCH(QList<QLineF>, steps);
 
-    QCOMPARE(StepOverlayItem::runs(samples), runs);
+    QCOMPARE(StepOverlayItem::steps(samples), steps);
 }
 
 void tst_PlotHelpers::stepLinesClippedAndFollowAxes()
 {
     m_x->setRange(0, 10);
     StepOverlayItem steps(m_chart, m_x, m_right);
-    // A run starting left of the axis, one inside, one above the right axis' range.
+    // A run starting left of the axis, a step inside, a level above the right axis' range.
     steps.setSamples({{-2, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 9}, {8, 9}});
     const auto at = [&](double x, double y) { return m_chart->mapToPosition({x, y * 8}, m_series); };
     m_y->setRange(0, 40); // the left axis maps y * 8 to where the right axis puts y
 
+    // From the left edge at 1 to x 4, up to 2 until x 7, up and out of the plot there.
     QList<QLineF> lines = steps.lines();
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0].x1(), m_chart->plotArea().left());
     QVERIFY(near(lines[0].p2(), at(3, 1)));
-    QVERIFY(near(lines[1].p1(), at(4, 2)));
-    QVERIFY(near(lines[1].p2(), at(6, 2)));
+    QVERIFY(near(lines[2].p1(), at(4, 1)));
+    QVERIFY(near(lines[2].p2(), at(4, 2)));
+    QVERIFY(near(lines[4].p2(), at(7, 2)));
+    QVERIFY(near(lines[5].p1(), at(7, 2)));
+    QCOMPARE(lines[5].y2(), m_chart->plotArea().top());
+    // The bands reach from each level down to zero, cut at the plot's top.
+    const QList<QRectF> bands = steps.bands();
+    QCOMPARE(bands.size(), 5);
+    QCOMPARE(bands[4].top(), m_chart->plotArea().top());
+    for (const QRectF &band : bands) {
+        QVERIFY(m_chart->plotArea().contains(band));
+        QCOMPARE(band.bottom(), m_chart->plotArea().bottom());
+    }
+    QVERIFY(near(bands[1].topLeft(), at(3, 1)));
 
     m_right->setRange(0, 10); // now 9 is in range, and each y maps to y * 4 on the left
     m_y->setRange(0, 40);
     lines = steps.lines();
-    QCOMPARE(lines.size(), 3);
-    QVERIFY(near(lines[2].p1(), m_chart->mapToPosition({7, 36}, m_series)));
-    QVERIFY(near(lines[1].p1(), m_chart->mapToPosition({4, 8}, m_series)));
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(near(lines[6].p1(), m_chart->mapToPosition({7, 36}, m_series)));
+    QVERIFY(near(lines[2].p2(), m_chart->mapToPosition({4, 8}, m_series)));
 }
 
 void tst_PlotHelpers::niceRange_data()

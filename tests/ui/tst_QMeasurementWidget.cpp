@@ -62,6 +62,9 @@ private slots:
     void buttonStates();
     void keepAndClearTrace();
     void startWithoutPortStaysIdle();
+    void resultBandKeepsItsSize();
+    void markerLabelsInsidePlot_data();
+    void markerLabelsInsidePlot();
     void idleShot();
 
 private:
@@ -408,6 +411,69 @@ void tst_QMeasurementWidget::startWithoutPortStaysIdle()
     QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true}));
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
+}
+
+// The result fields keep their width whatever the window's; the plot takes what is left.
+void tst_QMeasurementWidget::resultBandKeepsItsSize()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const char *fields[] = {"leCenterFrequency", "leUpperCornerFrequency", "leLowerCornerFrequency", "leQFactor"};
+    QList<QSize> narrow;
+    m_window->resize(900, 600);
+    QTRY_COMPARE(m_view->width(), m_window->centralWidget()->width());
+    for (const char *name : fields)
+        narrow.append(child<QLineEdit>(m_view, name)->size());
+    const int plotWidth = child<QChartView>(m_view, "diagram")->width();
+
+    m_window->resize(1600, 1000);
+    QTRY_VERIFY(child<QChartView>(m_view, "diagram")->width() > plotWidth + 500);
+    for (qsizetype i = 0; i < narrow.size(); ++i)
+        QCOMPARE(child<QLineEdit>(m_view, fields[i])->size(), narrow[i]);
+    // Still wide enough for a result.
+    auto *centre = child<QLineEdit>(m_view, "leCenterFrequency");
+    QVERIFY(centre->width() > centre->fontMetrics().horizontalAdvance(QStringLiteral("13.560000")));
+}
+
+void tst_QMeasurementWidget::markerLabelsInsidePlot_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<double>("lowerCorner");
+    QTest::newRow("large window") << QSize(1600, 1000) << 13.4;
+    QTest::newRow("small window") << QSize(1024, 700) << 13.4;
+    QTest::newRow("short plot") << QSize(900, 330) << 13.4;
+    QTest::newRow("corner at the left edge") << QSize(1024, 700) << 12.801;
+}
+
+// Every marker label lies whole inside the plot area, readable, whatever the window's size and
+// wherever its marker stands.
+void tst_QMeasurementWidget::markerLabelsInsidePlot()
+{
+    QFETCH(QSize, window);
+    QFETCH(double, lowerCorner);
+    m_window->resize(window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_view->rangeSet(12.8e6, 14.4e6, 5000);
+    fullSweep();
+    m_view->resultReceived(13.56, lowerCorner, 13.7, 42);
+    fullSweep();
+    QChart *chart = child<QChartView>(m_view, "diagram")->chart();
+    QTRY_VERIFY(!chart->plotArea().isEmpty());
+    const QRectF area = chart->plotArea();
+    for (const char *name : {"centerMarker", "lowerCornerMarker", "upperCornerMarker"}) {
+        VerticalMarker *shown = marker(name);
+        QVERIFY2(shown->isVisible(), name);
+        const QRectF label = shown->labelRect();
+        QVERIFY2(!label.isEmpty(), name);
+        QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(label),
+                 qPrintable(QStringLiteral("%1: label %2,%3 %4x%5 outside %6,%7 %8x%9")
+                                .arg(QLatin1String(name)).arg(label.x()).arg(label.y()).arg(label.width())
+                                .arg(label.height()).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+        // Beside its line, not across it.
+        const qreal x = shown->line().x1();
+        QVERIFY2(label.right() < x || label.left() > x, name);
+    }
 }
 
 void tst_QMeasurementWidget::idleShot()

@@ -89,8 +89,12 @@ private slots:
     void clearPlotKeepsAxes();
     void tickPlotsLatestReadings();
     void leftAxisOnlyGrows();
+    void headroomAboveHighestReading_data();
+    void headroomAboveHighestReading();
     void visibleWindow();
-    void stateCurveHidesSteps();
+    void stateCurveShowsSteps();
+    void stateTitleWhole_data();
+    void stateTitleWhole();
     void statusLabelDuringRun();
 
 private:
@@ -347,7 +351,7 @@ void tst_RssiMeasurementWidget::clearPlotKeepsAxes()
         QCOMPARE(m_view->samples(Curve(curve)), QList<QPointF>({QPointF(0, 0)}));
     QCOMPARE(series(Curve::Rssi)->points(), QList<QPointF>({QPointF(0, 0)}));
     QCOMPARE(stateCurve()->samples(), QList<QPointF>({QPointF(0, 0)}));
-    QCOMPARE(axis(Qt::AlignLeft)->max(), 900.0);
+    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
 }
 
 void tst_RssiMeasurementWidget::tickPlotsLatestReadings()
@@ -392,18 +396,43 @@ void tst_RssiMeasurementWidget::leftAxisOnlyGrows()
 {
     m_view->rssiReceived(300, 200, 1000, 2);
     m_view->updateCurve();
-    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    const double first = axis(Qt::AlignLeft)->max();
+    QVERIFY(first > 1000);
     m_view->clearPlot();
     m_view->rssiReceived(30, 20, 100, 0);
     m_view->updateCurve();
-    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    QCOMPARE(axis(Qt::AlignLeft)->max(), first);
     // The state counts as well, though drawn against the right axis.
     m_view->rssiReceived(0, 0, 0, 255);
     m_view->updateCurve();
-    QCOMPARE(axis(Qt::AlignLeft)->max(), 1000.0);
+    QCOMPARE(axis(Qt::AlignLeft)->max(), first);
     m_view->rssiReceived(0, 0, 1500, 2);
     m_view->updateCurve();
-    QCOMPARE(axis(Qt::AlignLeft)->max(), 1500.0);
+    QVERIFY(axis(Qt::AlignLeft)->max() > 1500);
+}
+
+void tst_RssiMeasurementWidget::headroomAboveHighestReading_data()
+{
+    QTest::addColumn<double>("highest");
+    QTest::newRow("on a step") << 2000.0;
+    QTest::newRow("just below a step") << 1999.0;
+    QTest::newRow("just above a step") << 2001.0;
+    QTest::newRow("the virtual board's threshold") << 2130.0;
+    QTest::newRow("small") << 7.0;
+}
+
+// The highest reading stands clear of the plot's top edge, by a margin one can see, and the axis
+// ends on a whole step.
+void tst_RssiMeasurementWidget::headroomAboveHighestReading()
+{
+    QFETCH(double, highest);
+    m_view->rssiReceived(0, 0, uint16_t(highest), 0);
+    m_view->updateCurve();
+    QValueAxis *left = axis(Qt::AlignLeft);
+    QVERIFY2(left->max() >= highest * 1.04, qPrintable(QString::number(left->max())));
+    QVERIFY2(left->max() <= highest * 3, qPrintable(QString::number(left->max())));
+    const double steps = (left->max() - left->tickAnchor()) / left->tickInterval();
+    QVERIFY2(std::abs(steps - std::round(steps)) < 1e-6, qPrintable(QString::number(steps)));
 }
 
 void tst_RssiMeasurementWidget::visibleWindow()
@@ -434,21 +463,70 @@ void tst_RssiMeasurementWidget::visibleWindow()
     QCOMPARE(stateCurve()->samples(), m_view->samples(Curve::DdpcState));
 }
 
-void tst_RssiMeasurementWidget::stateCurveHidesSteps()
+// The state as a stepped curve over a light band: each change is a step one can follow, and a
+// level shows against zero even when it holds for a single sample.
+void tst_RssiMeasurementWidget::stateCurveShowsSteps()
 {
+    m_window->resize(900, 640);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_view->clearPlot();
-    for (const uint8_t state : {1, 1, 0, 0}) {
+    for (const uint8_t state : {1, 0, 1, 1, 0, 2, 0}) {
         m_view->rssiReceived(0, 0, 0, state);
         m_view->appendSamples(1);
     }
     const QList<QPointF> samples = stateCurve()->samples();
-    QCOMPARE(samples.size(), 5);
-    // (0, 0) (0.1, 1) (0.2, 1) (0.3, 0) (0.4, 0): two runs, nothing across the change.
-    const QList<QLineF> runs = kvo::ui::StepOverlayItem::runs(samples);
-    QCOMPARE(runs.size(), 2);
-    QCOMPARE(runs[0], QLineF(samples[1], samples[2]));
-    QCOMPARE(runs[1], QLineF(samples[3], samples[4]));
+    QCOMPARE(samples.size(), 8);
+    // Every change of the state is a vertical step at its sample.
+    const QList<QLineF> steps = kvo::ui::StepOverlayItem::steps(samples);
+    int vertical = 0;
+    for (const QLineF &step : steps)
+        vertical += step.x1() == step.x2();
+    QCOMPARE(vertical, 6);
+    QVERIFY(steps.contains(QLineF(samples[2].x(), 1, samples[2].x(), 0)));
     QVERIFY(stateCurve()->pen().color() == QColor(136, 61, 144));
+
+    // On screen: the band under the single sample at 2 is tinted, the run at 0 after it is not.
+    QChartView *view = m_view->findChild<QChartView *>(QStringLiteral("diagram"));
+    QTRY_VERIFY(!view->chart()->plotArea().isEmpty());
+    const QImage shown = view->viewport()->grab().toImage();
+    const auto pixel = [&](double x, double y) {
+        const QPointF at = stateCurve()->toPosition({x, y});
+        return shown.pixelColor(view->mapFromScene(view->chart()->mapToScene(at)) * shown.devicePixelRatio());
+    };
+    // Between grid lines: the left axis' ticks fall on 0.5, 1.0, ... of its 2.5, the right's 0.7 is 0.35 there.
+    const QColor band = pixel((samples[6].x() + samples[7].x()) / 2, 0.7);
+    QVERIFY2(band.blue() > band.green() + 10 && band.lightness() < 240, qPrintable(band.name()));
+    const QColor clear = pixel((samples[5].x() + samples[6].x()) / 2, 0.7);
+    QVERIFY2(clear.lightness() > 240, qPrintable(clear.name()));
+}
+
+// The right axis' title, the state curve's legend, shows whole.
+void tst_RssiMeasurementWidget::stateTitleWhole_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024 x 700") << QSize(1024, 700);
+    QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+}
+
+void tst_RssiMeasurementWidget::stateTitleWhole()
+{
+    QFETCH(QSize, window);
+    m_window->resize(window);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_view->rssiReceived(1090, 2130, 1500, 1);
+    m_view->appendSamples(20);
+    QChartView *view = m_view->findChild<QChartView *>(QStringLiteral("diagram"));
+    const auto titles = [view] {
+        QStringList shown;
+        for (QGraphicsItem *item : view->scene()->items()) {
+            if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+                shown.append(text->toPlainText());
+        }
+        return shown;
+    };
+    QTRY_VERIFY2(titles().contains(QStringLiteral("DDPC State")), qPrintable(titles().join(QStringLiteral(" | "))));
 }
 
 void tst_RssiMeasurementWidget::statusLabelDuringRun()
