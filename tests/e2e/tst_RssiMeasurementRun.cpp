@@ -26,7 +26,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -168,9 +168,10 @@ void tst_RssiMeasurementRun::corruptEventEndsRun()
 
 void tst_RssiMeasurementRun::oneSamplePerTick()
 {
-    // 70 s when pictures are taken, for the full window of 600 samples.
+    // 70 s when pictures are taken, for the full window of 600 samples; a hundred ticks show
+    // the pace otherwise.
     const bool shots = !qEnvironmentVariableIsEmpty("KVO_SHOTS");
-    const std::chrono::seconds runTime(shots ? 70 : 60);
+    const std::chrono::seconds runTime(shots ? 70 : 10);
     auto *timer = m_view->findChild<QTimer *>(QStringLiteral("plotTimer"));
     QSignalSpy ticks(timer, &QTimer::timeout);
     QVERIFY(startRun());
