@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

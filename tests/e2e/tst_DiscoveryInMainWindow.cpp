@@ -20,7 +20,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -34,7 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -19,7 +19,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <time.h>
 

@@ -18,7 +18,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <chrono>
 #include <functional>

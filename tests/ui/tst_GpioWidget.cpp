@@ -23,7 +23,8 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTextBrowser>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using kvo::apps::HCEEvents;
 using kvo::model::AppConfigPollingSetting;

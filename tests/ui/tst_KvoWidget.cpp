@@ -24,7 +24,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <unistd.h>
 
