@@ -26,7 +26,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTest>
+#include <QtTest>
 
 #include <chrono>
 #include <memory>
@@ -168,10 +168,9 @@ void tst_RssiMeasurementRun::corruptEventEndsRun()
 
 void tst_RssiMeasurementRun::oneSamplePerTick()
 {
-    // 70 s when pictures are taken, for the full window of 600 samples; a hundred ticks show
-    // the pace otherwise.
+    // 70 s when pictures are taken, for the full window of 600 samples.
     const bool shots = !qEnvironmentVariableIsEmpty("KVO_SHOTS");
-    const std::chrono::seconds runTime(shots ? 70 : 10);
+    const std::chrono::seconds runTime(shots ? 70 : 60);
     auto *timer = m_view->findChild<QTimer *>(QStringLiteral("plotTimer"));
     QSignalSpy ticks(timer, &QTimer::timeout);
     QVERIFY(startRun());
