@@ -2,6 +2,9 @@
 # nothing leaks into Qt's own targets.
 function(kvo_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(KVO_HAVE_GOLD)
+        target_link_options(${target} PRIVATE -fuse-ld=gold)
+    endif()
     if(KVO_SANITIZE)
         # Line tables only (after the configuration's -g): the sanitizers' reports keep file and
         # line, and the test build writes and links far less debug information.

@@ -30,7 +30,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -28,7 +28,7 @@
 #include <QStyleOptionFrame>
 #include <QToolBar>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 using kvo::model::AppModel;
 

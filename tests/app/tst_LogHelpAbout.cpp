@@ -28,7 +28,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <string>

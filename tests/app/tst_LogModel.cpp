@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTime>
-#include <QtTest>
+#include <QTest>
 
 using kvo::ui::LogModel;
 

@@ -31,7 +31,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -30,7 +30,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "app/onlinehelp.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <cstdint>

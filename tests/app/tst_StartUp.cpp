@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The program's start-up and command line, run in a process of its own for each case: the probe
 // starts the shell as the entry point does and reports what it made of its arguments.

@@ -18,7 +18,7 @@
 #include "support/TestSettings.h"
 
 #include <QDeadlineTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

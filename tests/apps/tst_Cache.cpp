@@ -20,7 +20,7 @@
 
 #include <QSemaphore>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "BoardAppFixture.h"
 #include "support/ByteText.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

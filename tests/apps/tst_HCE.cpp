@@ -7,7 +7,7 @@
 #include "support/TestSettings.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 using kvo::apps::HCE;
 using kvo::apps::HCEEvents;

@@ -1,7 +1,7 @@
 #include "apps/HipAbortException.h"
 #include "hip/StatusCode.h"
 
-#include <QtTest>
+#include <QTest>
 
 using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;

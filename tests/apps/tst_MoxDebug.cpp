@@ -10,7 +10,7 @@
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "apps/NDEF.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

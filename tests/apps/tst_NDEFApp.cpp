@@ -8,7 +8,7 @@
 #include "support/ByteText.h"
 #include "support/TestSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <mutex>
 

@@ -8,7 +8,7 @@
 
 #include "support/ByteText.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <functional>

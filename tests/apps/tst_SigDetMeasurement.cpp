@@ -12,7 +12,7 @@
 #include "support/FrameTestView.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -21,7 +21,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <functional>

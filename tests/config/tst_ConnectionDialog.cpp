@@ -6,7 +6,7 @@
 
 #include <QSignalSpy>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::config;
 using namespace kvo::ui;

@@ -10,7 +10,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::config;
 using namespace kvo::ui;

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using kvo::ui::KvoStatusIcon;
 

@@ -9,7 +9,7 @@
 #include "model/version.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::config;
 

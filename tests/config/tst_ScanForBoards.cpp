@@ -6,7 +6,7 @@
 #include "config/portsettings.h"
 #include "config/settingskeys.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::config;
 using namespace kvo::ui;

@@ -2,7 +2,7 @@
 
 #include "ConvFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <sstream>
 

@@ -2,7 +2,7 @@
 
 #include "RuleFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::conv;
 using ruletest::failureOf;

@@ -11,7 +11,7 @@
 #include "ConvFixtures.h"
 #include "RuleFixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <sstream>
 

@@ -21,7 +21,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -24,7 +24,7 @@
 #include <QStackedWidget>
 #include <QPlainTextEdit>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

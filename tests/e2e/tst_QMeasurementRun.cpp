@@ -7,6 +7,7 @@
 #include "vboard/MalformedEvents.h"
 
 #include "support/BoardRegistry.h"
+#include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
@@ -15,14 +16,13 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
@@ -61,6 +61,7 @@ namespace {
 
 // Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
 constexpr int RUN_TIMEOUT_MS = 30000;
+constexpr int Q_MEASUREMENT = 0x9B; // the sweep's start and stop command
 
 } // namespace
 
@@ -152,11 +153,13 @@ void tst_QMeasurementRun::runDrawsResonanceAndStops()
     const QList<QPointF> kept = curve(0)->points();
     QVERIFY(!kept.isEmpty());
 
-    QElapsedTimer stopping;
-    stopping.start();
+    // Stop ends the sweep on the board and the run as a stop: a worker that missed the wake-up
+    // would end through the frame's abort time-out, with its time-out text in place of this one.
+    // How long the stop takes is the machine's load, not the view's.
     button("btnQMeasurementStop")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"), 1000);
-    QVERIFY2(stopping.elapsed() <= 1000, qPrintable(QString::number(stopping.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"),
+                              RUN_TIMEOUT_MS);
+    QCOMPARE(hostFrames(*m_board, Q_MEASUREMENT).back().at(2), uint8_t(0)); // the stop command
     QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true})); // Idle
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
     QVERIFY(!QGuiApplication::overrideCursor());

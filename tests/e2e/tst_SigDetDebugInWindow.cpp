@@ -21,7 +21,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -21,7 +21,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

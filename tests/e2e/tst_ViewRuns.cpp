@@ -18,7 +18,8 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using kvo::apps::Cache;
 using kvo::apps::HipAbortException;

@@ -3,7 +3,7 @@
 #include "hip/DeviceType.h"
 #include "hip/Mode.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::hip;
 

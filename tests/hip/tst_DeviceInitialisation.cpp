@@ -5,7 +5,8 @@
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kvo::hip;
 using kvo::vboard::BoardOptions;

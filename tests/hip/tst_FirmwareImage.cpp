@@ -2,7 +2,7 @@
 #include "hip/HipFirmware.h"
 #include "hip/fwbundle.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

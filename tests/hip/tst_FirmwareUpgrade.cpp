@@ -5,7 +5,7 @@
 #include "hip/HipFirmware.h"
 #include "hip/fwbundle.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::hip;
 using kvo::vboard::BoardOptions;

@@ -9,7 +9,8 @@
 
 #include "vboard/VirtualBoard.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <future>
 #include <memory>

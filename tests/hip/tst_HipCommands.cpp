@@ -10,7 +10,7 @@
 #include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <limits>

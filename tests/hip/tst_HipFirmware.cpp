@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::hip;
 using kvo::vboard::BoardOptions;

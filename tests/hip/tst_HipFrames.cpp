@@ -3,7 +3,7 @@
 #include "hip/HipComm.h"
 #include "hip/StatusCode.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::hip;
 

@@ -6,7 +6,7 @@
 
 #include "support/ByteText.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::hip;
 

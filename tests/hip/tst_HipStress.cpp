@@ -6,7 +6,7 @@
 
 #include "vboard/VirtualBoard.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

@@ -5,7 +5,8 @@
 #include "hip/CommNotifier.h"
 #include "hip/SerialPort.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <ctime>
 #include <memory>

@@ -6,7 +6,8 @@
 
 #include "vboard/VirtualBoard.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

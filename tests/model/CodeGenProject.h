@@ -5,7 +5,7 @@
 #include "model/databundle.h"
 
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

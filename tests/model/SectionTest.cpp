@@ -4,7 +4,7 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectSections.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #include "model/AmplitudeSelectionModel.h"
 #include "model/KvoConfig.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 
 #include "model/SectionTest.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 using namespace kvo::test;

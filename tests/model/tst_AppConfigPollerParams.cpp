@@ -3,7 +3,7 @@
 
 #include "model/SectionTest.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

@@ -3,7 +3,8 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
 
-#include <QtTest>
+#include <QJsonObject>
+#include <QTest>
 
 using namespace kvo::model;
 

@@ -6,7 +6,9 @@
 
 #include "model/FileFixtures.h"
 
-#include <QtTest>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

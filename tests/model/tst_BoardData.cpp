@@ -1,6 +1,6 @@
 #include "model/BoardData.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 

@@ -1,6 +1,7 @@
 #include "model/BoardIdent.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kvo::model;
 

@@ -5,7 +5,9 @@
 
 #include "model/SectionTest.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace kvo::model;
 using namespace kvo::test;

@@ -4,7 +4,7 @@
 
 #include "model/CodeGenProject.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

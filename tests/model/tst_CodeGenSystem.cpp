@@ -4,7 +4,7 @@
 
 #include "model/CodeGenProject.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 

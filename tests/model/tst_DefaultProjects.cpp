@@ -20,7 +20,7 @@
 #include "model/FileFixtures.h"
 #include "model/JsonEdits.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <memory>

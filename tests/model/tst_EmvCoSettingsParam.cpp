@@ -5,7 +5,8 @@
 
 #include "model/SectionTest.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QTest>
 
 using namespace kvo::model;
 using namespace kvo::test;

@@ -2,7 +2,8 @@
 #include "model/KvoConfig.h"
 #include "model/ReadNotes.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <limits>
 #include <memory>

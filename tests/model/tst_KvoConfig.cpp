@@ -2,7 +2,8 @@
 #include "model/SettableEntity.h"
 #include "model/settingsutils.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

@@ -2,7 +2,8 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectSections.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QTest>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "model/KvoJsonReader.h"
 #include "model/KvoJsonUpgraders.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 

@@ -6,7 +6,7 @@
 #include "RfWriterFixtures.h"
 
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 using namespace kvo::model::writers;

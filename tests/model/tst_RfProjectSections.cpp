@@ -9,7 +9,7 @@
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

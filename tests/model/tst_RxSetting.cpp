@@ -2,7 +2,7 @@
 #include "model/ReadNotes.h"
 #include "model/RxSetting.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -2,7 +2,8 @@
 #include "model/ReadNotes.h"
 #include "model/SystemConfig.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

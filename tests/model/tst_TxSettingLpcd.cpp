@@ -4,7 +4,9 @@
 #include "model/TxSettingsSection.h"
 #include "model/WaveAmplitudes.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

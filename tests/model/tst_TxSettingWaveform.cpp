@@ -3,7 +3,7 @@
 #include "model/TxSettingWaveform.h"
 #include "model/TxSettingsSection.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

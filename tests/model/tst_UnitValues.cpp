@@ -1,7 +1,7 @@
 #include "model/pathutils.h"
 #include "model/utils.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 

@@ -2,7 +2,7 @@
 #include "model/TypeNames.h"
 #include "model/version.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kvo::model;
 

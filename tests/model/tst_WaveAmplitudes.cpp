@@ -4,7 +4,8 @@
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <stdexcept>

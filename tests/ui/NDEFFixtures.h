@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QWidget>
-#include <QtTest>
+#include <QTest>
 
 // Shared by the NDEF record editor and dialog tests.
 

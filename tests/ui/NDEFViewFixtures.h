@@ -18,7 +18,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using kvo::ui::AboutDialog;
 

@@ -1,6 +1,6 @@
 #include "ui/AkimaInterpolator.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

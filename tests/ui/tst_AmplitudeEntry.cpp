@@ -14,7 +14,7 @@
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 using kvo::model::AmplitudeSelectionModel;
 using kvo::ui::FilteredComboBox;

@@ -16,7 +16,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>

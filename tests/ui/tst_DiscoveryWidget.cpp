@@ -29,7 +29,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

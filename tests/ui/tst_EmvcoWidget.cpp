@@ -19,7 +19,8 @@
 #include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <time.h>
 

@@ -18,7 +18,8 @@
 #include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <chrono>
 #include <functional>

@@ -25,7 +25,8 @@
 #include <QStyleOptionButton>
 #include <QStatusBar>
 #include <QTextBrowser>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 #include <memory>

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
-#include <QtTest>
+#include <QTest>
 
 using kvo::apps::HCEEvents;
 using kvo::model::AppConfigPollingSetting;

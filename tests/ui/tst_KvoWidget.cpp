@@ -24,7 +24,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

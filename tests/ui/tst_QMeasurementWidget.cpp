@@ -22,7 +22,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

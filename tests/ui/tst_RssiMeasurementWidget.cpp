@@ -36,7 +36,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 using kvo::model::NfcType;
 using kvo::ui::SigDetMeasurementWidget;

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using kvo::ui::SvgTooltip;
 using kvo::ui::SvgTooltipItem;

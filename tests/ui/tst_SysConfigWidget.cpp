@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextBrowser>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTimerEvent>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -19,7 +19,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextDocument>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

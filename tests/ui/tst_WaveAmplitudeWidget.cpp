@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 #include <memory>

@@ -19,7 +19,7 @@
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <map>
