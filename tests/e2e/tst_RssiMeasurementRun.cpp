@@ -26,7 +26,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>

@@ -24,7 +24,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTreeView>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
 
 using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;

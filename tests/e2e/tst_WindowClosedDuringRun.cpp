@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "ui/RowKeyIndex.h"
 
 #include <QTableWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
