@@ -827,7 +827,7 @@ void tst_BoardApplications::emvcoLoopingLog()
     } while (!last.isEmpty() && !looping(last));
     QVERIFY(!last.isEmpty());
     // The board's rate, on its own clock: each line carries its time and its number in the loop,
-    // so a reader that falls behind for a while (a busy machine) does not count.
+    // so a reader that is late for a while (a busy machine) does not count.
     const auto numberOf = [](const QByteArray &line) {
         return line.mid(5, line.indexOf(':') - 5).toLongLong();
     };
@@ -835,9 +835,19 @@ void tst_BoardApplications::emvcoLoopingLog()
     const qint64 firstNumber = numberOf(payload(last).mid(4));
     quint32 micros = firstMicros;
     qint64 number = firstNumber;
+    // Read in large pieces: a reader that waits for every frame on its own falls behind on a
+    // busy machine, and a full port holds the board up.
+    QByteArray pending;
+    const auto frameSize = [&pending] { return 1 + (quint8(pending[0]) == 0 ? 256 : quint8(pending[0])); };
     while (micros - firstMicros < 1'000'000) {
-        const QByteArray frame = m_client.readFrame(500);
-        QVERIFY(!frame.isEmpty());
+        if (pending.isEmpty() || pending.size() < frameSize()) {
+            const QByteArray piece = m_client.read(4096, 500);
+            QVERIFY(!piece.isEmpty());
+            pending += piece;
+            continue;
+        }
+        const QByteArray frame = pending.left(frameSize());
+        pending.remove(0, frame.size());
         if (looping(frame)) {
             micros = qFromBigEndian<quint32>(payload(frame).constData());
             last = payload(frame).mid(4);
@@ -846,6 +856,10 @@ void tst_BoardApplications::emvcoLoopingLog()
             number = next;
         }
     }
+    while (!pending.isEmpty() && pending.size() >= frameSize())
+        pending.remove(0, frameSize());
+    if (!pending.isEmpty()) // the rest of a frame begun
+        QCOMPARE(m_client.read(frameSize() - pending.size(), 1000).size(), frameSize() - pending.size());
     const double perSecond = double(number - firstNumber) * 1e6 / double(micros - firstMicros);
     qInfo("%lld looping lines in %u us of the board's time: %.0f a second (the board's default rate)",
           number - firstNumber, micros - firstMicros, perSecond);
