@@ -4,6 +4,7 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectSections.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 #include <algorithm>
