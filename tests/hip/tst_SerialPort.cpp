@@ -5,8 +5,10 @@
 #include "hip/CommNotifier.h"
 #include "hip/SerialPort.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 #include <memory>

@@ -6,6 +6,9 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTest>
 
