@@ -15,6 +15,20 @@
 
 #include <memory>
 
+namespace {
+
+// The window with every view built, as after the user has opened each once.
+class EveryViewWindow : public kvo::ui::MainWindowMOX
+{
+public:
+    EveryViewWindow()
+        : MainWindowMOX(nullptr)
+    {}
+    using MainWindowMOX::buildPendingViews;
+};
+
+} // namespace
+
 using kvo::model::AppModel;
 
 // The race table's column of the closed window, with the reader line's own window, whose views go
@@ -61,9 +75,11 @@ void tst_WindowClosedDuringRun::init()
     QSettings().clear();
     AppModel::instance()->setMeasurementRunning(nullptr);
     kvo::apps::Cache::instance()->clear();
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
+    auto *window = new EveryViewWindow();
+    m_window = window;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->loadView();
+    window->buildPendingViews(); // as if each had been opened once
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Named only now, so the window's start-up scan leaves the board alone.
