@@ -21,6 +21,22 @@ struct BoardEvent
     int source = -1; // which application sent it; -1 for none (an injected event)
 };
 
+// Orders tag identifiers shorter first, then byte by byte. A plain loop: g++ 12 at -O3 warns
+// falsely on the memcmp inside std::vector's own ordering.
+struct UidOrder
+{
+    bool operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return a[i] < b[i];
+        }
+        return false;
+    }
+};
+
 // What lies in front of the antenna, and the NDEF write waiting for a tag.
 struct Field
 {
@@ -28,7 +44,7 @@ struct Field
     std::optional<std::vector<uint8_t>> armedWrite; // lost at power-down, like any board state
     // What the board wrote to each tag, by identifier: a tag keeps it when taken away, so one
     // presented again holds it whatever its presenter says. Outlasts a power cycle, as tags do.
-    std::map<std::vector<uint8_t>, std::vector<uint8_t>> written;
+    std::map<std::vector<uint8_t>, std::vector<uint8_t>, UidOrder> written;
 };
 
 // One running application of the board: it tells when it next has events and hands them out
