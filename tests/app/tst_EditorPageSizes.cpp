@@ -220,6 +220,7 @@ private slots:
 
     void valuesShownWhole_data();
     void valuesShownWhole();
+    void smallWindowAfterEveryPage();
 
 private:
     QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
@@ -324,6 +325,28 @@ void tst_EditorPageSizes::valuesShownWhole()
                      QString::fromLatin1(QTest::currentDataTag())
                          .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"))));
     QCOMPARE(faults(page).join(QLatin1Char('\n')), QString());
+}
+
+// A page that was once shown in a large window does not keep the window large: the user can
+// still make it 1024 x 700 (with the log dock hidden, as it starts).
+void tst_EditorPageSizes::smallWindowAfterEveryPage()
+{
+    m_window->findChild<QDockWidget *>(QStringLiteral("dockWidgetLog"))->setVisible(false);
+    const QSize large{1600, 1000};
+    QStringList holding;
+    for (QString path : treeOf(*tree()->model())) {
+        path.remove(QRegularExpression(QStringLiteral(" \\*$")));
+        m_window->resize(large);
+        tree()->selectionModel()->setCurrentIndex(findPath(*tree()->model(), path),
+                                                  QItemSelectionModel::ClearAndSelect);
+        QTRY_COMPARE(m_window->size(), large);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        const QSize smallest = m_window->minimumSizeHint();
+        if (smallest.width() > SMALL_WINDOW.width() || smallest.height() > SMALL_WINDOW.height())
+            holding << QStringLiteral("after %1: %2 x %3").arg(path).arg(smallest.width()).arg(smallest.height());
+    }
+    QCOMPARE(holding.join(QLatin1Char('\n')), QString());
 }
 
 // The window parses the program's command line: QtTest's own options stay away from it.
