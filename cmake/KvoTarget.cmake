@@ -27,3 +27,10 @@ function(kvo_add_bundle target bundle)
     list(FILTER files EXCLUDE REGEX "/(CMakeLists\\.txt|README\\.md|\\.gitkeep)$")
     qt_add_resources(${target} ${bundle} PREFIX ${ARG_PREFIX} BASE ${base} FILES ${files})
 endfunction()
+
+# A layer library compiles its sources in batches, so each batch reads the Qt headers once.
+function(kvo_unity_build target)
+    if(KVO_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    endif()
+endfunction()

@@ -31,7 +31,6 @@ constexpr const char *CONFIG_ROOT = "kvo-config";
 constexpr const char *RULES_ROOT = "kvo-translation";
 constexpr const char *VERSION_POINTER = "/kvo-config/version";
 constexpr const char *UNKNOWN_ERROR = "Unknown error";
-constexpr size_t DAT_HEADER_SIZE = 4;
 constexpr size_t DAT_SECTION_HEADER_SIZE = 2;
 
 // A receiver that throws loses its message; the call still ends with its status.
@@ -413,7 +412,7 @@ std::string ConvLib::compareRegisterModels(std::unique_ptr<RegisterModel> first,
     const std::unique_ptr<DatModel> two = second ? second->model() : nullptr;
     std::string result;
     // Byte position in a DAT file written from the first model's sections.
-    size_t offset = DAT_HEADER_SIZE;
+    size_t offset = Parser::DAT_HEADER_SIZE;
     for (const std::string &label : sections) {
         const RegisterList *left = sectionOf(one.get(), label);
         const RegisterList *right = sectionOf(two.get(), label);

@@ -24,7 +24,6 @@ constexpr size_t MAX_REGEX_LINE = 1024;
 constexpr size_t MAX_INITIALISER_TEXT = 64 * 1024;
 
 constexpr size_t FORMAT_PROBE_SIZE = 10;
-constexpr size_t DAT_HEADER_SIZE = 4;
 constexpr std::string_view metaDataHeader = "BUILD-META-DATA";
 constexpr size_t META_DATA_HEADER_SKIP = 16; // the header word and the character after it
 constexpr std::string_view MAJOR_VERSION_MARK = "NSC_RfConfig_Version_Major = ";
@@ -282,7 +281,7 @@ bool Parser::generate()
     if (!setDataMappingVersion(content) || !readDataMapping())
         return false;
 
-    const std::string_view body = std::string_view(content).substr(std::min(DAT_HEADER_SIZE, content.size()));
+    const std::string_view body = std::string_view(content).substr(std::min(Parser::DAT_HEADER_SIZE, content.size()));
     if (m_inputFormat == InputFormat::Dat)
         return readDatSections(body);
     if (!readCSections(body))

@@ -20,6 +20,8 @@ class Parser
 public:
     // Largest register file read; a DAT file is under 1 KiB and a C source about 12 KiB.
     static constexpr size_t MAX_REGISTER_FILE_SIZE = size_t{1} << 20;
+    // A DAT file's header ahead of its first section.
+    static constexpr size_t DAT_HEADER_SIZE = 4;
 
     // A null mapping stream selects the compiled-in DAT mapping of the file's version.
     Parser(std::unique_ptr<std::istream> input, std::unique_ptr<std::istream> mapping);

@@ -18,16 +18,16 @@ namespace kvo::conv {
 
 namespace {
 
-constexpr std::string_view WHITE_SPACE = " \t\n\v\f\r";
+constexpr std::string_view RULE_SPACE = " \t\n\v\f\r";
 
-bool isSpace(char c)
+bool isRuleSpace(char c)
 {
-    return WHITE_SPACE.find(c) != std::string_view::npos;
+    return RULE_SPACE.find(c) != std::string_view::npos;
 }
 
 std::string_view withoutLeadingSpace(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(WHITE_SPACE);
+    const size_t first = text.find_first_not_of(RULE_SPACE);
     return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
@@ -134,7 +134,7 @@ double RuleProcessor::doubleFromRawValue(std::string_view text) const
     // from_chars takes neither a plus sign nor the locale's decimal point, unlike strtod.
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+' || isSpace(text.front())))
+        if (!text.empty() && (text.front() == '-' || text.front() == '+' || isRuleSpace(text.front())))
             throw RuleProcessorException("stod");
     }
     double result = 0.0;
