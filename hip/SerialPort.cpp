@@ -33,6 +33,12 @@ constexpr qint32 BAUD_RATE = 115200;
 // end it, which the board's USB stack does not wait for, so such a block goes out in two parts.
 constexpr size_t USB_PACKET_SIZE = 64;
 
+// Time to put n bytes on the line: 8N1, ten bit times a byte.
+constexpr std::chrono::nanoseconds lineTime(size_t bytes)
+{
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / BAUD_RATE);
+}
+
 // QSerialPort names a device under /dev by its relative path, any other by its full path.
 QString systemLocation(const QString &portName)
 {
@@ -115,10 +121,24 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
             while (m_txSent < m_txQueued && m_rxBuffer.size() < wanted && m_open && !m_lost &&
                    !sendLimit.hasExpired())
                 m_rxArrived.wait(&m_mutex, sendLimit);
-            const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
+            // Nor before it has crossed the line: the far end's time starts there.
+            auto start = std::chrono::steady_clock::now();
+            if (timeout > 0)
+                start = std::max(start, m_txLineFree);
+            const QDeadlineTimer deadline(start + std::chrono::milliseconds(timeout), Qt::PreciseTimer);
             while (m_rxBuffer.size() < wanted && !m_lost && !deadline.hasExpired())
                 m_rxArrived.wait(&m_mutex, deadline);
-            // What the device already holds came in time; only the port's thread is late with it.
+            // Bytes the port's thread has taken from the device but not yet handed over came in
+            // time too. It answers this request only after what it is in the middle of.
+            if (timeout > 0 && m_rxBuffer.size() < wanted && !m_lost && m_open) {
+                const quint64 request = ++m_collectRequests;
+                QMetaObject::invokeMethod(
+                    this, [this, request] { collectReceived(request); }, Qt::QueuedConnection);
+                const QDeadlineTimer answerLimit(LATE_THREAD_LIMIT);
+                while (m_collectsDone < request && !m_lost && m_open && !answerLimit.hasExpired())
+                    m_rxArrived.wait(&m_mutex, answerLimit);
+            }
+            // What the device itself still holds came in time as well.
             if (m_rxBuffer.size() < wanted && !m_lost && deviceHoldsBytes()) {
                 const size_t before = m_rxBuffer.size();
                 const QDeadlineTimer grace(LATE_THREAD_LIMIT);
@@ -223,10 +243,13 @@ void SerialPort::handleWrite()
         block.swap(m_txBuffer);
         taken = m_txQueued;
     }
-    // Readers waiting for these bytes to go out start their time-outs now.
-    const auto sent = qScopeGuard([this, taken] {
+    size_t written = 0;
+    // Readers waiting for these bytes to go out start their time-outs once they are through the line.
+    const auto sent = qScopeGuard([this, taken, &written] {
         QMutexLocker lock(&m_mutex);
         m_txSent = taken;
+        if (written > 0)
+            m_txLineFree = std::max(std::chrono::steady_clock::now(), m_txLineFree) + lineTime(written);
         m_rxArrived.wakeAll();
     });
     if (block.empty())
@@ -247,6 +270,15 @@ void SerialPort::handleWrite()
         m_port->write(bytes, size);
     }
     m_port->flush();
+    written = block.size();
+}
+
+void SerialPort::collectReceived(quint64 request)
+{
+    handleReadyRead();
+    QMutexLocker lock(&m_mutex);
+    m_collectsDone = std::max(m_collectsDone, request);
+    m_rxArrived.wakeAll();
 }
 
 void SerialPort::handleReadyRead()

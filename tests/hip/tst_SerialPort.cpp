@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 using namespace kvo::hip;
 
@@ -33,6 +35,7 @@ private slots:
     void readWakesWhenBytesArrive();
     void latePortThreadCostsTheAnswerNothing_data();
     void latePortThreadCostsTheAnswerNothing();
+    void timeoutStartsWhenTheQuestionIsThroughTheLine();
     void receiveLimitHoldsBackAndResumes();
     void unplugReportsOnce_data();
     void unplugReportsOnce();
@@ -244,6 +247,26 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     });
     if (!question.isEmpty())
         m_port->write(toVector(question));
+    uint8_t buffer[4] = {};
+    size_t length = sizeof buffer;
+    m_port->read(buffer, &length, 100);
+    board.join();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length)), QByteArray("abcd"));
+}
+
+// The far end cannot answer before the question has crossed the line at 115200 baud: 2000 bytes
+// take 174 ms there, so an answer 150 ms after the last byte went out is well within a 100 ms
+// time-out.
+void tst_SerialPort::timeoutStartsWhenTheQuestionIsThroughTheLine()
+{
+    const QByteArray question(2000, 'q');
+    std::thread board([this, &question] {
+        if (m_board->receive(question.size(), 2000) != question)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        m_board->send("abcd");
+    });
+    m_port->write(toVector(question));
     uint8_t buffer[4] = {};
     size_t length = sizeof buffer;
     m_port->read(buffer, &length, 100);
