@@ -2,6 +2,9 @@
 #include "model/version.h"
 
 #include <QApplication>
+#include <QtPlugin>
+
+Q_IMPORT_PLUGIN(PngIconEnginePlugin)
 
 int main(int argc, char *argv[])
 {

@@ -8,6 +8,7 @@
 #include "model/settingsutils.h"
 #include "ui/AppConfigPollingWidget.h"
 #include "ui/PieChart.h"
+#include "ui/PngFile.h"
 #include "ui/RowKeyIndex.h"
 
 #include "ui_DiscoveryWidget.h"
@@ -96,8 +97,8 @@ DiscoveryWidget::DiscoveryWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_DiscoveryWidget>())
 {
     m_ui->setupUi(this);
-    m_cardPictures.insert(CardState::EmulationOff, QPixmap(QStringLiteral(":/HCE_symbol_inactive.png")));
-    m_cardPictures.insert(CardState::Active, QPixmap(QStringLiteral(":/HCE_symbol_active.png")));
+    m_cardPictures.insert(CardState::EmulationOff, QPixmap::fromImage(readPngFile(QStringLiteral(":/HCE_symbol_inactive.png"))));
+    m_cardPictures.insert(CardState::Active, QPixmap::fromImage(readPngFile(QStringLiteral(":/HCE_symbol_active.png"))));
 
     m_ui->startButton->setEnabled(true);
     m_ui->stopButton->setEnabled(false);
