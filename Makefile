@@ -2,6 +2,7 @@
 #   make run    Release build in build/, then start the tool with VBOARDS virtual evaluation boards
 #               beside it (default 1; VBOARDS=0 for none; none when a real board is plugged in)
 #   make test   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, then every test
+#               (the benchmarks build beside the tests, at the lowest priority)
 #   make check-start  the run command's build, started headless with one virtual board until its
 #               main window shows, then closed; fails unless the tool ends cleanly (run by CI)
 #   make clang-check  the whole tree built with Debian's clang in build-clang/ (not part of CI)
@@ -9,7 +10,6 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VBOARDS ?= 1
-TEST_HOME := $(CURDIR)/build-test/test-home
 
 .PHONY: run test deps build build-test check-start clang-check clean
 
@@ -32,10 +32,7 @@ build-test: deps
 	cmake --build build-test -j $(JOBS)
 
 test: build-test
-	rm -rf $(TEST_HOME) && mkdir -p $(TEST_HOME)/config $(TEST_HOME)/runtime && chmod 700 $(TEST_HOME)/runtime
-	cd build-test && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$(TEST_HOME)/config \
-	    XDG_RUNTIME_DIR=$(TEST_HOME)/runtime HOME=$(TEST_HOME) \
-	    ctest --output-on-failure -j $(JOBS)
+	./scripts/run-tests.sh build-test $(JOBS)
 
 # Fuzzing and some sanitizers need clang, so the tree must build with it, warning-free.
 clang-check:
