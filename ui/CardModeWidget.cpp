@@ -16,8 +16,6 @@ namespace kvo::ui {
 
 namespace {
 
-constexpr double AMPLITUDE_MAX = 100.0; // percent
-constexpr unsigned int AMPLITUDE_RESOLUTION = 2; // half percent steps
 // The board counts the WURX polling time in units of 32 µs, in one byte.
 constexpr int WURX_TIME_UNIT_US = 32;
 constexpr int WURX_TIME_UNITS = 256;

@@ -4,6 +4,7 @@
 #include "model/TxSettingLpcd.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
+#include "ui/settingsedit.h"
 
 #include "ui_TxLpcdWidget.h"
 
@@ -13,8 +14,6 @@ namespace kvo::ui {
 
 namespace {
 
-constexpr double AMPLITUDE_MAX = 100.0; // percent
-constexpr unsigned int AMPLITUDE_RESOLUTION = 2; // half percent steps
 constexpr double THRESHOLD_MAX = 60.0;
 constexpr unsigned int THRESHOLD_RESOLUTION = 1;
 

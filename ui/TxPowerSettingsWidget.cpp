@@ -26,8 +26,6 @@ using model::TxPowerSettings;
 
 namespace {
 
-constexpr double AMPLITUDE_MAX = 100.0; // percent
-constexpr unsigned int AMPLITUDE_RESOLUTION = 2; // half percent steps
 // Both amplitudes at 0 % give the formula no value; the page then treats the carrier as
 // unmodulated at full depth, so a later CW move keeps the modulation level at 0 %.
 constexpr double UNDEFINED_INDEX = 100.0;

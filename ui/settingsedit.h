@@ -13,6 +13,10 @@
 
 namespace kvo::ui {
 
+// The editors' amplitude fields: percent, in half-percent steps.
+inline constexpr double AMPLITUDE_MAX = 100.0;
+inline constexpr unsigned int AMPLITUDE_RESOLUTION = 2;
+
 // How an editor page writes one field of its bound settings object: the model's setter idiom,
 // and nothing at all while no object is bound or after it was destroyed with its configuration.
 template <typename Settings, typename T>
