@@ -2,7 +2,6 @@
 
 #include "app/LogModel.h"
 #include "app/ModulesModel.h"
-#include "app/PlaceholderWidget.h"
 #include "app/PlatformUtils.h"
 #include "app/onlinehelp.h"
 #include "apps/Cache.h"
@@ -69,6 +68,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -489,7 +489,7 @@ void MainWindow::updateUiModel()
     m_receiverWidget->setConfig(config);
     m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
     // A view still pending is bound when it is built.
-    for (KvoWidget *view : {m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
+    for (KvoWidget *view : std::initializer_list<KvoWidget *>{m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
         if (view)
             view->setConfig(config);
     }

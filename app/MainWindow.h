@@ -34,8 +34,10 @@ namespace kvo::ui {
 class KvoWidget;
 class LogModel;
 class ModulesModel;
-class ReceiverWidget;
 class PlatformUtils;
+class QMeasurementWidget;
+class ReceiverWidget;
+class SigDetMeasurementWidget;
 class SysConfigWidget;
 class TxLpcdWidget;
 class Ui_MainWindow;
@@ -209,12 +211,12 @@ private:
     QStringList chooseFolder(const QString &title, const QString &toolTip);
 
     QPushButton *m_connectionWizardButton = nullptr;
-    // The common views; stand-ins where a view is not built yet.
+    // The common views; null until built where they are built on first show.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
     ReceiverWidget *m_receiverWidget = nullptr;
-    KvoWidget *m_qMeasurementWidget = nullptr;
-    KvoWidget *m_sigDetMeasurementWidget = nullptr;
+    QMeasurementWidget *m_qMeasurementWidget = nullptr;
+    SigDetMeasurementWidget *m_sigDetMeasurementWidget = nullptr;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
     // The set-ups found or chosen in this session, each with the set-up the user settled on for

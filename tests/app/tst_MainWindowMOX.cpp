@@ -2,7 +2,6 @@
 
 #include "app/MainWindowMOX.h"
 #include "app/ModulesModel.h"
-#include "app/PlaceholderWidget.h"
 #include "apps/Cache.h"
 #include "model/AmplitudeSelectionModel.h"
 #include "model/AppConfigPollingSetting.h"
@@ -52,14 +51,11 @@ public:
     using MainWindowMOX::buildPendingViews;
 };
 
-// A view as the window's tests name it: a placeholder by the view it stands for, any other by class
-// (a waveshaping page with its base type).
+// A view as the window's tests name it: by class, a waveshaping page with its base type.
 QString viewName(const QWidget *view)
 {
     if (!view)
         return QStringLiteral("(none)");
-    if (qobject_cast<const kvo::ui::PlaceholderWidget *>(view))
-        return view->objectName();
     if (const auto *page = qobject_cast<const kvo::ui::WaveshapingWidget *>(view))
         return QStringLiteral("kvo::ui::WaveshapingWidget ") + QLatin1Char("ABFV"[int(page->baseType())]);
     return QString::fromLatin1(view->metaObject()->className());
