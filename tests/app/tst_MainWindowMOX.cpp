@@ -16,6 +16,7 @@
 #include "support/TestSettings.h"
 #include "ui/EditorFixtures.h"
 #include "ui/KvoWidget.h"
+#include "ui/RssiMeasurementWidget.h"
 #include "ui/WaveshapingWidget.h"
 
 #include <QAction>
@@ -110,6 +111,7 @@ private slots:
     void amplitudeListWhicheverPageOpensFirst();
     void buildingViewsChangesNoValue();
     void loadingAFileBindsEveryView();
+    void viewBlinksTreeRow_data();
     void viewBlinksTreeRow();
     void modulesDockShowsEntriesWhole();
     void screenshots();
@@ -530,12 +532,27 @@ void tst_MainWindowMOX::loadingAFileBindsEveryView()
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
 }
 
+void tst_MainWindowMOX::viewBlinksTreeRow_data()
+{
+    QTest::addColumn<bool>("ddpcView");
+    QTest::newRow("a view connected by name") << false;
+    QTest::newRow("the window's DDPC view") << true;
+}
+
 void tst_MainWindowMOX::viewBlinksTreeRow()
 {
+    QFETCH(bool, ddpcView);
     BlinkingView view(m_window);
     const QModelIndex powerSettings = findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
     QVERIFY(rowDrawn(*tree(), powerSettings));
-    emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
+    if (ddpcView) {
+        m_window->buildPendingViews();
+        auto *ddpc = m_window->findChild<kvo::ui::RssiMeasurementWidget *>();
+        QVERIFY(ddpc);
+        emit ddpc->blinkTreeViewItem(QStringLiteral("Power Settings"));
+    } else {
+        emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!rowDrawn(*tree(), powerSettings), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
 }
