@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 
+#include "app/BoardStatus.h"
+#include "app/CommandLine.h"
+#include "app/DebugFile.h"
 #include "app/LogModel.h"
 #include "app/ModulesModel.h"
-#include "app/PlaceholderWidget.h"
 #include "app/PlatformUtils.h"
 #include "app/onlinehelp.h"
 #include "apps/Cache.h"
@@ -15,11 +17,7 @@
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
-#include "model/KvoJsonWriter.h"
-#include "model/KvoRfDatWriter.h"
-#include "model/ProjectFile.h"
 #include "model/databundle.h"
-#include "model/pathutils.h"
 #include "model/version.h"
 #include "ui/AboutDialog.h"
 #include "ui/KvoWidget.h"
@@ -37,18 +35,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCommandLineParser>
-#include <QDateTime>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -69,8 +61,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -88,85 +80,9 @@ namespace {
 
 using kvo::model::AppModel;
 
-// True while a board scan runs: its dialog holds a nested event loop, in which port arrivals,
-// port-status refreshes and the wizard button must not start a second scan.
-bool s_wizardRunning = false;
-
 constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
-
-// Serialises the debug-file writes of all threads, and the replacement of the file.
-std::mutex &logFileMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-QString lineName()
-{
-    return version::DiversityNames.value(version::THIS_DIVERSITY);
-}
-
-// The recent-files list keeps this many of the newest files.
-constexpr qsizetype MAX_RECENT_FILES = 10;
 // How long the status bar tells where the C files went.
 constexpr int EXPORTED_MESSAGE_MS = 5000;
-// How long the status bar tells that the port was lost.
-constexpr int PORT_ERROR_MESSAGE_MS = 3000;
-// Lines of a message box up to this many average characters stay whole.
-constexpr int READABLE_LINE_CHARACTERS = 120;
-
-QString recentFilesKey()
-{
-    return kvo::config::LAST_USED_FILELIST_KEY + lineName();
-}
-
-// The stored recent files, newest first, without the empty parts a hand-edited value may hold.
-QStringList storedFileList()
-{
-    return QSettings().value(recentFilesKey()).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
-
-QString lastUsedDir()
-{
-    return QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString();
-}
-
-// The form of a folder handed to the writers; the folder itself where it has no other form.
-QString accessibleFolder(const QString &folder)
-{
-    const QString accessible = kvo::model::makePathAccessible(folder);
-    return accessible.isEmpty() ? folder : accessible;
-}
-
-// A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
-// narrow column. A spacer as wide as its widest line, up to READABLE_LINE_CHARACTERS, keeps the
-// lines whole where they fit.
-void widenToRead(QMessageBox &box)
-{
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!grid || !label || grid->indexOf(label) < 0)
-        return;
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString &line : (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    // A little more than the line itself: a label wraps a line that fills it to the last pixel.
-    const int width =
-        std::min(widest + metrics.averageCharWidth(), metrics.averageCharWidth() * READABLE_LINE_CHARACTERS);
-    int row = 0;
-    int column = 0;
-    int rowSpan = 0;
-    int columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column, 1,
-                  columnSpan);
-}
-
-QStringList execDialog(QFileDialog &dialog)
-{
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
-}
 
 } // namespace
 
@@ -181,20 +97,14 @@ QString MainWindow::iconPath()
 
 void MainWindow::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray line = (qFormatLogMessage(type, context, message) + QLatin1Char('\n')).toUtf8();
-    const std::lock_guard lock(logFileMutex());
-    if (!m_logFile)
-        return;
-    m_logFile->write(line);
-    m_logFile->flush(); // the file stays complete when the program ends abnormally
+    DebugFile::append(m_logFile, qFormatLogMessage(type, context, message));
 }
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui_MainWindow>())
     , m_modulesModel(new ModulesModel(this))
-    , m_runDialog(&execDialog)
-    , m_clock(&QDateTime::currentDateTime)
+    , m_projectFiles(this)
     , m_settings(new QSettings(this))
 {
     kvo::config::initAssetsBundle();
@@ -311,82 +221,19 @@ MainWindow::~MainWindow()
 
 void MainWindow::parseCmdLineArgs()
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(version::TARSOLA_PRODUCT_NAME);
-    const QCommandLineOption outputFile({QStringLiteral("o"), QStringLiteral("output-file")},
-                                        tr("write debug output information into a file"), QStringLiteral("debugFile"));
-    const QCommandLineOption withDebug({QStringLiteral("w"), QStringLiteral("with-debug")},
-                                       tr("output of debug informations"));
-    const QCommandLineOption hipLog({QStringLiteral("e"), QStringLiteral("enable-hip-log")},
-                                    tr("write HIP messages into debug file"));
-    const QCommandLineOption fullScreen({QStringLiteral("f"), QStringLiteral("fullscreen")},
-                                        tr("set application to full screen"));
-    const QCommandLineOption useDat(QStringLiteral("use-dat"), tr("use the given .dat file"),
-                                    QStringLiteral("forcedDatFile"));
-    parser.addOptions({outputFile, withDebug, hipLog, fullScreen, useDat});
-
-    // The real command line must hold on its own: its errors end the program as the parser does.
-    const QStringList ownArgs = QCoreApplication::arguments();
-    if (!parser.parse(ownArgs))
-        parser.process(ownArgs);
-
-    // A stored argument the parser refuses is left out, so that a bad setting cannot lock the
-    // user out of the tool. A value option takes the stored entry after it as its value.
-    const QStringList stored = QSettings().value(kvo::config::ARGS_KEY).toStringList();
-    QStringList accepted;
-    QStringList applied;
-    QStringList ignored;
-    for (qsizetype i = 0; i < stored.size();) {
-        const QStringList one = stored.mid(i, 1);
-        if (parser.parse(ownArgs + accepted + one)) {
-            accepted += one;
-            applied.append(one.join(QLatin1Char(' ')));
-            ++i;
-            continue;
-        }
-        const QString reason = parser.errorText();
-        const QStringList two = stored.mid(i, 2);
-        if (two.size() == 2 && parser.parse(ownArgs + accepted + two)) {
-            accepted += two;
-            applied.append(two.join(QLatin1Char(' ')));
-            i += 2;
-            continue;
-        }
-        ignored.append(QStringLiteral("%1 (%2)").arg(stored.at(i), reason));
-        ++i;
-    }
-    std::ignore = parser.parse(ownArgs + accepted); // succeeds: built from lists that did
-
-    for (QString file : parser.positionalArguments()) {
-        file.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        m_filesToLoad.append(QFileInfo(file).absoluteFilePath());
-    }
-    m_hipLogEnabled = parser.isSet(hipLog);
-    m_fullScreenRequested = parser.isSet(fullScreen);
-
-    if (parser.isSet(outputFile)) {
-        const QString name = parser.value(outputFile);
-        auto file = std::make_unique<QFile>(name);
-        if (file->open(QIODevice::Append | QIODevice::Text)) {
-            {
-                const std::lock_guard lock(logFileMutex());
-                m_logFile = std::move(file);
-            }
+    const CommandLine commandLine(QCoreApplication::arguments(), QSettings().value(kvo::config::ARGS_KEY).toStringList());
+    m_filesToLoad = commandLine.files();
+    m_hipLogEnabled = commandLine.hipLogEnabled();
+    m_fullScreenRequested = commandLine.fullScreen();
+    if (const std::optional<QString> &name = commandLine.outputFile()) {
+        if (DebugFile::open(m_logFile, *name))
             qInstallMessageHandler(&MainWindow::messageHandler);
-        } else {
-            // The messages stay on the console rather than going nowhere.
-            qCWarning(lcUi).noquote() << "Can't open debug file" << name << ':' << file->errorString();
-        }
-    } else if (!parser.isSet(withDebug)) {
+    } else if (!commandLine.withDebug()) {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     }
-    if (parser.isSet(useDat))
-        KvoWidget::setForcedExternalDatFile(parser.value(useDat));
-
-    for (const QString &argument : std::as_const(applied))
-        qCInfo(lcUi).noquote() << "Stored argument applied:" << argument;
-    for (const QString &argument : std::as_const(ignored))
-        qCWarning(lcUi).noquote() << "Stored argument ignored:" << argument;
+    if (const std::optional<QString> &datFile = commandLine.forcedDatFile())
+        KvoWidget::setForcedExternalDatFile(*datFile);
+    commandLine.reportStoredArguments();
 }
 
 void MainWindow::loadView()
@@ -489,7 +336,7 @@ void MainWindow::updateUiModel()
     m_receiverWidget->setConfig(config);
     m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
     // A view still pending is bound when it is built.
-    for (KvoWidget *view : {m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
+    for (KvoWidget *view : std::initializer_list<KvoWidget *>{m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
         if (view)
             view->setConfig(config);
     }
@@ -693,64 +540,33 @@ void MainWindow::loadFile(const QString &path)
 {
     // Every page is bound below, so that the report names every value a page changes.
     buildPendingViews();
-    AppModel *model = AppModel::instance();
-    QString errorText;
-    bool upgraded = false;
-    if (!model->loadConfiguration(path, errorText, upgraded, lineName(), true)) {
-        // The open project stays, with its file and its title.
-        QMessageBox box(QMessageBox::Warning, tr("Error loading file"), errorText, QMessageBox::Ok, this);
-        box.setInformativeText(QDir::toNativeSeparators(path));
-        box.exec();
-        return;
-    }
+    QString warnings;
+    if (!m_projectFiles.read(path, warnings))
+        return; // the open project stays, with its file and its title
     setCurrentFile(path);
     addToFileList(path);
     // Reading marked the project unsaved when it changed the file (an upgrade, values out of range).
-    m_loadedChanged = model->updatedByUi();
+    m_loadedChanged = AppModel::instance()->updatedByUi();
     // A page stores what its controls show: a value they cannot show changes as they are bound.
-    const QJsonDocument read = kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration());
+    const QJsonDocument read = ProjectFiles::snapshot();
     updateUiModel();
-    const QStringList bound = kvo::model::ProjectFile::changedValues(
-        read, kvo::model::writers::KvoJsonWriter().writeJson(*model->configuration()));
-    if (!bound.isEmpty()) {
-        model->configuration()->setUpdated(true);
-        errorText += tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
-                         .arg(bound.join(QLatin1Char('\n')));
-    }
-    if (!errorText.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, tr("Load file warning"),
-                        tr("Following warning has been raised while loading the file,\n"
-                           "further use of the loaded data only at own risk:\n\n%1")
-                            .arg(errorText),
-                        QMessageBox::Ok, this);
-        widenToRead(box);
-        box.exec();
-    }
+    m_projectFiles.reportLoad(read, warnings);
 }
 
 bool MainWindow::checkForUnsaved()
 {
     if (!AppModel::instance()->updatedByUi())
         return true;
-    QMessageBox box(QMessageBox::Question, tr("Unsaved data"),
-                    tr("You have unsaved data. Do you want to save your changes before closing?"),
-                    QMessageBox::NoButton, this);
-    box.addButton(QMessageBox::Cancel);
-    box.addButton(QMessageBox::SaveAll);
-    box.addButton(QMessageBox::Discard);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.setEscapeButton(QMessageBox::Cancel);
-    if (auto *buttons = box.findChild<QDialogButtonBox *>())
-        buttons->setCenterButtons(true);
-    switch (box.exec()) {
-    case QMessageBox::SaveAll:
+    switch (m_projectFiles.askAboutUnsaved()) {
+    case ProjectFiles::UnsavedAnswer::SaveAll:
         // Only a written project lets the operation discard it.
         return chooseFileAndSave();
-    case QMessageBox::Discard:
+    case ProjectFiles::UnsavedAnswer::Discard:
         return true;
-    default:
-        return false;
+    case ProjectFiles::UnsavedAnswer::Cancel:
+        break;
     }
+    return false;
 }
 
 bool MainWindow::loadDefault(const QString &setupName)
@@ -807,17 +623,14 @@ void MainWindow::updateComPortStatus()
         --count;
     const QPointer<MainWindow> alive(this);
     for (qsizetype i = 0; i < count; ++i) {
-        QLabel *label = m_comPortLabels.at(i);
-        label->setAutoFillBackground(true);
+        QLabel &label = *m_comPortLabels.at(i);
         if (kvo::config::getConfiguredSerialPort(this, devices.at(i), false).isEmpty()) {
-            label->setToolTip(tr("Use Connection Wizard to configure serial port before starting any operation "
-                                 "that requires HW"));
-            label->setText(tr("Please configure!"));
+            BoardStatus::showPortMissing(label);
             m_boardTypeLabel->setText(tr("<unknown>"));
             m_boardData = kvo::model::BoardData();
             continue;
         }
-        label->setText(settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
+        BoardStatus::showPort(label, settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
         // A scan opens the port, which a running application holds.
         const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
         if (!inUse) {
@@ -825,30 +638,26 @@ void MainWindow::updateComPortStatus()
             if (!alive)
                 return; // closed during the scan's dialog
         }
-        label->setToolTip(inUse ? tr("Serial port in use by application") : tr("Serial port available"));
+        BoardStatus::showPortUse(label, inUse);
     }
 }
 
 void MainWindow::runConnectionWizard(bool force)
 {
-    if (s_wizardRunning)
+    if (BoardStatus::Scan::isRunning())
         return;
     if (!force && m_boardData)
         return;
-    s_wizardRunning = true;
+    const BoardStatus::Scan scan;
     const QPointer<MainWindow> alive(this);
     const std::optional<kvo::model::BoardData> found = kvo::config::scanForBoards(this);
-    if (!alive) {
-        s_wizardRunning = false;
+    if (!alive)
         return;
-    }
     if (found && *found) {
-        const auto known = std::find_if(m_knownSetups.cbegin(), m_knownSetups.cend(),
-                                        [&found](const auto &entry) { return entry.first == *found; });
-        if (known != m_knownSetups.cend()) {
+        if (const std::optional<kvo::model::BoardData> known = m_boardStatus.settledFor(*found)) {
             // A board seen before in this session, plugged in again: the user has answered for
             // it already, and the window stays on the module it shows.
-            const kvo::model::BoardData setup = known->second;
+            const kvo::model::BoardData setup = *known;
             if (setup != m_boardData) {
                 settleSetup(*found, setup);
                 applySetupToModules(setup, false);
@@ -858,10 +667,8 @@ void MainWindow::runConnectionWizard(bool force)
             // On the heap: a window that goes away during the modal loop takes the offer with it.
             const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
             const bool accepted = offer->exec() == QDialog::Accepted;
-            if (!alive) {
-                s_wizardRunning = false;
+            if (!alive)
                 return;
-            }
             delete offer.data();
             if (accepted && loadDefault(QString(setup)))
                 updateStatusBar(setup);
@@ -872,7 +679,6 @@ void MainWindow::runConnectionWizard(bool force)
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
-    s_wizardRunning = false;
 }
 
 void MainWindow::fitModulesDock()
@@ -909,49 +715,34 @@ void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::mode
 {
     m_boardData = setup;
     m_boardTypeLabel->setText(m_boardData.board);
-    const auto known = std::find_if(m_knownSetups.begin(), m_knownSetups.end(),
-                                    [&found](const auto &entry) { return entry.first == found; });
-    if (known != m_knownSetups.end())
-        known->second = setup;
-    else
-        m_knownSetups.append({found, setup});
+    m_boardStatus.settle(found, setup);
 }
 
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
 {
-    const bool iotBoard = setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT ||
-                          setup.board == version::TARSOLA_SUPPORTED_EB_KVO716IOT_LEGACY;
-    if (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB) {
-        m_sysConfigWidget->setDcDcConfigEnabled(false);
-    } else {
-        m_sysConfigWidget->setDcDcConfigEnabled(true);
-    }
-    if (showStartModule && (iotBoard || setup.board == version::TARSOLA_SUPPORTED_EB_KVO7XXKEB)) {
+    const BoardStatus::SetupRules rules = BoardStatus::rulesFor(setup);
+    m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
+    if (showStartModule && rules.startsAtDiscovery) {
         const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
         QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
         selection->select(discovery, QItemSelectionModel::ClearAndSelect);
         selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
     }
     const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
-    if (iotBoard)
-        m_modulesModel->disableRow(gpio);
-    else
+    if (rules.gpioEnabled)
         m_modulesModel->enableRow(gpio);
-    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
-    if (setup.chip == QLatin1String("KVO716K"))
-        m_modulesModel->disableRow(emvco);
     else
+        m_modulesModel->disableRow(gpio);
+    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
+    if (rules.emvcoLoopbackEnabled)
         m_modulesModel->enableRow(emvco);
+    else
+        m_modulesModel->disableRow(emvco);
 }
 
 void MainWindow::serialPortError(QSerialPort::SerialPortError error)
 {
-    qCWarning(lcUi) << "Serial port error" << error;
-    if (auto *view = qobject_cast<KvoWidget *>(AppModel::instance()->measurementRunning()))
-        view->stopApp();
-    QMessageBox::critical(this, tr("Serial port error!"),
-                          tr("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
-    statusBar()->showMessage(tr("Port error. Please, reset and reconnect the device!"), PORT_ERROR_MESSAGE_MS);
+    BoardStatus::reportPortError(*this, error);
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
@@ -968,36 +759,26 @@ void MainWindow::logDataReceived(const QTime &time, const QString &source, const
 
 kvo::conv::MetaData MainWindow::getMetaData() const
 {
-    const QString input = m_currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : m_currentFile;
-    return {
-        {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
-        {"Date/Time", m_clock().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},
-        {"Input file", input.toStdString()},
-    };
+    return m_projectFiles.metaData(m_currentFile);
 }
 
 void MainWindow::setDialogRunner(DialogRunner runner)
 {
-    m_runDialog = std::move(runner);
+    m_projectFiles.setDialogRunner(std::move(runner));
 }
 
 void MainWindow::setClock(Clock clock)
 {
-    m_clock = std::move(clock);
+    m_projectFiles.setClock(std::move(clock));
 }
 
 void MainWindow::load()
 {
     if (!checkForUnsaved())
         return;
-    QFileDialog dialog(this, QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
-                       QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList chosen = m_runDialog(dialog);
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return;
-    loadFile(chosen.first());
+    const QString chosen = m_projectFiles.chooseFileToLoad();
+    if (!chosen.isEmpty())
+        loadFile(chosen);
 }
 
 void MainWindow::save()
@@ -1015,19 +796,9 @@ void MainWindow::saveAs()
 
 bool MainWindow::chooseFileAndSave()
 {
-    const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
-    QFileDialog dialog(this, QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
-                       QLatin1Char('*') + suffix);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    // The dialog then asks before it replaces "name.vltmox" when the user typed "name".
-    dialog.setDefaultSuffix(version::TARSOLA_CFGFILE_EXT);
-    const QStringList chosen = m_runDialog(dialog);
-    if (chosen.isEmpty() || chosen.first().isEmpty())
+    const QString name = m_projectFiles.chooseFileToSave();
+    if (name.isEmpty())
         return false;
-    QString name = chosen.first();
-    if (!name.endsWith(suffix, Qt::CaseInsensitive))
-        name += suffix;
     // The chosen name stays current even when the write fails, so that Save tries it again.
     setCurrentFile(name);
     return saveCurrentFile();
@@ -1035,15 +806,8 @@ bool MainWindow::chooseFileAndSave()
 
 bool MainWindow::saveCurrentFile()
 {
-    QString reason;
-    if (!AppModel::instance()->saveConfiguration(m_currentFile, &reason)) {
-        QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(m_currentFile),
-                        QMessageBox::Ok, this);
-        box.setInformativeText(reason);
-        widenToRead(box);
-        box.exec();
+    if (!m_projectFiles.write(m_currentFile))
         return false;
-    }
     rememberDirOfFilename(m_currentFile);
     addToFileList(m_currentFile);
     updateWindowTitle();
@@ -1052,26 +816,17 @@ bool MainWindow::saveCurrentFile()
 
 void MainWindow::rememberDirOfFilename(const QString &path)
 {
-    QSettings().setValue(kvo::config::LAST_USED_DIRECTORY_KEY, QFileInfo(path).absolutePath());
+    ProjectFiles::rememberDirOfFilename(path);
 }
 
 QStringList MainWindow::getFileList() const
 {
-    QStringList files = storedFileList();
-    // Files that are gone stay stored: they may come back, on a drive plugged in again.
-    files.removeIf([](const QString &file) { return !QFileInfo::exists(file); });
-    return files;
+    return ProjectFiles::fileList();
 }
 
 void MainWindow::addToFileList(const QString &path)
 {
-    QStringList files = storedFileList();
-    const QString entry = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
-    files.removeOne(entry);
-    files.prepend(entry);
-    while (files.size() > MAX_RECENT_FILES)
-        files.removeLast();
-    QSettings().setValue(recentFilesKey(), files.join(QLatin1Char(';')));
+    ProjectFiles::addToFileList(path);
     setFileListMenuEntries();
 }
 
@@ -1111,60 +866,36 @@ void MainWindow::dropEvent(QDropEvent *event)
     loadFile(urls.first().toLocalFile());
 }
 
-QStringList MainWindow::chooseFolder(const QString &title, const QString &toolTip)
-{
-    // No parent; the working directory by name, since an empty one would mean the folder of the
-    // last file dialog.
-    QFileDialog dialog(nullptr, QString(), QDir::currentPath(), QString());
-    dialog.setWindowTitle(title);
-    dialog.setToolTip(toolTip);
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setModal(true);
-    return m_runDialog(dialog);
-}
-
 void MainWindow::generateDatFile()
 {
-    const QStringList chosen =
-        chooseFolder(tr("Select folder for saving the files"),
-                     QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
-    if (!chosen.isEmpty())
-        writeDatFile(chosen.first());
+    const std::optional<QString> folder = m_projectFiles.chooseFolder(
+        tr("Select folder for saving the files"),
+        QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
+    if (folder)
+        writeDatFile(*folder);
 }
 
 void MainWindow::writeDatFile(const QString &folder)
 {
-    const QString target = QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
-    QString errorText;
-    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
-        rememberDirOfFilename(target);
+    if (const std::optional<QString> target = m_projectFiles.writeDatFile(folder)) {
+        rememberDirOfFilename(*target);
         updateWindowTitle();
-        return;
     }
-    QMessageBox::warning(this, tr("Write error"),
-                         tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
 }
 
 void MainWindow::generateCFile()
 {
     statusBar()->clearMessage();
-    const QStringList chosen =
-        chooseFolder(tr("Select folder for saving the C files"), tr("Choose a target directory for the generated C files"));
-    if (chosen.isEmpty())
+    const std::optional<QString> folder = m_projectFiles.chooseFolder(
+        tr("Select folder for saving the C files"), tr("Choose a target directory for the generated C files"));
+    if (!folder)
         return;
-    const QString folder = chosen.first();
     QString errorText;
-    if (exportCFiles(accessibleFolder(folder), errorText)) {
-        QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
-                        tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
-        widenToRead(box);
-        box.exec();
+    if (exportCFiles(ProjectFiles::accessibleFolder(*folder), errorText)) {
+        m_projectFiles.reportCExportFailure(errorText);
         return;
     }
-    statusBar()->showMessage(tr("Files have been exported to %1").arg(folder), EXPORTED_MESSAGE_MS);
+    statusBar()->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);
 }
 
 std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/BoardStatus.h"
+#include "app/ProjectFiles.h"
 #include "conv/DatModel.h"
 #include "model/BoardData.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QSerialPort>
@@ -18,7 +19,6 @@
 
 class QAction;
 class QFile;
-class QFileDialog;
 class QLabel;
 class QModelIndex;
 class QPushButton;
@@ -34,8 +34,10 @@ namespace kvo::ui {
 class KvoWidget;
 class LogModel;
 class ModulesModel;
-class ReceiverWidget;
 class PlatformUtils;
+class QMeasurementWidget;
+class ReceiverWidget;
+class SigDetMeasurementWidget;
 class SysConfigWidget;
 class TxLpcdWidget;
 class Ui_MainWindow;
@@ -100,11 +102,9 @@ public: // project files
     void addToFileList(const QString &path);
 
 public: // what tests put in place of the file dialogs and the clock
-    // Shows a prepared file dialog and returns its selected entries; empty when it was cancelled.
-    using DialogRunner = std::function<QStringList(QFileDialog &dialog)>;
+    using DialogRunner = ProjectFiles::DialogRunner;
     void setDialogRunner(DialogRunner runner);
-    // The local time of an export's metadata.
-    using Clock = std::function<QDateTime()>;
+    using Clock = ProjectFiles::Clock;
     void setClock(Clock clock);
 
 public: // board status
@@ -205,21 +205,17 @@ private:
     void fitModulesDock();
     // Save As: true only when a file was chosen and written.
     [[nodiscard]] bool chooseFileAndSave();
-    // The folder dialog of the exports; empty when it was cancelled.
-    QStringList chooseFolder(const QString &title, const QString &toolTip);
 
     QPushButton *m_connectionWizardButton = nullptr;
-    // The common views; stand-ins where a view is not built yet.
+    // The common views; null until built where they are built on first show.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
     ReceiverWidget *m_receiverWidget = nullptr;
-    KvoWidget *m_qMeasurementWidget = nullptr;
-    KvoWidget *m_sigDetMeasurementWidget = nullptr;
+    QMeasurementWidget *m_qMeasurementWidget = nullptr;
+    SigDetMeasurementWidget *m_sigDetMeasurementWidget = nullptr;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
-    // The set-ups found or chosen in this session, each with the set-up the user settled on for
-    // it (the offer's antenna): a board that comes back is not offered again.
-    QList<std::pair<kvo::model::BoardData, kvo::model::BoardData>> m_knownSetups;
+    BoardStatus m_boardStatus; // the set-ups met in this session
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
@@ -231,8 +227,7 @@ private:
     bool m_layoutRestored = false; // the docks as the user left them at the last close
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
-    DialogRunner m_runDialog;
-    Clock m_clock;
+    ProjectFiles m_projectFiles; // the dialogs, the recent files and the exports' writing
     struct PendingGroup
     {
         PendingBuild build;
@@ -247,7 +242,7 @@ private:
     bool m_viewsBound = false;        // updateUiModel() has handed the views a configuration
     std::optional<bool> m_hbrVisible; // the high-bit-rate option, once it exists
 
-    static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by the handler's mutex
+    static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by DebugFile's mutex
 };
 
 } // namespace kvo::ui

@@ -59,7 +59,12 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
         return std::vector<QWidget *>{m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV,
                                       m_waveshapingWidgetF};
     });
-    QWidget *rssi = addPendingView([this] { return m_rssiMeasurementWidget = new RssiMeasurementWidget(this); });
+    QWidget *rssi = addPendingView([this] {
+        m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
+        connect(m_rssiMeasurementWidget, &RssiMeasurementWidget::blinkTreeViewItem, this,
+                &MainWindow::blinkTreeViewItem);
+        return m_rssiMeasurementWidget;
+    });
     QWidget *debug = addPendingView([this] { return m_debugWidget = new DebugWidget(this); });
     QWidget *gpio = addPendingView([this] { return m_gpioWidget = new GpioWidget(this); });
 

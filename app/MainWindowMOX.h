@@ -6,8 +6,17 @@ namespace kvo::ui {
 
 class AppConfigPollingWidget;
 class CardModeWidget;
+class DebugWidget;
+class DiscoveryWidget;
+class EmvcoWidget;
+class FeliCaWidget;
+class GpioWidget;
+class HCEApplicationWidget;
+class NDEFWidget;
 class ReceiverFVWidget;
+class RssiMeasurementWidget;
 class TxPowerSettingsWidget;
+class WaveshapingWidget;
 
 // The main window of the reader line ("MOX"), the one variant this system builds: its own views,
 // the module tree, the first view shown and the C export.
@@ -35,20 +44,20 @@ protected:
 private: // the line's views, owned by the view stack; null until built where built on first show
     AppConfigPollingWidget *m_appConfigPollingWidget = nullptr;
     CardModeWidget *m_cardModeWidget = nullptr;
-    KvoWidget *m_waveshapingWidgetA = nullptr;
-    KvoWidget *m_waveshapingWidgetB = nullptr;
-    KvoWidget *m_waveshapingWidgetV = nullptr;
-    KvoWidget *m_waveshapingWidgetF = nullptr;
+    WaveshapingWidget *m_waveshapingWidgetA = nullptr;
+    WaveshapingWidget *m_waveshapingWidgetB = nullptr;
+    WaveshapingWidget *m_waveshapingWidgetV = nullptr;
+    WaveshapingWidget *m_waveshapingWidgetF = nullptr;
     TxPowerSettingsWidget *m_txPowerSettingsWidget = nullptr;
-    KvoWidget *m_emvcoWidget = nullptr;
-    KvoWidget *m_feliCaWidget = nullptr;
-    KvoWidget *m_ndefWidget = nullptr;
-    KvoWidget *m_discoveryWidget = nullptr;
-    KvoWidget *m_hceApplicationWidget = nullptr;
+    EmvcoWidget *m_emvcoWidget = nullptr;
+    FeliCaWidget *m_feliCaWidget = nullptr;
+    NDEFWidget *m_ndefWidget = nullptr;
+    DiscoveryWidget *m_discoveryWidget = nullptr;
+    HCEApplicationWidget *m_hceApplicationWidget = nullptr;
     ReceiverFVWidget *m_receiverFVWidget = nullptr;
-    KvoWidget *m_rssiMeasurementWidget = nullptr;
-    KvoWidget *m_debugWidget = nullptr;
-    KvoWidget *m_gpioWidget = nullptr;
+    RssiMeasurementWidget *m_rssiMeasurementWidget = nullptr;
+    DebugWidget *m_debugWidget = nullptr;
+    GpioWidget *m_gpioWidget = nullptr;
     QWidget *m_receiverFVPage = nullptr; // stands for the Type F/V view until it is built
 };
 

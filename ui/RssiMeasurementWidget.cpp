@@ -136,9 +136,6 @@ RssiMeasurementWidget::RssiMeasurementWidget(QWidget *parent)
             &RssiMeasurementWidget::applyLowThresholdToConfig);
     connect(m_ui->btnApplyHighPowerResult, &QPushButton::clicked, this,
             &RssiMeasurementWidget::applyHighThresholdToConfig);
-    // The main window lies above this layer, so it is reached by the slot's name.
-    if (parent && parent->metaObject()->indexOfSlot("blinkTreeViewItem(QString)") >= 0)
-        connect(this, SIGNAL(blinkTreeViewItem(QString)), parent, SLOT(blinkTreeViewItem(QString)));
     connect(m_ui->highPowerAmp, &QDoubleSpinBox::valueChanged, m_ui->highPowerAmp,
             [this](double value) { copyAmplitude(value, true); });
     connect(m_ui->reducedPowerAmp, &QDoubleSpinBox::valueChanged, m_ui->reducedPowerAmp,

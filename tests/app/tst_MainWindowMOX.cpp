@@ -2,7 +2,6 @@
 
 #include "app/MainWindowMOX.h"
 #include "app/ModulesModel.h"
-#include "app/PlaceholderWidget.h"
 #include "apps/Cache.h"
 #include "model/AmplitudeSelectionModel.h"
 #include "model/AppConfigPollingSetting.h"
@@ -17,6 +16,7 @@
 #include "support/TestSettings.h"
 #include "ui/EditorFixtures.h"
 #include "ui/KvoWidget.h"
+#include "ui/RssiMeasurementWidget.h"
 #include "ui/WaveshapingWidget.h"
 
 #include <QAction>
@@ -52,14 +52,11 @@ public:
     using MainWindowMOX::buildPendingViews;
 };
 
-// A view as the window's tests name it: a placeholder by the view it stands for, any other by class
-// (a waveshaping page with its base type).
+// A view as the window's tests name it: by class, a waveshaping page with its base type.
 QString viewName(const QWidget *view)
 {
     if (!view)
         return QStringLiteral("(none)");
-    if (qobject_cast<const kvo::ui::PlaceholderWidget *>(view))
-        return view->objectName();
     if (const auto *page = qobject_cast<const kvo::ui::WaveshapingWidget *>(view))
         return QStringLiteral("kvo::ui::WaveshapingWidget ") + QLatin1Char("ABFV"[int(page->baseType())]);
     return QString::fromLatin1(view->metaObject()->className());
@@ -114,6 +111,7 @@ private slots:
     void amplitudeListWhicheverPageOpensFirst();
     void buildingViewsChangesNoValue();
     void loadingAFileBindsEveryView();
+    void viewBlinksTreeRow_data();
     void viewBlinksTreeRow();
     void modulesDockShowsEntriesWhole();
     void screenshots();
@@ -534,12 +532,27 @@ void tst_MainWindowMOX::loadingAFileBindsEveryView()
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
 }
 
+void tst_MainWindowMOX::viewBlinksTreeRow_data()
+{
+    QTest::addColumn<bool>("ddpcView");
+    QTest::newRow("a view connected by name") << false;
+    QTest::newRow("the window's DDPC view") << true;
+}
+
 void tst_MainWindowMOX::viewBlinksTreeRow()
 {
+    QFETCH(bool, ddpcView);
     BlinkingView view(m_window);
     const QModelIndex powerSettings = findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
     QVERIFY(rowDrawn(*tree(), powerSettings));
-    emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
+    if (ddpcView) {
+        m_window->buildPendingViews();
+        auto *ddpc = m_window->findChild<kvo::ui::RssiMeasurementWidget *>();
+        QVERIFY(ddpc);
+        emit ddpc->blinkTreeViewItem(QStringLiteral("Power Settings"));
+    } else {
+        emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!rowDrawn(*tree(), powerSettings), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
 }

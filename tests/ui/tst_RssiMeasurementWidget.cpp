@@ -46,7 +46,7 @@ using Curve = RssiMeasurementWidget::Curve;
 namespace {
 
 // The main window as the view sees it: a status bar named "statusBar" holding a permanent label,
-// and the slot that blinks a module's tree entry.
+// and the slot that blinks a module's tree entry, connected as the window connects it.
 class ProbeWindow : public QMainWindow
 {
     Q_OBJECT
@@ -129,6 +129,7 @@ void tst_RssiMeasurementWidget::init()
     clearOverrideCursors();
     m_window = std::make_unique<ProbeWindow>();
     m_view = new RssiMeasurementWidget(m_window.get());
+    connect(m_view, &RssiMeasurementWidget::blinkTreeViewItem, m_window.get(), &ProbeWindow::blinkTreeViewItem);
     m_window->setCentralWidget(m_view);
     setDdpc(true);
     m_view->setConfig(m_config.get());
