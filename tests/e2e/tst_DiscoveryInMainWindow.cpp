@@ -14,6 +14,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,5 +149,5 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QCOMPARE(table->rowCount(), 3);
 }
 
-QTEST_MAIN(tst_DiscoveryInMainWindow)
+KVO_WINDOW_TEST_MAIN(tst_DiscoveryInMainWindow)
 #include "tst_DiscoveryInMainWindow.moc"

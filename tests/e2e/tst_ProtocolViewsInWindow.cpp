@@ -5,6 +5,7 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
@@ -171,5 +172,5 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QVERIFY(tree()->isEnabled());
 }
 
-QTEST_MAIN(tst_ProtocolViewsInWindow)
+KVO_WINDOW_TEST_MAIN(tst_ProtocolViewsInWindow)
 #include "tst_ProtocolViewsInWindow.moc"

@@ -4,6 +4,7 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "app/MainWindowMOX.h"
 #include "config/settingskeys.h"
@@ -153,5 +154,5 @@ void tst_SigDetDebugInWindow::debugSwitchesOutput()
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
 }
 
-QTEST_MAIN(tst_SigDetDebugInWindow)
+KVO_WINDOW_TEST_MAIN(tst_SigDetDebugInWindow)
 #include "tst_SigDetDebugInWindow.moc"

@@ -12,6 +12,7 @@
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,5 +151,5 @@ void tst_TagViewsInMainWindow::hceServesReader()
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
 }
 
-QTEST_MAIN(tst_TagViewsInMainWindow)
+KVO_WINDOW_TEST_MAIN(tst_TagViewsInMainWindow)
 #include "tst_TagViewsInMainWindow.moc"

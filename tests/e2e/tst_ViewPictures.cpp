@@ -5,6 +5,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
 #include "apps/NDEF.h"
@@ -164,5 +165,5 @@ void tst_ViewPictures::recordEditorDialog()
     QVERIFY(saveShot(&dialog, QStringLiteral("ndef-editor-url")));
 }
 
-QTEST_MAIN(tst_ViewPictures)
+KVO_WINDOW_TEST_MAIN(tst_ViewPictures)
 #include "tst_ViewPictures.moc"
