@@ -10,6 +10,7 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
@@ -366,8 +367,7 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
     kvo::hip::SerialPortConnectionMonitor witness;
     const auto board = plugAndSettle(registry, witness);
     QVERIFY(board);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*board));
+    storeConfiguredPort(BoardRegistry::portName(*board));
 
     m_window = new ProbeWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose);

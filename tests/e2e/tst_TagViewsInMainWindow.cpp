@@ -1,7 +1,6 @@
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
 #include "apps/NDEF.h"
-#include "config/settingskeys.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -11,6 +10,7 @@
 
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 
@@ -71,8 +71,7 @@ void tst_TagViewsInMainWindow::init()
     m_window->loadView();
     m_window->show();
     // Configured only now: the window's board scan at loading is another test's matter.
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
 }
 
 void tst_TagViewsInMainWindow::cleanup()
