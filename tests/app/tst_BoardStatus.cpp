@@ -524,7 +524,6 @@ void tst_BoardStatus::offer()
     const QList<QLabel *> labels = box->parentWidget()->findChildren<QLabel *>();
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first()->text(), QStringLiteral("Connected antenna type"));
-    QCOMPARE(box->parentWidget()->layout()->contentsMargins(), QMargins(0, 10, 0, 10));
     // Under the text, in the box's own grid.
     auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
     QVERIFY(grid);

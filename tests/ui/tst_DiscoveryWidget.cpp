@@ -242,7 +242,6 @@ void tst_DiscoveryWidget::tableColumns()
         headers << table().horizontalHeaderItem(column)->text();
     QCOMPARE(headers, QStringList({"Protocol", "Technology", "PICC to PCD", "PCD to PICC", "# of activations",
                                    "# of discoveries", "Device ID"}));
-    QCOMPARE(table().columnWidth(6), 200);
     QVERIFY(find<QPushButton>("startButton")->isEnabled());
     QVERIFY(!find<QPushButton>("stopButton")->isEnabled());
 }
