@@ -13,17 +13,16 @@
 #include "support/FrameTestView.h"
 #include "support/PluggedBoard.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // What a board application's test or benchmark needs around its runs: a virtual board plugged in
 // this process, the Cache filled as the view base fills it before a start (the port pair, the RF
