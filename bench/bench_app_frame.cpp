@@ -11,20 +11,17 @@
 #include "hip/PollingConfiguration.h"
 #include "hip/RfConfiguration.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 
+#include "support/AppRunFixture.h"
 #include "support/FrameTestApp.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 
 #include "vboard/VirtualBoard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -83,30 +80,17 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
-    kvo::model::BoardIdent::instance();
 
     kvo::vboard::BoardOptions options;
     options.wireModel = true;
-    PluggedBoard plugged;
-    std::string error;
-    if (!plugged.plug(options, &error)) {
-        std::fprintf(stderr, "virtual board: %s\n", error.c_str());
+    AppRunFixture fixture;
+    if (!fixture.setUp(options, kvo::hip::PollingConfiguration{}, 1200)) {
+        std::fprintf(stderr, "virtual board: %s\n", qPrintable(fixture.error()));
         return 1;
     }
-    kvo::vboard::VirtualBoard &board = plugged.board();
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    {
-        QFile dat(datPath);
-        QByteArray content(1200, '\x5A');
-        content[0] = char(0x29);
-        if (!dat.open(QIODevice::WriteOnly) || dat.write(content) != content.size())
-            return 1;
-    }
+    kvo::vboard::VirtualBoard &board = fixture.board();
     kvo::apps::Cache &cache = *kvo::apps::Cache::instance();
-    cache.set(std::pair<QString, QString>(plugged.portName(), QString()));
+    const QString datPath = fixture.datPath();
     const auto prepareLaunch = [&cache, &datPath] { cache.set(kvo::hip::RfConfiguration{datPath}); };
 
     // Start/abort cycles.

@@ -8,16 +8,13 @@
 
 #include "BenchHarness.h"
 
-#include "apps/Cache.h"
 #include "apps/Discovery.h"
 #include "config/assetsbundle.h"
-#include "hip/RfConfiguration.h"
-#include "hip/SystemConfig.h"
 #include "model/BoardIdent.h"
 #include "model/CardDetail.h"
 #include "ui/DiscoveryWidget.h"
 
-#include "support/PluggedBoard.h"
+#include "support/AppRunFixture.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -25,10 +22,8 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -166,28 +161,17 @@ int reportTime()
 
 int reportStream()
 {
-    QTemporaryDir dir;
-    const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(datPath);
-    if (!dat.open(QIODevice::WriteOnly))
+    // No polling record: the board polls every technology.
+    AppRunFixture fixture;
+    if (!fixture.setUp({}, std::nullopt, 200))
         return 1;
-    dat.write(QByteArray(200, '\x29'));
-    dat.close();
-
-    PluggedBoard plugged;
-    if (!plugged.plug())
-        return 1;
-    kvo::vboard::VirtualBoard &board = plugged.board();
+    kvo::vboard::VirtualBoard &board = fixture.board();
     auto settings = board.engineSettings();
     settings.discovery.cycle = CYCLE;
     board.setEngineSettings(settings);
     kvo::vboard::VirtualTag tag;
     if (!board.presentTag(tag))
         return 1;
-    auto &cache = *kvo::apps::Cache::instance();
-    cache.set(std::pair<QString, QString>(plugged.portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
 
     kvo::apps::Discovery app;
     int received = 0;

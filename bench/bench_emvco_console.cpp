@@ -13,12 +13,9 @@
 
 #include "BenchHarness.h"
 
-#include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
 #include "config/settingskeys.h"
 #include "hip/PollingConfiguration.h"
-#include "hip/RfConfiguration.h"
-#include "hip/SystemConfig.h"
 #include "model/BoardIdent.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/KvoConfig.h"
@@ -27,13 +24,13 @@
 #include "ui/ConsoleView.h"
 #include "ui/EmvcoWidget.h"
 
+#include "support/AppRunFixture.h"
 #include "support/BoardRegistry.h"
 #include "support/FrameTestView.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMutexLocker>
@@ -42,7 +39,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -137,27 +133,17 @@ void looping(kvo::model::EmvCoSettingsParam &settings)
     settings.loopWupA = true;
 }
 
-bool applicationAlone(const QString &port, const QString &datPath)
+bool applicationAlone(AppRunFixture &fixture)
 {
-    auto &cache = *kvo::apps::Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(port, QString()));
-    cache.set(kvo::hip::RfConfiguration{datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    cache.set(kvo::hip::PollingConfiguration{});
-
     kvo::model::EmvCoSettingsParam settings(nullptr);
     looping(settings);
-    FrameTestView view;
     kvo::apps::EMVCoLoopback app;
-    view.attach(app);
+    FrameTestView &view = fixture.attach(app);
     LineCheck check;
     QObject::connect(&app, &kvo::apps::EMVCoLoopback::logReceived, &view,
                      [&check](const std::chrono::system_clock::time_point &, const QString &text) { check.take(text); });
     app.runCommandAction(&settings);
-    app.start();
-    if (!QTest::qWaitFor([&view] { return view.log.contains(QStringLiteral("started")) || view.finished(); }, WAIT_MS) ||
-        view.finished()) {
+    if (!fixture.startAndWaitRunning()) {
         std::printf("application: the run did not start\n");
         return false;
     }
@@ -169,9 +155,8 @@ bool applicationAlone(const QString &port, const QString &datPath)
     probe.stop();
     const double seconds = elapsed.elapsed() / 1000.0;
     app.abort();
-    if (!QTest::qWaitFor([&view] { return view.finished(); }, WAIT_MS))
+    if (!fixture.waitEnded())
         std::printf("application: the run did not end\n");
-    QCoreApplication::sendPostedEvents();
     std::printf("application, 10 s: %llu lines (%.0f a second), %llu WUPA lines, %llu gaps in their numbers\n",
                 static_cast<unsigned long long>(check.lines), check.looped / seconds,
                 static_cast<unsigned long long>(check.looped), static_cast<unsigned long long>(check.gaps));
@@ -401,13 +386,6 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
     kvo::model::BoardIdent::instance();
 
-    QTemporaryDir dir;
-    const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(datPath);
-    if (!dat.open(QIODevice::WriteOnly) || dat.write(QByteArray(64, '\x29')) != 64)
-        return 1;
-    dat.close();
-
     const bool flat = scale();
     if (argc > 1 && qstrcmp(argv[1], "scale") == 0)
         return flat ? 0 : 1;
@@ -416,11 +394,10 @@ int main(int argc, char *argv[])
     kvo::vboard::BoardOptions options = registry.options();
     options.engines.emvco.cycle = 60000ms;
     options.engines.emvco.loopLinesPerSecond = LINES_PER_SECOND;
-    auto board = BoardRegistry::plug(options);
-    if (!board)
+    AppRunFixture fixture;
+    if (!fixture.setUp(options, kvo::hip::PollingConfiguration{}, 64))
         return 1;
-    const QString port = BoardRegistry::portName(*board);
-    const bool appOk = applicationAlone(port, datPath);
-    const bool viewOk = view(port);
+    const bool appOk = applicationAlone(fixture);
+    const bool viewOk = view(fixture.portName());
     return flat && appOk && viewOk ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 #include "model/IKvoCommandExecutor.h"
 #include "model/NdefCommands.h"
 
-#include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -80,18 +80,18 @@ struct Run
 Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine &reason)
 {
     Run run;
-    AppRunBench bench;
+    AppRunFixture bench;
     kvo::vboard::BoardOptions options;
     options.wireModel = true;
-    if (!bench.setUp(options)) {
+    if (!bench.setUp(options, AppRunFixture::pollingAB())) {
         run.failure = QStringLiteral("no virtual board");
         return run;
     }
     ReadCatcher catcher;
     kvo::apps::NDEFApp app(catcher);
     if (!bench.startAndWaitRunning(app)) {
-        run.failure = QStringLiteral("did not start: ") + bench.view->abortTexts.join(QStringLiteral("; ")).simplified();
-        std::ignore = bench.waitEnded(app);
+        run.failure = QStringLiteral("did not start: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified();
+        std::ignore = bench.waitEnded();
         return run;
     }
     kvo::vboard::VirtualBoard &board = bench.board();
@@ -99,11 +99,11 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
     const Clock::time_point presented = Clock::now();
     if (!board.presentTag(tag)) {
         run.failure = QStringLiteral("the tag was refused");
-    } else if (!QTest::qWaitFor([&] { return catcher.message() || bench.view->finished(); },
-                                AppRunBench::RUN_TIMEOUT_MS)) {
+    } else if (!QTest::qWaitFor([&] { return catcher.message() || bench.view().finished(); },
+                                AppRunFixture::RUN_TIMEOUT_MS)) {
         run.failure = QStringLiteral("no read within the wait");
     } else if (!catcher.message()) {
-        run.failure = QStringLiteral("the run ended: ") + bench.view->abortTexts.join(QStringLiteral("; ")).simplified() +
+        run.failure = QStringLiteral("the run ended: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified() +
                       QStringLiteral(" (") + reason.text() + QLatin1Char(')');
     } else if (*catcher.message() != *tag.ndef) {
         run.failure = QStringLiteral("a read of %1 bytes that differ from the tag's").arg(catcher.message()->size());
@@ -116,7 +116,7 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
         }
     }
     app.abort();
-    std::ignore = bench.waitEnded(app);
+    std::ignore = bench.waitEnded();
     return run;
 }
 
@@ -128,7 +128,6 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS;
     QStandardPaths::setTestModeEnabled(true);
     const kvo::bench::LastDebugLine reason("kvo.apps");
-    AppRunBench::initOnce();
 
     kvo::vboard::VirtualTag tag;
     tag.ndef = std::vector<uint8_t>(kvo::apps::NDEFApp::MAX_READ_SIZE);

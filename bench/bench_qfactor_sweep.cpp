@@ -2,20 +2,15 @@
 // after the board's last data event of a sweep the whole sweep (321 points) has reached the GUI
 // thread, over many sweeps.
 
-#include "apps/Cache.h"
 #include "apps/QMeasurement.h"
-#include "hip/RfConfiguration.h"
-#include "model/BoardIdent.h"
 
-#include "support/PluggedBoard.h"
+#include "support/AppRunFixture.h"
 
 #include "vboard/VirtualBoard.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -41,33 +36,18 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
-    kvo::model::BoardIdent::instance();
 
     kvo::vboard::BoardOptions options;
     options.wireModel = true;
-    PluggedBoard plugged;
-    std::string error;
-    if (!plugged.plug(options, &error)) {
-        std::fprintf(stderr, "virtual board: %s\n", error.c_str());
+    AppRunFixture fixture;
+    if (!fixture.setUp(options, kvo::hip::PollingConfiguration{}, 1200)) {
+        std::fprintf(stderr, "virtual board: %s\n", qPrintable(fixture.error()));
         return 1;
     }
-    kvo::vboard::VirtualBoard &board = plugged.board();
+    kvo::vboard::VirtualBoard &board = fixture.board();
     auto settings = board.engineSettings();
     settings.qFactor.sweepPause = std::chrono::milliseconds(100);
     board.setEngineSettings(settings);
-
-    QTemporaryDir dir;
-    const QString datPath = dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    {
-        QFile dat(datPath);
-        QByteArray content(1200, '\x5A');
-        content[0] = char(0x29);
-        if (!dir.isValid() || !dat.open(QIODevice::WriteOnly) || dat.write(content) != content.size())
-            return 1;
-    }
-    kvo::apps::Cache &cache = *kvo::apps::Cache::instance();
-    cache.set(std::pair<QString, QString>(plugged.portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{datPath});
 
     // GUI thread: when each sweep was complete, and how many points it had.
     QObject receiver;

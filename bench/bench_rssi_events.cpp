@@ -30,10 +30,9 @@ int main(int argc, char **argv)
 
     kvo::vboard::BoardOptions options;
     options.wireModel = true;
-    AppRunFixture<kvo::apps::RssiMeasurement> run;
-    QString error;
-    if (!run.setUp(options, &error)) {
-        std::fprintf(stderr, "virtual board: %s\n", qPrintable(error));
+    AppRunFixture run;
+    if (!run.setUp(options)) {
+        std::fprintf(stderr, "virtual board: %s\n", qPrintable(run.error()));
         return 1;
     }
     kvo::vboard::VirtualBoard &board = run.board();
@@ -41,7 +40,7 @@ int main(int argc, char **argv)
     settings.rssi.period = std::chrono::milliseconds(100);
     board.setEngineSettings(settings);
 
-    kvo::apps::RssiMeasurement &app = run.make(47, 99);
+    kvo::apps::RssiMeasurement &app = run.make<kvo::apps::RssiMeasurement>(47, 99);
     int received = 0;
     QObject::connect(&app, &kvo::apps::RssiMeasurement::rssiReceived, &run.view(), [&received] { ++received; });
     if (!run.startAndWaitRunning()) {

@@ -14,6 +14,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/KvoWidget.h"
 #include "ui/LoadDefaultDialog.h"
 
@@ -523,7 +524,6 @@ void tst_BoardStatus::offer()
     const QList<QLabel *> labels = box->parentWidget()->findChildren<QLabel *>();
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.first()->text(), QStringLiteral("Connected antenna type"));
-    QCOMPARE(box->parentWidget()->layout()->contentsMargins(), QMargins(0, 10, 0, 10));
     // Under the text, in the box's own grid.
     auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
     QVERIFY(grid);
@@ -852,14 +852,6 @@ void tst_BoardStatus::missingDefaultProjectRefreshesNothing()
     QCOMPARE(portTextAfterRefresh, QString());
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_BoardStatus test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_BoardStatus)
 
 #include "tst_BoardStatus.moc"

@@ -7,6 +7,7 @@
 #include "model/WaveAmplitudes.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/FilteredComboBox.h"
 #include "ui/WaveAmplitudeWidget.h"
 
@@ -349,14 +350,6 @@ void tst_EditorPageSizes::smallWindowAfterEveryPage()
     QCOMPARE(holding.join(QLatin1Char('\n')), QString());
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_EditorPageSizes test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_EditorPageSizes)
 
 #include "tst_EditorPageSizes.moc"

@@ -10,6 +10,7 @@
 #include "support/PluggedBoard.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/AboutDialog.h"
 
 #include <QAction>
@@ -519,14 +520,6 @@ void tst_LogHelpAbout::screenshots()
     QVERIFY(saveShot(&about, QStringLiteral("about-box")));
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_LogHelpAbout test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_LogHelpAbout)
 
 #include "tst_LogHelpAbout.moc"

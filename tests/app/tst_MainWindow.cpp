@@ -10,8 +10,10 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/KvoWidget.h"
 #include "ui/ReceiverWidget.h"
 #include "ui/SysConfigWidget.h"
@@ -365,8 +367,7 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
     kvo::hip::SerialPortConnectionMonitor witness;
     const auto board = plugAndSettle(registry, witness);
     QVERIFY(board);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*board));
+    storeConfiguredPort(BoardRegistry::portName(*board));
 
     m_window = new ProbeWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
@@ -648,14 +649,6 @@ void tst_MainWindow::screenshots()
     QVERIFY(saveShot(window, QStringLiteral("main-log-dock")));
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_MainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_MainWindow)
 
 #include "tst_MainWindow.moc"

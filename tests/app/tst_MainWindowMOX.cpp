@@ -14,6 +14,7 @@
 #include "model/TxPowerSettings.h"
 #include "support/RowPixels.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/EditorFixtures.h"
 #include "ui/KvoWidget.h"
 #include "ui/RssiMeasurementWidget.h"
@@ -617,14 +618,6 @@ void tst_MainWindowMOX::screenshots()
     QVERIFY(saveShot(*m_window, QStringLiteral("mox-receiver-fv")));
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_MainWindowMOX test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_MainWindowMOX)
 
 #include "tst_MainWindowMOX.moc"

@@ -14,6 +14,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 #include "ui/ReceiverWidget.h"
 
 #include <QAction>
@@ -1001,14 +1002,6 @@ void tst_ProjectFiles::exportDat()
     }
 }
 
-// The window parses the program's command line: QtTest's own options stay away from it.
-int main(int argc, char *argv[])
-{
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    tst_ProjectFiles test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVO_WINDOW_TEST_MAIN(tst_ProjectFiles)
 
 #include "tst_ProjectFiles.moc"

@@ -13,7 +13,7 @@
 #include "model/IKvoCommandExecutor.h"
 #include "model/KvoConfig.h"
 
-#include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/AppRunFixture.h"
 #include "support/TestSettings.h"
 
@@ -81,7 +81,7 @@ private:
     // One row per application with an event loop.
     static void addLoopApplications();
 
-    std::unique_ptr<AppRunBench> m_bench;
+    AppRunFixture m_run;
     std::unique_ptr<ViewSide> m_viewSide;
     std::unique_ptr<HipMeasurement> m_app;
 };
@@ -127,20 +127,18 @@ constexpr uint8_t START_STOP = 0x9C;
 void tst_BoardApplications::initTestCase()
 {
     isolateSettings();
-    AppRunBench::initOnce();
 }
 
 void tst_BoardApplications::init()
 {
-    m_bench = std::make_unique<AppRunBench>();
-    QVERIFY(m_bench->setUp());
+    QVERIFY2(m_run.setUp({}, AppRunFixture::pollingAB()), qPrintable(m_run.error()));
     m_viewSide = std::make_unique<ViewSide>();
 }
 
 void tst_BoardApplications::cleanup()
 {
     m_app.reset();
-    m_bench.reset();
+    m_run.tearDown();
     m_viewSide.reset();
 }
 
@@ -170,12 +168,12 @@ void tst_BoardApplications::refusedStartShowsBoardStatus()
     QFETCH(uint8_t, refused);
     QFETCH(HipAbortStatus, reason);
 
-    m_bench->board().answerNextWithStatus(refused, 0x22, 0x0004);
+    m_run.board().answerNextWithStatus(refused, 0x22, 0x0004);
     m_app = make(*m_viewSide);
-    m_bench->view->attach(*m_app);
+    m_run.attach(*m_app);
     m_app->start();
-    QVERIFY(m_bench->waitEnded(*m_app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(abortText(reason, readerBoardStatus(0x0004))));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText(reason, readerBoardStatus(0x0004))));
 }
 
 void tst_BoardApplications::addLoopApplications()
@@ -207,16 +205,16 @@ void tst_BoardApplications::boardDataWakesWorkerDirectly()
     m_app = make(*m_viewSide);
     QueuedCallCounter queued;
     m_app->installEventFilter(&queued);
-    QVERIFY(m_bench->startAndWaitRunning(*m_app));
+    QVERIFY(m_run.startAndWaitRunning(*m_app));
     // An event that comes while the worker waits for a reply is dropped: the board reports the
     // overcurrent again until the run ends on it.
-    const QDeadlineTimer deadline(AppRunBench::RUN_TIMEOUT_MS);
-    while (!m_bench->view->finished() && !deadline.hasExpired()) {
-        m_bench->board().injectSystemStatus(2);
-        std::ignore = QTest::qWaitFor([this] { return m_bench->view->finished(); }, 200);
+    const QDeadlineTimer deadline(AppRunFixture::RUN_TIMEOUT_MS);
+    while (!m_run.view().finished() && !deadline.hasExpired()) {
+        m_run.board().injectSystemStatus(2);
+        std::ignore = QTest::qWaitFor([this] { return m_run.view().finished(); }, 200);
     }
-    QVERIFY(m_bench->waitEnded(*m_app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(abortText(HipAbortStatus::Overcurrent)));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText(HipAbortStatus::Overcurrent)));
     QCOMPARE(queued.calls, 0);
 }
 

@@ -1,20 +1,13 @@
 #include "apps/Cache.h"
 #include "apps/Discovery.h"
-#include "apps/HipAbortException.h"
 #include "apps/PollingConfigConverter.h"
-#include "hip/RfConfiguration.h"
-#include "hip/StatusCode.h"
-#include "hip/SystemConfig.h"
 #include "model/AppConfigPollingSetting.h"
-#include "model/BoardIdent.h"
 
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -22,7 +15,6 @@
 using kvo::apps::Cache;
 using kvo::apps::Discovery;
 using kvo::apps::HCEEvents;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::model::CardDetail;
 using kvo::vboard::VirtualBoard;
@@ -33,13 +25,7 @@ namespace {
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t POLLING_RECORD = 0x9D;
 constexpr uint8_t DISCOVERY_APP = 2;
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-QString text(HipAbortStatus status, kvo::hip::StatusCode code = kvo::hip::StatusCode::gui(kvo::hip::SUCCESS))
-{
-    return QString::fromUtf8(HipAbortException(status, code, QString()).what());
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 // The application of the last 0x9C the host sent: 0 stops.
 int startedApplication(const VirtualBoard &board)
@@ -131,17 +117,15 @@ private slots:
     void scriptedTagsReported();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
+    VirtualBoard &board() { return m_run.board(); }
     // A new application with the view stand-in and probe attached, started and running.
     [[nodiscard]] bool startRunning();
     [[nodiscard]] bool waitEnded();
     // Sends the board an event and waits until the view has one more report than before.
     [[nodiscard]] bool waitReports(int count);
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
-    std::unique_ptr<PluggedBoard> m_plugged;
-    std::unique_ptr<FrameTestView> m_view;
+    AppRunFixture m_run;
+    FrameTestView *m_view = nullptr; // kept by m_run
     std::unique_ptr<DiscoveryProbe> m_probe;
     std::unique_ptr<Discovery> m_app;
 };
@@ -149,49 +133,31 @@ private:
 void tst_Discovery::initTestCase()
 {
     isolateSettings();
-    kvo::model::BoardIdent::instance(); // made on the GUI thread, as the main window does
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(200, '\x5A');
-    content[0] = char(0x29);
-    dat.write(content);
 }
 
 void tst_Discovery::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
+    kvo::model::AppConfigPollingSetting polling(nullptr); // the discovery view's application code
+    QVERIFY2(m_run.setUp({}, kvo::apps::convertConfig(&polling)), qPrintable(m_run.error()));
     // Only what a test injects or presents reaches the view: no empty cycles in between.
     auto settings = board().engineSettings();
     settings.discovery.cycle = std::chrono::seconds(60);
     board().setEngineSettings(settings);
-
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    kvo::model::AppConfigPollingSetting polling(nullptr); // the discovery view's application code
-    cache.set(kvo::apps::convertConfig(&polling));
 }
 
 void tst_Discovery::cleanup()
 {
     m_app.reset();
     m_probe.reset();
-    m_view.reset();
-    m_plugged.reset();
+    m_run.tearDown();
 }
 
 bool tst_Discovery::startRunning()
 {
     m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
     m_probe = std::make_unique<DiscoveryProbe>();
     m_app = std::make_unique<Discovery>();
-    m_view->attach(*m_app);
+    m_view = &m_run.attach(*m_app);
     m_probe->attach(*m_app);
     m_app->start();
     return m_view->waitStarted(RUN_TIMEOUT_MS);
@@ -199,7 +165,7 @@ bool tst_Discovery::startRunning()
 
 bool tst_Discovery::waitEnded()
 {
-    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
+    return m_run.waitEnded();
 }
 
 bool tst_Discovery::waitReports(int count)
@@ -343,7 +309,7 @@ void tst_Discovery::corruptEventEndsRun()
     board().injectEvent(code, payload);
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::CommunicationError));
+    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::CommunicationError));
     QVERIFY(m_probe->reports.isEmpty() && m_probe->lpcdCounts.isEmpty() && m_probe->hceEvents.isEmpty());
     // The board is told to stop all the same.
     QCOMPARE(startedApplication(board()), 0);
@@ -355,9 +321,7 @@ void tst_Discovery::startRefusedStillStops()
     QVERIFY(!startRunning());
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    const kvo::hip::StatusCode refusal{0x0004, kvo::hip::StatusCodeComponent::APPL,
-                                       kvo::hip::StatusCodeSystem::READER_EB};
-    QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::InitializationFailed, refusal));
+    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
     QVERIFY(m_view->abortTexts.first().startsWith(QStringLiteral("Initialization of device failed:")));
     QCOMPARE(startedApplication(board()), 0);
 }
@@ -391,7 +355,7 @@ void tst_Discovery::scriptedTagsReported()
     board().clearTranscript();
     board().unplug();
     QVERIFY(waitEnded());
-    QCOMPARE(m_view->abortTexts, QStringList{text(HipAbortStatus::ConnectionLost)});
+    QCOMPARE(m_view->abortTexts, QStringList{abortText(HipAbortStatus::ConnectionLost)});
     QVERIFY(!hostCommands(board()).contains(START_STOP));
 }
 

@@ -1,8 +1,9 @@
 #include "apps/EMVCoLoopback.h"
 #include "model/EmvCoSettingsParam.h"
 
-#include "BoardAppFixture.h"
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
+#include "support/TestSettings.h"
 
 #include <QTest>
 
@@ -53,9 +54,9 @@ private:
         return {0x9E, 0x05, 0x00, interop, command, action, loop};
     }
 
-    BoardAppFixture m_fixture;
+    AppRunFixture m_fixture;
     kvo::model::EmvCoSettingsParam m_settings{nullptr};
-    std::unique_ptr<FrameTestView> m_view;
+    FrameTestView *m_view = nullptr; // kept by m_fixture
     std::unique_ptr<EMVCoLoopback> m_app;
     QList<Log> m_logs;
     QList<EmvCoStatus> m_statuses;
@@ -65,14 +66,14 @@ Q_DECLARE_METATYPE(EMVCoCommands)
 
 void tst_EMVCoLoopback::initTestCase()
 {
-    QVERIFY(m_fixture.setUpOnce());
+    isolateSettings();
 }
 
 void tst_EMVCoLoopback::init()
 {
     kvo::vboard::BoardOptions options;
     options.engines.emvco.cycle = 60000ms; // the board logs only what a record asks for
-    QVERIFY(m_fixture.plug(options));
+    QVERIFY2(m_fixture.setUp(options), qPrintable(m_fixture.error()));
     m_settings.interopEnable = false;
     m_settings.loopWupA = false;
     m_settings.loopWupB = false;
@@ -85,21 +86,19 @@ void tst_EMVCoLoopback::init()
 void tst_EMVCoLoopback::cleanup()
 {
     m_app.reset();
-    m_view.reset();
-    m_fixture.unplug();
+    m_fixture.tearDown();
 }
 
 EMVCoLoopback &tst_EMVCoLoopback::makeApp()
 {
     m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<EMVCoLoopback>();
-    m_view->attach(*m_app);
-    connect(m_app.get(), &EMVCoLoopback::logReceived, m_view.get(),
+    m_view = &m_fixture.attach(*m_app);
+    connect(m_app.get(), &EMVCoLoopback::logReceived, m_view,
             [this](const std::chrono::system_clock::time_point &time, const QString &text) {
                 m_logs.append({time, text});
             });
-    connect(m_app.get(), &EMVCoLoopback::statusReceived, m_view.get(),
+    connect(m_app.get(), &EMVCoLoopback::statusReceived, m_view,
             [this](const EmvCoStatus &status) { m_statuses.append(status); });
     return *m_app;
 }
@@ -107,7 +106,7 @@ EMVCoLoopback &tst_EMVCoLoopback::makeApp()
 bool tst_EMVCoLoopback::startAndWaitRunning()
 {
     m_app->start();
-    return BoardAppFixture::waitStarted(*m_view);
+    return m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS);
 }
 
 void tst_EMVCoLoopback::recordOfSettings_data()
@@ -154,7 +153,7 @@ void tst_EMVCoLoopback::startSendsChoiceThenLoopback()
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     const qsizetype record = sent.indexOf(0x9E);
     QVERIFY(record > sent.indexOf(0x9D));
-    QCOMPARE(sent.indexOf(BoardAppFixture::START_STOP), record + 1);
+    QCOMPARE(sent.indexOf(AppRunFixture::START_STOP), record + 1);
     QCOMPARE(hostFrames(m_fixture.board(), 0x9E), std::vector<Bytes>({emvcoFrame(1, 1, 2, 1)}));
     QCOMPARE(m_fixture.board().runningApplication(), uint8_t(1));
     QVERIFY(!m_logs.isEmpty());
@@ -163,10 +162,10 @@ void tst_EMVCoLoopback::startSendsChoiceThenLoopback()
     // The board loops WUPA as the record asks.
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_logs.begin(), m_logs.end(),
                                          [](const Log &log) { return log.text.startsWith("WUPA 1:"); }),
-                             BoardAppFixture::RUN_TIMEOUT_MS);
+                             AppRunFixture::RUN_TIMEOUT_MS);
 
     m_app->abort();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
     QVERIFY(m_fixture.stopSent());
 }
@@ -185,8 +184,8 @@ void tst_EMVCoLoopback::logAndStatusDecoded()
     board.injectEvent(EMVCoLoopback::EVT_EMVCO_STATUS, hex("01 02 03 00 01 00 04 01"));
     // A longer status is decoded from its first eight bytes; any byte value passes.
     board.injectEvent(EMVCoLoopback::EVT_EMVCO_STATUS, hex("07 00 00 00 00 FF 01 00 55"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses.size(), 2, BoardAppFixture::RUN_TIMEOUT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(m_logs.size() >= logsBefore + 2, BoardAppFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses.size(), 2, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_logs.size() >= logsBefore + 2, AppRunFixture::RUN_TIMEOUT_MS);
 
     const auto injected = [&](const QString &text) {
         for (const Log &log : m_logs) {
@@ -214,7 +213,7 @@ void tst_EMVCoLoopback::logAndStatusDecoded()
     QVERIFY(!m_statuses.at(1).emv);
 
     m_app->abort();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList());
 }
 
@@ -241,8 +240,8 @@ void tst_EMVCoLoopback::malformedEventEndsRun()
     const qsizetype statuses = m_statuses.size();
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     m_fixture.board().injectEvent(event, payload);
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
-    QCOMPARE(m_view->abortTexts, QStringList(BoardAppFixture::text(HipAbortStatus::CommunicationError)));
+    QVERIFY(m_fixture.waitEnded());
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
     QCOMPARE(m_statuses.size(), statuses);
     QVERIFY(m_fixture.stopSent());
 }
@@ -261,13 +260,13 @@ void tst_EMVCoLoopback::newChoiceDuringRunSentOnce()
     m_settings.action = EMVCoCommands::RATS;
     board.delayNextReply(150ms);
     app.runCommandAction(&m_settings);
-    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(board, 0x9E).empty(), BoardAppFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(board, 0x9E).empty(), AppRunFixture::RUN_TIMEOUT_MS);
     m_settings.action = EMVCoCommands::WUPB;
     app.runCommandAction(&m_settings);
     m_settings.action = EMVCoCommands::ATTRIB;
     m_settings.interopEnable = true;
     app.runCommandAction(&m_settings);
-    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(board, 0x9E).size(), size_t(2), BoardAppFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(board, 0x9E).size(), size_t(2), AppRunFixture::RUN_TIMEOUT_MS);
     // A few passes later still nothing more went out.
     board.injectEvent(0x44, {0x01});
     board.injectEvent(0x44, {0x01});
@@ -275,7 +274,7 @@ void tst_EMVCoLoopback::newChoiceDuringRunSentOnce()
     QCOMPARE(hostFrames(board, 0x9E), std::vector<Bytes>({emvcoFrame(0, 1, 4, 0), emvcoFrame(1, 1, 5, 0)}));
 
     m_app->abort();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList());
 }
 
@@ -286,13 +285,13 @@ void tst_EMVCoLoopback::refusalEndsRun_data()
     QTest::addColumn<QString>("abortText");
 
     const QString initFailed =
-        BoardAppFixture::text(HipAbortStatus::InitializationFailed,
+        abortText(HipAbortStatus::InitializationFailed,
                               kvo::hip::StatusCode{0x0003, kvo::hip::StatusCodeComponent::APPL,
                                                    kvo::hip::StatusCodeSystem::READER_EB});
     QTest::newRow("first record") << false << uint8_t(0x9E) << initFailed;
-    QTest::newRow("loopback start") << false << BoardAppFixture::START_STOP << initFailed;
+    QTest::newRow("loopback start") << false << AppRunFixture::START_STOP << initFailed;
     QTest::newRow("record during the run")
-        << true << uint8_t(0x9E) << BoardAppFixture::text(HipAbortStatus::CommunicationError);
+        << true << uint8_t(0x9E) << abortText(HipAbortStatus::CommunicationError);
 }
 
 void tst_EMVCoLoopback::refusalEndsRun()
@@ -311,7 +310,7 @@ void tst_EMVCoLoopback::refusalEndsRun()
         m_fixture.board().answerNextWithStatus(refused, 0x22, 0x0003);
         app.start();
     }
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList(abortText));
     // The stop goes out after a refused start as after any run.
     QVERIFY(m_fixture.stopSent());

@@ -1,8 +1,9 @@
 #include "apps/Felica.h"
 #include "model/FeliCaSettingsParam.h"
 
-#include "BoardAppFixture.h"
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
+#include "support/TestSettings.h"
 
 #include <QTest>
 
@@ -41,9 +42,9 @@ private slots:
 private:
     Felica &makeApp();
 
-    BoardAppFixture m_fixture;
+    AppRunFixture m_fixture;
     std::unique_ptr<FeliCaSettingsParam> m_settings;
-    std::unique_ptr<FrameTestView> m_view;
+    FrameTestView *m_view = nullptr; // kept by m_fixture
     std::unique_ptr<Felica> m_app;
     QStringList m_lines;
 };
@@ -65,14 +66,14 @@ QString longList(int n)
 
 void tst_Felica::initTestCase()
 {
-    QVERIFY(m_fixture.setUpOnce());
+    isolateSettings();
 }
 
 void tst_Felica::init()
 {
     kvo::vboard::BoardOptions options;
     options.engines.felica.lineInterval = 5ms;
-    QVERIFY(m_fixture.plug(options));
+    QVERIFY2(m_fixture.setUp(options), qPrintable(m_fixture.error()));
     m_settings = std::make_unique<FeliCaSettingsParam>(nullptr);
     m_lines.clear();
 }
@@ -80,18 +81,16 @@ void tst_Felica::init()
 void tst_Felica::cleanup()
 {
     m_app.reset();
-    m_view.reset();
     m_settings.reset();
-    m_fixture.unplug();
+    m_fixture.tearDown();
 }
 
 Felica &tst_Felica::makeApp()
 {
     m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<Felica>(*m_settings);
-    m_view->attach(*m_app);
-    connect(m_app.get(), &Felica::logReceived, m_view.get(), [this](const QString &line) { m_lines.append(line); });
+    m_view = &m_fixture.attach(*m_app);
+    connect(m_app.get(), &Felica::logReceived, m_view, [this](const QString &line) { m_lines.append(line); });
     return *m_app;
 }
 
@@ -152,21 +151,21 @@ void tst_Felica::testRecord()
 
     settings(*m_settings);
     makeApp().start();
-    QVERIFY(BoardAppFixture::waitStarted(*m_view));
+    QVERIFY(m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS));
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     if (record.isEmpty()) {
         QVERIFY(!sent.contains(FELICA_RECORD));
     } else {
         QCOMPARE(toHex(m_fixture.board().lastRecord(FELICA_RECORD).value_or(Bytes())), toHex(hex(record)));
         QCOMPARE(sent.count(FELICA_RECORD), 1);
-        QCOMPARE(sent.indexOf(BoardAppFixture::START_STOP), sent.indexOf(FELICA_RECORD) + 1);
+        QCOMPARE(sent.indexOf(AppRunFixture::START_STOP), sent.indexOf(FELICA_RECORD) + 1);
     }
     QCOMPARE(m_fixture.board().runningApplication(), uint8_t(5));
-    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(lastLine), BoardAppFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(lastLine), AppRunFixture::RUN_TIMEOUT_MS);
     QCOMPARE(m_lines.first(), QStringLiteral("Test started!"));
 
     m_app->abort();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
     QVERIFY(m_fixture.stopSent());
 }
@@ -189,19 +188,19 @@ void tst_Felica::logLines()
 
     m_settings->testType = 3; // the board then logs only its one line
     makeApp().start();
-    QVERIFY(BoardAppFixture::waitStarted(*m_view));
+    QVERIFY(m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS));
     if (line.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Corrupt EVT_LOG event received %1")
                                                           .arg(payload.size())));
     m_fixture.board().injectEvent(Felica::EVT_LOG, payload);
     if (line.isEmpty()) {
-        QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
-        QCOMPARE(m_view->abortTexts, QStringList(BoardAppFixture::text(HipAbortStatus::CommunicationError)));
+        QVERIFY(m_fixture.waitEnded());
+        QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(line), BoardAppFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(line), AppRunFixture::RUN_TIMEOUT_MS);
     m_app->abort();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList());
 }
 
@@ -230,13 +229,13 @@ void tst_Felica::unfitGenericListRefused()
     m_settings->testType = 2;
     m_settings->genericCommands = commands;
     makeApp().start();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts,
-             QStringList(BoardAppFixture::text(HipAbortStatus::InitializationFailed,
+             QStringList(abortText(HipAbortStatus::InitializationFailed,
                                                kvo::hip::StatusCode::gui(kvo::hip::PROTOCOL_ERROR), problem)));
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     QVERIFY(!sent.contains(FELICA_RECORD));
-    QVERIFY(!sent.contains(BoardAppFixture::START_STOP));
+    QVERIFY(!sent.contains(AppRunFixture::START_STOP));
 }
 
 void tst_Felica::refusalEndsRun_data()
@@ -244,7 +243,7 @@ void tst_Felica::refusalEndsRun_data()
     QTest::addColumn<uint8_t>("refused");
 
     QTest::newRow("test record") << FELICA_RECORD;
-    QTest::newRow("test start") << BoardAppFixture::START_STOP;
+    QTest::newRow("test start") << AppRunFixture::START_STOP;
 }
 
 void tst_Felica::refusalEndsRun()
@@ -253,11 +252,11 @@ void tst_Felica::refusalEndsRun()
 
     m_fixture.board().answerNextWithStatus(refused, 0x22, 0x0003);
     makeApp().start();
-    QVERIFY(BoardAppFixture::waitEnded(*m_view, *m_app));
+    QVERIFY(m_fixture.waitEnded());
     const kvo::hip::StatusCode refusal{0x0003, kvo::hip::StatusCodeComponent::APPL,
                                        kvo::hip::StatusCodeSystem::READER_EB};
     QCOMPARE(m_view->abortTexts,
-             QStringList(BoardAppFixture::text(HipAbortStatus::InitializationFailed, refusal)));
+             QStringList(abortText(HipAbortStatus::InitializationFailed, refusal)));
     QVERIFY(m_fixture.stopSent());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
 }

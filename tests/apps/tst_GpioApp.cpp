@@ -1,17 +1,14 @@
 #include "apps/Cache.h"
 #include "apps/GpioApp.h"
-#include "apps/HipAbortException.h"
-#include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
 
+#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
 #include <QElapsedTimer>
@@ -25,9 +22,7 @@
 
 using kvo::apps::Cache;
 using kvo::apps::GpioApp;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
-using kvo::hip::StatusCode;
 using kvo::model::GpioSetting;
 using kvo::model::KvoConfig;
 using kvo::vboard::VirtualBoard;
@@ -62,14 +57,14 @@ private slots:
     void unplugMidRun();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
+    VirtualBoard &board() { return m_run.board(); }
     GpioApp &makeApp();
     [[nodiscard]] bool startAndWaitRunning();
     [[nodiscard]] bool waitEnded();
 
-    std::unique_ptr<PluggedBoard> m_plugged;
+    AppRunFixture m_run;
     std::unique_ptr<KvoConfig> m_config;
-    std::unique_ptr<FrameTestView> m_view;
+    FrameTestView *m_view = nullptr; // kept by m_run
     std::unique_ptr<GpioApp> m_app;
 };
 
@@ -77,17 +72,7 @@ namespace {
 
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t GPIO_RECORD = 0x87;
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
-{
-    return QString::fromUtf8(HipAbortException(status, code, QString()).what());
-}
-
-StatusCode boardStatus(uint16_t code)
-{
-    return StatusCode{code, kvo::hip::StatusCodeComponent::APPL, kvo::hip::StatusCodeSystem::READER_EB};
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 GpioSetting &pin(KvoConfig &config, int number)
 {
@@ -138,33 +123,26 @@ const QByteArray ALL_INPUTS = "000000 000000 000000 000000 000000 000000 000000 
 void tst_GpioApp::initTestCase()
 {
     isolateSettings();
-    kvo::model::BoardIdent::instance();
 }
 
 void tst_GpioApp::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
+    QVERIFY2(m_run.setUp(), qPrintable(m_run.error()));
     m_config = std::make_unique<KvoConfig>();
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
 }
 
 void tst_GpioApp::cleanup()
 {
     m_app.reset();
-    m_view.reset();
-    m_plugged.reset();
+    m_run.tearDown();
     m_config.reset();
 }
 
 GpioApp &tst_GpioApp::makeApp()
 {
     m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<GpioApp>();
-    m_view->attach(*m_app);
+    m_view = &m_run.attach(*m_app);
     m_app->triggerUpdateGpios(m_config->gpioSettings());
     return *m_app;
 }
@@ -173,13 +151,13 @@ bool tst_GpioApp::startAndWaitRunning()
 {
     // Until the first pass's record is answered: an event that reaches the host while it waits
     // for that reply is dropped, so one injected earlier could be lost.
-    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS)
+    return m_run.startAndWaitRunning()
         && QTest::qWaitFor([this] { return recordRepliesSent(board()) >= 2; }, RUN_TIMEOUT_MS);
 }
 
 bool tst_GpioApp::waitEnded()
 {
-    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
+    return m_run.waitEnded();
 }
 
 void tst_GpioApp::record_data()
@@ -300,7 +278,7 @@ void tst_GpioApp::corruptStatusEventEndsRun()
     board().injectEvent(GpioApp::GPIO_STATUS_EVENT, hex(payload));
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::CommunicationError)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
     for (const QList<QVariant> &signal : levels)
         QCOMPARE(signal.at(0).value<Levels>().size(), size_t(8));
     QVERIFY(applicationStopSent(board()));
@@ -370,7 +348,7 @@ void tst_GpioApp::startRefused()
     makeApp().start();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::InitializationFailed, boardStatus(0x0004))));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
     QCOMPARE(applicationStopSent(board()), stopped);
 }
 
@@ -384,7 +362,7 @@ void tst_GpioApp::recordRefusedWhileRunning()
     app.triggerUpdateGpios(m_config->gpioSettings());
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::CommunicationError)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
 }
 
 void tst_GpioApp::unplugMidRun()
@@ -395,7 +373,7 @@ void tst_GpioApp::unplugMidRun()
     board().unplug();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::ConnectionLost)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::ConnectionLost)));
     QVERIFY(!applicationStopSent(board()));
 }
 

@@ -1,6 +1,6 @@
 #include "apps/HCE.h"
 
-#include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
@@ -46,27 +46,25 @@ private:
     HCE &makeApp();
     // The statuses the application reported, in order, as the view receives them.
     QList<int> m_statuses;
-    std::unique_ptr<AppRunBench> m_bench;
+    AppRunFixture m_run;
     std::unique_ptr<HCE> m_app;
 };
 
 void tst_HCE::initTestCase()
 {
     isolateSettings();
-    AppRunBench::initOnce();
 }
 
 void tst_HCE::init()
 {
-    m_bench = std::make_unique<AppRunBench>();
-    QVERIFY(m_bench->setUp());
+    QVERIFY2(m_run.setUp({}, AppRunFixture::pollingAB()), qPrintable(m_run.error()));
     m_statuses.clear();
 }
 
 void tst_HCE::cleanup()
 {
     m_app.reset();
-    m_bench.reset();
+    m_run.tearDown();
 }
 
 HCE &tst_HCE::makeApp()
@@ -89,57 +87,57 @@ void tst_HCE::messageWrittenBeforeEmulationStarts()
     HCE &app = makeApp();
     if (!message.empty())
         QVERIFY(app.setNdefMessage(message));
-    QVERIFY(m_bench->startAndWaitRunning(app));
-    const QList<uint8_t> sent = hostCommands(m_bench->board());
+    QVERIFY(m_run.startAndWaitRunning(app));
+    const QList<uint8_t> sent = hostCommands(m_run.board());
     QCOMPARE(sent.count(HCE_MESSAGE), 1);
     QVERIFY(sent.indexOf(HCE_MESSAGE) < sent.indexOf(START_STOP));
-    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), toHex(message));
-    QCOMPARE(m_bench->board().runningApplication(), uint8_t(3));
+    QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), toHex(message));
+    QCOMPARE(m_run.board().runningApplication(), uint8_t(3));
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->log, QStringList({"started", "finished"}));
-    QCOMPARE(m_bench->board().runningApplication(), uint8_t(0));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().log, QStringList({"started", "finished"}));
+    QCOMPARE(m_run.board().runningApplication(), uint8_t(0));
 }
 
 // Nothing wakes the worker for a new message: it goes out at the end of the loop's wait.
 void tst_HCE::messageSetDuringRunReachesBoardWithoutEvent()
 {
     HCE &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     const Bytes message = hex("D1 01 04 55 04 78 79 7A");
     QElapsedTimer timer;
     timer.start();
     QVERIFY(app.setNdefMessage(message));
-    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(2),
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(2),
                               int(HCE::WAKE_PERIOD.count()) + 3000);
     QVERIFY2(timer.elapsed() <= HCE::WAKE_PERIOD.count() + 1500, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), toHex(message));
+    QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), toHex(message));
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList());
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList());
 }
 
 // Two messages before the next pass: only the second goes out, once; an empty one is written too.
 void tst_HCE::latestMessageWrittenOnce()
 {
     HCE &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     QVERIFY(app.setNdefMessage(hex("D0 00 00")));
     QVERIFY(app.setNdefMessage(hex("D1 01 02 55 00 41")));
-    m_bench->board().injectEvent(EVT_HCE, {1});
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, AppRunBench::RUN_TIMEOUT_MS);
-    m_bench->board().injectEvent(EVT_HCE, {2});
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), AppRunBench::RUN_TIMEOUT_MS);
-    QCOMPARE(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(2));
-    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), QByteArray("D1 01 02 55 00 41"));
+    m_run.board().injectEvent(EVT_HCE, {1});
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, AppRunFixture::RUN_TIMEOUT_MS);
+    m_run.board().injectEvent(EVT_HCE, {2});
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), AppRunFixture::RUN_TIMEOUT_MS);
+    QCOMPARE(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(2));
+    QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), QByteArray("D1 01 02 55 00 41"));
 
     QVERIFY(app.setNdefMessage({}));
-    m_bench->board().injectEvent(EVT_HCE, {1});
-    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_bench->board(), HCE_MESSAGE).size(), std::size_t(3),
-                              AppRunBench::RUN_TIMEOUT_MS);
-    QCOMPARE(*m_bench->board().lastRecord(HCE_MESSAGE), Bytes());
+    m_run.board().injectEvent(EVT_HCE, {1});
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(3),
+                              AppRunFixture::RUN_TIMEOUT_MS);
+    QCOMPARE(*m_run.board().lastRecord(HCE_MESSAGE), Bytes());
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
+    QVERIFY(m_run.waitEnded());
 }
 
 // An external reader's whole session reaches the view in order; it read the message given.
@@ -147,30 +145,30 @@ void tst_HCE::readerSessionReported()
 {
     HCE &app = makeApp();
     QVERIFY(app.setNdefMessage(hex("D1 01 04 55 02 61 62 63")));
-    QVERIFY(m_bench->startAndWaitRunning(app));
-    m_bench->board().setExternalReader(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.size() >= 5, AppRunBench::RUN_TIMEOUT_MS);
-    m_bench->board().setExternalReader(false);
+    QVERIFY(m_run.startAndWaitRunning(app));
+    m_run.board().setExternalReader(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.size() >= 5, AppRunFixture::RUN_TIMEOUT_MS);
+    m_run.board().setExternalReader(false);
     QCOMPARE(m_statuses.mid(0, 5), QList<int>({1, 3, 4, 5, 2}));
     bool read = false;
-    for (const auto &entry : m_bench->board().transcript())
+    for (const auto &entry : m_run.board().transcript())
         read = read || entry.note.find("read 8 bytes: D1 01 04 55 02 61 62 63") != std::string::npos;
     QVERIFY(read);
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList());
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList());
 }
 
 void tst_HCE::badNotificationEndsRun()
 {
     HCE &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     QTest::ignoreMessage(QtWarningMsg, "Corrupt EVT_HCE_NTF event received 2");
-    m_bench->board().injectEvent(EVT_HCE, {1, 3});
-    QVERIFY(m_bench->waitEnded(app));
+    m_run.board().injectEvent(EVT_HCE, {1, 3});
+    QVERIFY(m_run.waitEnded());
     QCOMPARE(m_statuses, QList<int>());
-    QCOMPARE(m_bench->view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(AppRunBench::abortText(HipAbortStatus::CommunicationError)));
+    QCOMPARE(m_run.view().log, QStringList({"started", "aborted", "finished"}));
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
 }
 
 void tst_HCE::refusedWrite_data()
@@ -178,9 +176,9 @@ void tst_HCE::refusedWrite_data()
     QTest::addColumn<bool>("atStart");
     QTest::addColumn<QString>("abortText");
     QTest::newRow("at the start") << true
-                                  << AppRunBench::abortText(HipAbortStatus::InitializationFailed,
+                                  << abortText(HipAbortStatus::InitializationFailed,
                                                             readerBoardStatus(0x0006));
-    QTest::newRow("while running") << false << AppRunBench::abortText(HipAbortStatus::CommunicationError);
+    QTest::newRow("while running") << false << abortText(HipAbortStatus::CommunicationError);
 }
 
 void tst_HCE::refusedWrite()
@@ -189,18 +187,18 @@ void tst_HCE::refusedWrite()
     QFETCH(QString, abortText);
     HCE &app = makeApp();
     if (atStart) {
-        m_bench->board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
-        m_bench->view->attach(app);
+        m_run.board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
+        m_run.attach(app);
         app.start();
     } else {
-        QVERIFY(m_bench->startAndWaitRunning(app));
-        m_bench->board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
+        QVERIFY(m_run.startAndWaitRunning(app));
+        m_run.board().answerNextWithStatus(HCE_MESSAGE, 0x22, 0x0006);
         QVERIFY(app.setNdefMessage(hex("D0 00 00")));
-        m_bench->board().injectEvent(EVT_HCE, {1});
+        m_run.board().injectEvent(EVT_HCE, {1});
     }
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(abortText));
-    QCOMPARE(m_bench->view->count(QStringLiteral("started")), atStart ? 0 : 1);
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText));
+    QCOMPARE(m_run.view().count(QStringLiteral("started")), atStart ? 0 : 1);
 }
 
 // A message one board command cannot carry is refused, and the pending one stays.
@@ -210,10 +208,10 @@ void tst_HCE::tooLongMessageRefused()
     QVERIFY(app.setNdefMessage(hex("D0 00 00")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("HCE NDEF message of 255 bytes refused"));
     QVERIFY(!app.setNdefMessage(Bytes(HCE::MAX_MESSAGE_SIZE + 1, 0xAA)));
-    QVERIFY(m_bench->startAndWaitRunning(app));
-    QCOMPARE(toHex(*m_bench->board().lastRecord(HCE_MESSAGE)), QByteArray("D0 00 00"));
+    QVERIFY(m_run.startAndWaitRunning(app));
+    QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), QByteArray("D0 00 00"));
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
+    QVERIFY(m_run.waitEnded());
 }
 
 QTEST_GUILESS_MAIN(tst_HCE)

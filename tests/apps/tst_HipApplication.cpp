@@ -1,5 +1,4 @@
 #include "apps/Cache.h"
-#include "apps/HipAbortException.h"
 #include "apps/HipApplication.h"
 #include "hip/CommException.h"
 #include "hip/HipCmdException.h"
@@ -7,32 +6,26 @@
 #include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestApp.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 #include <memory>
 
 using kvo::apps::Cache;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::apps::RequiredConfiguration;
 using kvo::hip::StatusCode;
-using kvo::hip::StatusCodeComponent;
-using kvo::hip::StatusCodeSystem;
 using kvo::vboard::VirtualBoard;
 using Bytes = std::vector<uint8_t>;
 
@@ -74,7 +67,7 @@ private slots:
     void hungWorkerReportedOnceAndLeftBehind();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
+    VirtualBoard &board() { return m_run.board(); }
     // A new application and view, the view attached.
     FrameTestApp &makeApp(RequiredConfiguration required = RequiredConfiguration::Rf | RequiredConfiguration::System |
                                                            RequiredConfiguration::Polling);
@@ -84,10 +77,8 @@ private:
     // Sends an event the application has no handler for and waits for the pass it causes.
     [[nodiscard]] bool causePass();
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
-    std::unique_ptr<PluggedBoard> m_plugged;
-    std::unique_ptr<FrameTestView> m_view;
+    AppRunFixture m_run;
+    FrameTestView *m_view = nullptr; // kept by m_run
     std::unique_ptr<FrameTestApp> m_app;
 };
 
@@ -96,34 +87,11 @@ namespace {
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t GPIO_RECORD = 0x87;
 constexpr uint8_t UNHANDLED_EVENT = 0x44;
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS), const QString &detail = {})
-{
-    return QString::fromUtf8(HipAbortException(status, code, detail).what());
-}
-
-// What a board status byte 0x22 (reader board, application) with the code says.
-StatusCode boardStatus(uint16_t code)
-{
-    return StatusCode{code, StatusCodeComponent::APPL, StatusCodeSystem::READER_EB};
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 QList<uint8_t> ids(std::initializer_list<uint8_t> list)
 {
     return QList<uint8_t>(list);
-}
-
-// The host's commands with the RF upload's frames folded into one B0.
-QList<uint8_t> foldedCommands(const VirtualBoard &board)
-{
-    QList<uint8_t> folded;
-    for (const uint8_t id : hostCommands(board)) {
-        if (!(id == 0xB0 && !folded.isEmpty() && folded.last() == 0xB0))
-            folded.append(id);
-    }
-    return folded;
 }
 
 // Holds the worker inside a pass of its event loop (in handleUpdateRequests, the pass lock taken)
@@ -158,55 +126,35 @@ struct PassHold
 void tst_HipApplication::initTestCase()
 {
     isolateSettings();
-    kvo::model::BoardIdent::instance(); // made on the GUI thread, as the main window does
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(300, '\0');
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = char(i * 7);
-    content[0] = char(0x29);
-    dat.write(content);
 }
 
 void tst_HipApplication::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    // What the view base stores before a start, and what the updaters convert.
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
-    cache.set(kvo::hip::PollingConfiguration{});
+    QVERIFY2(m_run.setUp(), qPrintable(m_run.error()));
 }
 
 void tst_HipApplication::cleanup()
 {
     m_app.reset();
-    m_view.reset();
-    m_plugged.reset();
+    m_run.tearDown();
 }
 
 FrameTestApp &tst_HipApplication::makeApp(RequiredConfiguration required)
 {
     m_app.reset();
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<FrameTestApp>(required);
-    m_view->attach(*m_app);
+    m_view = &m_run.attach(*m_app);
     return *m_app;
 }
 
 bool tst_HipApplication::startAndWaitRunning()
 {
-    return m_view->startAndWaitRunning(*m_app, RUN_TIMEOUT_MS);
+    return m_run.startAndWaitRunning();
 }
 
 bool tst_HipApplication::waitEnded()
 {
-    return m_view->waitEnded(*m_app, RUN_TIMEOUT_MS);
+    return m_run.waitEnded();
 }
 
 bool tst_HipApplication::causePass()
@@ -239,7 +187,7 @@ void tst_HipApplication::startSendsOnlyWhatChanged()
     QVERIFY(!Cache::instance()->has<kvo::hip::PollingConfiguration>());
 
     // The next start: the view stores the RF record again, nothing else changed.
-    Cache::instance()->set(kvo::hip::RfConfiguration{m_datPath});
+    Cache::instance()->set(kvo::hip::RfConfiguration{m_run.datPath()});
     board().clearTranscript();
     makeApp();
     QVERIFY(startAndWaitRunning());
@@ -248,7 +196,7 @@ void tst_HipApplication::startSendsOnlyWhatChanged()
     QVERIFY(waitEnded());
 
     // A changed system setting goes out again, the polling record still does not.
-    Cache::instance()->set(kvo::hip::RfConfiguration{m_datPath});
+    Cache::instance()->set(kvo::hip::RfConfiguration{m_run.datPath()});
     Cache::instance()->set(kvo::hip::SystemConfig{0, 3000, 0, 5000000});
     board().clearTranscript();
     makeApp();
@@ -289,65 +237,65 @@ void tst_HipApplication::runEndsOnce_data()
 
     QTest::newRow("check: incompatible board")
         << BoardSetup([](VirtualBoard &board) { board.setIdent("SOMETHING ELSE"); }) << noAppStep << endsByItself
-        << false << false << text(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Incompatible board connected"))
+        << false << false << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Incompatible board connected"))
         << false;
     QTest::newRow("check: firmware upgrade declined")
         << BoardSetup([](VirtualBoard &board) { board.setFirmwareVersion("1.4.2"); }) << noAppStep << endsByItself
-        << false << false << text(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Device FW upgrade failed"))
+        << false << false << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Device FW upgrade failed"))
         << false;
     QTest::newRow("check: mode switch refused")
         << BoardSetup([](VirtualBoard &board) { board.answerNextWith(0xA3, hex("A3 FF 01")); }) << noAppStep
         << endsByItself << false << false
-        << text(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Switching device mode failed")) << false;
+        << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Switching device mode failed")) << false;
     QTest::newRow("configuring: HIP failure")
         << noBoardSetup << throwBeforeStart([] { throw kvo::hip::HipCmdException(QStringLiteral("Test HIP failure")); })
-        << endsByItself << true << false << text(HipAbortStatus::CriticalError, ok, QStringLiteral("Test HIP failure"))
+        << endsByItself << true << false << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test HIP failure"))
         << false;
     QTest::newRow("configuring: port failure")
         << noBoardSetup << throwBeforeStart([] { throw kvo::hip::CommException("Test port failure"); })
-        << endsByItself << true << false << text(HipAbortStatus::CriticalError, ok, QStringLiteral("Test port failure"))
+        << endsByItself << true << false << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test port failure"))
         << false;
     QTest::newRow("configuring: RF file missing")
         << BoardSetup([](VirtualBoard &) { Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"}); })
         << noAppStep << endsByItself << true << false
-        << text(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
+        << abortText(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
                 QStringLiteral("Cannot read the RF configuration file \"/nonexistent/x.dat\": No such file or directory"))
         << true;
     QTest::newRow("configuring: system record refused")
         << refuseNext(0x89, 0x0003) << noAppStep << endsByItself << true << false
-        << text(HipAbortStatus::InitializationFailed, boardStatus(0x0003)) << true;
+        << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0003)) << true;
     QTest::newRow("configuring: start refused")
         << refuseNext(START_STOP, 0x0004) << noAppStep << endsByItself << true << false
-        << text(HipAbortStatus::InitializationFailed, boardStatus(0x0004)) << true;
+        << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)) << true;
     // Two reasons, one report: the refused stop comes first, as it happened first.
     QTest::newRow("configuring: start and stop refused")
         << refuseNext(START_STOP, 0x0004) << refuseStop << endsByItself << true << false
-        << text(HipAbortStatus::CriticalError, boardStatus(0x0005)) + QStringLiteral("\n\n") +
-               text(HipAbortStatus::InitializationFailed, boardStatus(0x0004))
+        << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) + QStringLiteral("\n\n") +
+               abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))
         << true;
     // Whatever fails after the board has gone failed because it went: the user is told that alone.
     QTest::newRow("check: board gone")
         << BoardSetup([](VirtualBoard &board) { board.unplug(); }) << noAppStep << endsByItself << false << false
-        << text(HipAbortStatus::ConnectionLost) << false;
+        << abortText(HipAbortStatus::ConnectionLost) << false;
     QTest::newRow("configuring: board gone before the start command")
         << noBoardSetup
         << AppStep([](FrameTestApp &app, VirtualBoard &board) { app.beforeStart = [&board] { board.unplug(); }; })
-        << endsByItself << true << false << text(HipAbortStatus::ConnectionLost) << false;
+        << endsByItself << true << false << abortText(HipAbortStatus::ConnectionLost) << false;
     QTest::newRow("running: stop requested")
         << noBoardSetup << noAppStep << AppStep(abortIt) << true << true << QString() << true;
     QTest::newRow("running: stop requested, stop refused")
         << noBoardSetup << refuseStop << AppStep(abortIt) << true << true
-        << text(HipAbortStatus::CriticalError, boardStatus(0x0005)) << true;
+        << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) << true;
     QTest::newRow("running: handler gives a reason")
         << noBoardSetup << noAppStep
         << AppStep([](FrameTestApp &, VirtualBoard &board) {
                board.injectEvent(FrameTestApp::REASON_EVENT, {uint8_t(HipAbortStatus::Overtemperature)});
            })
-        << true << true << text(HipAbortStatus::Overtemperature) << true;
+        << true << true << abortText(HipAbortStatus::Overtemperature) << true;
     QTest::newRow("running: request not delivered")
         << refuseNext(GPIO_RECORD, 0x0006) << noAppStep
         << AppStep([](FrameTestApp &app, VirtualBoard &) { app.setRequest({1, 0, 0}); }) << true << true
-        << text(HipAbortStatus::CommunicationError) << true;
+        << abortText(HipAbortStatus::CommunicationError) << true;
 }
 
 void tst_HipApplication::runEndsOnce()
@@ -397,8 +345,8 @@ void tst_HipApplication::systemStatusEvent_data()
     QTest::addColumn<uint8_t>("status");
     QTest::addColumn<QString>("abortText"); // empty: the run goes on
 
-    QTest::newRow("overcurrent") << uint8_t(2) << text(HipAbortStatus::Overcurrent);
-    QTest::newRow("OTP error") << uint8_t(5) << text(HipAbortStatus::OtpError);
+    QTest::newRow("overcurrent") << uint8_t(2) << abortText(HipAbortStatus::Overcurrent);
+    QTest::newRow("OTP error") << uint8_t(5) << abortText(HipAbortStatus::OtpError);
     QTest::newRow("informative") << uint8_t(6) << QString();
     QTest::newRow("not in the table") << uint8_t(7) << QString();
 }
@@ -457,7 +405,7 @@ void tst_HipApplication::badFrameEndsRun()
         m_app->abort();
     }
     QVERIFY(waitEnded());
-    QCOMPARE(m_view->abortTexts, ends ? QStringList(text(HipAbortStatus::CommunicationError)) : QStringList());
+    QCOMPARE(m_view->abortTexts, ends ? QStringList(abortText(HipAbortStatus::CommunicationError)) : QStringList());
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
 }
 
@@ -488,7 +436,7 @@ void tst_HipApplication::unplugMidRun()
     QVERIFY(waitEnded());
     QVERIFY2(timer.elapsed() < 3000, "the run must end on the loss, not on a time-out");
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::ConnectionLost)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::ConnectionLost)));
     QVERIFY(!applicationStopSent(board()));
     // The worker slept between its passes rather than spinning on the dead port.
     QVERIFY2(m_app->passes().size() < 5, qPrintable(QString::number(m_app->passes().size())));
@@ -534,7 +482,7 @@ void tst_HipApplication::settingRequestNeverWaitsForBoard()
     app.setRequest(hex("01 01 00"));
     QVERIFY2(timer.elapsed() < 100, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QVERIFY(waitEnded());
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::CommunicationError)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
 }
 
 void tst_HipApplication::abortDuringFirmwareQuestion()
@@ -555,7 +503,7 @@ void tst_HipApplication::abortDuringFirmwareQuestion()
     QCOMPARE(m_view->questions, 1);
     QVERIFY2(abortMs >= 0 && abortMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(abortMs)));
     // The question counts as answered no; the late yes changes nothing.
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::InitializationFailed,
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed,
                                                   StatusCode::gui(kvo::hip::SUCCESS),
                                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
@@ -645,7 +593,7 @@ void tst_HipApplication::hungWorkerReportedOnceAndLeftBehind()
     app.abort();
     QVERIFY(timer.elapsed() >= kvo::apps::HipMeasurement::ABORT_TIMEOUT.count() - 50);
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::DisconnectTimeout)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::DisconnectTimeout)));
 
     // The worker comes back and ends its run; nothing of it reaches the view any more.
     hold.release();

@@ -1,14 +1,13 @@
 #include "apps/Cache.h"
-#include "apps/HipAbortException.h"
 #include "apps/MoxDebug.h"
 #include "hip/PollingConfiguration.h"
 #include "hip/StatusCode.h"
-#include "model/BoardIdent.h"
 #include "model/IKvoCommandExecutor.h"
 
-#include "support/AppBoardFixture.h"
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
+#include "support/TestSettings.h"
 
 #include <QTest>
 
@@ -16,7 +15,6 @@
 #include <memory>
 
 using kvo::apps::Cache;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::apps::MoxDebug;
 using kvo::hip::StatusCode;
@@ -62,55 +60,42 @@ private:
     VirtualBoard &board() { return m_fixture.board(); }
     MoxDebug &makeApp();
     [[nodiscard]] bool startAndWaitOutput();
-    [[nodiscard]] bool waitEnded();
     [[nodiscard]] std::vector<QByteArray> outputs();
 
-    AppBoardFixture m_fixture;
+    AppRunFixture m_fixture;
     NoCommands m_executor;
-    std::unique_ptr<FrameTestView> m_view;
+    FrameTestView *m_view = nullptr; // kept by m_fixture
     std::unique_ptr<MoxDebug> m_app;
 };
 
 namespace {
 
 constexpr uint8_t RF_TEST_WAVE = 0x91;
-constexpr int RUN_TIMEOUT_MS = AppBoardFixture::RUN_TIMEOUT_MS;
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 const QByteArray IDLE("91 06 00 00 15 18 64 01");
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
-{
-    return QString::fromUtf8(HipAbortException(status, code, QString()).what());
-}
-
-StatusCode boardStatus(uint16_t code)
-{
-    return StatusCode{code, kvo::hip::StatusCodeComponent::APPL, kvo::hip::StatusCodeSystem::READER_EB};
-}
 
 } // namespace
 
 void tst_MoxDebug::initTestCase()
 {
-    QVERIFY(m_fixture.setUp());
+    isolateSettings();
 }
 
 void tst_MoxDebug::init()
 {
-    QVERIFY(m_fixture.plug());
+    QVERIFY2(m_fixture.setUp(), qPrintable(m_fixture.error()));
 }
 
 void tst_MoxDebug::cleanup()
 {
     m_app.reset();
-    m_view.reset();
-    m_fixture.unplug();
+    m_fixture.tearDown();
 }
 
 MoxDebug &tst_MoxDebug::makeApp()
 {
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<MoxDebug>(m_executor);
-    m_view->attach(*m_app);
+    m_view = &m_fixture.attach(*m_app);
     return *m_app;
 }
 
@@ -120,15 +105,6 @@ bool tst_MoxDebug::startAndWaitOutput()
     m_app->start();
     return QTest::qWaitFor([this] { return !outputs().empty() || m_view->finished(); }, RUN_TIMEOUT_MS) &&
            !m_view->finished();
-}
-
-bool tst_MoxDebug::waitEnded()
-{
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) ||
-        !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
 }
 
 std::vector<QByteArray> tst_MoxDebug::outputs()
@@ -169,7 +145,7 @@ void tst_MoxDebug::firstPassSendsPendingSetting()
     QCOMPARE(outputs(), std::vector<QByteArray>{first});
 
     app.abort();
-    QVERIFY(waitEnded());
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
     QCOMPARE(outputs(), (std::vector<QByteArray>{first, IDLE}));
     QCOMPARE(hostCommands(board()).constLast(), RF_TEST_WAVE);
@@ -195,7 +171,7 @@ void tst_MoxDebug::onlyLastOfSeveralSettingsSent()
     QCOMPARE(board().lastRecord(RF_TEST_WAVE), std::optional<Bytes>(hex("03 10 68 28 01")));
 
     app.abort();
-    QVERIFY(waitEnded());
+    QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
 }
 
@@ -209,17 +185,17 @@ void tst_MoxDebug::runEnds_data()
     const BoardStep none;
     QTest::newRow("setting refused") << BoardStep([](VirtualBoard &board) {
         board.answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0006);
-    }) << none << text(HipAbortStatus::CommunicationError)
+    }) << none << abortText(HipAbortStatus::CommunicationError)
                                      << true;
     QTest::newRow("idle setting refused")
         << none
         << BoardStep([](VirtualBoard &board) { board.answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0005); })
-        << text(HipAbortStatus::CriticalError, boardStatus(0x0005)) << true;
+        << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) << true;
     QTest::newRow("no board identified") << none << BoardStep([](VirtualBoard &) {
         kvo::model::BoardIdent::instance()->setBoardIdent(QString(), QString());
     }) << QString() << false;
     QTest::newRow("board unplugged") << none << BoardStep([](VirtualBoard &board) { board.unplug(); })
-                                     << text(HipAbortStatus::ConnectionLost) << false;
+                                     << abortText(HipAbortStatus::ConnectionLost) << false;
 }
 
 void tst_MoxDebug::runEnds()
@@ -239,7 +215,7 @@ void tst_MoxDebug::runEnds()
         if (board().isPlugged())
             app.abort();
     }
-    QVERIFY(waitEnded());
+    QVERIFY(m_fixture.waitEnded());
 
     QStringList log{QStringLiteral("started")};
     if (!abortText.isEmpty())

@@ -2,7 +2,7 @@
 #include "model/IKvoCommandExecutor.h"
 #include "model/NdefCommands.h"
 
-#include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
@@ -127,7 +127,7 @@ private slots:
 private:
     NDEFApp &makeApp();
 
-    std::unique_ptr<AppRunBench> m_bench;
+    AppRunFixture m_run;
     std::unique_ptr<RecordingExecutor> m_executor;
     std::unique_ptr<NDEFApp> m_app;
 };
@@ -135,20 +135,18 @@ private:
 void tst_NDEFApp::initTestCase()
 {
     isolateSettings();
-    AppRunBench::initOnce();
 }
 
 void tst_NDEFApp::init()
 {
-    m_bench = std::make_unique<AppRunBench>();
-    QVERIFY(m_bench->setUp());
+    QVERIFY2(m_run.setUp({}, AppRunFixture::pollingAB()), qPrintable(m_run.error()));
     m_executor = std::make_unique<RecordingExecutor>();
 }
 
 void tst_NDEFApp::cleanup()
 {
     m_app.reset();
-    m_bench.reset();
+    m_run.tearDown();
 }
 
 NDEFApp &tst_NDEFApp::makeApp()
@@ -203,21 +201,21 @@ void tst_NDEFApp::notifications()
     QFETCH(bool, endsRun);
 
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     for (const Bytes &event : events)
-        m_bench->board().injectEvent(EVT_NDEF, event);
+        m_run.board().injectEvent(EVT_NDEF, event);
     if (endsRun) {
-        QVERIFY(m_bench->waitEnded(app));
-        QCOMPARE(m_bench->view->abortTexts,
-                 QStringList(AppRunBench::abortText(HipAbortStatus::CommunicationError)));
+        QVERIFY(m_run.waitEnded());
+        QCOMPARE(m_run.view().abortTexts,
+                 QStringList(abortText(HipAbortStatus::CommunicationError)));
     } else {
         // A last notification shows that everything before it has been handled.
-        m_bench->board().injectEvent(EVT_NDEF, hex("03"));
+        m_run.board().injectEvent(EVT_NDEF, hex("03"));
         commands << QStringLiteral("removed");
-        QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), commands.size(), AppRunBench::RUN_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), commands.size(), AppRunFixture::RUN_TIMEOUT_MS);
         app.abort();
-        QVERIFY(m_bench->waitEnded(app));
-        QCOMPARE(m_bench->view->abortTexts, QStringList());
+        QVERIFY(m_run.waitEnded());
+        QCOMPARE(m_run.view().abortTexts, QStringList());
     }
     QCOMPARE(m_executor->summary(), commands);
 }
@@ -232,9 +230,9 @@ void tst_NDEFApp::longTagReadInParts()
     tag.bitRatePcdToPicc = 2;
     tag.bitRatePiccToPcd = 1;
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
-    QVERIFY(m_bench->board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"read 04A10BFF 400"}, AppRunBench::RUN_TIMEOUT_MS);
+    QVERIFY(m_run.startAndWaitRunning(app));
+    QVERIFY(m_run.board().presentTag(tag));
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"read 04A10BFF 400"}, AppRunFixture::RUN_TIMEOUT_MS);
     const auto *read = m_executor->lastRead();
     QVERIFY(read && read->cardDetail);
     QCOMPARE(int(read->cardDetail->technology), 1);
@@ -242,82 +240,82 @@ void tst_NDEFApp::longTagReadInParts()
     QCOMPARE(int(read->cardDetail->bitratePcdToPicc), 2);
     QCOMPARE(int(read->cardDetail->bitratePiccToPcd), 1);
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
+    QVERIFY(m_run.waitEnded());
 }
 
 // An armed write goes to the next tag presented; reading that tag afterwards gives the message.
 void tst_NDEFApp::armedWriteReachesNextTag()
 {
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     const Bytes message = hex("D1 01 04 55 02 61 62 63");
     QVERIFY(app.writeTag(message));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench->board().lastRecord(WRITE_NDEF).has_value(), AppRunBench::RUN_TIMEOUT_MS);
-    QCOMPARE(toHex(*m_bench->board().lastRecord(WRITE_NDEF)), toHex(message));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), AppRunFixture::RUN_TIMEOUT_MS);
+    QCOMPARE(toHex(*m_run.board().lastRecord(WRITE_NDEF)), toHex(message));
 
     kvo::vboard::VirtualTag tag;
     tag.ndef = hex("D0 00 00");
-    QVERIFY(m_bench->board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"written 0"}, AppRunBench::RUN_TIMEOUT_MS);
+    QVERIFY(m_run.board().presentTag(tag));
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"written 0"}, AppRunFixture::RUN_TIMEOUT_MS);
     // The same tag, as it is now, taken away and held to the antenna again.
-    const kvo::vboard::VirtualTag written = m_bench->board().tags().front();
-    QVERIFY(m_bench->board().removeTag(tag.uid));
-    QVERIFY(m_bench->board().presentTag(written));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), 3, AppRunBench::RUN_TIMEOUT_MS);
+    const kvo::vboard::VirtualTag written = m_run.board().tags().front();
+    QVERIFY(m_run.board().removeTag(tag.uid));
+    QVERIFY(m_run.board().presentTag(written));
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), 3, AppRunFixture::RUN_TIMEOUT_MS);
     QCOMPARE(m_executor->summary().at(1), QStringLiteral("removed"));
     QCOMPARE(toHex(m_executor->lastRead()->ndefMessage), toHex(message));
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->log, QStringList({"started", "finished"}));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().log, QStringList({"started", "finished"}));
 }
 
 void tst_NDEFApp::cancelSendsEmptyMessageOnce()
 {
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     QVERIFY(app.writeTag(hex("D0 00 00")));
     app.cancelWriteTag();
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench->board().lastRecord(WRITE_NDEF) == Bytes(), AppRunBench::RUN_TIMEOUT_MS);
-    const std::size_t sent = hostFrames(m_bench->board(), WRITE_NDEF).size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF) == Bytes(), AppRunFixture::RUN_TIMEOUT_MS);
+    const std::size_t sent = hostFrames(m_run.board(), WRITE_NDEF).size();
     // Later passes send nothing more.
-    m_bench->board().injectEvent(EVT_NDEF, hex("03"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"removed"}, AppRunBench::RUN_TIMEOUT_MS);
-    QCOMPARE(hostFrames(m_bench->board(), WRITE_NDEF).size(), sent);
+    m_run.board().injectEvent(EVT_NDEF, hex("03"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"removed"}, AppRunFixture::RUN_TIMEOUT_MS);
+    QCOMPARE(hostFrames(m_run.board(), WRITE_NDEF).size(), sent);
     // A presented tag is read, not written.
     kvo::vboard::VirtualTag tag;
     tag.ndef = RecordingExecutor::pattern(5);
-    QVERIFY(m_bench->board().presentTag(tag));
+    QVERIFY(m_run.board().presentTag(tag));
     QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList({"removed", "read 04A10BFF 5"}),
-                              AppRunBench::RUN_TIMEOUT_MS);
+                              AppRunFixture::RUN_TIMEOUT_MS);
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
+    QVERIFY(m_run.waitEnded());
 }
 
 // A message one board command cannot carry is refused before anything is armed or sent.
 void tst_NDEFApp::tooLongWriteRefused()
 {
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
+    QVERIFY(m_run.startAndWaitRunning(app));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("NDEF message of 255 bytes not written"));
     QVERIFY(!app.writeTag(Bytes(NDEFApp::MAX_MESSAGE_SIZE + 1, 0xAA)));
     QVERIFY(app.writeTag(Bytes(NDEFApp::MAX_MESSAGE_SIZE, 0xBB)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench->board().lastRecord(WRITE_NDEF).has_value(), AppRunBench::RUN_TIMEOUT_MS);
-    QCOMPARE(hostFrames(m_bench->board(), WRITE_NDEF).size(), std::size_t(1));
-    QCOMPARE(*m_bench->board().lastRecord(WRITE_NDEF), Bytes(NDEFApp::MAX_MESSAGE_SIZE, 0xBB));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), AppRunFixture::RUN_TIMEOUT_MS);
+    QCOMPARE(hostFrames(m_run.board(), WRITE_NDEF).size(), std::size_t(1));
+    QCOMPARE(*m_run.board().lastRecord(WRITE_NDEF), Bytes(NDEFApp::MAX_MESSAGE_SIZE, 0xBB));
     app.abort();
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->abortTexts, QStringList());
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts, QStringList());
 }
 
 void tst_NDEFApp::refusedWriteEndsRun()
 {
     NDEFApp &app = makeApp();
-    QVERIFY(m_bench->startAndWaitRunning(app));
-    m_bench->board().answerNextWithStatus(WRITE_NDEF, 0x22, 0x0006);
+    QVERIFY(m_run.startAndWaitRunning(app));
+    m_run.board().answerNextWithStatus(WRITE_NDEF, 0x22, 0x0006);
     QVERIFY(app.writeTag(hex("D0 00 00")));
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_bench->view->abortTexts, QStringList(AppRunBench::abortText(HipAbortStatus::CommunicationError)));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().log, QStringList({"started", "aborted", "finished"}));
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
 }
 
 void tst_NDEFApp::startRefused_data()
@@ -335,15 +333,15 @@ void tst_NDEFApp::startRefused()
 
     kvo::model::BoardIdent::instance()->setBoardIdent(identified ? QStringLiteral("KVO7XXKEB") : QString(),
                                                       {});
-    m_bench->board().answerNextWithStatus(0x9C, 0x22, 0x0004);
+    m_run.board().answerNextWithStatus(0x9C, 0x22, 0x0004);
     NDEFApp &app = makeApp();
-    QVERIFY(!m_bench->startAndWaitRunning(app));
-    QVERIFY(m_bench->waitEnded(app));
-    QCOMPARE(m_bench->view->log, QStringList({"aborted", "finished"}));
+    QVERIFY(!m_run.startAndWaitRunning(app));
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().log, QStringList({"aborted", "finished"}));
     QCOMPARE(
-        m_bench->view->abortTexts,
-        QStringList(AppRunBench::abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
-    QCOMPARE(applicationStopSent(m_bench->board()), identified);
+        m_run.view().abortTexts,
+        QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
+    QCOMPARE(applicationStopSent(m_run.board()), identified);
 }
 
 QTEST_GUILESS_MAIN(tst_NDEFApp)

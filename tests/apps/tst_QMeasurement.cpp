@@ -1,28 +1,17 @@
-#include "apps/Cache.h"
-#include "apps/HipAbortException.h"
 #include "apps/QMeasurement.h"
-#include "hip/RfConfiguration.h"
-#include "hip/StatusCode.h"
-#include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 
+#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
-#include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-using kvo::apps::Cache;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::apps::QMeasurement;
-using kvo::hip::StatusCode;
 using kvo::vboard::VirtualBoard;
 using Bytes = std::vector<uint8_t>;
 using Points = QMeasurement::FrequencyData;
@@ -75,7 +64,7 @@ private slots:
     void boardSweepArrivesWhole();
 
 private:
-    VirtualBoard &board() { return m_plugged->board(); }
+    VirtualBoard &board() { return m_run.board(); }
     // Makes the application, attaches the view stand-in and the recorder, starts it and waits for
     // measurementStarted (or the run's end).
     [[nodiscard]] bool start();
@@ -83,10 +72,8 @@ private:
     // Quiet: the board's own sweep does not come within a test.
     void quietBoard();
 
-    QTemporaryDir m_dir;
-    QString m_datPath;
-    std::unique_ptr<PluggedBoard> m_plugged;
-    std::unique_ptr<FrameTestView> m_view;
+    AppRunFixture m_run;
+    FrameTestView *m_view = nullptr; // kept by m_run
     std::unique_ptr<QRecorder> m_recorder;
     std::unique_ptr<QMeasurement> m_app;
 };
@@ -94,46 +81,25 @@ private:
 namespace {
 
 constexpr uint8_t Q_COMMAND = 0x9B;
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
-{
-    return QString::fromUtf8(HipAbortException(status, code, QString()).what());
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 } // namespace
 
 void tst_QMeasurement::initTestCase()
 {
     isolateSettings();
-    kvo::model::BoardIdent::instance(); // made on the GUI thread, as the main window does
-    QVERIFY(m_dir.isValid());
-    m_datPath = m_dir.filePath(QStringLiteral("NSC_RF_CONFIG.dat"));
-    QFile dat(m_datPath);
-    QVERIFY(dat.open(QIODevice::WriteOnly));
-    QByteArray content(200, '\x11');
-    content[0] = char(0x29);
-    dat.write(content);
 }
 
 void tst_QMeasurement::init()
 {
-    m_plugged = std::make_unique<PluggedBoard>();
-    QVERIFY(m_plugged->plug());
-    Cache &cache = *Cache::instance();
-    cache.clear();
-    cache.set(std::pair<QString, QString>(m_plugged->portName(), QString()));
-    cache.set(kvo::hip::RfConfiguration{m_datPath});
-    cache.set(kvo::hip::SystemConfig{1, 3300, 0, 5000000});
+    QVERIFY2(m_run.setUp(), qPrintable(m_run.error()));
 }
 
 void tst_QMeasurement::cleanup()
 {
     m_app.reset();
     m_recorder.reset();
-    m_view.reset();
-    m_plugged.reset();
+    m_run.tearDown();
 }
 
 void tst_QMeasurement::quietBoard()
@@ -145,23 +111,16 @@ void tst_QMeasurement::quietBoard()
 
 bool tst_QMeasurement::start()
 {
-    m_view = std::make_unique<FrameTestView>();
     m_recorder = std::make_unique<QRecorder>();
     m_app = std::make_unique<QMeasurement>();
-    m_view->attach(*m_app);
+    m_view = &m_run.attach(*m_app);
     m_recorder->attach(*m_app);
-    m_app->start();
-    return QTest::qWaitFor([this] { return m_view->log.contains(QStringLiteral("started")) || m_view->finished(); },
-                           RUN_TIMEOUT_MS) &&
-           !m_view->finished();
+    return m_run.startAndWaitRunning();
 }
 
 bool tst_QMeasurement::waitEnded()
 {
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) || !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    return m_run.waitEnded();
 }
 
 void tst_QMeasurement::startAndStopFrames()
@@ -213,7 +172,7 @@ void tst_QMeasurement::dataEvent()
     if (points.empty()) {
         QVERIFY(waitEnded());
         QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-        QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::CommunicationError));
+        QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::CommunicationError));
         QVERIFY(m_recorder->blocks.empty());
         // The sweep is stopped all the same.
         QCOMPARE(lastFromHost(board(), Q_COMMAND).frame.at(3), uint8_t(0));
@@ -248,7 +207,7 @@ void tst_QMeasurement::resultEvent()
     if (result.isEmpty()) {
         QVERIFY(waitEnded());
         QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-        QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::CommunicationError));
+        QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::CommunicationError));
         QVERIFY(m_recorder->results.isEmpty());
         return;
     }
@@ -262,8 +221,7 @@ void tst_QMeasurement::startRefused()
     QVERIFY(!start());
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    const StatusCode refused{0x0004, kvo::hip::StatusCodeComponent::APPL, kvo::hip::StatusCodeSystem::READER_EB};
-    QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::InitializationFailed, refused));
+    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
     // rangeSet went out before the start; the stop follows the refusal.
     QCOMPARE(m_recorder->order, QStringList({"range"}));
     QCOMPARE(hostFrames(board(), Q_COMMAND).size(), size_t(2));
@@ -277,7 +235,7 @@ void tst_QMeasurement::unplugReportsLostConnection()
     board().unplug();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts.first(), text(HipAbortStatus::ConnectionLost));
+    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::ConnectionLost));
     QCOMPARE(hostFrames(board(), Q_COMMAND).size(), size_t(1)); // no stop on a lost board
 }
 

@@ -5,7 +5,6 @@
 #include "hip/RfConfiguration.h"
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
-#include "model/BoardIdent.h"
 
 #include "support/AppRunFixture.h"
 #include "support/ByteText.h"
@@ -61,18 +60,24 @@ private slots:
 
 private:
     VirtualBoard &board() { return m_run.board(); }
-    ProbedRssiMeasurement &makeApp(uint8_t high = 47, uint8_t reduced = 99) { return m_run.make(high, reduced); }
+    ProbedRssiMeasurement &makeApp(uint8_t high = 47, uint8_t reduced = 99)
+    {
+        m_app = &m_run.make<ProbedRssiMeasurement>(high, reduced);
+        return *m_app;
+    }
+    ProbedRssiMeasurement &app() { return *m_app; }
     FrameTestView &view() { return m_run.view(); }
     void quietBoard(std::chrono::milliseconds period = std::chrono::seconds(60));
 
-    AppRunFixture<ProbedRssiMeasurement> m_run;
+    AppRunFixture m_run;
+    ProbedRssiMeasurement *m_app = nullptr; // kept by m_run
 };
 
 namespace {
 
 constexpr uint8_t SWITCHING_POINT = 0x84;
 constexpr uint8_t DDPC = 0x85;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture<ProbedRssiMeasurement>::RUN_TIMEOUT_MS;
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 // The board's thresholds for an amplitude, as its 0x85 reply and its RSSI events give them.
 uint16_t boardThreshold(uint8_t amplitude)
@@ -95,10 +100,8 @@ void tst_RssiMeasurement::initTestCase()
 
 void tst_RssiMeasurement::init()
 {
-    QString error;
-    QVERIFY2(m_run.setUp({}, &error), qPrintable(error));
-    // Cached, but not needed by this application.
-    Cache::instance()->set(kvo::hip::PollingConfiguration{});
+    // The polling record is cached too, though this application does not need it.
+    QVERIFY2(m_run.setUp(), qPrintable(m_run.error()));
 }
 
 void tst_RssiMeasurement::cleanup()
@@ -124,7 +127,7 @@ void tst_RssiMeasurement::startAndStopFrames()
     QVERIFY(Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QCOMPARE(toHex(hostFrames(board(), SWITCHING_POINT).at(0)), QByteArray("84 05 00 01 03 2F 63"));
 
-    m_run.app().abort();
+    app().abort();
     QVERIFY(m_run.waitEnded());
     QCOMPARE(view().log, QStringList({"started", "finished"}));
     const auto frames = hostFrames(board(), SWITCHING_POINT);
@@ -155,7 +158,7 @@ void tst_RssiMeasurement::rssiEvent()
 
     quietBoard();
     makeApp();
-    QSignalSpy spy(&m_run.app(), &RssiMeasurement::rssiReceived);
+    QSignalSpy spy(&app(), &RssiMeasurement::rssiReceived);
     QVERIFY(m_run.startAndWaitRunning());
     board().clearTranscript();
     if (!reason.isEmpty())
@@ -165,7 +168,7 @@ void tst_RssiMeasurement::rssiEvent()
         QVERIFY(spy.wait(RUN_TIMEOUT_MS));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0), reported);
-        m_run.app().abort();
+        app().abort();
         QVERIFY(m_run.waitEnded());
         QCOMPARE(view().log, QStringList({"started", "finished"}));
     } else {
@@ -188,10 +191,10 @@ void tst_RssiMeasurement::boardStreamsReadings()
     settings.rssi.noise = 0;
     board().setEngineSettings(settings);
     makeApp(30, 60);
-    QSignalSpy spy(&m_run.app(), &RssiMeasurement::rssiReceived);
+    QSignalSpy spy(&app(), &RssiMeasurement::rssiReceived);
     QVERIFY(m_run.startAndWaitRunning());
     QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 6, RUN_TIMEOUT_MS);
-    m_run.app().abort();
+    app().abort();
     QVERIFY(m_run.waitEnded());
     QCOMPARE(view().log, QStringList({"started", "finished"}));
     for (qsizetype i = 0; i < 3; ++i)
@@ -237,9 +240,9 @@ void tst_RssiMeasurement::runEnds()
         board().clearTranscript();
         whileRunning(board());
         if (board().isPlugged())
-            m_run.app().abort();
+            app().abort();
     } else {
-        m_run.app().start();
+        app().start();
     }
     QVERIFY(m_run.waitEnded());
     QCOMPARE(view().log, log);
@@ -248,23 +251,23 @@ void tst_RssiMeasurement::runEnds()
     for (const Bytes &frame : hostFrames(board(), SWITCHING_POINT))
         stops += frame.size() > 3 && frame[3] == 0 ? 1 : 0;
     QCOMPARE(stops, stopFrames);
-    QVERIFY(!m_run.app().connectionOpen());
+    QVERIFY(!app().connectionOpen());
 }
 
 void tst_RssiMeasurement::ddpcMeasurement()
 {
     makeApp(37, 99);
-    QSignalSpy aborted(&m_run.app(), &RssiMeasurement::aborted);
+    QSignalSpy aborted(&app(), &RssiMeasurement::aborted);
     // The board stays as the status bar shows it: this measurement does not report it.
     QSignalSpy identity(kvo::model::BoardIdent::instance(), &kvo::model::BoardIdent::updateBoardIdent);
     uint16_t high = 1;
     uint16_t reduced = 2;
-    QVERIFY(m_run.app().runDdpcMeasurement(high, reduced));
+    QVERIFY(app().runDdpcMeasurement(high, reduced));
     QCOMPARE(high, boardThreshold(37));
     QCOMPARE(reduced, boardThreshold(99));
     QCOMPARE(aborted.size(), 0);
-    QVERIFY(!m_run.app().isRunning());
-    QVERIFY(!m_run.app().connectionOpen());
+    QVERIFY(!app().isRunning());
+    QVERIFY(!app().connectionOpen());
     QCOMPARE(identity.size(), 0);
     QCoreApplication::sendPostedEvents();
     QVERIFY(view().log.isEmpty()); // neither started nor finished
@@ -312,10 +315,10 @@ void tst_RssiMeasurement::ddpcFailure()
     setup(board());
     QSignalSpy identity(kvo::model::BoardIdent::instance(), &kvo::model::BoardIdent::updateBoardIdent);
     QStringList texts;
-    connect(&m_run.app(), &RssiMeasurement::aborted, this, [&texts](const QString &t) { texts.append(t); });
+    connect(&app(), &RssiMeasurement::aborted, this, [&texts](const QString &t) { texts.append(t); });
     uint16_t high = 1111;
     uint16_t reduced = 2222;
-    QVERIFY(!m_run.app().runDdpcMeasurement(high, reduced));
+    QVERIFY(!app().runDdpcMeasurement(high, reduced));
     // Delivered within the call, once.
     QCOMPARE(texts.size(), 1);
     if (!reason.isEmpty())
@@ -324,7 +327,7 @@ void tst_RssiMeasurement::ddpcFailure()
         QVERIFY(texts.first().startsWith(HipAbortException::abortStatus(HipAbortStatus::InitializationFailed)));
     QCOMPARE(high, uint16_t(1111));
     QCOMPARE(reduced, uint16_t(2222));
-    QVERIFY(!m_run.app().connectionOpen());
+    QVERIFY(!app().connectionOpen());
     QCOMPARE(identity.size(), 0);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(texts.size(), 1);
@@ -340,7 +343,7 @@ void tst_RssiMeasurement::ddpcFirmwareQuestionAskedWithinCall()
     view().upgradeAnswer = false;
     uint16_t high = 0;
     uint16_t reduced = 0;
-    QVERIFY(!m_run.app().runDdpcMeasurement(high, reduced));
+    QVERIFY(!app().runDdpcMeasurement(high, reduced));
     QCOMPARE(view().questions, 1);
     QCOMPARE(askedOn, QThread::currentThread());
     QCoreApplication::sendPostedEvents();

@@ -1,5 +1,4 @@
 #include "apps/Cache.h"
-#include "apps/HipAbortException.h"
 #include "apps/SigDetMeasurement.h"
 #include "hip/PollingConfiguration.h"
 #include "hip/RfConfiguration.h"
@@ -7,9 +6,10 @@
 #include "hip/SystemConfig.h"
 #include "model/TypeNames.h"
 
-#include "support/AppBoardFixture.h"
+#include "support/AppRunFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestView.h"
+#include "support/TestSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +17,6 @@
 #include <memory>
 
 using kvo::apps::Cache;
-using kvo::apps::HipAbortException;
 using kvo::apps::HipAbortStatus;
 using kvo::apps::SigDetMeasurement;
 using kvo::hip::StatusCode;
@@ -46,8 +45,8 @@ private:
     SigDetMeasurement &makeApp(NfcType type, uint8_t parameter = 4);
     [[nodiscard]] bool runToEnd();
 
-    AppBoardFixture m_fixture;
-    std::unique_ptr<FrameTestView> m_view;
+    AppRunFixture m_fixture;
+    FrameTestView *m_view = nullptr; // kept by m_fixture
     std::unique_ptr<SigDetMeasurement> m_app;
     std::unique_ptr<QSignalSpy> m_results;
 };
@@ -55,41 +54,34 @@ private:
 namespace {
 
 constexpr uint8_t SIGDET = 0x86;
-constexpr int RUN_TIMEOUT_MS = AppBoardFixture::RUN_TIMEOUT_MS;
-
-QString text(HipAbortStatus status, StatusCode code = StatusCode::gui(kvo::hip::SUCCESS))
-{
-    return QString::fromUtf8(HipAbortException(status, code, QString()).what());
-}
+constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 } // namespace
 
 void tst_SigDetMeasurement::initTestCase()
 {
-    QVERIFY(m_fixture.setUp());
+    isolateSettings();
 }
 
 void tst_SigDetMeasurement::init()
 {
-    QVERIFY(m_fixture.plug());
+    QVERIFY2(m_fixture.setUp(), qPrintable(m_fixture.error()));
 }
 
 void tst_SigDetMeasurement::cleanup()
 {
     m_results.reset();
     m_app.reset();
-    m_view.reset();
-    m_fixture.unplug();
+    m_fixture.tearDown();
 }
 
 SigDetMeasurement &tst_SigDetMeasurement::makeApp(NfcType type, uint8_t parameter)
 {
-    m_view = std::make_unique<FrameTestView>();
     m_app = std::make_unique<SigDetMeasurement>(type, parameter);
-    m_view->attach(*m_app);
+    m_view = &m_fixture.attach(*m_app);
     // Queued to this thread, as the view receives it.
     m_results = std::make_unique<QSignalSpy>(m_app.get(), &SigDetMeasurement::measurementReceived);
-    connect(m_app.get(), &SigDetMeasurement::measurementReceived, m_view.get(),
+    connect(m_app.get(), &SigDetMeasurement::measurementReceived, m_view,
             [this] { m_view->log.append(QStringLiteral("received")); });
     return *m_app;
 }
@@ -97,11 +89,7 @@ SigDetMeasurement &tst_SigDetMeasurement::makeApp(NfcType type, uint8_t paramete
 bool tst_SigDetMeasurement::runToEnd()
 {
     m_app->start();
-    if (!QTest::qWaitFor([this] { return m_view->finished(); }, RUN_TIMEOUT_MS) ||
-        !m_app->wait(RUN_TIMEOUT_MS))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return true;
+    return m_fixture.waitEnded();
 }
 
 void tst_SigDetMeasurement::requestOfEachType_data()
@@ -162,13 +150,13 @@ void tst_SigDetMeasurement::replyValue_data()
     QTest::newRow("zero") << 4 << QByteArray("86 FF 00 00 00 00 00") << 0 << QString();
     QTest::newRow("parameter unchanged") << 0xA5 << QByteArray() << 0x100 + 0xA5 << QString();
     QTest::newRow("one data byte") << 4 << QByteArray("86 FF 00 00 00 01") << -1
-                                   << text(HipAbortStatus::CriticalError,
+                                   << abortText(HipAbortStatus::CriticalError,
                                            StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
     QTest::newRow("no data") << 4 << QByteArray("86 FF 00 00 00") << -1
-                             << text(HipAbortStatus::CriticalError,
+                             << abortText(HipAbortStatus::CriticalError,
                                      StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
     QTest::newRow("board refuses") << 4 << QByteArray("86 FF 22 00 07") << -1
-                                   << text(HipAbortStatus::CriticalError,
+                                   << abortText(HipAbortStatus::CriticalError,
                                            StatusCode{0x0007, kvo::hip::StatusCodeComponent::APPL,
                                                       kvo::hip::StatusCodeSystem::READER_EB});
 }
@@ -202,7 +190,7 @@ void tst_SigDetMeasurement::typeOutsideTable()
     QVERIFY(runToEnd());
 
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(text(HipAbortStatus::InitializationFailed,
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed,
                                                   StatusCode::gui(kvo::hip::GENERAL_ERROR))));
     // Checked and switched, but no connection of its own: no RF upload, no request.
     const QList<uint8_t> sent = hostCommands(board());
@@ -225,7 +213,7 @@ void tst_SigDetMeasurement::unplugDuringMeasurement()
     QVERIFY(m_app->wait(RUN_TIMEOUT_MS));
 
     QCOMPARE(m_view->count(QStringLiteral("aborted")), 1);
-    QVERIFY2(m_view->abortTexts.first().startsWith(text(HipAbortStatus::ConnectionLost)),
+    QVERIFY2(m_view->abortTexts.first().startsWith(abortText(HipAbortStatus::ConnectionLost)),
              qPrintable(m_view->abortTexts.first()));
     QCOMPARE(m_results->size(), 0);
 }

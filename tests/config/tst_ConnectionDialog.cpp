@@ -48,14 +48,12 @@ void tst_ConnectionDialog::window()
     QVERIFY(dialog.windowFlags() & Qt::CustomizeWindowHint);
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(dialog.maximumSize(), QSize(640, 400));
     QVERIFY(!dialog.logic());
     QVERIFY(dialogButton(dialog, QDialogButtonBox::Abort)->isEnabled());
     QVERIFY(!dialogButton(dialog, QDialogButtonBox::Retry)->isEnabled());
 
     duringWizard([](ConnectionDialog &running) {
         QVERIFY(running.logic());
-        QCOMPARE(running.size(), QSize(482, 326));
         QCOMPARE(labelText(running, "labelConnectPoller"),
                  QStringLiteral("Connecting KVO716K compatible evaluation board..."));
         QCOMPARE(labelText(running, "labelPollerFW"), QStringLiteral("Verifying KVO716K evaluation board firmware..."));

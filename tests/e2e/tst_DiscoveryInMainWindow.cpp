@@ -1,6 +1,5 @@
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -12,8 +11,10 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,8 +118,7 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QVERIFY(m_board->presentTag(tag({0x04, 0xA1, 0x0B, 0xFF}, 4, 0)));
     QVERIFY(m_board->presentTag(tag({0x1B, 0x2C, 0x3D, 0x4E}, 4, 1)));
     QVERIFY(m_board->presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     // As the polling editor changes them, so that the board is sent what they say.
     auto *polling = AppModel::instance()->configuration()->appConfigPolling();
     for (bool *pollType : {&polling->pollTypeA, &polling->pollTypeB, &polling->pollTypeF212})
@@ -148,5 +148,5 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QCOMPARE(table->rowCount(), 3);
 }
 
-QTEST_MAIN(tst_DiscoveryInMainWindow)
+KVO_WINDOW_TEST_MAIN(tst_DiscoveryInMainWindow)
 #include "tst_DiscoveryInMainWindow.moc"

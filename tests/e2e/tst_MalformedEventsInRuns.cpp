@@ -1,4 +1,4 @@
-#include "support/AppRunBench.h"
+#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 
 #include "apps/Discovery.h"
@@ -58,7 +58,7 @@ private slots:
 private:
     std::unique_ptr<kvo::apps::HipMeasurement> make(const QByteArray &app);
 
-    std::unique_ptr<AppRunBench> m_bench;
+    AppRunFixture m_run;
     kvo::model::FeliCaSettingsParam m_felicaSettings{nullptr};
     DroppingExecutor m_executor;
     std::unique_ptr<kvo::apps::HipMeasurement> m_app;
@@ -66,27 +66,25 @@ private:
 
 void tst_MalformedEventsInRuns::initTestCase()
 {
-    AppRunBench::initOnce();
 }
 
 void tst_MalformedEventsInRuns::init()
 {
-    m_bench = std::make_unique<AppRunBench>();
-    QVERIFY(m_bench->setUp());
+    QVERIFY2(m_run.setUp({}, AppRunFixture::pollingAB()), qPrintable(m_run.error()));
     // Only the injected events: no sweeps, cycles or readings of the board's own in between.
-    auto settings = m_bench->board().engineSettings();
+    auto settings = m_run.board().engineSettings();
     settings.qFactor.blockInterval = std::chrono::seconds(60);
     settings.rssi.period = std::chrono::seconds(60);
     settings.discovery.cycle = std::chrono::seconds(60);
     settings.emvco.cycle = std::chrono::seconds(60);
     settings.felica.lineInterval = std::chrono::seconds(60);
-    m_bench->board().setEngineSettings(settings);
+    m_run.board().setEngineSettings(settings);
 }
 
 void tst_MalformedEventsInRuns::cleanup()
 {
     m_app.reset(); // its worker calls into the board
-    m_bench.reset();
+    m_run.tearDown();
 }
 
 std::unique_ptr<kvo::apps::HipMeasurement> tst_MalformedEventsInRuns::make(const QByteArray &app)
@@ -152,19 +150,19 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication()
 
     m_app = make(app);
     QVERIFY(m_app);
-    QVERIFY(m_bench->startAndWaitRunning(*m_app));
+    QVERIFY(m_run.startAndWaitRunning(*m_app));
     // An event that comes while a command waits for its reply is dropped by the host, so the
     // events go out after the reply to the application's last command (the GPIO application
     // writes its record again in its first pass).
-    QTRY_VERIFY_WITH_TIMEOUT(hostFrames(m_bench->board(), lastCommand).size() >= std::size_t(times),
-                             AppRunBench::RUN_TIMEOUT_MS);
-    m_bench->board().injectMalformedEvent(uint8_t(code), kind);
+    QTRY_VERIFY_WITH_TIMEOUT(hostFrames(m_run.board(), lastCommand).size() >= std::size_t(times),
+                             AppRunFixture::RUN_TIMEOUT_MS);
+    m_run.board().injectMalformedEvent(uint8_t(code), kind);
     // Sent after it on the same wire, so read after it: this ends the run only when the event
     // before it did not.
-    m_bench->board().injectSystemStatus(OVERCURRENT);
-    QVERIFY(m_bench->waitEnded(*m_app));
-    QCOMPARE(m_bench->view->abortTexts,
-             QStringList(AppRunBench::abortText(taken ? HipAbortStatus::Overcurrent : HipAbortStatus::CommunicationError)));
+    m_run.board().injectSystemStatus(OVERCURRENT);
+    QVERIFY(m_run.waitEnded());
+    QCOMPARE(m_run.view().abortTexts,
+             QStringList(abortText(taken ? HipAbortStatus::Overcurrent : HipAbortStatus::CommunicationError)));
 }
 
 QTEST_GUILESS_MAIN(tst_MalformedEventsInRuns)

@@ -4,11 +4,12 @@
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
 #include "apps/EMVCoLoopback.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
@@ -84,8 +85,7 @@ void tst_ProtocolViewsInWindow::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Named only now, so the window's start-up scan leaves the board alone.
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
 }
 
 void tst_ProtocolViewsInWindow::cleanup()
@@ -171,5 +171,5 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QVERIFY(tree()->isEnabled());
 }
 
-QTEST_MAIN(tst_ProtocolViewsInWindow)
+KVO_WINDOW_TEST_MAIN(tst_ProtocolViewsInWindow)
 #include "tst_ProtocolViewsInWindow.moc"

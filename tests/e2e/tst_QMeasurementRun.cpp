@@ -1,4 +1,3 @@
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "ui/QMeasurementWidget.h"
@@ -10,6 +9,7 @@
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "ui/EditorFixtures.h"
@@ -20,7 +20,6 @@
 #include <QLineSeries>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 
@@ -77,8 +76,7 @@ void tst_QMeasurementRun::init()
 {
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     m_window = std::make_unique<QMainWindow>();
     m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
     connect(m_window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {

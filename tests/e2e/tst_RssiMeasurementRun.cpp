@@ -7,11 +7,11 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
 #include "apps/HipAbortException.h"
-#include "config/settingskeys.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
@@ -78,8 +77,7 @@ void tst_RssiMeasurementRun::initTestCase()
     auto settings = m_board->engineSettings();
     settings.rssi.period = std::chrono::milliseconds(20);
     m_board->setEngineSettings(settings);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     m_config = loadDefaultProject();
     QVERIFY(m_config);
     kvo::model::AppConfigPollingSetting *polling = m_config->appConfigPolling();

@@ -3,10 +3,11 @@
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "app/MainWindowMOX.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
@@ -79,8 +80,7 @@ void tst_SigDetDebugInWindow::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Only now: a port configured at the start would have the window scan for boards.
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     m_board->clearTranscript();
 }
 
@@ -153,5 +153,5 @@ void tst_SigDetDebugInWindow::debugSwitchesOutput()
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
 }
 
-QTEST_MAIN(tst_SigDetDebugInWindow)
+KVO_WINDOW_TEST_MAIN(tst_SigDetDebugInWindow)
 #include "tst_SigDetDebugInWindow.moc"

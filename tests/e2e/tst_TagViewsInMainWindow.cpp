@@ -1,7 +1,6 @@
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
 #include "apps/NDEF.h"
-#include "config/settingskeys.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -11,7 +10,9 @@
 
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,8 +71,7 @@ void tst_TagViewsInMainWindow::init()
     m_window->loadView();
     m_window->show();
     // Configured only now: the window's board scan at loading is another test's matter.
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
 }
 
 void tst_TagViewsInMainWindow::cleanup()
@@ -150,5 +150,5 @@ void tst_TagViewsInMainWindow::hceServesReader()
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
 }
 
-QTEST_MAIN(tst_TagViewsInMainWindow)
+KVO_WINDOW_TEST_MAIN(tst_TagViewsInMainWindow)
 #include "tst_TagViewsInMainWindow.moc"

@@ -3,12 +3,13 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
 #include "apps/NDEF.h"
-#include "config/settingskeys.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QTest>
@@ -74,8 +74,7 @@ void tst_ViewPictures::initTestCase()
     m_window->loadView();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     // The board becomes known once, declined; the runs' ends scan no more.
     ModalAnswerer answerer;
     answerer.letPass(QStringLiteral("kvo::ui::ConnectionDialog")).then([](QWidget *offer) {
@@ -164,5 +163,5 @@ void tst_ViewPictures::recordEditorDialog()
     QVERIFY(saveShot(&dialog, QStringLiteral("ndef-editor-url")));
 }
 
-QTEST_MAIN(tst_ViewPictures)
+KVO_WINDOW_TEST_MAIN(tst_ViewPictures)
 #include "tst_ViewPictures.moc"

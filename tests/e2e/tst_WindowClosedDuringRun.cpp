@@ -1,6 +1,7 @@
 #include "e2e/ViewRunTable.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
+#include "support/WindowTestMain.h"
 
 #include "app/MainWindowMOX.h"
 #include "config/settingskeys.h"
@@ -184,5 +185,5 @@ void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion()
     QVERIFY(!run.boardRunning(*m_board));
 }
 
-QTEST_MAIN(tst_WindowClosedDuringRun)
+KVO_WINDOW_TEST_MAIN(tst_WindowClosedDuringRun)
 #include "tst_WindowClosedDuringRun.moc"

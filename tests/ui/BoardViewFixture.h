@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/BoardRegistry.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
@@ -13,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QSettings>
 #include <QStatusBar>
 #include <QString>
 
@@ -51,18 +50,7 @@ public:
         board.reset();
         board = BoardRegistry::plug(m_registry.options());
         if (board)
-            configurePort(BoardRegistry::portName(*board));
-    }
-
-    // An empty port removes the setting.
-    static void configurePort(const QString &port)
-    {
-        QSettings settings;
-        const QString key = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
-        if (port.isEmpty())
-            settings.remove(key);
-        else
-            settings.setValue(key, port);
+            storeConfiguredPort(BoardRegistry::portName(*board));
     }
 
     // A new window; the view is made by the test with window() as its parent.

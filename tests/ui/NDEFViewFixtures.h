@@ -1,7 +1,6 @@
 #pragma once
 
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
@@ -10,13 +9,13 @@
 
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 
@@ -46,8 +45,7 @@ public:
         m_board = BoardRegistry::plug(m_registry.options());
         if (!m_board)
             return false;
-        QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                             BoardRegistry::portName(*m_board));
+        storeConfiguredPort(BoardRegistry::portName(*m_board));
         return true;
     }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/BoardRegistry.h"
+#include "support/PortSetting.h"
 #include "support/TestSettings.h"
 
 #include "apps/Cache.h"
-#include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
@@ -13,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 
@@ -42,7 +41,7 @@ public:
         m_board = BoardRegistry::plug(options);
         if (!m_board)
             return false;
-        QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, portName());
+        storeConfiguredPort(portName());
         return true;
     }
 

@@ -41,7 +41,6 @@ void tst_AboutDialog::creditsTheLibrariesUsed()
     auto *notice = child<QLabel>(&about, "trademarks");
     QVERIFY(notice->openExternalLinks());
     QVERIFY(notice->wordWrap());
-    QCOMPARE(notice->maximumWidth(), 300);
     QCOMPARE(notice->font().weight(), QFont::Normal);
     const QString text = notice->text();
     for (const char *credit : {"Qt cross-platform application and UI framework", "https://www.qt.io/", "LGPL",

@@ -4,6 +4,7 @@
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 
 #include "model/AppConfigDebug.h"
@@ -180,12 +181,12 @@ void tst_DebugWidget::configShownWithoutReport()
 
 void tst_DebugWidget::switchOnWithoutPort()
 {
-    BoardViewFixture::configurePort(QString());
+    storeConfiguredPort(QVariant());
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
 
     QTest::mouseClick(onOff(), Qt::LeftButton);
-    BoardViewFixture::configurePort(BoardRegistry::portName(*m_fixture.board));
+    storeConfiguredPort(BoardRegistry::portName(*m_fixture.board));
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().value(0).title, QStringLiteral("No serial port configured"));

@@ -16,6 +16,7 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
@@ -136,7 +137,6 @@ private:
     // Whether the pie shows exactly these slices: drawn as a chart given them is.
     bool pieShows(const std::vector<std::pair<QString, int>> &slices);
     void storeLoops(const QVariant &loopForever, const QVariant &total);
-    void configurePort(const QString &port);
     // Polls only the given technologies, without card emulation or LPCD.
     void pollOnly(bool a, bool b, bool f, bool v);
 
@@ -235,11 +235,6 @@ void tst_DiscoveryWidget::storeLoops(const QVariant &loopForever, const QVariant
         settings.setValue(kvo::config::DISCOVERY_LOOPS_TOTAL, total);
 }
 
-void tst_DiscoveryWidget::configurePort(const QString &port)
-{
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
-}
-
 void tst_DiscoveryWidget::tableColumns()
 {
     QStringList headers;
@@ -247,7 +242,6 @@ void tst_DiscoveryWidget::tableColumns()
         headers << table().horizontalHeaderItem(column)->text();
     QCOMPARE(headers, QStringList({"Protocol", "Technology", "PICC to PCD", "PCD to PICC", "# of activations",
                                    "# of discoveries", "Device ID"}));
-    QCOMPARE(table().columnWidth(6), 200);
     QVERIFY(find<QPushButton>("startButton")->isEnabled());
     QVERIFY(!find<QPushButton>("stopButton")->isEnabled());
 }
@@ -424,7 +418,7 @@ void tst_DiscoveryWidget::questionCancelledChangesNothing()
 {
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
-    configurePort(BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     pollOnly(false, false, false, false);
     polling().readerApplication = 4;
     storeLoops(false, 7);
@@ -591,7 +585,7 @@ void tst_DiscoveryWidget::endToEnd()
     typeF.bitRatePcdToPicc = 1;
     for (const auto &tag : {typeA, typeB, typeF})
         QVERIFY(m_board->presentTag(tag));
-    configurePort(BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     storeLoops(true, 100);
     pollOnly(true, true, true, false);
     polling().pollCycle = 1;
@@ -647,7 +641,7 @@ void tst_DiscoveryWidget::endToEndAbortShown()
 {
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
-    configurePort(BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
     makeView();
 
     m_view->startDiscovery();

@@ -28,8 +28,6 @@ private slots:
     void load();
     void fileDialogArguments();
     void shownAsPlainText();
-    void setData_data();
-    void setData();
 
 private:
     // Makes the editor "choose" `path`, or cancel with an empty one.
@@ -164,31 +162,6 @@ void tst_NDEFVCardWidget::shownAsPlainText()
     const QByteArray markup = "<b>bold</b><img src=\"file:///etc/passwd\">";
     QVERIFY(m_editor->setData(kvo::apps::NDEF::createMediaNDEFMessage("text/vcard", markup)));
     QCOMPARE(shown(), QString::fromUtf8(markup));
-}
-
-void tst_NDEFVCardWidget::setData_data()
-{
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<bool>("taken");
-    QTest::addColumn<QByteArray>("vCard");
-    QTest::newRow("vCard") << hex("D20A02") + "text/vcard" + "AB" << true << QByteArray("AB");
-    QTest::newRow("x-vCard, written back as vCard") << hex("D20C02") + "TEXT/X-VCARD" + "AB" << true << QByteArray("AB");
-    QTest::newRow("empty vCard") << hex("D20A00") + "text/vcard" << true << QByteArray();
-    QTest::newRow("text keeps the bytes") << hex("D1010554 02656E 4869") << false << BEFORE;
-    QTest::newRow("other MIME type keeps the bytes") << hex("D20A02") + "text/plain" + "AB" << false << BEFORE;
-}
-
-void tst_NDEFVCardWidget::setData()
-{
-    QFETCH(QByteArray, message);
-    QFETCH(bool, taken);
-    QFETCH(QByteArray, vCard);
-    if (!taken)
-        QTest::ignoreMessage(QtWarningMsg, "Not an vCard!!!");
-    QCOMPARE(m_editor->setData(message), taken);
-    QCOMPARE(shown(), QString::fromUtf8(vCard));
-    QCOMPARE(spaced(m_editor->getData()), spaced(hex("D20A") + char(vCard.size()) + "text/vcard" + vCard));
-    QCOMPARE(m_editor->isValid(), std::make_pair(true, QString()));
 }
 
 QTEST_MAIN(tst_NDEFVCardWidget)

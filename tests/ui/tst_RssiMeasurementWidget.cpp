@@ -7,6 +7,7 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
+#include "support/PortSetting.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
@@ -118,8 +119,7 @@ void tst_RssiMeasurementWidget::initTestCase()
     QVERIFY(m_registry.isValid());
     m_board = BoardRegistry::plug(m_registry.options());
     QVERIFY(m_board);
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD,
-                         BoardRegistry::portName(*m_board));
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
 }
 
 void tst_RssiMeasurementWidget::init()

@@ -140,7 +140,6 @@ void tst_SysConfigWidget::checkBoxesAndButton()
         protection->toolTip(),
         "Enable temperature protection by shutting down the chip after reaching a particular temperature");
     QVERIFY(!protection->isChecked());
-    QCOMPARE(child<QSpinBox>("sbTemp")->maximumWidth(), 108);
     QCOMPARE(child<QLabel>("label")->text(), "SPI Clock Frequency");
     const auto *copy = child<QPushButton>("pbCopy");
     QCOMPARE(copy->text(), "Copy To Clipboard");

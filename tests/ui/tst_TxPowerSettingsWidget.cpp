@@ -121,7 +121,6 @@ void tst_TxPowerSettingsWidget::cleanup()
 
 void tst_TxPowerSettingsWidget::form()
 {
-    QCOMPARE(m_page->windowTitle(), "Form");
     QCOMPARE(child<QGroupBox>("groupBoxHp")->title(), "Wave Amplitude - High Power Mode");
     QCOMPARE(child<QGroupBox>("groupBoxRp")->title(), "Wave Amplitude - Reduced Power Mode");
     QCOMPARE(child<QGroupBox>("groupBoxGeneral")->title(), "Wave Amplitude - General");

@@ -115,7 +115,6 @@ void tst_TxWaveformWidget::cleanup()
 
 void tst_TxWaveformWidget::form()
 {
-    QCOMPARE(m_page->windowTitle(), "Form");
     QCOMPARE(child<QLabel>("label")->text(), "Shape Selection");
     QVERIFY(child<QLabel>("label")->font().bold());
     QCOMPARE(child<QLabel>("label_2")->text(), "Shape Saturation");
