@@ -12,7 +12,7 @@
 #include "config/assetsbundle.h"
 #include "model/BoardIdent.h"
 #include "model/CardDetail.h"
-#include "ui/DiscoveryWidget.h"
+#include "ui/views/DiscoveryWidget.h"
 
 #include "support/AppRunFixture.h"
 

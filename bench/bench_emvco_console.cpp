@@ -21,8 +21,8 @@
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
-#include "ui/ConsoleView.h"
-#include "ui/EmvcoWidget.h"
+#include "ui/console/ConsoleView.h"
+#include "ui/views/EmvcoWidget.h"
 
 #include "support/AppRunFixture.h"
 #include "support/BoardRegistry.h"

@@ -3,7 +3,7 @@
 
 #include "BenchHarness.h"
 
-#include "ui/PieChart.h"
+#include "ui/plot/PieChart.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "BenchHarness.h"
 
 #include "apps/QMeasurement.h"
-#include "ui/QMeasurementWidget.h"
+#include "ui/views/QMeasurementWidget.h"
 
 #include <QApplication>
 #include <QChartView>

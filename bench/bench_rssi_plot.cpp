@@ -4,7 +4,7 @@
 
 #include "BenchHarness.h"
 
-#include "ui/RssiMeasurementWidget.h"
+#include "ui/views/RssiMeasurementWidget.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,9 +4,9 @@
 
 #include "BenchHarness.h"
 
-#include "ui/AkimaInterpolator.h"
-#include "ui/SvgTooltip.h"
-#include "ui/TooltipParams.h"
+#include "ui/plot/AkimaInterpolator.h"
+#include "ui/plot/SvgTooltip.h"
+#include "ui/plot/TooltipParams.h"
 
 #include <QGuiApplication>
 

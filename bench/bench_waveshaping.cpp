@@ -9,7 +9,7 @@
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
-#include "ui/WaveshapingWidget.h"
+#include "ui/editors/WaveshapingWidget.h"
 
 #include <QApplication>
 #include <QComboBox>

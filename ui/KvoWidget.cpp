@@ -10,7 +10,7 @@
 #include "model/KvoConfig.h"
 #include "model/KvoRfDatWriter.h"
 #include "model/pathutils.h"
-#include "ui/ConsoleView.h"
+#include "ui/console/ConsoleView.h"
 #include "ui/logging.h"
 
 #include <QCoreApplication>

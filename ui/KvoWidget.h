@@ -2,7 +2,7 @@
 
 #include "model/IKvoCommandExecutor.h"
 #include "model/KvoCommand.h"
-#include "ui/ConsoleBuffer.h"
+#include "ui/console/ConsoleBuffer.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,3 +1,4 @@
+#include "app/LoadDefaultDialog.h"
 #include "app/MainWindowMOX.h"
 #include "app/ModulesModel.h"
 #include "apps/Cache.h"
@@ -16,7 +17,6 @@
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/KvoWidget.h"
-#include "ui/LoadDefaultDialog.h"
 
 #include <QAction>
 #include <QComboBox>

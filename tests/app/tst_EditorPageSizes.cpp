@@ -8,8 +8,8 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
-#include "ui/FilteredComboBox.h"
-#include "ui/WaveAmplitudeWidget.h"
+#include "ui/fields/FilteredComboBox.h"
+#include "ui/fields/WaveAmplitudeWidget.h"
 
 #include <QComboBox>
 #include <QDockWidget>

@@ -1,3 +1,4 @@
+#include "app/AboutDialog.h"
 #include "app/MainWindow.h"
 #include "app/PlatformUtils.h"
 #include "app/onlinehelp.h"
@@ -11,7 +12,6 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
-#include "ui/AboutDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,9 +15,9 @@
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/KvoWidget.h"
-#include "ui/ReceiverWidget.h"
-#include "ui/SysConfigWidget.h"
-#include "ui/TxLpcdWidget.h"
+#include "ui/editors/ReceiverWidget.h"
+#include "ui/editors/SysConfigWidget.h"
+#include "ui/editors/TxLpcdWidget.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -17,8 +17,8 @@
 #include "support/WindowTestMain.h"
 #include "ui/EditorFixtures.h"
 #include "ui/KvoWidget.h"
-#include "ui/RssiMeasurementWidget.h"
-#include "ui/WaveshapingWidget.h"
+#include "ui/editors/WaveshapingWidget.h"
+#include "ui/views/RssiMeasurementWidget.h"
 
 #include <QAction>
 #include <QCheckBox>

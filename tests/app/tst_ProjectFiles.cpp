@@ -15,7 +15,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
-#include "ui/ReceiverWidget.h"
+#include "ui/editors/ReceiverWidget.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -4,9 +4,9 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
-#include "ui/AppConfigPollingWidget.h"
-#include "ui/DiscoveryWidget.h"
-#include "ui/PieChart.h"
+#include "ui/editors/AppConfigPollingWidget.h"
+#include "ui/plot/PieChart.h"
+#include "ui/views/DiscoveryWidget.h"
 
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"

@@ -13,8 +13,8 @@
 #include "model/AppModel.h"
 #include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
-#include "ui/EmvcoWidget.h"
-#include "ui/FeliCaWidget.h"
+#include "ui/views/EmvcoWidget.h"
+#include "ui/views/FeliCaWidget.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -1,7 +1,7 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "ui/QMeasurementWidget.h"
-#include "ui/VerticalMarker.h"
+#include "ui/plot/VerticalMarker.h"
+#include "ui/views/QMeasurementWidget.h"
 #include "vboard/EngineSettings.h"
 #include "vboard/MalformedEvents.h"
 

@@ -16,7 +16,7 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
-#include "ui/RssiMeasurementWidget.h"
+#include "ui/views/RssiMeasurementWidget.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>

@@ -11,8 +11,8 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
-#include "ui/DebugWidget.h"
-#include "ui/SigDetMeasurementWidget.h"
+#include "ui/views/DebugWidget.h"
+#include "ui/views/SigDetMeasurementWidget.h"
 
 #include <QAction>
 #include <QCheckBox>

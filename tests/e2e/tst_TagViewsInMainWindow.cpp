@@ -5,8 +5,8 @@
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
-#include "ui/HCEApplicationWidget.h"
-#include "ui/NDEFWidget.h"
+#include "ui/views/HCEApplicationWidget.h"
+#include "ui/views/NDEFWidget.h"
 
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"

@@ -15,7 +15,7 @@
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
 #include "ui/KvoWidget.h"
-#include "ui/NDEFEditorDialog.h"
+#include "ui/ndef/NDEFEditorDialog.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

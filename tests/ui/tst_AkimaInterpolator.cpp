@@ -1,4 +1,4 @@
-#include "ui/AkimaInterpolator.h"
+#include "ui/plot/AkimaInterpolator.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "model/AmplitudeSelectionModel.h"
 #include "model/KvoConfig.h"
-#include "ui/FilteredComboBox.h"
-#include "ui/FilteredLineEdit.h"
-#include "ui/IToolTipServer.h"
-#include "ui/WaveAmplitudeValidator.h"
+#include "ui/fields/FilteredComboBox.h"
+#include "ui/fields/FilteredLineEdit.h"
+#include "ui/fields/IToolTipServer.h"
+#include "ui/fields/WaveAmplitudeValidator.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

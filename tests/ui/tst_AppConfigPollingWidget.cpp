@@ -4,7 +4,7 @@
 #include "model/CodeGenPolling.h"
 #include "model/KvoConfig.h"
 #include "model/TypeNames.h"
-#include "ui/AppConfigPollingWidget.h"
+#include "ui/editors/AppConfigPollingWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

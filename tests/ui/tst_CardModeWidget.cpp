@@ -4,8 +4,8 @@
 #include "model/CardModeSetting.h"
 #include "model/KvoConfig.h"
 #include "model/SettableEntity.h"
-#include "ui/CardModeWidget.h"
-#include "ui/WaveAmplitudeWidget.h"
+#include "ui/editors/CardModeWidget.h"
+#include "ui/fields/WaveAmplitudeWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

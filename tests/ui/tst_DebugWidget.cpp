@@ -10,8 +10,8 @@
 #include "model/AppConfigDebug.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "ui/DebugWidget.h"
-#include "ui/RFTestWidget.h"
+#include "ui/views/DebugWidget.h"
+#include "ui/views/RFTestWidget.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

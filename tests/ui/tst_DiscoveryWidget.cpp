@@ -9,9 +9,9 @@
 #include "model/KvoConfig.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
-#include "ui/AppConfigPollingWidget.h"
-#include "ui/DiscoveryWidget.h"
-#include "ui/PieChart.h"
+#include "ui/editors/AppConfigPollingWidget.h"
+#include "ui/plot/PieChart.h"
+#include "ui/views/DiscoveryWidget.h"
 
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"

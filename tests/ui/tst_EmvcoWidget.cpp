@@ -8,7 +8,7 @@
 #include "apps/HipAbortException.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/EmvCoSettingsParam.h"
-#include "ui/EmvcoWidget.h"
+#include "ui/views/EmvcoWidget.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -5,8 +5,8 @@
 
 #include "model/AppConfigPollingSetting.h"
 #include "model/FeliCaSettingsParam.h"
-#include "ui/FeliCaWidget.h"
-#include "ui/HexMultiLineWidget.h"
+#include "ui/fields/HexMultiLineWidget.h"
+#include "ui/views/FeliCaWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,7 +11,7 @@
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
-#include "ui/GpioWidget.h"
+#include "ui/views/GpioWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

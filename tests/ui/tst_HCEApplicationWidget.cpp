@@ -5,7 +5,7 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/settingsutils.h"
 #include "model/version.h"
-#include "ui/HCEApplicationWidget.h"
+#include "ui/views/HCEApplicationWidget.h"
 
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"

@@ -1,6 +1,6 @@
 #include "support/Screenshots.h"
 
-#include "ui/HexMultiLineWidget.h"
+#include "ui/fields/HexMultiLineWidget.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

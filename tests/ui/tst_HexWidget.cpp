@@ -1,4 +1,4 @@
-#include "ui/HexWidget.h"
+#include "ui/fields/HexWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -11,8 +11,8 @@
 #include "model/NdefCommands.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
-#include "ui/ConsoleView.h"
 #include "ui/KvoWidget.h"
+#include "ui/console/ConsoleView.h"
 
 #include <QDir>
 #include <QElapsedTimer>

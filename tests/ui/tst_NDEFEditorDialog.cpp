@@ -2,7 +2,7 @@
 #include "support/ModalAnswerer.h"
 
 #include "apps/NDEF.h"
-#include "ui/NDEFEditorDialog.h"
+#include "ui/ndef/NDEFEditorDialog.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "NDEFFixtures.h"
 
 #include "apps/NDEF.h"
-#include "ui/NDEFEmailWidget.h"
-#include "ui/NDEFPhoneWidget.h"
-#include "ui/NDEFTextWidget.h"
-#include "ui/NDEFURLWidget.h"
-#include "ui/NDEFVCardWidget.h"
+#include "ui/ndef/NDEFEmailWidget.h"
+#include "ui/ndef/NDEFPhoneWidget.h"
+#include "ui/ndef/NDEFTextWidget.h"
+#include "ui/ndef/NDEFURLWidget.h"
+#include "ui/ndef/NDEFVCardWidget.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "NDEFFixtures.h"
 
-#include "ui/NDEFTextWidget.h"
+#include "ui/ndef/NDEFTextWidget.h"
 
 #include <QComboBox>
 #include <QLineEdit>

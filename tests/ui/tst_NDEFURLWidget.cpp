@@ -1,7 +1,7 @@
 #include "NDEFFixtures.h"
 
 #include "apps/NDEF.h"
-#include "ui/NDEFURLWidget.h"
+#include "ui/ndef/NDEFURLWidget.h"
 
 #include <QComboBox>
 #include <QLineEdit>

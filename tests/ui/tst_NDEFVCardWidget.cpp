@@ -3,7 +3,7 @@
 
 #include "apps/NDEF.h"
 #include "config/settingskeys.h"
-#include "ui/NDEFVCardWidget.h"
+#include "ui/ndef/NDEFVCardWidget.h"
 
 #include <QFile>
 #include <QPushButton>

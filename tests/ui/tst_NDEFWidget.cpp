@@ -6,7 +6,7 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/NdefCommands.h"
 #include "model/settingsutils.h"
-#include "ui/NDEFWidget.h"
+#include "ui/views/NDEFWidget.h"
 
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"

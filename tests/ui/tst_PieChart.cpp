@@ -1,6 +1,6 @@
 #include "support/Screenshots.h"
 
-#include "ui/PieChart.h"
+#include "ui/plot/PieChart.h"
 
 #include <QImage>
 #include <QMetaProperty>

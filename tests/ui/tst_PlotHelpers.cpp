@@ -1,8 +1,8 @@
-#include "ui/AkimaInterpolator.h"
-#include "ui/AxisAutoScaler.h"
-#include "ui/PlotTracker.h"
-#include "ui/StepOverlayItem.h"
-#include "ui/VerticalMarker.h"
+#include "ui/plot/AkimaInterpolator.h"
+#include "ui/plot/AxisAutoScaler.h"
+#include "ui/plot/PlotTracker.h"
+#include "ui/plot/StepOverlayItem.h"
+#include "ui/plot/VerticalMarker.h"
 
 #include <QChart>
 #include <QChartView>

@@ -3,8 +3,8 @@
 #include "model/KvoConfig.h"
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudes.h"
-#include "ui/QMeasurementWidget.h"
-#include "ui/VerticalMarker.h"
+#include "ui/plot/VerticalMarker.h"
+#include "ui/views/QMeasurementWidget.h"
 
 #include "EditorFixtures.h"
 #include "support/FindChild.h"

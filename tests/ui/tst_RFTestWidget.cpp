@@ -1,7 +1,7 @@
 #include "support/Screenshots.h"
 
 #include "model/RfTestWaveform.h"
-#include "ui/RFTestWidget.h"
+#include "ui/views/RFTestWidget.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>

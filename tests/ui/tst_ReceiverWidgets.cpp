@@ -4,9 +4,9 @@
 #include "model/RxSetting.h"
 #include "model/TypeNames.h"
 #include "model/settingsutils.h"
-#include "ui/ReceiverFVWidget.h"
-#include "ui/ReceiverTypeWidget.h"
-#include "ui/ReceiverWidget.h"
+#include "ui/editors/ReceiverFVWidget.h"
+#include "ui/editors/ReceiverTypeWidget.h"
+#include "ui/editors/ReceiverWidget.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/RowKeyIndex.h"
+#include "ui/views/RowKeyIndex.h"
 
 #include <QTableWidget>
 #include <QTest>

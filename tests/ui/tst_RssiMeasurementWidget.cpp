@@ -21,8 +21,8 @@
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
-#include "ui/RssiMeasurementWidget.h"
-#include "ui/StepOverlayItem.h"
+#include "ui/plot/StepOverlayItem.h"
+#include "ui/views/RssiMeasurementWidget.h"
 
 #include <QChart>
 #include <QChartView>

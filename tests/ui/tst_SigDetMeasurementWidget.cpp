@@ -9,7 +9,7 @@
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
 #include "model/TypeNames.h"
-#include "ui/SigDetMeasurementWidget.h"
+#include "ui/views/SigDetMeasurementWidget.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

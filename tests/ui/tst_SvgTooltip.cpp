@@ -1,6 +1,6 @@
-#include "ui/SvgTooltip.h"
-#include "ui/SvgTooltipItem.h"
-#include "ui/TooltipParams.h"
+#include "ui/plot/SvgTooltip.h"
+#include "ui/plot/SvgTooltipItem.h"
+#include "ui/plot/TooltipParams.h"
 
 #include <QDir>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "model/CodeGenSystem.h"
 #include "model/KvoConfig.h"
 #include "model/SystemConfig.h"
-#include "ui/SysConfigWidget.h"
+#include "ui/editors/SysConfigWidget.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "model/SettableEntity.h"
 #include "model/TxSettingLpcd.h"
 #include "model/WaveAmplitudes.h"
-#include "ui/HexWidget.h"
-#include "ui/TxLpcdWidget.h"
-#include "ui/WaveAmplitudeWidget.h"
+#include "ui/editors/TxLpcdWidget.h"
+#include "ui/fields/HexWidget.h"
+#include "ui/fields/WaveAmplitudeWidget.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -6,9 +6,9 @@
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
-#include "ui/HexWidget.h"
-#include "ui/TxPowerSettingsWidget.h"
-#include "ui/WaveAmplitudeWidget.h"
+#include "ui/editors/TxPowerSettingsWidget.h"
+#include "ui/fields/HexWidget.h"
+#include "ui/fields/WaveAmplitudeWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "model/KvoConfig.h"
 #include "model/TxSettingWaveform.h"
-#include "ui/TxWaveformWidget.h"
+#include "ui/editors/TxWaveformWidget.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #include "EditorFixtures.h"
 
 #include "model/SettableEntity.h"
-#include "ui/WaveAmplitudeWidget.h"
+#include "ui/fields/WaveAmplitudeWidget.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "model/SettableEntity.h"
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
-#include "ui/FilteredComboBox.h"
-#include "ui/SvgTooltip.h"
-#include "ui/TooltipParams.h"
-#include "ui/WaveshapingWidget.h"
+#include "ui/editors/WaveshapingWidget.h"
+#include "ui/fields/FilteredComboBox.h"
+#include "ui/plot/SvgTooltip.h"
+#include "ui/plot/TooltipParams.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,0 +1,33 @@
+#include "ui/fields/FilteredLineEdit.h"
+
+#include "ui/fields/WaveAmplitudeValidator.h"
+
+#include <QFocusEvent>
+#include <QTimer>
+
+namespace kvo::ui {
+
+FilteredLineEdit::FilteredLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setValidator(new WaveAmplitudeValidator(this));
+}
+
+FilteredLineEdit::~FilteredLineEdit() = default;
+
+void FilteredLineEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // A mouse press that brought the focus places the cursor after this handler; selecting once
+    // control is back in the event loop wins over it.
+    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+}
+
+void FilteredLineEdit::focusOutEvent(QFocusEvent *event)
+{
+    setCursorPosition(0);
+    emit returnPressed();
+    QLineEdit::focusOutEvent(event);
+}
+
+} // namespace kvo::ui
