@@ -27,11 +27,9 @@
 #include <QTreeView>
 #include <QTest>
 
-#include <chrono>
 #include <memory>
 
 using kvo::model::AppModel;
-using namespace std::chrono_literals;
 
 // The EMVCo and FeliCa views in the reader line's window, run against a virtual board: picked in
 // the tree, started, their data shown, stopped by the user or by the test's end, and a run the
@@ -66,11 +64,7 @@ void tst_ProtocolViewsInWindow::initTestCase()
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_registry.isValid());
-    kvo::vboard::BoardOptions options = m_registry.options();
-    options.engines.emvco.cycle = 50ms;
-    options.engines.felica.lineInterval = 5ms;
-    options.tags.push_back(kvo::vboard::VirtualTag{});
-    m_board = BoardRegistry::plug(options);
+    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
     QVERIFY(m_board);
 }
 

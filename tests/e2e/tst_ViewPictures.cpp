@@ -26,11 +26,9 @@
 #include <QTreeView>
 #include <QTest>
 
-#include <chrono>
 #include <memory>
 
 using kvo::model::AppModel;
-using namespace std::chrono_literals;
 
 // Pictures of every view of the reader line's window while it runs against the virtual board, at
 // a large and a small window size, for the eye: run under xvfb-run with KVO_SHOTS set to a folder.
@@ -63,11 +61,7 @@ void tst_ViewPictures::initTestCase()
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_registry.isValid());
-    kvo::vboard::BoardOptions options = m_registry.options();
-    options.engines.emvco.cycle = 50ms;
-    options.engines.felica.lineInterval = 5ms;
-    options.tags.push_back(kvo::vboard::VirtualTag{});
-    m_board = BoardRegistry::plug(options);
+    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
     QVERIFY(m_board);
 
     m_window = new kvo::ui::MainWindowMOX(nullptr);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,17 @@ public:
         options.name = "vb" + std::to_string(m_boards++);
         options.registryDir = m_dir.path().toStdString();
         options.portAwayDelay = std::chrono::milliseconds(150);
+        return options;
+    }
+
+    // Options for running the protocol views in a window: a tag in the field, and the EMVCo and
+    // FeliCa engines fast enough that a run shows output within a second.
+    kvo::vboard::BoardOptions protocolViewOptions()
+    {
+        kvo::vboard::BoardOptions options = this->options();
+        options.engines.emvco.cycle = std::chrono::milliseconds(50);
+        options.engines.felica.lineInterval = std::chrono::milliseconds(5);
+        options.tags.push_back(kvo::vboard::VirtualTag{});
         return options;
     }
 
