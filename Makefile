@@ -10,6 +10,9 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VBOARDS ?= 1
+# Ninja for a new build tree: with some 160 test programs, make's per-target steps cost minutes on
+# a small machine. A tree made before keeps the generator it was made with.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: run test deps build build-test check-start clang-check clean
 
@@ -18,7 +21,7 @@ deps:
 
 # Only what the run needs: the tool and the virtual board.
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVO_BUILD_TESTS=OFF
+	cmake -S . -B build $(call generator,build) -DCMAKE_BUILD_TYPE=Release -DKVO_BUILD_TESTS=OFF
 	cmake --build build -j $(JOBS) --target kvo-config-tool kvo-vboard
 
 run: build
@@ -28,7 +31,7 @@ check-start: build
 	./scripts/check-start.sh build
 
 build-test: deps
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKVO_SANITIZE=ON
+	cmake -S . -B build-test $(call generator,build-test) -DCMAKE_BUILD_TYPE=Debug -DKVO_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 
 test: build-test
@@ -37,7 +40,7 @@ test: build-test
 # Fuzzing and some sanitizers need clang, so the tree must build with it, warning-free.
 clang-check:
 	./scripts/install-deps.sh clang
-	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+	cmake -S . -B build-clang $(call generator,build-clang) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 	cmake --build build-clang -j $(JOBS)
 
 clean:
