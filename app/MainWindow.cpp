@@ -83,6 +83,7 @@ using kvo::model::AppModel;
 constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
 // How long the status bar tells where the C files went.
 constexpr int EXPORTED_MESSAGE_MS = 5000;
+constexpr bool HBR_SHOWN_BY_DEFAULT = true;
 
 } // namespace
 
@@ -464,7 +465,7 @@ void MainWindow::setupHbrOption()
     m_ui->toolBar->addSeparator();
     auto *showHbr = new QCheckBox(QStringLiteral("Show High Baudrates"), this);
     m_ui->toolBar->addWidget(showHbr);
-    showHbr->setChecked(QSettings().value(kvo::config::HBR_SHOW_SETTINGS, true).toBool());
+    showHbr->setChecked(QSettings().value(kvo::config::HBR_SHOW_SETTINGS, HBR_SHOWN_BY_DEFAULT).toBool());
     connect(showHbr, &QCheckBox::stateChanged, this, &MainWindow::hbrVisibilityChanged);
     hbrVisibilityChanged(showHbr->checkState());
 }
@@ -473,7 +474,10 @@ void MainWindow::hbrVisibilityChanged(int state)
 {
     const bool visible = state == Qt::Checked;
     m_hbrVisible = visible;
-    m_settings->setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
+    // Only a change is stored: at start the stored choice is applied, and writing it back would
+    // put a settings-file write in front of the window's first appearance.
+    if (m_settings->value(kvo::config::HBR_SHOW_SETTINGS, HBR_SHOWN_BY_DEFAULT).toBool() != visible)
+        m_settings->setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
     for (KvoWidget *view : m_hbrViews)
         view->setHbrVisibility(visible);
 }

@@ -258,6 +258,8 @@ void tst_MainWindow::firstStart()
 void tst_MainWindow::hbrOptionIsStoredAndApplied()
 {
     ProbeWindow *window = openWindow();
+    // A start applies the stored choice without writing it back.
+    QVERIFY(!QSettings().contains(kvo::config::HBR_SHOW_SETTINGS));
     hbrBox(window)->click();
     QCOMPARE(window->probe->hbrCalls, (QList<bool>{true, false}));
     QCOMPARE(QSettings().value(kvo::config::HBR_SHOW_SETTINGS), QVariant(false));
@@ -266,6 +268,8 @@ void tst_MainWindow::hbrOptionIsStoredAndApplied()
     window = openWindow();
     QVERIFY(!hbrBox(window)->isChecked());
     QCOMPARE(window->probe->hbrCalls, QList<bool>{false});
+    hbrBox(window)->click();
+    QCOMPARE(QSettings().value(kvo::config::HBR_SHOW_SETTINGS), QVariant(true));
 }
 
 void tst_MainWindow::fullScreenShortcutToggles()
