@@ -36,9 +36,9 @@ namespace {
 constexpr uint8_t EMVCO_APPLICATION = 1; // the polling record's application code
 
 const QPalette palNone;
-const QPalette palActive(QColor(Qt::green), QColor(Qt::green));
-const QPalette palWarn(QColor(Qt::yellow), QColor(Qt::yellow));
-const QPalette palFail(QColor(Qt::red), QColor(Qt::red));
+const QPalette palActive{QColor(Qt::green), QColor(Qt::green)};
+const QPalette palWarn{QColor(Qt::yellow), QColor(Qt::yellow)};
+const QPalette palFail{QColor(Qt::red), QColor(Qt::red)};
 
 const QMap<LedState, QPalette> labelStates{
     {LedState::None, palNone},
