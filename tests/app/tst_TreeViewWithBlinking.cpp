@@ -139,8 +139,10 @@ void tst_TreeViewWithBlinking::blinkTimeline()
         // Once the blink timer is gone, another timer may get its id.
         if (tick.timerId != blinkTimer || blinkRow.size() == 7)
             continue;
-        // Coarse timers may fire up to 5 % early.
-        QVERIFY2(tick.elapsedMs >= (blinkRow.size() + 1) * 475,
+        // Coarse timers may fire up to 5 % early, rounded from whole milliseconds, and each tick
+        // is timed from the one before: up to 26 ms early per tick; the clock reads whole
+        // milliseconds too.
+        QVERIFY2(tick.elapsedMs >= (blinkRow.size() + 1) * 474 - 1,
                  qPrintable(QStringLiteral("tick %1 after %2 ms").arg(blinkRow.size() + 1).arg(tick.elapsedMs)));
         blinkRow.append(tick.blinkRowDrawn);
         otherRow.append(tick.otherRowDrawn);

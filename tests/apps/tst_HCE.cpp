@@ -1,7 +1,6 @@
 #include "apps/HCE.h"
 
 #include "support/AppRunFixture.h"
-#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/TestSettings.h"
@@ -126,6 +125,8 @@ void tst_HCE::latestMessageWrittenOnce()
     QVERIFY(app.setNdefMessage(hex("D1 01 02 55 00 41")));
     m_run.board().injectEvent(EVT_HCE, {1});
     QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, AppRunFixture::RUN_TIMEOUT_MS);
+    // The pass after the event writes the message; an event arriving during that write is discarded.
+    QTRY_COMPARE_WITH_TIMEOUT(repliesSent(m_run.board(), HCE_MESSAGE), 2, AppRunFixture::RUN_TIMEOUT_MS);
     m_run.board().injectEvent(EVT_HCE, {2});
     QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), AppRunFixture::RUN_TIMEOUT_MS);
     QCOMPARE(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(2));

@@ -33,6 +33,17 @@ inline QList<uint8_t> hostCommands(const kvo::vboard::VirtualBoard &board)
     return ids;
 }
 
+// How many replies to this command id the board has put on the wire since its transcript was last
+// cleared. An event the board sends after them reaches the host once its command transaction is
+// over, not during it, where the host discards events.
+inline int repliesSent(const kvo::vboard::VirtualBoard &board, uint8_t id)
+{
+    const auto transcript = board.transcript();
+    return int(std::count_if(transcript.begin(), transcript.end(), [id](const auto &entry) {
+        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == id && entry.frame[2] == 0xFF;
+    }));
+}
+
 // Every frame, length byte included, that the board took from the host since its transcript was
 // last cleared, in order; only those with the command id when one is given.
 inline std::vector<std::vector<uint8_t>> hostFrames(const kvo::vboard::VirtualBoard &board, int id = -1)
