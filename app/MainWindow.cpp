@@ -465,7 +465,7 @@ void MainWindow::setupHbrOption()
     m_ui->toolBar->addSeparator();
     auto *showHbr = new QCheckBox(QStringLiteral("Show High Baudrates"), this);
     m_ui->toolBar->addWidget(showHbr);
-    showHbr->setChecked(QSettings().value(kvo::config::HBR_SHOW_SETTINGS, HBR_SHOWN_BY_DEFAULT).toBool());
+    showHbr->setChecked(m_settings->value(kvo::config::HBR_SHOW_SETTINGS, HBR_SHOWN_BY_DEFAULT).toBool());
     connect(showHbr, &QCheckBox::stateChanged, this, &MainWindow::hbrVisibilityChanged);
     hbrVisibilityChanged(showHbr->checkState());
 }

@@ -51,6 +51,8 @@ private:
         size_t count;
     };
     QList<LogLine> logLines(const QString &direction) const;
+    // What one read of up to 4 bytes brings within the time-out.
+    QByteArray readAnswer(int timeoutMs);
 
     std::unique_ptr<PtyEnd> m_board;
     std::unique_ptr<SerialPort> m_port;
@@ -125,6 +127,14 @@ QList<tst_SerialPort::LogLine> tst_SerialPort::logLines(const QString &direction
             lines.append(line);
     }
     return lines;
+}
+
+QByteArray tst_SerialPort::readAnswer(int timeoutMs)
+{
+    uint8_t buffer[4] = {};
+    size_t length = sizeof buffer;
+    m_port->read(buffer, &length, timeoutMs);
+    return QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length));
 }
 
 void tst_SerialPort::writeGoesOutWhole_data()
@@ -247,11 +257,9 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     });
     if (!question.isEmpty())
         m_port->write(toVector(question));
-    uint8_t buffer[4] = {};
-    size_t length = sizeof buffer;
-    m_port->read(buffer, &length, 100);
+    const QByteArray answer = readAnswer(100);
     board.join();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length)), QByteArray("abcd"));
+    QCOMPARE(answer, QByteArray("abcd"));
 }
 
 // The far end cannot answer before the question has crossed the line at 115200 baud: 2000 bytes
@@ -267,11 +275,9 @@ void tst_SerialPort::timeoutStartsWhenTheQuestionIsThroughTheLine()
         m_board->send("abcd");
     });
     m_port->write(toVector(question));
-    uint8_t buffer[4] = {};
-    size_t length = sizeof buffer;
-    m_port->read(buffer, &length, 100);
+    const QByteArray answer = readAnswer(100);
     board.join();
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), qsizetype(length)), QByteArray("abcd"));
+    QCOMPARE(answer, QByteArray("abcd"));
 }
 
 void tst_SerialPort::receiveLimitHoldsBackAndResumes()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vboard/Frames.h"
 #include "vboard/VirtualBoard.h"
 
 #include <QList>
@@ -40,7 +41,8 @@ inline int repliesSent(const kvo::vboard::VirtualBoard &board, uint8_t id)
 {
     const auto transcript = board.transcript();
     return int(std::count_if(transcript.begin(), transcript.end(), [id](const auto &entry) {
-        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == id && entry.frame[2] == 0xFF;
+        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == id &&
+               entry.frame[2] == kvo::vboard::frames::REPLY_MARKER;
     }));
 }
 
