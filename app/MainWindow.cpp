@@ -136,7 +136,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     AppModel *model = AppModel::instance();
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::updateComPortStatus);
-    setWindowIcon(QIcon(iconPath()));
+    // The start has set it for the application, which the window then shows; decoding it again
+    // would only lengthen the start.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(QIcon(iconPath()));
     updateWindowTitle();
 
     m_ui->actionLoad->setShortcut(QKeySequence::Open);

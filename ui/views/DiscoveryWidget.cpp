@@ -97,8 +97,6 @@ DiscoveryWidget::DiscoveryWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_DiscoveryWidget>())
 {
     m_ui->setupUi(this);
-    m_cardPictures.insert(CardState::EmulationOff, QPixmap::fromImage(readPngFile(QStringLiteral(":/HCE_symbol_inactive.png"))));
-    m_cardPictures.insert(CardState::Active, QPixmap::fromImage(readPngFile(QStringLiteral(":/HCE_symbol_active.png"))));
 
     m_ui->startButton->setEnabled(true);
     m_ui->stopButton->setEnabled(false);
@@ -356,9 +354,21 @@ void DiscoveryWidget::setCardState(CardState state)
     if (state == m_cardState)
         return;
     // On and active show the same picture, the active one larger.
-    m_ui->card->setPixmap(m_cardPictures.value(state == CardState::EmulationOn ? CardState::Active : state));
+    m_ui->card->setPixmap(cardPicture(state == CardState::EmulationOn ? CardState::Active : state));
     m_ui->card->setMaximumSize(state == CardState::Active ? ACTIVE_CARD_SIZE : CARD_SIZE);
     m_cardState = state;
+}
+
+const QPixmap &DiscoveryWidget::cardPicture(CardState state)
+{
+    // Decoded at first use: a start shows only one of the two.
+    auto picture = m_cardPictures.find(state);
+    if (picture == m_cardPictures.end()) {
+        const QString file = state == CardState::Active ? QStringLiteral(":/HCE_symbol_active.png")
+                                                        : QStringLiteral(":/HCE_symbol_inactive.png");
+        picture = m_cardPictures.insert(state, QPixmap::fromImage(readPngFile(file)));
+    }
+    return *picture;
 }
 
 void DiscoveryWidget::setCardEnabled(bool enable)

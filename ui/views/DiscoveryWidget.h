@@ -63,6 +63,8 @@ private:
     void setLoops();
     void saveLoops();
     void setCardState(CardState state);
+    // The picture of EmulationOff or Active.
+    const QPixmap &cardPicture(CardState state);
     // Of the bound configuration's polling settings; false without a configuration.
     bool cardEmulationOn() const;
     bool lpcdOn() const;
