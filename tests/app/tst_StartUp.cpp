@@ -103,7 +103,7 @@ void tst_StartUp::commandLine_data()
         << none;
     QTest::newRow("plain start silences debug")
         << none << none << here << 0 << QStringList{"probe: warning line"} << QStringList{"probe: debug line"}
-        << QStringList{"forcedDat=", "currentFile=", "unsaved=0", "viewsBound=1", "fullScreen=0"};
+        << QStringList{"forcedDat=", "currentFile=", "unsaved=0", "viewsBound=1", "fullScreen=0", "iconShared=1"};
     QTest::newRow("stored with-debug") << none << QStringList{"--with-debug"} << here << 0
                                        << QStringList{"probe: debug line", "Stored argument applied: --with-debug"}
                                        << none << none;
