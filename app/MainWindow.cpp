@@ -155,8 +155,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::serialPortErrorDetected, this,
             &MainWindow::serialPortError);
 
-    m_ui->modulesDockWidget->setFloating(false);
-    m_ui->dockWidgetLog->setFloating(false);
+    // Docked already as the form builds them; docking again would lay the window out for nothing.
+    for (QDockWidget *dock : {m_ui->modulesDockWidget, m_ui->dockWidgetLog}) {
+        if (dock->isFloating())
+            dock->setFloating(false);
+    }
     QSettings settings;
     connect(m_ui->pushButtonCopyLog, &QPushButton::pressed, this, &MainWindow::copyLogToClipboard);
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
@@ -242,13 +245,17 @@ void MainWindow::parseCmdLineArgs()
 
 void MainWindow::loadView()
 {
-    m_sysConfigWidget = new SysConfigWidget(this);
-    addStackedWidget(m_sysConfigWidget);
-    m_txLpcdWidget = new TxLpcdWidget(this);
-    addStackedWidget(m_txLpcdWidget);
+    // The first view shown is the line's; these three are built right after the window's first
+    // paint (event()), since binding them may store a value their boxes clamp.
+    m_sysConfigPage = addPendingView([this] { return m_sysConfigWidget = new SysConfigWidget(this); });
+    m_txLpcdPage = addPendingView([this] { return m_txLpcdWidget = new TxLpcdWidget(this); });
     m_qMeasurementPage = addPendingView([this] { return m_qMeasurementWidget = new QMeasurementWidget(this); });
-    m_receiverWidget = new ReceiverWidget(this);
-    addStackedWidget(m_receiverWidget);
+    m_receiverPage = addPendingView([this] {
+        m_receiverWidget = new ReceiverWidget(this);
+        m_hbrViews.push_back(m_receiverWidget);
+        return m_receiverWidget;
+    });
+    m_builtAfterFirstPaint = {m_sysConfigPage, m_txLpcdPage, m_receiverPage};
     m_sigDetMeasurementPage = addPendingView([this] {
         m_sigDetMeasurementWidget = new SigDetMeasurementWidget(this);
         m_hbrViews.push_back(m_sigDetMeasurementWidget);
@@ -263,7 +270,8 @@ void MainWindow::loadView()
     tree->expandAll();
     tree->setItemsExpandable(false);
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::moduleSelected);
-    m_ui->actionReceiver->trigger();
+    // The Type A/B action starts checked (form), and showApp() below shows the line's first view
+    // in its place, so the receiver page is not built for it.
     tree->selectionModel()->select(m_modulesModel->index(m_ui->actionReceiver, QModelIndex()),
                                    QItemSelectionModel::Select);
 
@@ -295,11 +303,11 @@ void MainWindow::setupActions()
 {
     m_ui->actionGenerate->setVisible(false);
 
-    m_actionViews.try_emplace(m_ui->actionLPCDSettings, m_txLpcdWidget);
-    m_actionViews.try_emplace(m_ui->actionReceiver, m_receiverWidget);
+    m_actionViews.try_emplace(m_ui->actionLPCDSettings, m_txLpcdPage);
+    m_actionViews.try_emplace(m_ui->actionReceiver, m_receiverPage);
     m_actionViews.try_emplace(m_ui->actionQMeasurement, m_qMeasurementPage);
     m_actionViews.try_emplace(m_ui->actionSigDet, m_sigDetMeasurementPage);
-    m_actionViews.try_emplace(m_ui->actionSysConfig, m_sysConfigWidget);
+    m_actionViews.try_emplace(m_ui->actionSysConfig, m_sysConfigPage);
 
     connect(m_ui->actionLoad, &QAction::triggered, this, &MainWindow::load);
     connect(m_ui->actionSave, &QAction::triggered, this, &MainWindow::save);
@@ -336,11 +344,13 @@ void MainWindow::setupActions()
 void MainWindow::updateUiModel()
 {
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    m_sysConfigWidget->setConfig(config);
-    m_receiverWidget->setConfig(config);
-    m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
     // A view still pending is bound when it is built.
-    for (KvoWidget *view : std::initializer_list<KvoWidget *>{m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
+    if (m_sysConfigWidget)
+        m_sysConfigWidget->setConfig(config);
+    if (m_txLpcdWidget)
+        m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
+    for (KvoWidget *view : std::initializer_list<KvoWidget *>{m_receiverWidget, m_qMeasurementWidget,
+                                                              m_sigDetMeasurementWidget}) {
         if (view)
             view->setConfig(config);
     }
@@ -375,7 +385,8 @@ std::vector<QWidget *> MainWindow::addPendingViews(qsizetype count, PendingBuild
     auto group = std::make_shared<PendingGroup>();
     group->build = std::move(build);
     for (qsizetype i = 0; i < count; ++i) {
-        auto *page = new QWidget(this);
+        // Made in the stack: moving a widget there would restyle it, which the start would wait for.
+        auto *page = new QWidget(m_ui->stackedWidget);
         addStackedWidget(page);
         group->pages.push_back(page);
         m_pendingViews.emplace(page, group);
@@ -414,21 +425,43 @@ QWidget *MainWindow::builtView(QWidget *page)
             built = views[i];
         delete placeholder;
     }
-    // In the order of the start: the configuration first, then the high-bit-rate option.
+    // In the order of the start: the configuration first, then the high-bit-rate option. As at
+    // start, a value a page clamps while it is bound does not mark the project unsaved.
+    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
+    const bool marked = config && config->updated();
     for (QWidget *view : views) {
         if (m_viewsBound)
-            bindBuiltView(view, AppModel::instance()->configuration());
+            bindBuiltView(view, config);
         const auto hbr = std::find(m_hbrViews.cbegin(), m_hbrViews.cend(), view);
         if (m_hbrVisible && hbr != m_hbrViews.cend())
             (*hbr)->setHbrVisibility(*m_hbrVisible);
     }
+    if (m_viewsBound && config && !marked)
+        config->setUpdated(false);
     return built;
 }
 
 void MainWindow::bindBuiltView(QWidget *view, kvo::model::KvoConfig *config)
 {
-    if (auto *kvoView = qobject_cast<KvoWidget *>(view))
+    if (view == m_sysConfigWidget)
+        m_sysConfigWidget->setConfig(config);
+    else if (view == m_txLpcdWidget)
+        m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
+    else if (auto *kvoView = qobject_cast<KvoWidget *>(view))
         kvoView->setConfig(config);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // The window's first paint is its appearance; the pages that wait for it are built from the
+    // event loop right after, before the user can reach them.
+    if (event->type() == QEvent::Paint && !m_builtAfterFirstPaint.empty()) {
+        QTimer::singleShot(0, this, [this, pages = std::exchange(m_builtAfterFirstPaint, {})] {
+            for (const QPointer<QWidget> &page : pages)
+                std::ignore = builtView(page); // one the user opened first is built already
+        });
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::buildPendingViews()
@@ -463,8 +496,7 @@ void MainWindow::showTreeViewConfiguration(bool show) const
 
 void MainWindow::setupHbrOption()
 {
-    // The signal-detector view registers itself when it is built.
-    m_hbrViews.push_back(m_receiverWidget);
+    // The signal-detector and Type A/B views register themselves when they are built.
     m_ui->toolBar->addSeparator();
     auto *showHbr = new QCheckBox(QStringLiteral("Show High Baudrates"), this);
     m_ui->toolBar->addWidget(showHbr);
@@ -728,6 +760,7 @@ void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::mode
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
 {
     const BoardStatus::SetupRules rules = BoardStatus::rulesFor(setup);
+    std::ignore = builtView(m_sysConfigPage); // a board found at start comes before the first paint
     m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
     if (showStartModule && rules.startsAtDiscovery) {
         const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());

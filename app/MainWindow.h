@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
@@ -155,6 +156,7 @@ public slots:
     void updateBoardIdent(const QString &ident, const QString &details);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -207,7 +209,7 @@ private:
     [[nodiscard]] bool chooseFileAndSave();
 
     QPushButton *m_connectionWizardButton = nullptr;
-    // The common views; null until built where they are built on first show.
+    // The common views; null until built.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
     ReceiverWidget *m_receiverWidget = nullptr;
@@ -234,13 +236,17 @@ private:
         std::vector<QWidget *> pages;
     };
     std::map<QWidget *, std::shared_ptr<PendingGroup>> m_pendingViews; // by each page of the group
-    QWidget *m_qMeasurementPage = nullptr;  // stand for their views until they are built
+    QWidget *m_sysConfigPage = nullptr; // stand for their views until they are built
+    QWidget *m_txLpcdPage = nullptr;
+    QWidget *m_receiverPage = nullptr;
+    QWidget *m_qMeasurementPage = nullptr;
     QWidget *m_sigDetMeasurementPage = nullptr;
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.
     QSettings *m_settings = nullptr;
     bool m_viewsBound = false;        // updateUiModel() has handed the views a configuration
     std::optional<bool> m_hbrVisible; // the high-bit-rate option, once it exists
+    std::vector<QPointer<QWidget>> m_builtAfterFirstPaint; // pending pages no start shows
 
     static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by DebugFile's mutex
 };

@@ -41,7 +41,7 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     QWidget *emvco = addPendingView([this] { return m_emvcoWidget = new EmvcoWidget(this); });
     QWidget *feliCa = addPendingView([this] { return m_feliCaWidget = new FeliCaWidget(this); });
     QWidget *ndef = addPendingView([this] { return m_ndefWidget = new NDEFWidget(this); });
-    m_discoveryWidget = new DiscoveryWidget(this);
+    m_discoveryWidget = new DiscoveryWidget(m_ui->stackedWidget); // made in place, as the pages
     addStackedWidget(m_discoveryWidget);
     QWidget *hce = addPendingView([this] { return m_hceApplicationWidget = new HCEApplicationWidget(this); });
     QWidget *txPower = addPendingView([this] { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(this); });

@@ -7,6 +7,7 @@
 #include "hip/SystemConfig.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
+#include "model/TxSettingLpcd.h"
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
@@ -130,6 +131,7 @@ private slots:
     void cleanup();
 
     void firstStart();
+    void pagesNotShownWaitForFirstPaint();
     void hbrOptionIsStoredAndApplied();
     void fullScreenShortcutToggles();
     void runningMeasurementLocksWindow();
@@ -202,8 +204,9 @@ void tst_MainWindow::firstStart()
     QVERIFY(showHbr);
     QVERIFY(showHbr->isChecked());
     QCOMPARE(window->probe->hbrCalls, QList<bool>{true});
+    // Built right after the window's first paint.
+    QTRY_VERIFY(window->findChild<kvo::ui::ReceiverWidget *>());
     auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
-    QVERIFY(receiver);
     // The signal-detector view is built when it is first shown.
     QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver}));
 
@@ -236,8 +239,9 @@ void tst_MainWindow::firstStart()
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
+    // The line shows its first view: this one shows none, so its own view, the stack's first, stays.
     auto *stack = child<QStackedWidget>(window, "stackedWidget");
-    QCOMPARE(stack->currentWidget(), receiver);
+    QCOMPARE(stack->currentWidget(), window->probe);
     QVERIFY(!config->updated());
 
     // The measurement views come when they are first shown, bound as the others were at start.
@@ -253,6 +257,32 @@ void tst_MainWindow::firstStart()
     }
     QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver, sigDet}));
     QVERIFY(!config->updated());
+}
+
+void tst_MainWindow::pagesNotShownWaitForFirstPaint()
+{
+    m_window = new ProbeWindow;
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->loadView();
+    QVERIFY(!m_window->findChild<kvo::ui::SysConfigWidget *>());
+    QVERIFY(!m_window->findChild<kvo::ui::TxLpcdWidget *>());
+    QVERIFY(!m_window->findChild<kvo::ui::ReceiverWidget *>());
+
+    // A settling time below what the LPCD page's box allows, in an unmarked project.
+    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
+    config->txLpcd()->settlingTime = 3;
+    config->setUpdated(false);
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(m_window->findChild<kvo::ui::TxLpcdWidget *>());
+    QVERIFY(m_window->findChild<kvo::ui::SysConfigWidget *>());
+    QCOMPARE(m_window->findChild<kvo::ui::ReceiverWidget *>()->config(), config);
+    QCOMPARE(m_window->hbrViews().back(), m_window->findChild<kvo::ui::ReceiverWidget *>());
+    // Bound as at start: the clamped value is stored, and binding is no edit.
+    QCOMPARE(config->txLpcd()->settlingTime, 7);
+    QVERIFY(!config->updated());
+    QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("* ")));
 }
 
 void tst_MainWindow::hbrOptionIsStoredAndApplied()
