@@ -41,6 +41,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -112,10 +113,18 @@ MainWindow::MainWindow(QWidget *parent)
     kvo::model::initDataBundle();
     static const bool styleRegistered = (registerStyleBundle(), true);
     Q_UNUSED(styleRegistered);
+    // First: an unknown option ends the process here, before a thread of the start runs.
+    parseCmdLineArgs();
+    // Work the start needs later is done meanwhile on a thread of its own: reading the system's
+    // font configuration, which the form's first text waits for, then the default project of the
+    // start (no board set-up is known yet), which loadView() makes current.
+    m_startDefaults = std::async(std::launch::async, [owner = thread()] {
+        std::ignore = QFontDatabase::families();
+        return AppModel::readDefaultConfiguration(QString(), owner);
+    });
     applyStyle();
     m_ui->setupUi(this);
     setAcceptDrops(true);
-    parseCmdLineArgs();
     m_logModel = new LogModel(m_ui->listViewLog);
     m_ui->listViewLog->setModel(m_logModel);
 
@@ -275,7 +284,12 @@ void MainWindow::loadView()
     tree->selectionModel()->select(m_modulesModel->index(m_ui->actionReceiver, QModelIndex()),
                                    QItemSelectionModel::Select);
 
-    if (!AppModel::instance()->loadDefaultConfiguration(QString(m_boardData))) {
+    // Read during construction for no set-up; a set-up known by now has defaults of its own.
+    const QString setup(m_boardData);
+    std::unique_ptr<kvo::model::KvoConfig> defaults = m_startDefaults.valid() && setup.isEmpty()
+                                                          ? m_startDefaults.get()
+                                                          : AppModel::readDefaultConfiguration(setup, thread());
+    if (!defaults) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
         m_closingWithoutDefault = true;
@@ -286,6 +300,7 @@ void MainWindow::loadView()
         setupHbrOption();
         return;
     }
+    AppModel::instance()->setConfiguration(std::move(defaults));
     updateUiModel();
     showApp();
     showTreeViewConfiguration(true);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -247,6 +248,8 @@ private:
     bool m_viewsBound = false;        // updateUiModel() has handed the views a configuration
     std::optional<bool> m_hbrVisible; // the high-bit-rate option, once it exists
     std::vector<QPointer<QWidget>> m_builtAfterFirstPaint; // pending pages no start shows
+    // The start's default project, read with the fonts during construction; taken by loadView().
+    std::future<std::unique_ptr<kvo::model::KvoConfig>> m_startDefaults;
 
     static std::unique_ptr<QFile> m_logFile; // the debug file; guarded by DebugFile's mutex
 };

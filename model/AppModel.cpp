@@ -6,6 +6,8 @@
 #include "model/logging.h"
 #include "model/version.h"
 
+#include <QThread>
+
 #include <utility>
 
 namespace kvo::model {
@@ -34,18 +36,32 @@ bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &
     std::unique_ptr<KvoConfig> loaded = ProjectFile::load(path, errorText, diversity, upgraded, checkVersion);
     if (!loaded)
         return false;
-    loaded->setParent(this);
-    // The previous configuration goes only once the new one is in place.
-    const std::unique_ptr<KvoConfig> previous = std::exchange(m_configuration, std::move(loaded));
+    setConfiguration(std::move(loaded));
     return true;
+}
+
+void AppModel::setConfiguration(std::unique_ptr<KvoConfig> configuration)
+{
+    configuration->setParent(this);
+    // The previous configuration goes only once the new one is in place.
+    const std::unique_ptr<KvoConfig> previous = std::exchange(m_configuration, std::move(configuration));
 }
 
 bool AppModel::loadDefaultConfiguration(const QString &setup)
 {
+    std::unique_ptr<KvoConfig> read = readDefaultConfiguration(setup, thread());
+    if (!read)
+        return false;
+    setConfiguration(std::move(read));
+    return true;
+}
+
+std::unique_ptr<KvoConfig> AppModel::readDefaultConfiguration(const QString &setup, QThread *owner)
+{
     // The name completes a file name in the bundle; nothing else may be reached through it.
     if (setup.contains(QLatin1Char('/')) || setup.contains(QLatin1String(".."))) {
         qCWarning(lcModel) << "Refused set-up name" << setup;
-        return false;
+        return nullptr;
     }
     initDataBundle();
     const QString suffix = setup.isEmpty() ? QString() : QLatin1Char('_') + setup.toLower();
@@ -56,7 +72,10 @@ bool AppModel::loadDefaultConfiguration(const QString &setup)
     // The defaults carry no tool version of their own; their messages are for no one.
     QString errorText;
     bool upgraded = false;
-    return loadConfiguration(path, errorText, upgraded, line, false);
+    std::unique_ptr<KvoConfig> read = ProjectFile::load(path, errorText, line, upgraded, false);
+    if (read)
+        read->moveToThread(owner);
+    return read;
 }
 
 bool AppModel::saveConfiguration(const QString &path, QString *errorText)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+class QThread;
+
 #include <memory>
 
 namespace kvo::model {
@@ -46,6 +48,12 @@ public:
     // whose BoardData text is setup (any letter case). False when there is no such project, and
     // for a name holding "/" or "..".
     [[nodiscard]] bool loadDefaultConfiguration(const QString &setup = QString());
+    // What loadDefaultConfiguration reads, without making it current. Any thread; the
+    // configuration then belongs to the thread owner. Null where that would return false.
+    [[nodiscard]] static std::unique_ptr<KvoConfig> readDefaultConfiguration(const QString &setup,
+                                                                             QThread *owner);
+    // Makes a configuration read before (readDefaultConfiguration) the current one.
+    void setConfiguration(std::unique_ptr<KvoConfig> configuration);
 
     // Writes the current configuration as a project file and clears its updated flag. On failure
     // the flag and the file on disk stay as they were; errorText, when given, says why.

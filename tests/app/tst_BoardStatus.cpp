@@ -833,6 +833,8 @@ void tst_BoardStatus::serialPortErrorByUnplug()
 // nothing, although the configured board is present.
 void tst_BoardStatus::missingDefaultProjectRefreshesNothing()
 {
+    // The window reads the default project from its construction on.
+    Q_CLEANUP_RESOURCE(data);
     openWindow();
     QString portTextAfterRefresh = QStringLiteral("unset");
     ModalAnswerer answerer;
@@ -842,7 +844,6 @@ void tst_BoardStatus::missingDefaultProjectRefreshesNothing()
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
     });
     answerer.reject().reject(); // a scan and an offer, which must not come
-    Q_CLEANUP_RESOURCE(data);
     m_window->loadView();
     Q_INIT_RESOURCE(data);
 

@@ -403,6 +403,8 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
     QVERIFY(board);
     storeConfiguredPort(BoardRegistry::portName(*board));
 
+    // The window reads the default project from its construction on.
+    Q_CLEANUP_RESOURCE(data);
     m_window = new ProbeWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     bool wizardAvailable = true;
@@ -411,7 +413,6 @@ void tst_MainWindow::missingDefaultProjectClosesWithoutScan()
         wizardAvailable = m_window->findChild<QToolBar *>()->findChild<QPushButton *>()->isEnabled();
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
     });
-    Q_CLEANUP_RESOURCE(data);
     m_window->loadView();
     Q_INIT_RESOURCE(data);
 

@@ -8,9 +8,11 @@
 
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 using namespace kvo::model;
 
@@ -36,6 +38,7 @@ private slots:
     void failedLoadKeepsConfiguration();
     void loadReplacesConfiguration_data();
     void loadReplacesConfiguration();
+    void defaultsReadOnAnotherThread();
     void saveClearsUpdated();
     void failedSaveKeepsUpdatedAndFile();
     void measurementRunning();
@@ -144,6 +147,29 @@ void tst_AppModel::loadReplacesConfiguration()
     QVERIFY(before.isNull());                   // the previous configuration is gone
     QCOMPARE(m_model->configuration()->parent(), m_model.get());
     QCOMPARE(m_model->configuration()->txPowerSettings()->millerWidth(TypeA_212), 19);
+}
+
+void tst_AppModel::defaultsReadOnAnotherThread()
+{
+    // As the start reads it: on a thread of its own, for the thread that then works with it.
+    std::unique_ptr<KvoConfig> read;
+    std::thread reader([&read, owner = QThread::currentThread()] {
+        read = AppModel::readDefaultConfiguration(QString(), owner);
+    });
+    reader.join();
+    QVERIFY(read);
+    QCOMPARE(read->thread(), QThread::currentThread());
+    for (const QObject *settings : read->findChildren<QObject *>())
+        QCOMPARE(settings->thread(), QThread::currentThread());
+
+    KvoConfig *const raw = read.get();
+    m_model->setConfiguration(std::move(read));
+    QCOMPARE(m_model->configuration(), raw);
+    QCOMPARE(raw->parent(), m_model.get());
+    QCOMPARE(m_model->updatedByUi(), false);
+    AppModel loaded;
+    QVERIFY(loaded.loadDefaultConfiguration());
+    QCOMPARE(savedForm(*raw), savedForm(*loaded.configuration()));
 }
 
 void tst_AppModel::saveClearsUpdated()
