@@ -5,6 +5,9 @@
 // later. Run it on a display without a window manager:
 //     xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [pairs [tool]]
 // where tool is another build of the tool to compare, by default the one built beside it.
+// Without a D-Bus session bus (DBUS_SESSION_BUS_ADDRESS unset, as under a bare xvfb-run), Qt's
+// accessibility bridge makes the tool try to launch one before its window maps, which a desktop
+// session never does; "dbus-run-session --" in front measures the start as on a desktop.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -223,7 +226,8 @@ int main(int argc, char *argv[])
         minimalSettled.push_back(ofMinimal->settledRssKb / 1024.0);
         warnings = ofTool->warnings;
     }
-    std::printf("pairs %d, failed %d\n", pairs, failures);
+    std::printf("pairs %d, failed %d, session bus %s\n", pairs, failures,
+                qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ? "present" : "absent");
     if (ratios.empty())
         return 1;
     printLine("tool: start to map", toolMs, "ms");
