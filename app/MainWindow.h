@@ -52,8 +52,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
     Q_PROPERTY(QString currentFile READ currentFile WRITE setCurrentFile NOTIFY currentFileChanged)
 public:
-    // Registers the resource bundles, builds the form, status bar and tool bar, and parses the
-    // command line. No view exists until loadView().
+    // Registers the resource bundles, parses the command line, starts reading the fonts and the
+    // default project on a thread of their own, and builds the form, status bar and tool bar. No
+    // view exists until loadView().
     explicit MainWindow(QWidget *parent);
     ~MainWindow() override;
 
@@ -65,8 +66,9 @@ public:
     // Any thread.
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-    // Builds the views and the tree, loads the default project, then the files named on the
-    // command line. Called once, after construction. Without a default project the window
+    // Builds the views shown at start and the tree, makes the default project current, then
+    // loads the files named on the command line; the pages no start shows follow the window's
+    // first paint. Called once, after construction. Without a default project the window
     // reports it and closes itself from the event loop.
     void loadView();
     // Hands the current configuration to the views; after every load of a configuration.
