@@ -284,11 +284,8 @@ void MainWindow::loadView()
     tree->selectionModel()->select(m_modulesModel->index(m_ui->actionReceiver, QModelIndex()),
                                    QItemSelectionModel::Select);
 
-    // Read during construction for no set-up; a set-up known by now has defaults of its own.
-    const QString setup(m_boardData);
-    std::unique_ptr<kvo::model::KvoConfig> defaults = m_startDefaults.valid() && setup.isEmpty()
-                                                          ? m_startDefaults.get()
-                                                          : AppModel::readDefaultConfiguration(setup, thread());
+    // Read during construction: no board set-up is known before the scan at the end of this.
+    std::unique_ptr<kvo::model::KvoConfig> defaults = m_startDefaults.get();
     if (!defaults) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
@@ -360,14 +357,10 @@ void MainWindow::updateUiModel()
 {
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
     // A view still pending is bound when it is built.
-    if (m_sysConfigWidget)
-        m_sysConfigWidget->setConfig(config);
-    if (m_txLpcdWidget)
-        m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
-    for (KvoWidget *view : std::initializer_list<KvoWidget *>{m_receiverWidget, m_qMeasurementWidget,
-                                                              m_sigDetMeasurementWidget}) {
+    for (QWidget *view : std::initializer_list<QWidget *>{m_sysConfigWidget, m_receiverWidget, m_txLpcdWidget,
+                                                          m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
         if (view)
-            view->setConfig(config);
+            MainWindow::bindBuiltView(view, config);
     }
     m_viewsBound = true;
     kvo::apps::Cache::instance()->attachCacheUpdaters(config);

@@ -181,8 +181,8 @@ protected: // for the line variant
     // The view that a stack page stands for, built now when it is still pending.
     QWidget *builtView(QWidget *page);
     void buildPendingViews();
-    // Hands a view built after start the current configuration, as updateUiModel() hands it to
-    // the views built at start.
+    // Hands one view the configuration: each common view at every load (updateUiModel()), and a
+    // view built after start when it is built.
     virtual void bindBuiltView(QWidget *view, kvo::model::KvoConfig *config);
 
     std::unique_ptr<Ui_MainWindow> m_ui;

@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QString>
 
-class QThread;
-
 #include <memory>
+
+class QThread;
 
 namespace kvo::model {
 
