@@ -199,7 +199,6 @@ private:
     Run m_run = Run::Idle;
     quint64 m_runId = 0;       // counts the launches; reports of an earlier run are dropped
     bool m_waitCursor = false; // this view's override cursor is pushed
-    bool m_asking = false;     // the firmware question's box is open
     // Applications of ended runs until their deletion, which waits for their workers to end:
     // one that abort() gave up on lives on until then.
     QList<QPointer<kvo::apps::HipMeasurement>> m_retired;

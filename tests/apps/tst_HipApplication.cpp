@@ -60,6 +60,7 @@ private slots:
     void requestsSentInNextPass();
     void settingRequestNeverWaitsForBoard();
     void abortDuringFirmwareQuestion();
+    void deletedDuringFirmwareQuestion();
     void boardIdentText_data();
     void boardIdentText();
     // The two cases that take the 6-second limits of the frame.
@@ -507,6 +508,25 @@ void tst_HipApplication::abortDuringFirmwareQuestion()
                                                   StatusCode::gui(kvo::hip::SUCCESS),
                                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
+    QCOMPARE(board().firmwareVersion(), std::string("1.4.2"));
+    QVERIFY(!hostCommands(board()).contains(0xA4));
+}
+
+// The view goes while the question is shown, and the application with it, from inside the
+// question's own slot, as when a program closes the window behind the box: the answer comes back
+// to nothing of the application, and a late yes flashes nothing.
+void tst_HipApplication::deletedDuringFirmwareQuestion()
+{
+    board().setFirmwareVersion("1.4.2");
+    makeApp();
+    m_view->upgradeAnswer = true;
+    m_view->whileAsking = [this] { m_app.reset(); };
+    m_app->start();
+    QVERIFY(QTest::qWaitFor([this] { return !m_app && m_view->finished(); }, RUN_TIMEOUT_MS));
+    QCOMPARE(m_view->questions, 1);
+    QCOMPARE(m_view->abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
+                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(board().firmwareVersion(), std::string("1.4.2"));
     QVERIFY(!hostCommands(board()).contains(0xA4));
 }
