@@ -221,7 +221,6 @@ void KvoWidget::launch(std::unique_ptr<kvo::apps::HipMeasurement> app)
     connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     showMeasurementsRunning(true);
-    kvo::apps::Cache::instance()->renewRecords();
     m_app->start(QThread::InheritPriority);
 }
 
@@ -232,7 +231,6 @@ bool KvoWidget::measureHere(kvo::apps::HipMeasurement &measurement, const std::f
     connect(&measurement, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     const QPointer<KvoWidget> alive(this);
-    kvo::apps::Cache::instance()->renewRecords();
     measure();
     if (!alive)
         return false;

@@ -49,6 +49,7 @@ private slots:
 
     void portPairNeededToConstruct();
     void startSendsOnlyWhatChanged();
+    void boardPluggedInAgainGetsRecordsAgain();
     void runEndsOnce_data();
     void runEndsOnce();
     void systemStatusEvent_data();
@@ -204,6 +205,30 @@ void tst_HipApplication::startSendsOnlyWhatChanged()
     QVERIFY(startAndWaitRunning());
     QCOMPARE(hostCommands(board()), ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, START_STOP}));
     QCOMPARE(board().lastRecord(0x89), std::optional<Bytes>(kvo::hip::SystemConfig{0, 3000, 0, 5000000}.payload()));
+}
+
+// Unplugged and plugged in again between two runs, the board has lost the records it was sent:
+// the next run sends them again, and the run after it, on the same plug-in, does not.
+void tst_HipApplication::boardPluggedInAgainGetsRecordsAgain()
+{
+    makeApp();
+    QVERIFY(startAndWaitRunning());
+    m_app->abort();
+    QVERIFY(waitEnded());
+    board().unplug();
+    QVERIFY(board().plug());
+    for (const QList<uint8_t> &expected : {ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, 0x9D, START_STOP}),
+                                           ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, START_STOP})}) {
+        Cache::instance()->set(kvo::hip::RfConfiguration{m_run.datPath()});
+        board().clearTranscript();
+        makeApp();
+        QVERIFY(startAndWaitRunning());
+        QCOMPARE(hostCommands(board()), expected);
+        m_app->abort();
+        QVERIFY(waitEnded());
+    }
+    QCOMPARE(board().lastRecord(0x89),
+             std::optional<Bytes>(kvo::hip::SystemConfig{1, 3300, 0, 5000000}.payload()));
 }
 
 void tst_HipApplication::runEndsOnce_data()
