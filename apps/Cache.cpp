@@ -54,6 +54,8 @@ void Cache::clear()
 {
     const QMutexLocker lock(&m_mutex);
     m_entries.clear();
+    m_board.reset();
+    m_onBoard.clear();
 }
 
 void Cache::store(std::type_index type, std::any value)
@@ -72,14 +74,27 @@ const Cache::Entry &Cache::entryOf(const std::type_info &type) const
     return it->second;
 }
 
-bool Cache::removeIfStamped(std::type_index type, uint64_t stamp)
+void Cache::sent(std::type_index type, uint64_t stamp, std::any value)
 {
     const QMutexLocker lock(&m_mutex);
+    m_onBoard[type] = std::move(value);
     const auto it = m_entries.find(type);
-    if (it == m_entries.end() || it->second.stamp != stamp)
-        return false;
-    m_entries.erase(it);
-    return true;
+    if (it != m_entries.end() && it->second.stamp == stamp)
+        m_entries.erase(it);
+}
+
+void Cache::useBoard(const BoardPlug &board)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (m_board && m_board->sameAs(board))
+        return;
+    m_board = board;
+    // The board may have lost what it was sent: powered down, or another one.
+    for (auto &[type, value] : m_onBoard) {
+        if (m_entries.count(type) == 0)
+            m_entries[type] = Entry{std::move(value), m_nextStamp++};
+    }
+    m_onBoard.clear();
 }
 
 void Cache::throwMissing(const std::type_info &type)
@@ -101,14 +116,6 @@ template <auto SettingsOf> void Cache::watch(kvo::model::KvoConfig *previous, kv
     auto *settings = (config->*SettingsOf)();
     connect(settings, &std::remove_pointer_t<decltype(settings)>::settingsUpdated, this,
             &Cache::update<SettingsOf>, UPDATER_CONNECTION);
-}
-
-void Cache::renewRecords()
-{
-    update<&kvo::model::KvoConfig::appConfigPolling>();
-    update<&kvo::model::KvoConfig::appConfigPollerParams>();
-    update<&kvo::model::KvoConfig::appConfigListenerOemParams>();
-    update<&kvo::model::KvoConfig::systemConfig>();
 }
 
 void Cache::attachCacheUpdaters(kvo::model::KvoConfig *config)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/BoardPlug.h"
 #include "hip/StatusCode.h"
 
 #include <QMutex>
@@ -25,7 +26,8 @@ namespace kvo::apps {
 // The process-wide store of what is still to go to the board: at most one value per type (the HIP
 // configuration records and the port-name pair of the next run). The GUI thread fills it, the
 // application workers read and empty it; every operation takes m_mutex and hands out copies, so no
-// reference into the store ever crosses threads.
+// reference into the store ever crosses threads. It also knows which board the records went to
+// last and what that board was sent, so that a board that may have lost them gets them again.
 class Cache : public QObject
 {
     Q_OBJECT
@@ -44,10 +46,15 @@ public: // any thread
     template <typename T> [[nodiscard]] bool has() const;
     void clear();
 
+    // The board the records go to from now on. When it is not certainly the plug-in they went to
+    // last (another port, the board plugged in again, or one the system cannot tell apart), every
+    // record sent to that one is due again, unless a newer value of its type waits already.
+    void useBoard(const BoardPlug &board);
     // Hands a copy of the value of T to send (any callable taking const T& and returning a
     // StatusCode) and returns its status; nothing when there is no value of T. On success the value
     // is removed, unless a newer one was stored while send ran: a settings change made during a
-    // send is sent next time. send runs without the lock held and may throw.
+    // send is sent next time. Either way the board now holds the value sent, which is kept for
+    // useBoard(). send runs without the lock held and may throw.
     template <typename T, typename Send> std::optional<kvo::hip::StatusCode> sendPending(Send &&send);
 
 public: // GUI thread
@@ -55,10 +62,6 @@ public: // GUI thread
     // their records now and again on every settingsUpdated() of those settings. Attaching the same
     // configuration again changes nothing; attaching another one leaves the earlier one unwatched.
     void attachCacheUpdaters(kvo::model::KvoConfig *config);
-    // Converts the attached configuration's settings into their records again, as a change of each
-    // would: the next run sends them although nothing changed, to a board that may have been
-    // replaced or powered up since they were last sent. Nothing without a configuration.
-    void renewRecords();
 
 private:
     Cache() = default;
@@ -72,7 +75,9 @@ private:
 
     void store(std::type_index type, std::any value);
     [[nodiscard]] const Entry &entryOf(const std::type_info &type) const; // throws; m_mutex held
-    [[nodiscard]] bool removeIfStamped(std::type_index type, uint64_t stamp);
+    // The value of type with this stamp went to the board: it leaves the store unless a newer one
+    // replaced it, and is kept as the board's.
+    void sent(std::type_index type, uint64_t stamp, std::any value);
     [[noreturn]] static void throwMissing(const std::type_info &type);
 
     // The updater of the settings object that the KvoConfig accessor SettingsOf returns: converts
@@ -82,9 +87,11 @@ private:
     // of previous.
     template <auto SettingsOf> void watch(kvo::model::KvoConfig *previous, kvo::model::KvoConfig *config);
 
-    mutable QMutex m_mutex; // guards m_entries and m_nextStamp
+    mutable QMutex m_mutex; // guards m_entries, m_nextStamp, m_board and m_onBoard
     std::unordered_map<std::type_index, Entry> m_entries;
     uint64_t m_nextStamp = 1;
+    std::optional<BoardPlug> m_board;                        // the board the records went to last
+    std::unordered_map<std::type_index, std::any> m_onBoard; // what m_board was sent, by type
 
     QPointer<kvo::model::KvoConfig> m_config; // attached last; not owned; GUI thread
 };
@@ -134,7 +141,7 @@ template <typename T, typename Send> std::optional<kvo::hip::StatusCode> Cache::
     }
     const kvo::hip::StatusCode status = std::forward<Send>(send)(std::as_const(*value));
     if (status.success())
-        std::ignore = removeIfStamped(typeid(T), stamp);
+        sent(typeid(T), stamp, std::any(std::move(*value)));
     return status;
 }
 

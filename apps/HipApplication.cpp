@@ -1,5 +1,6 @@
 #include "apps/HipApplication.h"
 
+#include "apps/BoardPlug.h"
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
 #include "apps/HipRFConfigurator.h"
@@ -25,6 +26,7 @@ void HipApplication::configureBoard(RequiredConfiguration required)
     if (!m_mainComm)
         throw kvo::hip::HipCmdException(tr("No connection to the board is open."));
     kvo::hip::HipComm &comm = *m_mainComm;
+    Cache::instance()->useBoard(BoardPlug::of(m_ports.first));
     if (includes(required, RequiredConfiguration::Rf)) {
         QString reason;
         const auto status =
@@ -37,7 +39,7 @@ void HipApplication::configureBoard(RequiredConfiguration required)
         if (status && status->fail())
             throw HipAbortException(HipAbortStatus::RfConfigFailed, *status, reason);
     }
-    // A record the cache does not hold was sent before and has not changed since.
+    // A record the cache does not hold went to this board before and has not changed since.
     if (includes(required, RequiredConfiguration::System)) {
         if (const auto status = Cache::instance()->sendPending<kvo::hip::SystemConfig>(
                 [&comm](const kvo::hip::SystemConfig &record) {

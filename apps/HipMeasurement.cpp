@@ -1,5 +1,6 @@
 #include "apps/HipMeasurement.h"
 
+#include "apps/BoardPlug.h"
 #include "apps/HipAbortException.h"
 #include "apps/logging.h"
 #include "hip/CommException.h"
@@ -42,7 +43,7 @@ bool replySucceeded(const std::vector<uint8_t> &body)
 // Whether the serial port's device is still there: it goes with the board's cable.
 bool devicePresent(const QString &port)
 {
-    return QFileInfo::exists(port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port);
+    return QFileInfo::exists(BoardPlug::devicePath(port));
 }
 
 bool isMainDevice(kvo::hip::DeviceType type)

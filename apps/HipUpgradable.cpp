@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <exception>
 #include <memory>
@@ -94,8 +95,13 @@ void HipUpgradable::askOnOwnThread(uint64_t question)
         if (m_openQuestion != question)
             return; // cancelled before the question could be shown
     }
+    // The question's box runs an event loop, in which the view that owns this object can go, and
+    // this object with it. Its destructor has released the worker already.
+    const QPointer<HipUpgradable> asker(this);
     bool doUpgrade = false;
     checkUserFWUpgradeRequest(doUpgrade);
+    if (!asker)
+        return;
     const QMutexLocker lock(&m_questionMutex);
     if (m_openQuestion != question)
         return; // cancelled while the user was asked: the answer comes too late

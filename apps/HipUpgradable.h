@@ -34,7 +34,8 @@ signals:
     void checkUserFWUpgrade(bool &doUpgrade);
 
 public slots:
-    // Object's thread: emits checkUserFWUpgrade.
+    // Object's thread: emits checkUserFWUpgrade. A receiver may delete this object meanwhile;
+    // nothing of it is touched after the emission.
     void checkUserFWUpgradeRequest(bool &doUpgrade);
 
 protected:
@@ -51,7 +52,7 @@ protected:
 
 private:
     void relayFWUpgradeRequest(bool &doUpgrade); // worker
-    void askOnOwnThread(uint64_t question);      // object's thread
+    void askOnOwnThread(uint64_t question);      // object's thread; may see the object go
 
     QMutex m_questionMutex; // guards m_openQuestion, m_lastQuestion and m_answer
     QWaitCondition m_questionAnswered;

@@ -221,7 +221,6 @@ void KvoWidget::launch(std::unique_ptr<kvo::apps::HipMeasurement> app)
     connect(m_app.get(), &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     showMeasurementsRunning(true);
-    kvo::apps::Cache::instance()->renewRecords();
     m_app->start(QThread::InheritPriority);
 }
 
@@ -232,7 +231,6 @@ bool KvoWidget::measureHere(kvo::apps::HipMeasurement &measurement, const std::f
     connect(&measurement, &kvo::apps::HipUpgradable::checkUserFWUpgrade, this, &KvoWidget::checkUserFWUpgrade,
             Qt::DirectConnection);
     const QPointer<KvoWidget> alive(this);
-    kvo::apps::Cache::instance()->renewRecords();
     measure();
     if (!alive)
         return false;
@@ -310,14 +308,9 @@ void KvoWidget::endRunNow()
 {
     if (m_app) {
         disconnect(m_app.get(), nullptr, this, nullptr);
-        if (m_asking) {
-            // The question's box was shown from the application's own slot, which goes on once
-            // the box has gone: the object must outlive it. abort() answers the question with no.
-            m_app->abort();
-            m_app.release()->deleteLater();
-        } else {
-            m_app.reset(); // aborts the run and waits for its worker
-        }
+        // Aborts the run and waits for its worker, which an open firmware question no longer
+        // holds: abort() answers it with no, and the box's late answer reaches nothing of the run.
+        m_app.reset();
     }
     // Workers abort() gave up on end by themselves; each of their waits has a limit.
     for (const QPointer<kvo::apps::HipMeasurement> &app : std::as_const(m_retired))
@@ -357,12 +350,11 @@ void KvoWidget::checkUserFWUpgrade(bool &doUpgrade)
     question.setDefaultButton(QMessageBox::No);
     question.setEscapeButton(QMessageBox::No);
     const QPointer<KvoWidget> alive(this);
-    m_asking = true;
     question.exec();
-    doUpgrade = question.clickedButton() == yes;
+    // A Yes given after the window went is no: the run was the window's.
+    doUpgrade = alive && question.clickedButton() == yes;
     if (!alive)
-        return; // the window was closed meanwhile
-    m_asking = false;
+        return;
     if (doUpgrade) {
         if (m_statusBar) {
             m_statusBar->showMessage(tr("Initiating FW upgrade, this may take a while..."),

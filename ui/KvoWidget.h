@@ -140,8 +140,7 @@ protected: // the view's part of a run
     }
     // Runs app, which replaces the application of any earlier run: connects its start, end and
     // abort (queued, also when abort() reports from the GUI thread) and its firmware question
-    // (direct), records the view as the running one, renews the cached configuration records (the
-    // board may have been replaced since they were last sent) and starts the thread.
+    // (direct), records the view as the running one and starts the thread.
     void launch(std::unique_ptr<kvo::apps::HipMeasurement> app);
     // The current run's application as the view made it; null between runs.
     template <typename App> [[nodiscard]] App *application() const { return static_cast<App *>(m_app.get()); }
@@ -149,7 +148,7 @@ protected: // the view's part of a run
     void abandonLaunch() { setWaitCursor(false); }
     // Calls measure, which holds this thread until the measurement's end (not a run of the view's,
     // and not the running one), with measurement's abort text and firmware question answered
-    // here and the cached configuration records renewed first; then the launch's wait cursor goes. False when the view went away meanwhile, its
+    // here; then the launch's wait cursor goes. False when the view went away meanwhile, its
     // window closed from one of those boxes: the caller then touches nothing of it.
     [[nodiscard]] bool measureHere(kvo::apps::HipMeasurement &measurement, const std::function<void()> &measure);
     // What the view's controls do when its run has started. The base shows "%1 started" for
@@ -199,7 +198,6 @@ private:
     Run m_run = Run::Idle;
     quint64 m_runId = 0;       // counts the launches; reports of an earlier run are dropped
     bool m_waitCursor = false; // this view's override cursor is pushed
-    bool m_asking = false;     // the firmware question's box is open
     // Applications of ended runs until their deletion, which waits for their workers to end:
     // one that abort() gave up on lives on until then.
     QList<QPointer<kvo::apps::HipMeasurement>> m_retired;

@@ -1,3 +1,4 @@
+#include "apps/BoardPlug.h"
 #include "apps/Cache.h"
 #include "apps/PollingConfigConverter.h"
 #include "hip/HipCmdException.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <utility>
 
+using kvo::apps::BoardPlug;
 using kvo::apps::Cache;
 using kvo::apps::convertConfig;
 using kvo::hip::PollingConfiguration;
@@ -37,6 +39,7 @@ using Ports = std::pair<QString, QString>;
 
 using CacheCall = std::function<void(Cache &)>;
 Q_DECLARE_METATYPE(CacheCall)
+Q_DECLARE_METATYPE(BoardPlug)
 
 // The store between the GUI thread and the application workers: one value per type, handed out as
 // copies; the updaters that keep the converted records current; and a record sent while the GUI
@@ -59,7 +62,9 @@ private slots:
     void changeReplacesOnlyItsRecord();
     void attachingTwiceConnectsOnce();
     void anotherConfigurationTakesOver();
-    void renewStoresSentRecordsAgain();
+    void sentRecordsDueAgainOnAnotherPlugIn_data();
+    void sentRecordsDueAgainOnAnotherPlugIn();
+    void plugInOfAVirtualBoard();
 
     void sendPendingRemovesOnlyOnSuccess();
     void recordReplacedDuringSendSurvives();
@@ -232,18 +237,66 @@ void tst_Cache::anotherConfigurationTakesOver()
     QCOMPARE(cache().get<PollingConfiguration>().pollIdleTime, 43u);
 }
 
-void tst_Cache::renewStoresSentRecordsAgain()
+void tst_Cache::sentRecordsDueAgainOnAnotherPlugIn_data()
 {
-    KvoConfig config;
-    config.appConfigPolling()->pollTypeB = true;
-    cache().attachCacheUpdaters(&config);
-    config.setUpdated(false);
-    cache().clear(); // as if every record had been sent
+    QTest::addColumn<BoardPlug>("sentTo");
+    QTest::addColumn<BoardPlug>("next");
+    QTest::addColumn<bool>("due");
+    const BoardPlug acm0{QStringLiteral("/dev/ttyACM0"), QByteArrayLiteral("node 1")};
+    QTest::newRow("same plug-in") << acm0 << acm0 << false;
+    QTest::newRow("plugged in again") << acm0 << BoardPlug{acm0.port, QByteArrayLiteral("node 2")} << true;
+    QTest::newRow("another port") << acm0 << BoardPlug{QStringLiteral("/dev/ttyACM1"), acm0.node} << true;
+    const BoardPlug com3{QStringLiteral("COM3"), {}};
+    QTest::newRow("no node to tell by") << com3 << com3 << true;
+}
 
-    cache().renewRecords();
-    QVERIFY(holdsConvertedRecords(cache()));
-    QCOMPARE(cache().get<PollingConfiguration>(), convertConfig(config.appConfigPolling()));
-    QVERIFY(!config.updated()); // the project has not changed
+// The records a board was sent go again to a board that may not hold them; a record changed
+// since waits as it is, and is not replaced by the one sent.
+void tst_Cache::sentRecordsDueAgainOnAnotherPlugIn()
+{
+    QFETCH(BoardPlug, sentTo);
+    QFETCH(BoardPlug, next);
+    QFETCH(bool, due);
+    KvoConfig config;
+    cache().attachCacheUpdaters(&config);
+    const auto accept = [](const auto &) { return StatusCode{}; };
+    cache().useBoard(sentTo);
+    QVERIFY(cache().sendPending<kvo::hip::SystemConfig>(accept));
+    QVERIFY(cache().sendPending<PollingConfiguration>(accept));
+    auto *polling = config.appConfigPolling();
+    setSetting(polling, polling->pollIdleTime, 77);
+
+    cache().useBoard(next);
+    QCOMPARE(cache().has<kvo::hip::SystemConfig>(), due);
+    if (due)
+        QCOMPARE(cache().get<kvo::hip::SystemConfig>(), convertConfig(config.systemConfig()));
+    QCOMPARE(cache().get<PollingConfiguration>().pollIdleTime, 77u);
+
+    // Sent to that board in turn, a record is due again only where plug-ins cannot be told apart.
+    std::ignore = cache().sendPending<kvo::hip::SystemConfig>(accept);
+    cache().useBoard(next);
+    QCOMPARE(cache().has<kvo::hip::SystemConfig>(), next.node.isEmpty());
+}
+
+// The node behind a virtual board's port, whose link and pseudo-terminal are made anew at each
+// plug-in: the pseudo-terminal may get the number of the one before.
+void tst_Cache::plugInOfAVirtualBoard()
+{
+    PluggedBoard plugged;
+    std::string error;
+    QVERIFY2(plugged.plug({}, &error), error.c_str());
+    const BoardPlug first = BoardPlug::of(plugged.portName());
+    QVERIFY(!first.node.isEmpty());
+    QVERIFY(BoardPlug::of(plugged.portName()).sameAs(first));
+    // Opening and closing the port is not a plug-in.
+    plugged.openLink();
+    plugged.closeLink();
+    QVERIFY(BoardPlug::of(plugged.portName()).sameAs(first));
+
+    plugged.board().unplug();
+    QVERIFY(BoardPlug::of(plugged.portName()).node.isEmpty());
+    QVERIFY2(plugged.board().plug(&error), error.c_str());
+    QVERIFY(!BoardPlug::of(plugged.portName()).sameAs(first));
 }
 
 void tst_Cache::sendPendingRemovesOnlyOnSuccess()

@@ -49,6 +49,7 @@ private slots:
 
     void portPairNeededToConstruct();
     void startSendsOnlyWhatChanged();
+    void boardPluggedInAgainGetsRecordsAgain();
     void runEndsOnce_data();
     void runEndsOnce();
     void systemStatusEvent_data();
@@ -60,6 +61,7 @@ private slots:
     void requestsSentInNextPass();
     void settingRequestNeverWaitsForBoard();
     void abortDuringFirmwareQuestion();
+    void deletedDuringFirmwareQuestion();
     void boardIdentText_data();
     void boardIdentText();
     // The two cases that take the 6-second limits of the frame.
@@ -203,6 +205,30 @@ void tst_HipApplication::startSendsOnlyWhatChanged()
     QVERIFY(startAndWaitRunning());
     QCOMPARE(hostCommands(board()), ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, START_STOP}));
     QCOMPARE(board().lastRecord(0x89), std::optional<Bytes>(kvo::hip::SystemConfig{0, 3000, 0, 5000000}.payload()));
+}
+
+// Unplugged and plugged in again between two runs, the board has lost the records it was sent:
+// the next run sends them again, and the run after it, on the same plug-in, does not.
+void tst_HipApplication::boardPluggedInAgainGetsRecordsAgain()
+{
+    makeApp();
+    QVERIFY(startAndWaitRunning());
+    m_app->abort();
+    QVERIFY(waitEnded());
+    board().unplug();
+    QVERIFY(board().plug());
+    for (const QList<uint8_t> &expected : {ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, 0x9D, START_STOP}),
+                                           ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, START_STOP})}) {
+        Cache::instance()->set(kvo::hip::RfConfiguration{m_run.datPath()});
+        board().clearTranscript();
+        makeApp();
+        QVERIFY(startAndWaitRunning());
+        QCOMPARE(hostCommands(board()), expected);
+        m_app->abort();
+        QVERIFY(waitEnded());
+    }
+    QCOMPARE(board().lastRecord(0x89),
+             std::optional<Bytes>(kvo::hip::SystemConfig{1, 3300, 0, 5000000}.payload()));
 }
 
 void tst_HipApplication::runEndsOnce_data()
@@ -507,6 +533,25 @@ void tst_HipApplication::abortDuringFirmwareQuestion()
                                                   StatusCode::gui(kvo::hip::SUCCESS),
                                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
+    QCOMPARE(board().firmwareVersion(), std::string("1.4.2"));
+    QVERIFY(!hostCommands(board()).contains(0xA4));
+}
+
+// The view goes while the question is shown, and the application with it, from inside the
+// question's own slot, as when a program closes the window behind the box: the answer comes back
+// to nothing of the application, and a late yes flashes nothing.
+void tst_HipApplication::deletedDuringFirmwareQuestion()
+{
+    board().setFirmwareVersion("1.4.2");
+    makeApp();
+    m_view->upgradeAnswer = true;
+    m_view->whileAsking = [this] { m_app.reset(); };
+    m_app->start();
+    QVERIFY(QTest::qWaitFor([this] { return !m_app && m_view->finished(); }, RUN_TIMEOUT_MS));
+    QCOMPARE(m_view->questions, 1);
+    QCOMPARE(m_view->abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
+                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(board().firmwareVersion(), std::string("1.4.2"));
     QVERIFY(!hostCommands(board()).contains(0xA4));
 }

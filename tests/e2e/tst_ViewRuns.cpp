@@ -12,6 +12,8 @@
 #include "model/AppModel.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
+#include "model/SystemConfig.h"
+#include "model/settingsutils.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -58,6 +60,8 @@ private slots:
 
     void replugSendsRecordsAgain_data();
     void replugSendsRecordsAgain();
+    void secondRunSendsOnlyWhatChanged_data() { replugSendsRecordsAgain_data(); }
+    void secondRunSendsOnlyWhatChanged();
 
     void felicaEndLineRacesRunEnd();
     void gpioLevelsLive();
@@ -318,6 +322,43 @@ void tst_ViewRuns::replugSendsRecordsAgain()
         m_board->unplug();
         QVERIFY(m_board->plug());
     }
+}
+
+// Runs on the same board: the second, of an unchanged project, sends none of the records the
+// first sent; after a change of the system settings the third sends that record alone.
+void tst_ViewRuns::secondRunSendsOnlyWhatChanged()
+{
+    QFETCH(ViewRun, run);
+    QFETCH(QList<uint8_t>, records);
+    open(run);
+    Cache::instance()->attachCacheUpdaters(m_project.get());
+    // The records among ids the board took since its transcript was cleared, as "0x89 0x9d".
+    const auto sent = [this](const QList<uint8_t> &ids, bool all = false) {
+        QStringList found;
+        for (const uint8_t id : ids) {
+            if (all || !hostFrames(*m_board, id).empty())
+                found.append(QStringLiteral("0x%1").arg(id, 2, 16));
+        }
+        return found.join(' ');
+    };
+    QVERIFY(startAndWaitRunning());
+    QCOMPARE(sent(records), sent(records, true));
+    run.stop(m_view);
+    QVERIFY(waitIdle());
+
+    m_board->clearTranscript();
+    QVERIFY(startAndWaitRunning());
+    QCOMPARE(sent(records), QString());
+    run.stop(m_view);
+    QVERIFY(waitIdle());
+
+    kvo::model::SystemConfig *system = m_project->systemConfig();
+    kvo::model::setSetting(system, system->shutdownTempEnabled, !system->shutdownTempEnabled);
+    m_board->clearTranscript();
+    QVERIFY(startAndWaitRunning());
+    QCOMPARE(sent(records), QStringLiteral("0x89"));
+    run.stop(m_view);
+    QVERIFY(waitIdle());
 }
 
 // The FeliCa view presses Stop by itself, 100 ms after the board's end-of-test line; here the run

@@ -47,6 +47,7 @@ private slots:
     void closedDuringRun_data() { viewruns::addRows(viewruns::allViews()); }
     void closedDuringRun();
     void closedDuringThresholdMeasurement();
+    void closedDuringFirmwareQuestion_data();
     void closedDuringFirmwareQuestion();
 
 private:
@@ -163,26 +164,47 @@ void tst_WindowClosedDuringRun::closedDuringThresholdMeasurement()
     QCOMPARE(overrideCursorDepth(), 0);
 }
 
+void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion_data()
+{
+    QTest::addColumn<bool>("deleteAtOnce"); // else closed, and deleted from the box's loop
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("closed, No") << false << QMessageBox::No;
+    QTest::newRow("closed, Yes") << false << QMessageBox::Yes;
+    QTest::newRow("deleted, No") << true << QMessageBox::No;
+}
+
 // The worker waits for the answer to its firmware question, which the application's own slot
-// shows: the window goes from that box, and the application must outlive its slot.
+// shows. A program, or the session's end, closes or deletes the window behind that box, and the
+// view and its application go from the box's own loop. The box is answered only once the
+// application has gone: the answer reaches nothing of it, and a late Yes flashes nothing.
 void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion()
 {
+    QFETCH(bool, deleteAtOnce);
+    QFETCH(QMessageBox::StandardButton, answer);
     const ViewRun run = viewruns::rowNamed("Discovery");
     kvo::ui::KvoWidget *view = show(run);
     QVERIFY(view);
     m_board->setFirmwareVersion("1.4.2");
+    bool answered = false;
     ModalAnswerer answerer;
-    answerer.then([this](QWidget *question) {
-        closeWindow();
-        qobject_cast<QMessageBox *>(question)->button(QMessageBox::No)->click();
+    answerer.then([&](QWidget *question) {
+        QAbstractButton *button = qobject_cast<QMessageBox *>(question)->button(answer);
+        connect(button, &QAbstractButton::clicked, button, [&answered] { answered = true; });
+        connect(view->application(), &QObject::destroyed, button, &QAbstractButton::click,
+                Qt::QueuedConnection);
+        if (deleteAtOnce)
+            delete m_window.data();
+        else
+            closeWindow();
     });
     run.start(view);
-    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window && answered; }, RUN_TIMEOUT_MS));
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Firmware upgrade required"));
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
     QCOMPARE(overrideCursorDepth(), 0);
     QVERIFY(!run.boardRunning(*m_board));
+    QCOMPARE(m_board->firmwareVersion(), std::string("1.4.2"));
 }
 
 KVO_WINDOW_TEST_MAIN(tst_WindowClosedDuringRun)

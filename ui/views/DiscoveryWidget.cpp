@@ -209,7 +209,7 @@ void DiscoveryWidget::startDiscovery()
     m_ui->startButton->setEnabled(false);
     m_ui->stopButton->setEnabled(false);
 
-    // The code is the polling record's first byte; launch() has the record sent with every run.
+    // The code is the polling record's first byte: a changed code has the record sent again.
     kvo::model::setSetting(polling, polling->readerApplication, DISCOVERY_APPLICATION);
 
     connect(app.get(), &kvo::apps::Discovery::hceStatusReceived, this, &DiscoveryWidget::updateHceStatus);
