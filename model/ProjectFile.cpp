@@ -1,5 +1,6 @@
 #include "model/ProjectFile.h"
 
+#include "model/AtomicFileWriter.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonReader.h"
 #include "model/KvoJsonWriter.h"
@@ -12,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
 
@@ -28,30 +27,15 @@ namespace kvo::model {
 
 namespace {
 
-// A short write leaves no error behind; the write after it fails with the system's reason.
-bool writeAll(QFileDevice &file, const QByteArray &content)
+// Why a save could not begin. The file is written as a new file in the target's folder first, so
+// a folder that takes no new files refuses every save, whatever the target's rights.
+QString openFailure(const AtomicFileWriter &file)
 {
-    for (qint64 done = 0; done < content.size();) {
-        const qint64 written = file.write(content.constData() + done, content.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
-// Why a save could not begin. The file is written as a temporary file in the target's folder
-// first, so a folder that takes no new files refuses every save, whatever the target's rights.
-QString openFailure(const QSaveFile &file)
-{
-    const QString folder = QFileInfo(file.fileName()).absolutePath();
-    if (QFileInfo(folder).isDir()) {
-        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("XXXXXX.probe")));
-        if (!probe.open()) {
-            return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
-                               "folder, so the folder itself must be writable.")
-                .arg(QDir::toNativeSeparators(folder), probe.errorString());
-        }
+    if (file.folderRefused()) {
+        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
+                           "folder, so the folder itself must be writable.")
+            .arg(QDir::toNativeSeparators(folder), file.errorString());
     }
     return file.errorString();
 }
@@ -279,16 +263,12 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
 bool ProjectFile::save(KvoConfig &config, const QString &path, QString *errorText)
 {
     const QByteArray content = writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
+    AtomicFileWriter file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open())
         reason = openFailure(file);
-    } else if (!writeAll(file, content) || !file.flush() || !file.commit()) {
-        // The explicit flush: commit() may miss a failure of its own final flush (a full disk) and
-        // put a truncated file in place of the old one.
-        reason = file.error() == QFileDevice::NoError ? QStringLiteral("the file could not be written whole")
-                                                      : file.errorString();
-    }
+    else if (!file.write(content) || !file.commit())
+        reason = file.errorString();
     if (!reason.isEmpty()) {
         qCWarning(lcModel) << "Can't save file" << path << reason;
         if (errorText)

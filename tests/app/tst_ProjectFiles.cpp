@@ -11,6 +11,7 @@
 #include "model/ProjectFile.h"
 #include "model/SettableEntity.h"
 #include "model/TxPowerSettings.h"
+#include "support/DiskFault.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
@@ -450,13 +451,21 @@ void tst_ProjectFiles::saveAsNames()
 void tst_ProjectFiles::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("Save") << "actionSave";
-    QTest::newRow("Save As over an existing file") << "actionSaveAs";
+    QTest::addColumn<bool>("atFlush"); // the disk fails as the data is flushed to it; else it is full
+    QTest::addColumn<int>("error");
+    QTest::newRow("Save, full disk") << "actionSave" << false << EFBIG;
+    QTest::newRow("Save As over an existing file, full disk") << "actionSaveAs" << false << EFBIG;
+    QTest::newRow("Save, disk fails at the flush") << "actionSave" << true << EIO;
+    QTest::newRow("Save As, quota met at the flush") << "actionSaveAs" << true << ENOSPC;
 }
 
+// A save that did not reach the disk says so, names the file and why, and keeps the old file and
+// the unsaved mark.
 void tst_ProjectFiles::failedSaveKeepsOldFile()
 {
     QFETCH(QString, trigger);
+    QFETCH(bool, atFlush);
+    QFETCH(int, error);
     const QString old = path("old.vltmox");
     QVERIFY(writeProject(old));
     const QByteArray oldBytes = readFile(old);
@@ -465,13 +474,21 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     else
         m_dialogs.answer({old});
     markEdited();
+    QString reason;
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::Ok);
+    answerer.then([&reason](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        reason = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
 
-    {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+    if (atFlush) {
+        const DiskFault disk(m_dir->path() + '/', DiskFault::Call::Sync, error);
+        action(trigger.toLatin1().constData())->trigger();
+    } else {
         const FullDisk disk;
         QVERIFY(disk.isSet());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
         action(trigger.toLatin1().constData())->trigger();
     }
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
@@ -479,6 +496,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, "Can't save file\n" + old);
+    QCOMPARE(reason, "Unable to save file: " + QString::fromLocal8Bit(strerror(error)));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
 

@@ -5,6 +5,7 @@
 
 #include "model/FileFixtures.h"
 #include "model/JsonEdits.h"
+#include "support/DiskFault.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -372,19 +373,23 @@ void tst_ProjectFile::save()
 
 void tst_ProjectFile::failedSaveKeepsOldFile_data()
 {
-    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason"); // <folder>: the project's folder
     // The system's own words, never "Unknown error".
-    QTest::newRow("read-only folder") << false
-                                      << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES))
-                                             + "). Saving writes a new file in the project's folder, so the "
-                                               "folder itself must be writable.";
-    QTest::newRow("full target") << true << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("read-only folder")
+        << "read-only folder"
+        << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
+               "). Saving writes a new file in the project's folder, so the "
+               "folder itself must be writable.";
+    QTest::newRow("full target") << "full disk" << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("disk fails at the flush") << "sync EIO" << QString::fromLocal8Bit(strerror(EIO));
+    QTest::newRow("quota met at the flush") << "sync ENOSPC" << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("network drive fails at the close") << "close EIO" << QString::fromLocal8Bit(strerror(EIO));
 }
 
 void tst_ProjectFile::failedSaveKeepsOldFile()
 {
-    QFETCH(bool, fullDisk);
+    QFETCH(QString, fault);
     QFETCH(QString, reason);
     const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
     const QByteArray old("{\"kvo-config\": {\"product\": \"the old project\"}}\n");
@@ -399,10 +404,16 @@ void tst_ProjectFile::failedSaveKeepsOldFile()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't save file")));
         saved = ProjectFile::save(config, path, &errorText);
     };
-    if (fullDisk) {
+    if (fault == "full disk") {
         FullDisk disk;
         QVERIFY(disk.isSet());
         failingSave();
+    } else if (fault.startsWith("sync") || fault.startsWith("close")) {
+        const DiskFault disk(m_dir->path() + '/',
+                             fault.startsWith("sync") ? DiskFault::Call::Sync : DiskFault::Call::Close,
+                             fault.endsWith("EIO") ? EIO : ENOSPC);
+        failingSave();
+        QCOMPARE(disk.failures(), 1);
     } else {
         bool obeyed = false;
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
