@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 #include <memory_resource>
@@ -38,6 +42,40 @@ QString openFailure(const AtomicFileWriter &file)
             .arg(QDir::toNativeSeparators(folder), file.errorString());
     }
     return file.errorString();
+}
+
+// Opens a project file for reading without ever waiting: a FIFO's open waits for a writer, for
+// good when none comes, and a device's open may act on the device. So anything but a regular
+// file is refused before it is opened, and the opened descriptor is looked at again, in case a
+// FIFO took the file's place in between. False with reason set when the file is refused.
+bool openRegularFile(const QString &path, QFile &file, QString &reason)
+{
+    // The built-in projects lie in memory, where nothing waits.
+    if (path.startsWith(QLatin1Char(':')))
+        return file.open(QIODevice::ReadOnly);
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    if (!S_ISREG(status.st_mode)) {
+        reason = notRegular;
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = notRegular;
+        ::close(fd);
+        return false;
+    }
+    // A regular file reads the same without O_NONBLOCK.
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // The members a JSON text names more than once, as paths from the root ("/kvo-config/AppConfig"):
@@ -219,9 +257,11 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
 {
     upgraded = false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcModel) << "Can't open file" << path;
-        errorText = QStringLiteral("Unable to open file");
+    QString refused;
+    if (!openRegularFile(path, file, refused)) {
+        qCWarning(lcModel) << "Can't open file" << path << refused;
+        errorText = refused.isEmpty() ? QStringLiteral("Unable to open file")
+                                      : QStringLiteral("Unable to open file: %1").arg(refused);
         return nullptr;
     }
     // One byte past the limit tells a file that is too large, also where the size is unknown.

@@ -666,12 +666,17 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
 
 void tst_ProjectFiles::loadFailureKeepsOpenProject_data()
 {
-    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QByteArray>("content"); // empty: no file; "<...>": what is there instead of a file
     QTest::addColumn<QString>("message");
     QTest::newRow("missing file") << QByteArray() << "Unable to open file";
     QTest::newRow("not JSON") << QByteArray("{") << "Unable to read file";
     QTest::newRow("another product line")
         << QByteArray("WLC") << "Configuration created by a different SW variant is not supported!\n";
+    // Opened, a FIFO would hold the window until some program wrote to it.
+    const QString notAFile = QStringLiteral("Unable to open file: it is not a regular file");
+    QTest::newRow("a FIFO") << QByteArray("<fifo>") << notAFile;
+    QTest::newRow("a folder") << QByteArray("<folder>") << notAFile;
+    QTest::newRow("a link to a device") << QByteArray("<device>") << notAFile;
 }
 
 // A file that does not load changes nothing: the open project stays with its edits, its file and
@@ -681,8 +686,15 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     const QString broken = path("broken.vltmox");
+    std::unique_ptr<Fifo> fifo;
     if (content == "WLC")
         QVERIFY(writeProject(broken, [](QJsonObject &main) { main["Diversity"] = "WLC"; }));
+    else if (content == "<fifo>")
+        fifo = std::make_unique<Fifo>(broken);
+    else if (content == "<folder>")
+        QVERIFY(QDir().mkpath(broken));
+    else if (content == "<device>")
+        QVERIFY(QFile::link("/dev/null", broken));
     else if (!content.isEmpty())
         QVERIFY(writeFile(broken, content));
 
@@ -707,6 +719,8 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     action("actionLoad")->trigger();
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    if (fifo)
+        QVERIFY2(!fifo->wasOpened(), "the FIFO was opened");
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Unsaved data"));
     const SeenModal &error = answerer.seen().at(1);

@@ -55,6 +55,8 @@ private slots:
 
     void loadFails_data();
     void loadFails();
+    void loadRefusesAllButRegularFiles_data();
+    void loadRefusesAllButRegularFiles();
     void loadMarksOnlyUpgradedFiles_data();
     void loadMarksOnlyUpgradedFiles();
     void sizeLimit();
@@ -109,6 +111,40 @@ void tst_ProjectFile::loadFails()
     bool upgraded = true;
     QVERIFY(!ProjectFile::load(path, errorText, MOX, upgraded, true));
     QCOMPARE(errorText, text);
+    QCOMPARE(upgraded, false);
+}
+
+void tst_ProjectFile::loadRefusesAllButRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a device") << "device";
+}
+
+// Opening a FIFO waits for a writer, for good: on the GUI thread, at start, through Open and the
+// recent files. What is not a regular file is refused without waiting, and the reason is given.
+void tst_ProjectFile::loadRefusesAllButRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
+    std::unique_ptr<Fifo> fifo;
+    if (kind == "fifo") {
+        fifo = std::make_unique<Fifo>(path);
+        QVERIFY(fifo->isMade());
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't open file")));
+
+    QString errorText = QStringLiteral("earlier\n");
+    bool upgraded = true;
+    QVERIFY(!ProjectFile::load(path, errorText, MOX, upgraded, true));
+    if (fifo)
+        QVERIFY2(!fifo->wasOpened(), "the FIFO was opened");
+    QCOMPARE(errorText, QStringLiteral("Unable to open file: it is not a regular file"));
     QCOMPARE(upgraded, false);
 }
 
