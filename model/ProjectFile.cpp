@@ -204,17 +204,6 @@ private:
     Result m_result;
 };
 
-QString valueText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Undefined: return QObject::tr("nothing");
-    case QJsonValue::Object: return QObject::tr("an object");
-    case QJsonValue::Array: return QObject::tr("a list");
-    default: return value.toVariant().toString();
-    }
-}
-
 void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
 {
     if (before.isObject() && after.isObject()) {
@@ -239,7 +228,7 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         return;
     }
     if (before != after)
-        lines.append(ReadNotes::line(path, valueText(before), valueText(after)));
+        lines.append(ReadNotes::line(path, ReadNotes::valueText(before), ReadNotes::valueText(after)));
 }
 
 } // namespace
