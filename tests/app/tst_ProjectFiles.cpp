@@ -181,6 +181,7 @@ private slots:
     void loadFailureKeepsOpenProject_data();
     void loadFailureKeepsOpenProject();
     void outOfRangeValuesListed();
+    void hiddenControlsKeepValues();
     void exportNamesRefusedValue();
     void defaultProjectsBindUnchanged();
     void loadWarningAfterViewsRefreshed();
@@ -788,6 +789,35 @@ void tst_ProjectFiles::outOfRangeValuesListed()
     QDir().mkpath(path("out"));
     QString errorText;
     QVERIFY2(!m_window->exportCFiles(path("out"), errorText), qPrintable(errorText));
+}
+
+// Values of controls that no page shows stay as the file holds them: binding the pages changes
+// nothing, asks nothing, and a save writes them back unchanged.
+void tst_ProjectFiles::hiddenControlsKeepValues()
+{
+    const QString project = path("hidden.vltmox");
+    const QList<std::pair<QString, QJsonValue>> values{
+        {"CardMode_settings/0/ALM_PowerThreshold", "40000"}, // two 8-bit registers
+        {"CardMode_settings/0/ALM_PowerAverage", "40000"},
+        {"CardMode_settings/0/FrameDelayTime", "40000"},
+        {"AppConfig/System/VddtxVoltage", 2000},
+    };
+    QVERIFY(writeProject(project, [&values](QJsonObject &main) {
+        for (const auto &[member, value] : values)
+            set(main, member, value);
+    }));
+    const QByteArray written = readFile(project);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok); // for a warning box, which should not come
+
+    m_window->loadFile(project);
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(m_window->currentFile(), project);
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), "hidden.vltmox - " + TOOL);
+
+    m_window->save();
+    QCOMPARE(QJsonDocument::fromJson(readFile(project)), QJsonDocument::fromJson(written));
 }
 
 // The built-in projects hold only values that the pages show, so binding them changes nothing.
