@@ -1,11 +1,11 @@
 #include "model/KvoRfCFilesWriter.h"
 
+#include "model/AtomicFileWriter.h"
 #include "model/KvoJsonWriter.h"
 #include "model/logging.h"
 
 #include <QDir>
 #include <QObject>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -32,12 +32,12 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
     if (!inputs.prepare(KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented), errorText))
         return false;
 
-    // Every file is complete before the first one replaces its predecessor.
-    std::vector<std::unique_ptr<QSaveFile>> files;
+    // Every file is complete and on the disk before the first one replaces its predecessor.
+    std::vector<std::unique_ptr<AtomicFileWriter>> files;
     for (const Output &output : OUTPUTS) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(output.fileName));
-        auto file = std::make_unique<QSaveFile>(path);
-        if (!file->open(QIODevice::WriteOnly)) {
+        auto file = std::make_unique<AtomicFileWriter>(path);
+        if (!file->open()) {
             errorText = QObject::tr("Failed to create file: %1").arg(path);
             qCWarning(lcModel).noquote() << errorText;
             return false;
@@ -51,8 +51,8 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
                 qCWarning(lcModel).noquote() << latestMessage;
             },
             bytes);
-        const auto size = static_cast<qint64>(bytes.size());
-        if (status != conv::Status::Ok || file->write(bytes.data(), size) != size) {
+        if (status != conv::Status::Ok ||
+            !file->write(QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
             errorText = QObject::tr("Export failed for: %1").arg(path);
             qCWarning(lcModel).noquote() << errorText;
             if (status != conv::Status::Ok && !latestMessage.isEmpty())
@@ -61,12 +61,18 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
         }
         files.push_back(std::move(file));
     }
+    const auto failed = [&errorText](const AtomicFileWriter &file) {
+        errorText = QObject::tr("Failed to write file: %1 (%2)").arg(file.fileName(), file.errorString());
+        qCWarning(lcModel).noquote() << errorText;
+        return false;
+    };
     for (const auto &file : files) {
-        if (!file->commit()) {
-            errorText = QObject::tr("Failed to write file: %1 (%2)").arg(file->fileName(), file->errorString());
-            qCWarning(lcModel).noquote() << errorText;
-            return false;
-        }
+        if (!file->finish())
+            return failed(*file);
+    }
+    for (const auto &file : files) {
+        if (!file->commit())
+            return failed(*file);
     }
     return true;
 }

@@ -1,10 +1,10 @@
 #include "model/KvoRfDatWriter.h"
 
+#include "model/AtomicFileWriter.h"
 #include "model/KvoJsonWriter.h"
 #include "model/logging.h"
 
 #include <QObject>
-#include <QSaveFile>
 
 namespace kvo::model::writers {
 
@@ -32,8 +32,8 @@ bool writeDat(const KvoConfig &config, const QString &outputPath, QString &error
               const ConversionResources &resources)
 {
     // Written beside the target and renamed over it only once complete.
-    QSaveFile output(outputPath);
-    if (!output.open(QIODevice::WriteOnly)) {
+    AtomicFileWriter output(outputPath);
+    if (!output.open()) {
         errorText = QObject::tr("Failed to open output file %1 (%2)").arg(outputPath, output.errorString());
         qCWarning(lcModel).noquote() << errorText;
         return false;
@@ -57,8 +57,7 @@ bool writeDat(const KvoConfig &config, const QString &outputPath, QString &error
         return false;
     }
 
-    const auto size = static_cast<qint64>(bytes.size());
-    if (output.write(bytes.data(), size) != size || !output.commit()) {
+    if (!output.write(QByteArrayView(bytes.data(), qsizetype(bytes.size()))) || !output.commit()) {
         errorText = QObject::tr("Failed to write output file %1 (%2)").arg(outputPath, output.errorString());
         qCWarning(lcModel).noquote() << errorText;
         return false;

@@ -1,5 +1,6 @@
 #include "model/ProjectFile.h"
 
+#include "model/AtomicFileWriter.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonReader.h"
 #include "model/KvoJsonWriter.h"
@@ -12,10 +13,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -28,32 +31,51 @@ namespace kvo::model {
 
 namespace {
 
-// A short write leaves no error behind; the write after it fails with the system's reason.
-bool writeAll(QFileDevice &file, const QByteArray &content)
+// Why a save could not begin. The file is written as a new file in the target's folder first, so
+// a folder that takes no new files refuses every save, whatever the target's rights.
+QString openFailure(const AtomicFileWriter &file)
 {
-    for (qint64 done = 0; done < content.size();) {
-        const qint64 written = file.write(content.constData() + done, content.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
-
-// Why a save could not begin. The file is written as a temporary file in the target's folder
-// first, so a folder that takes no new files refuses every save, whatever the target's rights.
-QString openFailure(const QSaveFile &file)
-{
-    const QString folder = QFileInfo(file.fileName()).absolutePath();
-    if (QFileInfo(folder).isDir()) {
-        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("XXXXXX.probe")));
-        if (!probe.open()) {
-            return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
-                               "folder, so the folder itself must be writable.")
-                .arg(QDir::toNativeSeparators(folder), probe.errorString());
-        }
+    if (file.folderRefused()) {
+        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
+                           "folder, so the folder itself must be writable.")
+            .arg(QDir::toNativeSeparators(folder), file.errorString());
     }
     return file.errorString();
+}
+
+// Opens a project file for reading without ever waiting: a FIFO's open waits for a writer, for
+// good when none comes, and a device's open may act on the device. So anything but a regular
+// file is refused before it is opened, and the opened descriptor is looked at again, in case a
+// FIFO took the file's place in between. False with reason set when the file is refused.
+bool openRegularFile(const QString &path, QFile &file, QString &reason)
+{
+    // The built-in projects lie in memory, where nothing waits.
+    if (path.startsWith(QLatin1Char(':')))
+        return file.open(QIODevice::ReadOnly);
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    if (!S_ISREG(status.st_mode)) {
+        reason = notRegular;
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = notRegular;
+        ::close(fd);
+        return false;
+    }
+    // A regular file reads the same without O_NONBLOCK.
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 // The members a JSON text names more than once, as paths from the root ("/kvo-config/AppConfig"):
@@ -182,17 +204,6 @@ private:
     Result m_result;
 };
 
-QString valueText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Undefined: return QObject::tr("nothing");
-    case QJsonValue::Object: return QObject::tr("an object");
-    case QJsonValue::Array: return QObject::tr("a list");
-    default: return value.toVariant().toString();
-    }
-}
-
 void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
 {
     if (before.isObject() && after.isObject()) {
@@ -217,7 +228,7 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         return;
     }
     if (before != after)
-        lines.append(ReadNotes::line(path, valueText(before), valueText(after)));
+        lines.append(ReadNotes::line(path, ReadNotes::valueText(before), ReadNotes::valueText(after)));
 }
 
 } // namespace
@@ -235,9 +246,11 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
 {
     upgraded = false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcModel) << "Can't open file" << path;
-        errorText = QStringLiteral("Unable to open file");
+    QString refused;
+    if (!openRegularFile(path, file, refused)) {
+        qCWarning(lcModel) << "Can't open file" << path << refused;
+        errorText = refused.isEmpty() ? QStringLiteral("Unable to open file")
+                                      : QStringLiteral("Unable to open file: %1").arg(refused);
         return nullptr;
     }
     // One byte past the limit tells a file that is too large, also where the size is unknown.
@@ -279,16 +292,12 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
 bool ProjectFile::save(KvoConfig &config, const QString &path, QString *errorText)
 {
     const QByteArray content = writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
+    AtomicFileWriter file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open())
         reason = openFailure(file);
-    } else if (!writeAll(file, content) || !file.flush() || !file.commit()) {
-        // The explicit flush: commit() may miss a failure of its own final flush (a full disk) and
-        // put a truncated file in place of the old one.
-        reason = file.error() == QFileDevice::NoError ? QStringLiteral("the file could not be written whole")
-                                                      : file.errorString();
-    }
+    else if (!file.write(content) || !file.commit())
+        reason = file.errorString();
     if (!reason.isEmpty()) {
         qCWarning(lcModel) << "Can't save file" << path << reason;
         if (errorText)

@@ -3,6 +3,7 @@
 #include "model/utils.h"
 
 #include <QObject>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,17 @@ namespace kvo::model {
 QString ReadNotes::line(const QString &path, const QString &fileValue, const QString &keptValue)
 {
     return QObject::tr("%1: %2 is now %3").arg(path, fileValue, keptValue);
+}
+
+QString ReadNotes::valueText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Undefined: return QObject::tr("nothing");
+    case QJsonValue::Object: return QObject::tr("an object");
+    case QJsonValue::Array: return QObject::tr("a list");
+    default: return value.toVariant().toString();
+    }
 }
 
 double heldPercent(double percent, ReadNotes &notes, const QString &member)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,8 @@ public:
     // The line of one value; path runs from the document's root. Also used for what the editor
     // pages change when they are bound to a new configuration.
     static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
+    // A file's value as a line names it: a text as it is, "nothing" for a missing one.
+    static QString valueText(const QJsonValue &value);
 
     // The section being read, as a path from the root ("/kvo-config/TX_settings/0").
     void setSection(const QString &path) { m_section = path; }

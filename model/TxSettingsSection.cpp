@@ -12,6 +12,7 @@
 #include "model/utils.h"
 
 #include <QLatin1StringView>
+#include <QObject>
 #include <QStringList>
 
 #include <cmath>
@@ -116,11 +117,17 @@ void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection
         return;
     const uint32_t fallingCount = lenientUnsigned(shaping, WAVE_COUNT_FALLING);
     const uint32_t risingCount = lenientUnsigned(shaping, WAVE_COUNT_RISING);
+    // A step in use that is not a whole percentage keeps its value ("off" in a configuration being
+    // read), which ends its edge there; the user learns of it.
     const auto readStep = [&](const QByteArray &key, SettableEntity &step) {
+        const QString member = path + WAVESHAPING + QLatin1Char('/') + QLatin1StringView(key);
         if (const auto percent = readIntQuantity(shaping, QLatin1StringView(key), percentUnit)) {
-            step.setValue(heldPercent(double(*percent), notes,
-                                      path + WAVESHAPING + QLatin1Char('/') + QLatin1StringView(key)));
+            step.setValue(heldPercent(double(*percent), notes, member));
+            return;
         }
+        notes.changed(member, ReadNotes::valueText(shaping.value(QLatin1StringView(key))),
+                      step.value == SettableEntity::OFF ? QObject::tr("off")
+                                                        : unitValueString(step.value, percentUnit));
     };
     for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
         if (i <= fallingCount)

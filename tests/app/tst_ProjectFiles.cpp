@@ -11,6 +11,7 @@
 #include "model/ProjectFile.h"
 #include "model/SettableEntity.h"
 #include "model/TxPowerSettings.h"
+#include "support/DiskFault.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
@@ -180,6 +181,7 @@ private slots:
     void loadFailureKeepsOpenProject_data();
     void loadFailureKeepsOpenProject();
     void outOfRangeValuesListed();
+    void hiddenControlsKeepValues();
     void exportNamesRefusedValue();
     void defaultProjectsBindUnchanged();
     void loadWarningAfterViewsRefreshed();
@@ -450,13 +452,21 @@ void tst_ProjectFiles::saveAsNames()
 void tst_ProjectFiles::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("Save") << "actionSave";
-    QTest::newRow("Save As over an existing file") << "actionSaveAs";
+    QTest::addColumn<bool>("atFlush"); // the disk fails as the data is flushed to it; else it is full
+    QTest::addColumn<int>("error");
+    QTest::newRow("Save, full disk") << "actionSave" << false << EFBIG;
+    QTest::newRow("Save As over an existing file, full disk") << "actionSaveAs" << false << EFBIG;
+    QTest::newRow("Save, disk fails at the flush") << "actionSave" << true << EIO;
+    QTest::newRow("Save As, quota met at the flush") << "actionSaveAs" << true << ENOSPC;
 }
 
+// A save that did not reach the disk says so, names the file and why, and keeps the old file and
+// the unsaved mark.
 void tst_ProjectFiles::failedSaveKeepsOldFile()
 {
     QFETCH(QString, trigger);
+    QFETCH(bool, atFlush);
+    QFETCH(int, error);
     const QString old = path("old.vltmox");
     QVERIFY(writeProject(old));
     const QByteArray oldBytes = readFile(old);
@@ -465,13 +475,21 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     else
         m_dialogs.answer({old});
     markEdited();
+    QString reason;
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::Ok);
+    answerer.then([&reason](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        reason = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
 
-    {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+    if (atFlush) {
+        const DiskFault disk(m_dir->path() + '/', DiskFault::Call::Sync, error);
+        action(trigger.toLatin1().constData())->trigger();
+    } else {
         const FullDisk disk;
         QVERIFY(disk.isSet());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
         action(trigger.toLatin1().constData())->trigger();
     }
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
@@ -479,6 +497,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, "Can't save file\n" + old);
+    QCOMPARE(reason, "Unable to save file: " + QString::fromLocal8Bit(strerror(error)));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
 
@@ -648,12 +667,17 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
 
 void tst_ProjectFiles::loadFailureKeepsOpenProject_data()
 {
-    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QByteArray>("content"); // empty: no file; "<...>": what is there instead of a file
     QTest::addColumn<QString>("message");
     QTest::newRow("missing file") << QByteArray() << "Unable to open file";
     QTest::newRow("not JSON") << QByteArray("{") << "Unable to read file";
     QTest::newRow("another product line")
         << QByteArray("WLC") << "Configuration created by a different SW variant is not supported!\n";
+    // Opened, a FIFO would hold the window until some program wrote to it.
+    const QString notAFile = QStringLiteral("Unable to open file: it is not a regular file");
+    QTest::newRow("a FIFO") << QByteArray("<fifo>") << notAFile;
+    QTest::newRow("a folder") << QByteArray("<folder>") << notAFile;
+    QTest::newRow("a link to a device") << QByteArray("<device>") << notAFile;
 }
 
 // A file that does not load changes nothing: the open project stays with its edits, its file and
@@ -663,8 +687,15 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     const QString broken = path("broken.vltmox");
+    std::unique_ptr<Fifo> fifo;
     if (content == "WLC")
         QVERIFY(writeProject(broken, [](QJsonObject &main) { main["Diversity"] = "WLC"; }));
+    else if (content == "<fifo>")
+        fifo = std::make_unique<Fifo>(broken);
+    else if (content == "<folder>")
+        QVERIFY(QDir().mkpath(broken));
+    else if (content == "<device>")
+        QVERIFY(QFile::link("/dev/null", broken));
     else if (!content.isEmpty())
         QVERIFY(writeFile(broken, content));
 
@@ -689,6 +720,8 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     action("actionLoad")->trigger();
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    if (fifo)
+        QVERIFY2(!fifo->wasOpened(), "the FIFO was opened");
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Unsaved data"));
     const SeenModal &error = answerer.seen().at(1);
@@ -756,6 +789,35 @@ void tst_ProjectFiles::outOfRangeValuesListed()
     QDir().mkpath(path("out"));
     QString errorText;
     QVERIFY2(!m_window->exportCFiles(path("out"), errorText), qPrintable(errorText));
+}
+
+// Values of controls that no page shows stay as the file holds them: binding the pages changes
+// nothing, asks nothing, and a save writes them back unchanged.
+void tst_ProjectFiles::hiddenControlsKeepValues()
+{
+    const QString project = path("hidden.vltmox");
+    const QList<std::pair<QString, QJsonValue>> values{
+        {"CardMode_settings/0/ALM_PowerThreshold", "40000"}, // two 8-bit registers
+        {"CardMode_settings/0/ALM_PowerAverage", "40000"},
+        {"CardMode_settings/0/FrameDelayTime", "40000"},
+        {"AppConfig/System/VddtxVoltage", 2000},
+    };
+    QVERIFY(writeProject(project, [&values](QJsonObject &main) {
+        for (const auto &[member, value] : values)
+            set(main, member, value);
+    }));
+    const QByteArray written = readFile(project);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok); // for a warning box, which should not come
+
+    m_window->loadFile(project);
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(m_window->currentFile(), project);
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), "hidden.vltmox - " + TOOL);
+
+    m_window->save();
+    QCOMPARE(QJsonDocument::fromJson(readFile(project)), QJsonDocument::fromJson(written));
 }
 
 // The built-in projects hold only values that the pages show, so binding them changes nothing.

@@ -4,16 +4,23 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
-// Files for tests: fixtures made on the fly, a disk that is full, and folders that are read-only
-// for root too.
+// Files for tests: fixtures made on the fly, a disk that is full, folders that are read-only for
+// root too, and a FIFO that lets a reader go.
 
 inline bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -91,4 +98,61 @@ private:
     uint32_t m_effective = 0;
     bool m_dropped = false;
     bool m_active = false;
+};
+
+// A FIFO. Opening it for reading waits for a writer, for good when none comes; so that a test of
+// code that does so fails rather than hangs, a writer comes after a few seconds, closes again (the
+// reader reads an empty file) and is recorded. Only code that opened the FIFO lets a writer in.
+class Fifo
+{
+public:
+    explicit Fifo(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        if (::mkfifo(m_path.constData(), 0600) == 0)
+            m_thread = std::thread(&Fifo::letReadersGo, this);
+    }
+    ~Fifo()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Fifo(const Fifo &) = delete;
+    Fifo &operator=(const Fifo &) = delete;
+
+    bool isMade() const { return m_thread.joinable(); }
+    // Whether a reader had it open: one that was waiting, or one still reading.
+    bool wasOpened() const { return m_opened; }
+
+private:
+    static constexpr std::chrono::seconds PATIENCE{5};
+    static constexpr std::chrono::milliseconds RETRY{50};
+
+    void letReadersGo()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, PATIENCE, [this] { return m_done; }))
+            return;
+        while (!m_done) {
+            // Without a reader this fails at once (ENXIO) and waits for nobody.
+            const int writer = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                m_opened = true;
+                ::close(writer);
+            }
+            m_wake.wait_for(lock, RETRY, [this] { return m_done; });
+        }
+    }
+
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false; // guarded by m_mutex
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
 };

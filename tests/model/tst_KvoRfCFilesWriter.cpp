@@ -4,9 +4,13 @@
 #include "conv/Parser.h"
 
 #include "RfWriterFixtures.h"
+#include "support/DiskFault.h"
 
 #include <QFileInfo>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sstream>
 
@@ -45,7 +49,8 @@ private slots:
     void sourceCannotBeCreated_data();
     void sourceCannotBeCreated();
     void failedExportKeepsOldPair();
-
+    void diskFailureKeepsOldPair_data();
+    void diskFailureKeepsOldPair();
 };
 
 void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
@@ -100,6 +105,35 @@ void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
     QString errorText;
     QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}, resources));
     QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE) + "\nFailed to read defaults");
+    QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
+    QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
+}
+
+void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<DiskFault::Call>("call");
+    QTest::newRow("source at the flush") << SOURCE << DiskFault::Call::Sync;
+    QTest::newRow("header at the flush") << HEADER << DiskFault::Call::Sync;
+    QTest::newRow("header at the close") << HEADER << DiskFault::Call::Close;
+}
+
+// Neither file is replaced unless both are on the disk.
+void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair()
+{
+    QFETCH(QString, failing);
+    QFETCH(DiskFault::Call, call);
+    QVERIFY(writeFile(m_output->filePath(SOURCE), "old source"));
+    QVERIFY(writeFile(m_output->filePath(HEADER), "old header"));
+    QString errorText;
+    {
+        const DiskFault disk(m_output->filePath(failing), call, EIO);
+        QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}));
+        QCOMPARE(disk.failures(), 1);
+    }
+    QCOMPARE(errorText, "Failed to write file: " + m_output->filePath(failing) + " (" +
+                            QString::fromLocal8Bit(strerror(EIO)) + ')');
     QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
     QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));

@@ -4,9 +4,13 @@
 #include "model/TxPowerSettings.h"
 
 #include "RfWriterFixtures.h"
+#include "support/DiskFault.h"
 
 #include <QFileInfo>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace kvo::model;
 using namespace kvo::model::writers;
@@ -43,6 +47,8 @@ private slots:
     void failures_data();
     void failures();
     void failedExportKeepsTarget();
+    void diskFailureKeepsTarget_data();
+    void diskFailureKeepsTarget();
     void successReplacesTarget();
     void privateTemporaryFolder();
 
@@ -162,6 +168,30 @@ void tst_KvoRfDatWriter::failedExportKeepsTarget()
     QVERIFY(writeFile(path, "previous export"));
     QString errorText;
     QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}, resourcesWithout("defaults")));
+    QCOMPARE(readFile(path), QByteArray("previous export"));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
+}
+
+void tst_KvoRfDatWriter::diskFailureKeepsTarget_data()
+{
+    QTest::addColumn<DiskFault::Call>("call");
+    QTest::newRow("at the flush") << DiskFault::Call::Sync;
+    QTest::newRow("at the close") << DiskFault::Call::Close;
+}
+
+void tst_KvoRfDatWriter::diskFailureKeepsTarget()
+{
+    QFETCH(DiskFault::Call, call);
+    const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
+    QVERIFY(writeFile(path, "previous export"));
+    QString errorText;
+    {
+        const DiskFault disk(path, call, EIO);
+        QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}));
+        QCOMPARE(disk.failures(), 1);
+    }
+    QCOMPARE(errorText,
+             "Failed to write output file " + path + " (" + QString::fromLocal8Bit(strerror(EIO)) + ')');
     QCOMPARE(readFile(path), QByteArray("previous export"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
 }

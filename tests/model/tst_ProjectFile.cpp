@@ -5,6 +5,7 @@
 
 #include "model/FileFixtures.h"
 #include "model/JsonEdits.h"
+#include "support/DiskFault.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,6 +35,30 @@ QByteArray savedFormWithMember(const QByteArray &member)
     return text.insert(text.indexOf(main) + main.size(), member + ',');
 }
 
+// Loads a project as saved from a fresh configuration, with the member at path (under the main
+// object) set to value; file names the file written for it. Null when it does not load, or loads
+// as an upgraded file.
+std::unique_ptr<KvoConfig> loadEdited(const QString &file, const QString &path, const QJsonValue &value,
+                                      QString &errorText)
+{
+    QJsonObject document = writers::KvoJsonWriter().writeJson(KvoConfig()).object();
+    set(document, "kvo-config/" + path, value);
+    if (!writeFile(file, QJsonDocument(document).toJson()))
+        return nullptr;
+    bool upgraded = false;
+    std::unique_ptr<KvoConfig> config = ProjectFile::load(file, errorText, MOX, upgraded, true);
+    return upgraded ? nullptr : std::move(config);
+}
+
+// The member at path (under the main object) of what a save of config writes.
+QJsonValue savedValue(const KvoConfig &config, const QString &path)
+{
+    QJsonValue saved = writers::KvoJsonWriter().writeJson(config).object().value("kvo-config");
+    for (const QString &step : path.split('/'))
+        saved = saved.isArray() ? saved.toArray().at(step.toInt()) : saved.toObject().value(step);
+    return saved;
+}
+
 // A list of count objects that each name one key twice: count repeated paths of their own.
 QByteArray repeatingList(qsizetype count)
 {
@@ -54,6 +79,8 @@ private slots:
 
     void loadFails_data();
     void loadFails();
+    void loadRefusesAllButRegularFiles_data();
+    void loadRefusesAllButRegularFiles();
     void loadMarksOnlyUpgradedFiles_data();
     void loadMarksOnlyUpgradedFiles();
     void sizeLimit();
@@ -63,6 +90,8 @@ private slots:
     void repeatedKeysNamedUpToTen();
     void outOfRangeValuesNoted_data();
     void outOfRangeValuesNoted();
+    void droppedWaveStepsNoted_data();
+    void droppedWaveStepsNoted();
     void changedValues_data();
     void changedValues();
     void save();
@@ -108,6 +137,40 @@ void tst_ProjectFile::loadFails()
     bool upgraded = true;
     QVERIFY(!ProjectFile::load(path, errorText, MOX, upgraded, true));
     QCOMPARE(errorText, text);
+    QCOMPARE(upgraded, false);
+}
+
+void tst_ProjectFile::loadRefusesAllButRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to a device") << "device";
+}
+
+// Opening a FIFO waits for a writer, for good: on the GUI thread, at start, through Open and the
+// recent files. What is not a regular file is refused without waiting, and the reason is given.
+void tst_ProjectFile::loadRefusesAllButRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
+    std::unique_ptr<Fifo> fifo;
+    if (kind == "fifo") {
+        fifo = std::make_unique<Fifo>(path);
+        QVERIFY(fifo->isMade());
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't open file")));
+
+    QString errorText = QStringLiteral("earlier\n");
+    bool upgraded = true;
+    QVERIFY(!ProjectFile::load(path, errorText, MOX, upgraded, true));
+    if (fifo)
+        QVERIFY2(!fifo->wasOpened(), "the FIFO was opened");
+    QCOMPARE(errorText, QStringLiteral("Unable to open file: it is not a regular file"));
     QCOMPARE(upgraded, false);
 }
 
@@ -286,14 +349,9 @@ void tst_ProjectFile::outOfRangeValuesNoted()
     QFETCH(QJsonValue, value);
     QFETCH(QString, noted);
     QFETCH(QString, note);
-    QJsonObject document = writers::KvoJsonWriter().writeJson(KvoConfig()).object();
-    set(document, "kvo-config/" + path, value);
-    const QString file = m_dir->filePath(QStringLiteral("edited.vltmox"));
-    QVERIFY(writeFile(file, QJsonDocument(document).toJson()));
-
     QString errorText;
-    bool upgraded = false;
-    const std::unique_ptr<KvoConfig> config = ProjectFile::load(file, errorText, MOX, upgraded, true);
+    const std::unique_ptr<KvoConfig> config =
+        loadEdited(m_dir->filePath(QStringLiteral("edited.vltmox")), path, value, errorText);
     QVERIFY(config);
     if (note.isEmpty()) {
         QCOMPARE(errorText, QString());
@@ -303,13 +361,72 @@ void tst_ProjectFile::outOfRangeValuesNoted()
     const QString member = noted.isEmpty() ? path : path + '/' + noted;
     QCOMPARE(errorText, "These values are out of range and were changed:\n/kvo-config/" + member + ": " + note + '\n');
     QVERIFY(config->updated());
-    QVERIFY(!upgraded);
     // A save writes what the configuration kept.
-    QJsonValue saved = writers::KvoJsonWriter().writeJson(*config).object().value("kvo-config");
-    for (const QString &step : member.split('/'))
-        saved = saved.isArray() ? saved.toArray().at(step.toInt()) : saved.toObject().value(step);
+    const QJsonValue saved = savedValue(*config, member);
     const QString kept = note.section(QStringLiteral(" is now "), 1);
     QVERIFY2(saved.toVariant().toString().contains(kept), qPrintable(saved.toVariant().toString()));
+}
+
+void tst_ProjectFile::droppedWaveStepsNoted_data()
+{
+    QTest::addColumn<QJsonObject>("shaping"); // the high-power "Waveshaping" of TypeA_106
+    QTest::addColumn<QStringList>("notes");   // under that object's path
+    QTest::addColumn<QString>("savedCounts"); // falling and rising, as a save then writes them
+
+    const QJsonObject four{{"WaveCountFalling", "4"},
+                           {"Falling1", "60%"},
+                           {"Falling2", "60%"},
+                           {"Falling3", "57%"},
+                           {"Falling4", "57%"}};
+    const auto with = [&four](const char *key, const QJsonValue &value) {
+        QJsonObject shaping = four;
+        if (value.isUndefined())
+            shaping.remove(QLatin1String(key));
+        else
+            shaping.insert(QLatin1String(key), value);
+        return shaping;
+    };
+    QTest::newRow("whole percentages") << four << QStringList() << "4 0";
+    QTest::newRow("a fraction") << with("Falling2", "12.5%") << QStringList{"Falling2: 12.5% is now off"}
+                                << "1 0";
+    QTest::newRow("beyond any number")
+        << with("Falling2", "1e400%") << QStringList{"Falling2: 1e400% is now off"} << "1 0";
+    QTest::newRow("no number") << with("Falling1", "Infinity") << QStringList{"Falling1: Infinity is now off"}
+                               << "0 0";
+    QTest::newRow("a JSON number") << with("Falling4", 57) << QStringList{"Falling4: 57 is now off"} << "3 0";
+    QTest::newRow("a missing step") << with("Falling3", QJsonValue::Undefined)
+                                    << QStringList{"Falling3: nothing is now off"} << "2 0";
+    QTest::newRow("beyond the count: not read") << with("Falling5", "12.5%") << QStringList() << "4 0";
+    QJsonObject both = with("Falling2", "12.5%");
+    both.insert("WaveCountRising", "2");
+    both.insert("Rising1", "x%");
+    both.insert("Rising2", "60%");
+    QTest::newRow("both edges, in reading order")
+        << both << QStringList{"Rising1: x% is now off", "Falling2: 12.5% is now off"} << "1 0";
+}
+
+// A step the reader cannot take is left off, which shortens its edge; the warning lists each one,
+// and the project counts as changed, since a save writes the shorter edge.
+void tst_ProjectFile::droppedWaveStepsNoted()
+{
+    QFETCH(QJsonObject, shaping);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, savedCounts);
+    const QString object = QStringLiteral("TX_settings/0/Transmitter_Setting1/TypeA_106/Waveshaping");
+    QString errorText;
+    const std::unique_ptr<KvoConfig> config =
+        loadEdited(m_dir->filePath(QStringLiteral("edited.vltmox")), object, shaping, errorText);
+    QVERIFY(config);
+    QStringList lines;
+    for (const QString &note : std::as_const(notes))
+        lines.append("/kvo-config/" + object + '/' + note);
+    QCOMPARE(errorText, notes.isEmpty()
+                            ? QString()
+                            : "These values are out of range and were changed:\n" + lines.join('\n') + '\n');
+    QCOMPARE(config->updated(), !notes.isEmpty());
+    const QJsonObject saved = savedValue(*config, object).toObject();
+    QCOMPARE(saved.value("WaveCountFalling").toString() + ' ' + saved.value("WaveCountRising").toString(),
+             savedCounts);
 }
 
 void tst_ProjectFile::changedValues_data()
@@ -372,19 +489,23 @@ void tst_ProjectFile::save()
 
 void tst_ProjectFile::failedSaveKeepsOldFile_data()
 {
-    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason"); // <folder>: the project's folder
     // The system's own words, never "Unknown error".
-    QTest::newRow("read-only folder") << false
-                                      << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES))
-                                             + "). Saving writes a new file in the project's folder, so the "
-                                               "folder itself must be writable.";
-    QTest::newRow("full target") << true << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("read-only folder")
+        << "read-only folder"
+        << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
+               "). Saving writes a new file in the project's folder, so the "
+               "folder itself must be writable.";
+    QTest::newRow("full target") << "full disk" << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("disk fails at the flush") << "sync EIO" << QString::fromLocal8Bit(strerror(EIO));
+    QTest::newRow("quota met at the flush") << "sync ENOSPC" << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("network drive fails at the close") << "close EIO" << QString::fromLocal8Bit(strerror(EIO));
 }
 
 void tst_ProjectFile::failedSaveKeepsOldFile()
 {
-    QFETCH(bool, fullDisk);
+    QFETCH(QString, fault);
     QFETCH(QString, reason);
     const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
     const QByteArray old("{\"kvo-config\": {\"product\": \"the old project\"}}\n");
@@ -399,10 +520,16 @@ void tst_ProjectFile::failedSaveKeepsOldFile()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't save file")));
         saved = ProjectFile::save(config, path, &errorText);
     };
-    if (fullDisk) {
+    if (fault == "full disk") {
         FullDisk disk;
         QVERIFY(disk.isSet());
         failingSave();
+    } else if (fault.startsWith("sync") || fault.startsWith("close")) {
+        const DiskFault disk(m_dir->path() + '/',
+                             fault.startsWith("sync") ? DiskFault::Call::Sync : DiskFault::Call::Close,
+                             fault.endsWith("EIO") ? EIO : ENOSPC);
+        failingSave();
+        QCOMPARE(disk.failures(), 1);
     } else {
         bool obeyed = false;
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));

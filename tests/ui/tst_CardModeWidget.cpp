@@ -22,13 +22,15 @@ using kvo::model::CardModeSetting;
 using kvo::model::KvoConfig;
 using kvo::ui::CardModeWidget;
 
-// Reads the field that one control edits.
+// Reads and writes the field that one control edits.
 using FieldReader = std::function<int(const CardModeSetting &)>;
+using FieldWriter = std::function<void(CardModeSetting &, int)>;
 Q_DECLARE_METATYPE(FieldReader)
+Q_DECLARE_METATYPE(FieldWriter)
 
 // The card-mode page bound to a configuration: binding shows without writing what the controls
-// can show, stores what they show in place of what they cannot, and each control writes its own
-// field.
+// can show, stores what a shown control shows in place of what it cannot, and each control writes
+// its own field.
 class tst_CardModeWidget : public QObject
 {
     Q_OBJECT
@@ -137,37 +139,56 @@ void tst_CardModeWidget::bindingStoresWhatIsShown_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("kept"); // the field after binding
+    QTest::addColumn<FieldWriter>("write");
     QTest::addColumn<FieldReader>("field");
 
     using Field = FieldReader;
+    using Write = FieldWriter;
     QTest::newRow("field detection above the page's range")
-        << "fdThreshold" << 40000 << 32767 << Field([](auto &s) { return int(s.fdThreshold); });
+        << "fdThreshold" << 40000 << 32767 << 32767
+        << Write([](auto &s, int v) { s.fdThreshold = uint16_t(v); })
+        << Field([](auto &s) { return int(s.fdThreshold); });
+    // Two 8-bit registers hold it; no page shows it.
+    QTest::newRow("hidden ALM threshold above its box's range")
+        << "almPowerThreshold" << 40000 << 32767 << 40000
+        << Write([](auto &s, int v) { s.almPowerThreshold = v; })
+        << Field([](auto &s) { return s.almPowerThreshold; });
     QTest::newRow("hidden ALM average below 0")
-        << "almPowerAverage" << -4 << 0 << Field([](auto &s) { return s.almPowerAverage; });
-    QTest::newRow("hidden frame delay above its range")
-        << "frameDelayTime" << 100000 << 32767 << Field([](auto &s) { return s.frameDelayTime; });
+        << "almPowerAverage" << -4 << 0 << -4 << Write([](auto &s, int v) { s.almPowerAverage = v; })
+        << Field([](auto &s) { return s.almPowerAverage; });
+    QTest::newRow("hidden frame delay above its range") << "frameDelayTime" << 100000 << 32767 << 100000
+                                                        << Write([](auto &s, int v) { s.frameDelayTime = v; })
+                                                        << Field([](auto &s) { return s.frameDelayTime; });
+    QTest::newRow("hidden LMA threshold above its range")
+        << "lmaUpperThreshold" << 40000 << 32767 << 40000
+        << Write([](auto &s, int v) { s.lmaUpperThreshold = uint16_t(v); })
+        << Field([](auto &s) { return int(s.lmaUpperThreshold); });
 }
 
-// A value a control cannot show is stored as the one it shows, so that what is saved and
-// exported is what the page shows.
+// A value the field detection box cannot show is stored as the one it shows, so that what is
+// saved and exported is what the page shows. The hidden boxes show nothing to anyone: their
+// fields keep what is stored, and binding changes nothing.
 void tst_CardModeWidget::bindingStoresWhatIsShown()
 {
     QFETCH(QString, control);
     QFETCH(int, stored);
     QFETCH(int, shown);
+    QFETCH(int, kept);
+    QFETCH(FieldWriter, write);
     QFETCH(FieldReader, field);
     auto config = std::make_unique<KvoConfig>();
     CardModeSetting *card = config->cardModeSetting();
-    card->fdThreshold = uint16_t(control == QLatin1String("fdThreshold") ? stored : 384);
-    card->almPowerAverage = control == QLatin1String("almPowerAverage") ? stored : 3;
-    card->frameDelayTime = control == QLatin1String("frameDelayTime") ? stored : 113;
+    card->fdThreshold = 384;
+    card->frameDelayTime = 113;
+    write(*card, stored);
     config->setUpdated(false);
 
     m_page->setSetting(card);
 
     QCOMPARE(m_page->findChild<QSpinBox *>(control)->value(), shown);
-    QCOMPARE(field(*card), shown);
-    QVERIFY(config->updated());
+    QCOMPARE(field(*card), kept);
+    QCOMPARE(config->updated(), kept != stored);
 }
 
 void tst_CardModeWidget::wurxAmplitudeIndex_data()

@@ -216,13 +216,15 @@ void tst_SysConfigWidget::clampedValueWrittenBack_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("kept"); // the field after binding
 
-    QTest::newRow("SPI clock below") << "spinBoxSpiClockFrequency" << 100000 << 120000;
-    QTest::newRow("SPI clock above") << "spinBoxSpiClockFrequency" << 20000000 << 10000000;
-    QTest::newRow("temperature 0") << "sbTemp" << 0 << 1;
-    QTest::newRow("temperature above") << "sbTemp" << 150 << 127;
-    QTest::newRow("VDD_TX below") << "spinBoxVDDTXVoltage" << 2000 << 3000;
-    QTest::newRow("VDD_TX above") << "spinBoxVDDTXVoltage" << 6000 << 5400;
+    QTest::newRow("SPI clock below") << "spinBoxSpiClockFrequency" << 100000 << 120000 << 120000;
+    QTest::newRow("SPI clock above") << "spinBoxSpiClockFrequency" << 20000000 << 10000000 << 10000000;
+    QTest::newRow("temperature 0") << "sbTemp" << 0 << 1 << 1;
+    QTest::newRow("temperature above") << "sbTemp" << 150 << 127 << 127;
+    // The page never shows this box: what it would show is no one's choice.
+    QTest::newRow("hidden VDD_TX below") << "spinBoxVDDTXVoltage" << 2000 << 3000 << 2000;
+    QTest::newRow("hidden VDD_TX above") << "spinBoxVDDTXVoltage" << 6000 << 5400 << 6000;
 }
 
 void tst_SysConfigWidget::clampedValueWrittenBack()
@@ -230,20 +232,21 @@ void tst_SysConfigWidget::clampedValueWrittenBack()
     QFETCH(QString, box);
     QFETCH(int, stored);
     QFETCH(int, shown);
+    QFETCH(int, kept);
 
     setField(*system(), box, stored);
     m_page->setConfig(m_config.get());
     QCOMPARE(child<QSpinBox>(box)->value(), shown);
-    QCOMPARE(fieldValue(*system(), box), shown);
-    QVERIFY(m_config->updated());
+    QCOMPARE(fieldValue(*system(), box), kept);
+    QCOMPARE(m_config->updated(), kept != stored);
 
     // The next project with the same value finds the box showing the clamped value already: it
     // is written all the same.
     KvoConfig next;
     setField(*next.systemConfig(), box, stored);
     m_page->setConfig(&next);
-    QCOMPARE(fieldValue(*next.systemConfig(), box), shown);
-    QVERIFY(next.updated());
+    QCOMPARE(fieldValue(*next.systemConfig(), box), kept);
+    QCOMPARE(next.updated(), kept != stored);
     m_page.reset();
 }
 

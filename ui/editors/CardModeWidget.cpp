@@ -83,8 +83,9 @@ void CardModeWidget::modelLogic()
 {
     if (!m_settings)
         return;
-    // The fields' controls write what they show, so a value clamped by its box is stored back; the
-    // WURX polling switch and time only show, since their handlers change each other's fields.
+    // A shown box writes what it shows, so a value clamped by it is stored back; the hidden ones
+    // leave their fields alone. The WURX polling switch and time only show, since their handlers
+    // change each other's fields.
     const QScopedValueRollback filling(m_filling, true);
     using kvo::model::CardModeSetting;
     m_ui->enableDetuning->setChecked(m_settings->deQEnabled);

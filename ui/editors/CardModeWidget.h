@@ -26,8 +26,8 @@ public:
     void setSetting(kvo::model::CardModeSetting *settings);
 
 private:
-    // Fills the controls from the bound settings; a value a control cannot show is stored as the
-    // one it shows.
+    // Fills the controls from the bound settings; a value the shown field detection box cannot
+    // show is stored as the one it shows.
     void modelLogic();
 
     // The WURX handlers: without a bound settings object, or while the page fills itself, they

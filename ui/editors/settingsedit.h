@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QObject>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cstdint>
@@ -54,12 +55,19 @@ void connectComboBox(QComboBox *box, const QPointer<Settings> &settings, int32_t
 }
 
 // Shows the stored value, clamped to the box's range, and stores what is shown. A clamped value is
-// thus written back even when the box already showed it: what is exported is what is shown.
+// thus written back even when the box already showed it: what is exported is what is shown. A box
+// that its page hides for good (hidden itself, not with a group the user can show) shows nothing to
+// anyone: its field keeps the stored value, which may well be valid beyond the box's range.
 template <typename Settings, typename T>
 void fillSpinBox(QSpinBox *box, const QPointer<Settings> &settings, T Settings::*field)
 {
     if (!settings)
         return;
+    if (box->isHidden() && box->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        const QSignalBlocker blocker(box);
+        box->setValue(static_cast<int>(settings.data()->*field));
+        return;
+    }
     box->setValue(static_cast<int>(settings.data()->*field));
     editSetting(settings, field, static_cast<T>(box->value()));
 }

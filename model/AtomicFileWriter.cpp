@@ -1,0 +1,147 @@
+#include "model/AtomicFileWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kvo::model {
+
+namespace {
+
+// New files get what the user's umask leaves of this.
+constexpr mode_t NEW_FILE_MODE = 0666;
+constexpr int NAME_ATTEMPTS = 100;
+
+// "<target>.XXXXXX", with six random letters and digits.
+QByteArray temporaryName(const QByteArray &target)
+{
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += LETTERS[QRandomGenerator::global()->bounded(int(sizeof LETTERS - 1))];
+    return name;
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString &path)
+    : m_path(path)
+{}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
+
+bool AtomicFileWriter::open()
+{
+    discard();
+    m_error = 0;
+    m_folderRefused = false;
+    const QFileInfo info(m_path);
+    m_target = QFile::encodeName(info.exists() ? info.canonicalFilePath() : m_path);
+
+    mode_t mode = NEW_FILE_MODE;
+    struct stat existing = {};
+    const bool replacing = ::stat(m_target.constData(), &existing) == 0;
+    if (replacing) {
+        if (S_ISDIR(existing.st_mode))
+            return fail(EISDIR);
+        // The new file would replace one that the user may not change.
+        if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
+            return fail(errno);
+        mode = existing.st_mode & 07777;
+    }
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt) {
+        const QByteArray name = temporaryName(m_target);
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (m_fd >= 0) {
+            m_temporary = name;
+        } else if (errno != EEXIST) {
+            m_folderRefused = errno == EACCES || errno == EPERM || errno == EROFS;
+            return fail(errno);
+        }
+    }
+    if (m_fd < 0)
+        return fail(EEXIST);
+    // The umask applied at the creation; a replaced file keeps its own permissions whole.
+    if (replacing && ::fchmod(m_fd, mode) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFileWriter::write(QByteArrayView bytes)
+{
+    if (m_error != 0)
+        return false; // the step that failed said why
+    if (m_fd < 0)
+        return fail(EBADF);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(written < 0 ? errno : EIO);
+        done += written;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::finish()
+{
+    if (m_error != 0)
+        return false;
+    if (m_fd < 0)
+        return !m_temporary.isEmpty() || fail(EBADF); // finished before, or never opened
+    // A disk may report a write it lost only here, or only at the close (a network drive).
+    if (::fdatasync(m_fd) != 0)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    // An interrupted close has closed the file all the same, after its data reached the disk.
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (!finish())
+        return false;
+    if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+        return fail(errno);
+    m_temporary.clear();
+    return true;
+}
+
+QString AtomicFileWriter::errorString() const
+{
+    return m_error == 0 ? QString() : qt_error_string(m_error);
+}
+
+bool AtomicFileWriter::fail(int error)
+{
+    m_error = error;
+    discard();
+    return false;
+}
+
+void AtomicFileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+}
+
+} // namespace kvo::model

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kvo::model {
+
+// A file written whole or not at all, the way every save of the tool writes. The bytes go into a
+// new file beside the target, which replaces the target only once they are on the disk and the
+// new file is closed without an error; until then the target stays as it was. A writer that is
+// destroyed before its commit removes its new file.
+class AtomicFileWriter
+{
+public:
+    // path: the target; through a symbolic link, the file it names.
+    explicit AtomicFileWriter(const QString &path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    const QString &fileName() const { return m_path; }
+
+    // Creates the new file. A target that exists keeps its permissions.
+    [[nodiscard]] bool open();
+    [[nodiscard]] bool write(QByteArrayView bytes);
+    // Puts the bytes on the disk and closes the new file, so that several writers can make sure
+    // of all their files before any of them replaces its target.
+    [[nodiscard]] bool finish();
+    // finish() when that has not run, then the new file replaces the target.
+    [[nodiscard]] bool commit();
+
+    // Of the step that failed: the system's error number and its text.
+    int error() const { return m_error; }
+    QString errorString() const;
+    // Whether open() failed because the target's folder takes no new file, whatever the rights on
+    // the target itself.
+    bool folderRefused() const { return m_folderRefused; }
+
+private:
+    [[nodiscard]] bool fail(int error);
+    void discard();
+
+    QString m_path;
+    QByteArray m_target;    // encoded, links resolved; set by open()
+    QByteArray m_temporary; // the new file, while it exists
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_folderRefused = false;
+};
+
+} // namespace kvo::model
