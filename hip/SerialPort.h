@@ -37,15 +37,15 @@ public: // any thread
     // moves up to *length bytes into buffer and sets *length to the number moved (0 is possible).
     // The time-out counts from when the bytes written before can have crossed the line to the far
     // end, and bytes that reached this end within it are taken even when the port's thread is late
-    // to move them: the time is the far end's, not this process's scheduling. On the port's own
-    // thread it only takes what is buffered.
+    // to move them: the time is the far end's, not this process's scheduling. A close() ends the
+    // wait at once. On the port's own thread it only takes what is buffered.
     void read(uint8_t *buffer, size_t *length, int timeoutMs);
     [[nodiscard]] bool hasData() const;
     [[nodiscard]] QString portName() const;
     [[nodiscard]] bool isOpen() const;
     // Clears the device's input and output queues; false when the device is gone.
     bool cancel();
-    // Stops the port's thread; the device is closed on it as it ends.
+    // Ends every read's wait at once and stops the port's thread; the device is closed on it as it ends.
     void close();
 
     // Most bytes the receive buffer holds; the rest wait in the device until room is made.

@@ -15,6 +15,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 using namespace kvo::hip;
 using kvo::vboard::VirtualBoard;
@@ -49,12 +50,16 @@ private slots:
     void unplugReportsOnce();
     void missingPort();
     void busyPort();
+    void closeEndsTheCommand_data();
+    void closeEndsTheCommand();
 
 private:
     std::future<Bytes> commandLater(const Bytes &command, int timeoutMs, bool strict);
     bool waitForHostFrame(uint8_t id, int timeoutMs) const;
 
     void closeLink();
+    // A board with the wire model in place of the fast one init() plugged.
+    void replugWithWireModel();
 
     std::unique_ptr<PluggedBoard> m_plugged;
     VirtualBoard *m_board = nullptr; // m_plugged's
@@ -78,6 +83,12 @@ Bytes pattern(size_t size, uint8_t first)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>(first + i * 3);
     return bytes;
+}
+
+// The longest command: its 256-byte frame takes 22.2 ms on a 115200-baud line.
+Bytes longestCommand()
+{
+    return joined({0x9F, 0x00}, pattern(254, 0x20));
 }
 
 } // namespace
@@ -110,6 +121,17 @@ void tst_HipComm::closeLink()
 {
     m_comm = nullptr;
     m_plugged->closeLink();
+}
+
+void tst_HipComm::replugWithWireModel()
+{
+    closeLink();
+    kvo::vboard::BoardOptions options;
+    options.wireModel = true;
+    std::string error;
+    QVERIFY2(m_plugged->plug(options, &error), error.c_str());
+    m_board = &m_plugged->board();
+    m_comm = &m_plugged->openLink();
 }
 
 bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
@@ -423,6 +445,37 @@ void tst_HipComm::busyPort()
     QVERIFY(opener->wait(1000));
     QVERIFY(second && second->isOpen());
     QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_HipComm::closeEndsTheCommand_data()
+{
+    QTest::addColumn<bool>("wireModel");
+    QTest::newRow("fast board") << false;
+    QTest::newRow("wire model") << true;
+}
+
+// Closing the link from another thread ends a transaction waiting for its reply at once.
+void tst_HipComm::closeEndsTheCommand()
+{
+    QFETCH(bool, wireModel);
+    if (wireModel)
+        replugWithWireModel();
+    if (QTest::currentTestFailed())
+        return;
+    constexpr qint64 CLOSE_AFTER_MS = 200;
+    m_board->dropNextReply();
+    std::thread closer([this, CLOSE_AFTER_MS] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_AFTER_MS));
+        m_comm->close();
+    });
+    QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
+    QElapsedTimer timer;
+    timer.start();
+    const Bytes reply = m_comm->hipCommand(longestCommand(), 3000, false);
+    const qint64 elapsed = timer.elapsed();
+    closer.join();
+    QCOMPARE(reply, Bytes());
+    QVERIFY2(elapsed < CLOSE_AFTER_MS + 700, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(tst_HipComm)
