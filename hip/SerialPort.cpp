@@ -150,6 +150,8 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
         std::copy_n(m_rxBuffer.begin(), moved, buffer);
         m_rxBuffer.erase(m_rxBuffer.begin(), m_rxBuffer.begin() + static_cast<std::ptrdiff_t>(moved));
         resume = m_rxHeldBack && moved > 0;
+        if (moved > 0)
+            m_answered = true;
     }
     *length = moved;
     debugPrint(QStringLiteral("RX"), buffer, moved);
@@ -254,8 +256,13 @@ void SerialPort::handleWrite()
     const auto sent = qScopeGuard([this, taken, &written] {
         QMutexLocker lock(&m_mutex);
         m_txSent = taken;
-        if (written > 0)
-            m_txLineFree = std::max(std::chrono::steady_clock::now(), m_txLineFree) + lineTime(written);
+        if (written > 0) {
+            // An answer taken since the last block proves that the far end had all bytes before
+            // it, so only this block is on the line now. Otherwise the earlier ones may still be.
+            const auto now = std::chrono::steady_clock::now();
+            m_txLineFree = (m_answered ? now : std::max(now, m_txLineFree)) + lineTime(written);
+            m_answered = false;
+        }
         m_rxArrived.wakeAll();
     });
     if (block.empty())

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -50,6 +51,8 @@ private slots:
     void unplugReportsOnce();
     void missingPort();
     void busyPort();
+    void unansweredAfterQuickExchanges_data();
+    void unansweredAfterQuickExchanges();
     void closeEndsTheCommand_data();
     void closeEndsTheCommand();
 
@@ -90,6 +93,7 @@ Bytes longestCommand()
 {
     return joined({0x9F, 0x00}, pattern(254, 0x20));
 }
+constexpr qint64 LONGEST_FRAME_LINE_MS = 23;
 
 } // namespace
 
@@ -445,6 +449,43 @@ void tst_HipComm::busyPort()
     QVERIFY(opener->wait(1000));
     QVERIFY(second && second->isOpen());
     QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_HipComm::unansweredAfterQuickExchanges_data()
+{
+    QTest::addColumn<bool>("wireModel");
+    QTest::addColumn<int>("exchanges");
+    QTest::newRow("fast board") << false << 1000;
+    QTest::newRow("wire model") << true << 40;
+}
+
+// A board on USB answers long before its question would have crossed a 115200-baud line. However
+// many answered questions came before, an unanswered one waits no more than its time-out, its own
+// line time and the polling.
+void tst_HipComm::unansweredAfterQuickExchanges()
+{
+    QFETCH(bool, wireModel);
+    QFETCH(int, exchanges);
+    if (wireModel)
+        replugWithWireModel();
+    if (QTest::currentTestFailed())
+        return;
+    constexpr int ROUNDS = 4;
+    constexpr int TIMEOUT_MS = 100;
+    const Bytes question = longestCommand();
+    qint64 longest = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < exchanges / ROUNDS; ++i)
+            QVERIFY(!m_comm->hipCommand(question, 2000, false).empty());
+        m_board->dropNextReply();
+        QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(m_comm->hipCommand(question, TIMEOUT_MS, false), Bytes());
+        longest = std::max(longest, timer.elapsed());
+    }
+    // The margin is for a loaded machine's scheduling.
+    QVERIFY2(longest < TIMEOUT_MS + LONGEST_FRAME_LINE_MS + 400, qPrintable(QString::number(longest)));
 }
 
 void tst_HipComm::closeEndsTheCommand_data()
