@@ -157,10 +157,15 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->actionQuit, &QAction::triggered, this, &MainWindow::quitApp);
     connect(this, &MainWindow::currentFileChanged, this, &MainWindow::updateWindowTitle);
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
-    // Lines a burst pushes past what the log keeps never need to wait for this thread.
+    // Lines a burst pushes past what the log keeps are no rows here, but the debug output takes
+    // every line; without it they never need to wait for this thread.
     kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
+    if (m_hipLogEnabled) {
+        connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataOverflowed, this,
+                &MainWindow::logDataOverflowed);
+    }
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::serialPortErrorDetected, this,
             &MainWindow::serialPortError);
 
@@ -796,11 +801,25 @@ void MainWindow::serialPortError(QSerialPort::SerialPortError error)
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
                                  unsigned long long count)
 {
+    logFrame(time, source, data, count, true);
+}
+
+void MainWindow::logDataOverflowed(const QTime &time, const QString &source, const QString &data,
+                                   unsigned long long count)
+{
+    logFrame(time, source, data, count, false);
+}
+
+void MainWindow::logFrame(const QTime &time, const QString &source, const QString &data,
+                          unsigned long long count, bool listed)
+{
     if (m_ui->dockWidgetLog->isHidden())
         return; // a hidden log is switched off
     const QString line = LogModel::frameText(time, source, data);
     if (m_hipLogEnabled)
         qCDebug(lcUi) << line;
+    if (!listed)
+        return;
     m_logModel->prepend(line, LogModel::frameToolTip(data, count));
     kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
 }

@@ -200,6 +200,12 @@ private:
     void onMeasurementRunningChanged(QObject *running);
     // Serial ports that come or go start the board scan or refresh the port status.
     void watchSerialPorts();
+    // A line of a burst that the log would push out at once: only the debug output takes it.
+    void logDataOverflowed(const QTime &time, const QString &source, const QString &data,
+                           unsigned long long count);
+    // The debug output's copy of a board-link line and, when listed, the log's row.
+    void logFrame(const QTime &time, const QString &source, const QString &data, unsigned long long count,
+                  bool listed);
     // The module tree and the system page as the board of the set-up needs them.
     // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
     // tree also moves to the set-up's first module, where it has one.

@@ -1,6 +1,7 @@
 #include "hip/CommNotifier.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -39,8 +40,7 @@ void CommNotifier::logMessage(const QTime &time, const QString &source, const QS
     // which the port threads and the reading threads built them.
     QMutexLocker lock(&m_logMutex);
     m_logBacklog.push_back({time, source, data, count});
-    if (m_logBacklog.size() > m_backlogLimit)
-        m_logBacklog.pop_front();
+    trimBacklog();
     if (std::exchange(m_deliveryPosted, true))
         return;
     lock.unlock();
@@ -51,8 +51,7 @@ void CommNotifier::setBacklogLimit(std::size_t lines)
 {
     const QMutexLocker lock(&m_logMutex);
     m_backlogLimit = std::max<std::size_t>(lines, 1);
-    while (m_logBacklog.size() > m_backlogLimit)
-        m_logBacklog.pop_front();
+    trimBacklog();
 }
 
 std::size_t CommNotifier::backlogLimit() const
@@ -61,18 +60,39 @@ std::size_t CommNotifier::backlogLimit() const
     return m_backlogLimit;
 }
 
+bool CommNotifier::overflowWanted() const
+{
+    // Reads the connection list as every emit from any thread does.
+    return isSignalConnected(QMetaMethod::fromSignal(&CommNotifier::logDataOverflowed));
+}
+
+void CommNotifier::trimBacklog()
+{
+    if (m_logBacklog.size() <= m_backlogLimit || overflowWanted())
+        return;
+    const auto kept = static_cast<std::ptrdiff_t>(m_backlogLimit);
+    m_logBacklog.erase(m_logBacklog.begin(), m_logBacklog.end() - kept);
+}
+
 void CommNotifier::deliverLog()
 {
     std::deque<LogLine> lines;
+    std::size_t overflowed = 0;
     {
         const QMutexLocker lock(&m_logMutex);
         lines.swap(m_logBacklog);
         m_deliveryPosted = false;
+        overflowed = lines.size() - std::min(lines.size(), m_backlogLimit);
     }
     // A receiver may hold up this thread; lines that come meanwhile wait for the next delivery,
     // so the event loop gets its turn between two.
-    for (const LogLine &line : lines)
-        emit logDataReceived(line.time, line.source, line.data, line.count);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LogLine &line = lines[i];
+        if (i < overflowed)
+            emit logDataOverflowed(line.time, line.source, line.data, line.count);
+        else
+            emit logDataReceived(line.time, line.source, line.data, line.count);
+    }
 }
 
 } // namespace kvo::hip

@@ -126,7 +126,7 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
             if (timeout > 0)
                 start = std::max(start, m_txLineFree);
             const QDeadlineTimer deadline(start + std::chrono::milliseconds(timeout), Qt::PreciseTimer);
-            while (m_rxBuffer.size() < wanted && !m_lost && !deadline.hasExpired())
+            while (m_rxBuffer.size() < wanted && !m_lost && m_open && !deadline.hasExpired())
                 m_rxArrived.wait(&m_mutex, deadline);
             // Bytes the port's thread has taken from the device but not yet handed over came in
             // time too. It answers this request only after what it is in the middle of.
@@ -142,7 +142,7 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
             if (m_rxBuffer.size() < wanted && !m_lost && deviceHoldsBytes()) {
                 const size_t before = m_rxBuffer.size();
                 const QDeadlineTimer grace(LATE_THREAD_LIMIT);
-                while (m_rxBuffer.size() == before && !m_lost && !grace.hasExpired())
+                while (m_rxBuffer.size() == before && !m_lost && m_open && !grace.hasExpired())
                     m_rxArrived.wait(&m_mutex, grace);
             }
         }
@@ -150,6 +150,8 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
         std::copy_n(m_rxBuffer.begin(), moved, buffer);
         m_rxBuffer.erase(m_rxBuffer.begin(), m_rxBuffer.begin() + static_cast<std::ptrdiff_t>(moved));
         resume = m_rxHeldBack && moved > 0;
+        if (moved > 0)
+            m_answered = true;
     }
     *length = moved;
     debugPrint(QStringLiteral("RX"), buffer, moved);
@@ -195,6 +197,12 @@ bool SerialPort::cancel()
 
 void SerialPort::close()
 {
+    {
+        // Here and not only as the thread ends: that thread may be busy, and no wait may outlast a close.
+        QMutexLocker lock(&m_mutex);
+        m_open = false;
+        m_rxArrived.wakeAll();
+    }
     if (m_thread)
         m_thread->quit();
 }
@@ -248,8 +256,13 @@ void SerialPort::handleWrite()
     const auto sent = qScopeGuard([this, taken, &written] {
         QMutexLocker lock(&m_mutex);
         m_txSent = taken;
-        if (written > 0)
-            m_txLineFree = std::max(std::chrono::steady_clock::now(), m_txLineFree) + lineTime(written);
+        if (written > 0) {
+            // An answer taken since the last block proves that the far end had all bytes before
+            // it, so only this block is on the line now. Otherwise the earlier ones may still be.
+            const auto now = std::chrono::steady_clock::now();
+            m_txLineFree = (m_answered ? now : std::max(now, m_txLineFree)) + lineTime(written);
+            m_answered = false;
+        }
         m_rxArrived.wakeAll();
     });
     if (block.empty())

@@ -35,17 +35,17 @@ public: // any thread
     void write(const std::vector<uint8_t> &data);
     // Waits until *length bytes are buffered, the time-out has passed or the device is lost, then
     // moves up to *length bytes into buffer and sets *length to the number moved (0 is possible).
-    // The time-out counts from when the bytes written before can have crossed the line to the far
-    // end, and bytes that reached this end within it are taken even when the port's thread is late
-    // to move them: the time is the far end's, not this process's scheduling. On the port's own
-    // thread it only takes what is buffered.
+    // The time-out counts from when the bytes written since the last answer can have crossed the
+    // line to the far end, and bytes that reached this end within it are taken even when the port's
+    // thread is late to move them: the time is the far end's, not this process's scheduling. A
+    // close() ends the wait at once. On the port's own thread it only takes what is buffered.
     void read(uint8_t *buffer, size_t *length, int timeoutMs);
     [[nodiscard]] bool hasData() const;
     [[nodiscard]] QString portName() const;
     [[nodiscard]] bool isOpen() const;
     // Clears the device's input and output queues; false when the device is gone.
     bool cancel();
-    // Stops the port's thread; the device is closed on it as it ends.
+    // Ends every read's wait at once and stops the port's thread; the device is closed on it as it ends.
     void close();
 
     // Most bytes the receive buffer holds; the rest wait in the device until room is made.
@@ -81,8 +81,9 @@ private:
     bool m_rxHeldBack = false; // the device still holds bytes the full buffer could not take
     quint64 m_txQueued = 0;    // write() calls with bytes so far
     quint64 m_txSent = 0;      // of those, how many the device has been given
-    // When the last byte given to the device is through the line at its baud rate.
+    // When the last byte given to the device since the last answer is through the line at its baud rate.
     std::chrono::steady_clock::time_point m_txLineFree;
+    bool m_answered = false; // a read has taken bytes since the last block went to the device
     quint64 m_collectRequests = 0; // reads that asked the port's thread for what it holds
     quint64 m_collectsDone = 0;    // of those, how many it has answered
     int m_handle = -1;         // the device's descriptor, for a look at its input queue

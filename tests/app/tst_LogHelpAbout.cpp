@@ -1,4 +1,5 @@
 #include "app/AboutDialog.h"
+#include "app/LogModel.h"
 #include "app/MainWindow.h"
 #include "app/PlatformUtils.h"
 #include "app/onlinehelp.h"
@@ -143,6 +144,7 @@ private slots:
     void framesFromTwoThreadsKeepTheirOrder();
     void burstWaitsNoMoreThanTheLogShows_data();
     void burstWaitsNoMoreThanTheLogShows();
+    void debugOutputKeepsEveryLineOfABurst();
     void boardTrafficReachesTheLog();
     void copyPutsLogOnClipboard_data();
     void copyPutsLogOnClipboard();
@@ -343,6 +345,41 @@ void tst_LogHelpAbout::burstWaitsNoMoreThanTheLogShows()
     QCOMPARE(model->rowCount(), rows);
     for (int row = 0; row < rows; ++row)
         QCOMPARE(sequenceOf(model->index(row, 0).data().toString()), BURST - 1 - row);
+}
+
+// With the lines copied to the debug output, a burst that comes while the window's thread is busy
+// reaches it whole and in order; the log still takes as rows only the lines it can show.
+void tst_LogHelpAbout::debugOutputKeepsEveryLineOfABurst()
+{
+    constexpr int BURST = 600;
+    QSettings().setValue(kvo::config::ARGS_KEY, QStringList{"--enable-hip-log", "--with-debug"});
+    openWindow(true);
+    QAbstractItemModel *model = logModel();
+    int rowsAdded = 0;
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [&rowsAdded](const QModelIndex &, int first, int last) { rowsAdded += last - first + 1; });
+
+    DebugRecorder recorder;
+    const QTime start(10, 0);
+    std::thread sender([start] {
+        for (int i = 0; i < BURST; ++i)
+            kvo::hip::CommNotifier::getNotifier()->logMessage(start.addMSecs(i), "COM3-TX", frameData(i), 2);
+    });
+    sender.join(); // all of them before this thread looks at its events
+
+    const auto newest = [model] {
+        return model->rowCount() > 0 ? sequenceOf(model->index(0, 0).data().toString()) : -1;
+    };
+    QTRY_COMPARE(newest(), BURST - 1);
+    QCOMPARE(recorder.lines().size(), BURST);
+    for (int i = 0; i < BURST; ++i) {
+        const QString time = start.addMSecs(i).toString(QStringLiteral("hh:mm:ss,zzz"));
+        QCOMPARE(recorder.lines().at(i), QStringLiteral("\"%1 COM3-TX %2\"").arg(time, frameData(i)));
+    }
+    const int limit = kvo::ui::LogModel::DEFAULT_MAX_ROWS;
+    QCOMPARE(model->rowCount(), limit);
+    QCOMPARE(sequenceOf(model->index(limit - 1, 0).data().toString()), BURST - limit);
+    QVERIFY2(rowsAdded <= limit, qPrintable(QString::number(rowsAdded)));
 }
 
 void tst_LogHelpAbout::boardTrafficReachesTheLog()

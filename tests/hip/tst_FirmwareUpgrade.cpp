@@ -1,11 +1,13 @@
 #include "support/BoardRegistry.h"
 #include "support/ByteText.h"
 
+#include "hip/CommNotifier.h"
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"
 #include "hip/fwbundle.h"
 
 #include <QTest>
+#include <QTime>
 
 using namespace kvo::hip;
 using kvo::vboard::BoardOptions;
@@ -28,6 +30,7 @@ private slots:
     void failures_data();
     void failures();
     void portNeverReturns();
+    void lostAnswerLateInTheImage();
 
 private:
     void plugBoard(const BoardOptions &options);
@@ -214,6 +217,42 @@ void tst_FirmwareUpgrade::portNeverReturns()
     bool bootMode = false;
     QCOMPARE(m_firmware->readFWVersion(bootMode), QString());
     QVERIFY(!m_firmware->switchMode(Mode::Idle));
+}
+
+// A lost answer near the end of the whole image, from a board that answers at once: the failure
+// comes within the block's time-out, its line time and the polling, however many blocks went before.
+void tst_FirmwareUpgrade::lostAnswerLateInTheImage()
+{
+    constexpr int BLOCK_TIMEOUT_MS = 100;
+    constexpr int BLOCK_LINE_MS = 12; // a frame of 137 bytes at 115200 baud
+    BoardOptions options = m_registry->options();
+    options.startInBootLoader = true;
+    plugBoard(options);
+    const int lost = static_cast<int>(m_image.size()) - 3;
+    m_board->loseBlock(lost);
+    // Block write frames start with 81 87 00 and the block's index, high byte first.
+    const auto hexByte = [](int byte) {
+        return QString::number(byte, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    };
+    const QString lostFrame =
+        QStringLiteral("0x 81 87 00 %1 %2 ").arg(hexByte(lost >> 8), hexByte(lost & 0xFF));
+    QTime written; // taken by the port's thread as the block goes out
+    QObject receiver;
+    connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, &receiver,
+            [&](const QTime &time, const QString &source, const QString &data) {
+                if (source.endsWith(QLatin1String("-TX")) && data.startsWith(lostFrame))
+                    written = time;
+            });
+
+    QVERIFY(!m_firmware->doFWUpgrade(true, m_image));
+    const QTime failed = QTime::currentTime();
+
+    QTRY_VERIFY(written.isValid());
+    constexpr int DAY_MS = 24 * 3600 * 1000;
+    const int waited = (written.msecsTo(failed) + DAY_MS) % DAY_MS;
+    // The margin is for a loaded machine's scheduling.
+    QVERIFY2(waited < BLOCK_TIMEOUT_MS + BLOCK_LINE_MS + 400, qPrintable(QString::number(waited)));
+    QCOMPARE(hostCommands(*m_board).count(uint8_t{0x81}), lost + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareUpgrade)

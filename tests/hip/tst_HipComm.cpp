@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <thread>
 
 using namespace kvo::hip;
 using kvo::vboard::VirtualBoard;
@@ -49,12 +51,18 @@ private slots:
     void unplugReportsOnce();
     void missingPort();
     void busyPort();
+    void unansweredAfterQuickExchanges_data();
+    void unansweredAfterQuickExchanges();
+    void closeEndsTheCommand_data();
+    void closeEndsTheCommand();
 
 private:
     std::future<Bytes> commandLater(const Bytes &command, int timeoutMs, bool strict);
     bool waitForHostFrame(uint8_t id, int timeoutMs) const;
 
     void closeLink();
+    // A board with the wire model in place of the fast one init() plugged.
+    void replugWithWireModel();
 
     std::unique_ptr<PluggedBoard> m_plugged;
     VirtualBoard *m_board = nullptr; // m_plugged's
@@ -79,6 +87,13 @@ Bytes pattern(size_t size, uint8_t first)
         bytes[i] = static_cast<uint8_t>(first + i * 3);
     return bytes;
 }
+
+// The longest command: its 256-byte frame takes 22.2 ms on a 115200-baud line.
+Bytes longestCommand()
+{
+    return joined({0x9F, 0x00}, pattern(254, 0x20));
+}
+constexpr qint64 LONGEST_FRAME_LINE_MS = 23;
 
 } // namespace
 
@@ -110,6 +125,17 @@ void tst_HipComm::closeLink()
 {
     m_comm = nullptr;
     m_plugged->closeLink();
+}
+
+void tst_HipComm::replugWithWireModel()
+{
+    closeLink();
+    kvo::vboard::BoardOptions options;
+    options.wireModel = true;
+    std::string error;
+    QVERIFY2(m_plugged->plug(options, &error), error.c_str());
+    m_board = &m_plugged->board();
+    m_comm = &m_plugged->openLink();
 }
 
 bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
@@ -423,6 +449,74 @@ void tst_HipComm::busyPort()
     QVERIFY(opener->wait(1000));
     QVERIFY(second && second->isOpen());
     QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_HipComm::unansweredAfterQuickExchanges_data()
+{
+    QTest::addColumn<bool>("wireModel");
+    QTest::addColumn<int>("exchanges");
+    QTest::newRow("fast board") << false << 1000;
+    QTest::newRow("wire model") << true << 40;
+}
+
+// A board on USB answers long before its question would have crossed a 115200-baud line. However
+// many answered questions came before, an unanswered one waits no more than its time-out, its own
+// line time and the polling.
+void tst_HipComm::unansweredAfterQuickExchanges()
+{
+    QFETCH(bool, wireModel);
+    QFETCH(int, exchanges);
+    if (wireModel)
+        replugWithWireModel();
+    if (QTest::currentTestFailed())
+        return;
+    constexpr int ROUNDS = 4;
+    constexpr int TIMEOUT_MS = 100;
+    const Bytes question = longestCommand();
+    qint64 longest = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int i = 0; i < exchanges / ROUNDS; ++i)
+            QVERIFY(!m_comm->hipCommand(question, 2000, false).empty());
+        m_board->dropNextReply();
+        QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(m_comm->hipCommand(question, TIMEOUT_MS, false), Bytes());
+        longest = std::max(longest, timer.elapsed());
+    }
+    // The margin is for a loaded machine's scheduling.
+    QVERIFY2(longest < TIMEOUT_MS + LONGEST_FRAME_LINE_MS + 400, qPrintable(QString::number(longest)));
+}
+
+void tst_HipComm::closeEndsTheCommand_data()
+{
+    QTest::addColumn<bool>("wireModel");
+    QTest::newRow("fast board") << false;
+    QTest::newRow("wire model") << true;
+}
+
+// Closing the link from another thread ends a transaction waiting for its reply at once.
+void tst_HipComm::closeEndsTheCommand()
+{
+    QFETCH(bool, wireModel);
+    if (wireModel)
+        replugWithWireModel();
+    if (QTest::currentTestFailed())
+        return;
+    constexpr qint64 CLOSE_AFTER_MS = 200;
+    m_board->dropNextReply();
+    std::thread closer([this, CLOSE_AFTER_MS] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_AFTER_MS));
+        m_comm->close();
+    });
+    QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
+    QElapsedTimer timer;
+    timer.start();
+    const Bytes reply = m_comm->hipCommand(longestCommand(), 3000, false);
+    const qint64 elapsed = timer.elapsed();
+    closer.join();
+    QCOMPARE(reply, Bytes());
+    QVERIFY2(elapsed < CLOSE_AFTER_MS + 700, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(tst_HipComm)

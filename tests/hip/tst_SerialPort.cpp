@@ -40,6 +40,8 @@ private slots:
     void unplugReportsOnce_data();
     void unplugReportsOnce();
     void cancelAndClose();
+    void closeEndsTheRead_data();
+    void closeEndsTheRead();
     void flowControlSetting_data();
     void flowControlSetting();
 
@@ -347,6 +349,51 @@ void tst_SerialPort::cancelAndClose()
     m_port->close();
     QTRY_VERIFY(!m_port->isOpen());
     QVERIFY(!m_port->cancel());
+}
+
+void tst_SerialPort::closeEndsTheRead_data()
+{
+    QTest::addColumn<int>("questionBytes"); // written just before the read; the far end never answers
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("portThreadBusyMs"); // the port's thread is held up as the read begins
+    // 20,000 bytes take 1.7 s on a 115200-baud line.
+    QTest::newRow("long question still on the line") << 20000 << 100 << 0;
+    QTest::newRow("long time-out") << 0 << 5000 << 0;
+    QTest::newRow("port's thread busy") << 0 << 5000 << 3000;
+}
+
+// Closing the port from another thread ends a read at once, whatever it waits for.
+void tst_SerialPort::closeEndsTheRead()
+{
+    QFETCH(int, questionBytes);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, portThreadBusyMs);
+    constexpr std::chrono::milliseconds CLOSE_AFTER{200};
+    std::thread drain([this, questionBytes] { m_board->receive(questionBytes, 5000); });
+    if (portThreadBusyMs > 0) {
+        std::atomic<bool> busy = false;
+        QMetaObject::invokeMethod(m_port.get(), [&busy, portThreadBusyMs] {
+            busy = true;
+            QThread::msleep(static_cast<unsigned long>(portThreadBusyMs));
+        });
+        QTRY_VERIFY(busy);
+    }
+    if (questionBytes > 0)
+        m_port->write(toVector(pattern(questionBytes)));
+    std::thread closer([this, CLOSE_AFTER] {
+        std::this_thread::sleep_for(CLOSE_AFTER);
+        m_port->close();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray answer = readAnswer(timeoutMs);
+    const qint64 elapsed = timer.elapsed();
+    closer.join();
+    drain.join();
+    QCOMPARE(answer, QByteArray());
+    QVERIFY(!m_port->isOpen());
+    // Room for a loaded machine, far below what the read would otherwise wait.
+    QVERIFY2(elapsed < CLOSE_AFTER.count() + 700, qPrintable(QString::number(elapsed)));
 }
 
 void tst_SerialPort::flowControlSetting_data()
