@@ -895,6 +895,8 @@ void MainWindow::setFileListMenuEntries()
                 loadFile(file);
         });
     }
+    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
+    menu->menuAction()->setEnabled(!menu->isEmpty());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

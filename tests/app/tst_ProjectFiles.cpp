@@ -24,10 +24,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -164,6 +166,7 @@ private slots:
     void addToFileList_data();
     void addToFileList();
     void recentMenuFollowsSession();
+    void emptyRecentMenuOpensOnceFilled();
     void recentEntryAsksFirst_data();
     void recentEntryAsksFirst();
     void openThroughDialog_data();
@@ -279,6 +282,7 @@ void tst_ProjectFiles::recentFilesFromStoredValue()
     QCOMPARE(m_window->getFileList(), shown);
     m_window->setFileListMenuEntries();
     QCOMPARE(menuTexts(recentMenu()), shown);
+    QCOMPARE(recentMenu()->menuAction()->isEnabled(), !shown.isEmpty());
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(), stored);
 }
 
@@ -333,6 +337,42 @@ void tst_ProjectFiles::recentMenuFollowsSession()
     recentMenu()->actions().at(2)->trigger();
     QCOMPARE(m_window->currentFile(), path("a.vltmox"));
     QCOMPARE(menuTexts(recentMenu()), (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
+}
+
+// The user points at the empty "Recent Files" before any file is known, then saves a project:
+// pointing at it again opens it with the saved file.
+void tst_ProjectFiles::emptyRecentMenuOpensOnceFilled()
+{
+    auto *bar = m_window->findChild<QMenuBar *>(QStringLiteral("menubar"));
+    auto *file = m_window->findChild<QMenu *>(QStringLiteral("menuFile"));
+    const auto pointAtRecentFiles = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        // Along the menu, as a hand moves: over Load first.
+        QTest::mouseMove(file, file->actionGeometry(action("actionLoad")).center());
+        QTest::mouseMove(file, file->actionGeometry(recentMenu()->menuAction()).center());
+        // Long enough for a submenu to open after the style's delay.
+        QTest::qWait(2 * file->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, file) + 100);
+    };
+    QVERIFY(recentMenu()->actions().isEmpty());
+    pointAtRecentFiles();
+    QVERIFY(!recentMenu()->isVisible()); // nothing to show
+    QVERIFY(saveShot(file, QStringLiteral("file-menu-no-recent-files")));
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    // The hand leaves the menu bar.
+    QTest::mouseMove(m_window, m_window->rect().center());
+
+    m_dialogs.answer({path("saved.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+
+    pointAtRecentFiles();
+    QTRY_VERIFY(recentMenu()->isVisible());
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+    QVERIFY(saveShot(recentMenu(), QStringLiteral("recent-files-after-save")));
+    QTest::keyClick(recentMenu(), Qt::Key_Escape);
+    QTest::keyClick(file, Qt::Key_Escape);
 }
 
 void tst_ProjectFiles::recentEntryAsksFirst_data()
