@@ -723,6 +723,8 @@ void MainWindow::runConnectionWizard(bool force)
             settleSetup(*found, setup);
             applySetupToModules(setup, true);
         }
+        // Also for the set-up a "Load Defaults" entry chose, which shows no board until one is found.
+        m_boardTypeLabel->setText(found->board);
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
@@ -761,7 +763,6 @@ void MainWindow::fitModulesDock()
 void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup)
 {
     m_boardData = setup;
-    m_boardTypeLabel->setText(m_boardData.board);
     m_boardStatus.settle(found, setup);
 }
 

@@ -204,7 +204,8 @@ private:
     // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
     // tree also moves to the set-up's first module, where it has one.
     void applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule);
-    // Makes the set-up current and remembers it as the one the user settled on for found.
+    // Makes the set-up current and remembers it as the one the user settled on for found. The
+    // board label is left alone: it shows only a board that was found or reported.
     void settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
     void fitModulesDock();
