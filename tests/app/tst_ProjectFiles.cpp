@@ -716,9 +716,19 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
 
     ModalAnswerer answerer;
     QString fileNamed;
-    answerer.press(QDialogButtonBox::Discard).then([&fileNamed](QWidget *modal) {
+    QString fileNameLines; // how the box shows the name, where it is not on one line
+    answerer.press(QDialogButtonBox::Discard).then([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         fileNamed = box->informativeText();
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            // Taller at its width than on one long line.
+            const int oneLine = label->heightForWidth(10000);
+            if (label->text() == fileNamed && label->heightForWidth(label->width()) > oneLine)
+                fileNameLines = QStringLiteral("%1 pixels high in %2 pixels, one line %3 pixels high")
+                                    .arg(label->heightForWidth(label->width()))
+                                    .arg(label->width())
+                                    .arg(oneLine);
+        }
         std::ignore = saveShot(box, QStringLiteral("project-load-error"));
         box->button(QMessageBox::Ok)->click();
     });
@@ -736,6 +746,7 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QCOMPARE(error.text, message);
     QCOMPARE(error.icon, QMessageBox::Warning);
     QCOMPARE(fileNamed, QDir::toNativeSeparators(broken));
+    QCOMPARE(fileNameLines, QString()); // a path that the screen has room for is not wrapped
 
     QCOMPARE(AppModel::instance()->configuration(), config);
     QCOMPARE(projectDocument(*config), edited);
