@@ -44,6 +44,7 @@
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -51,6 +52,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -58,6 +60,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstddef>
@@ -124,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
     });
     applyStyle();
     m_ui->setupUi(this);
+    putViewStackInScrollArea();
     setAcceptDrops(true);
     m_logModel = new LogModel(m_ui->listViewLog);
     m_ui->listViewLog->setModel(m_logModel);
@@ -196,7 +200,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(fullScreen, &QShortcut::activated, this, [this] { isFullScreen() ? showNormal() : showFullScreen(); });
 
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
-        restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
+        m_geometryRestored = restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
         m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
     // Whether the log is shown is the Logging check's, stored when the user switches it (not when
@@ -307,8 +311,11 @@ void MainWindow::loadView()
     showApp();
     showTreeViewConfiguration(true);
     // A stored layout keeps the width the user gave the dock.
-    if (!m_layoutRestored)
+    if (!m_layoutRestored) {
         fitModulesDock();
+        // The views first: the log opens at its smallest height, which the user may change.
+        resizeDocks({m_ui->dockWidgetLog}, {m_ui->dockWidgetLog->minimumSizeHint().height()}, Qt::Vertical);
+    }
     setupHbrOption();
     // Only now: the default project no longer replaces them, and the views exist to show them.
     for (const QString &file : std::exchange(m_filesToLoad, {}))
@@ -466,6 +473,9 @@ void MainWindow::bindBuiltView(QWidget *view, kvo::model::KvoConfig *config)
 
 bool MainWindow::event(QEvent *event)
 {
+    // Only now is the screen known that the window is shown on; a stored size is the user's.
+    if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true) && !m_geometryRestored)
+        fitFirstSizeToScreen();
     // The window's first paint is its appearance; the pages that wait for it are built from the
     // event loop right after, before the user can reach them.
     if (event->type() == QEvent::Paint && !m_builtAfterFirstPaint.empty()) {
@@ -475,6 +485,66 @@ bool MainWindow::event(QEvent *event)
         });
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::putViewStackInScrollArea()
+{
+    QStackedWidget *stack = m_ui->stackedWidget;
+    m_viewScrollArea = new QScrollArea(m_ui->centralwidget);
+    m_viewScrollArea->setFrameShape(QFrame::NoFrame);
+    delete m_ui->gridLayout->replaceWidget(stack, m_viewScrollArea);
+    m_viewScrollArea->setWidget(stack);
+    m_viewScrollArea->installEventFilter(this);
+    stack->installEventFilter(this);
+    connect(stack, &QStackedWidget::currentChanged, this, &MainWindow::fitViewStackToCurrentView);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The room changed, or what the views need: a view was added or built, rows were shown or hidden.
+    if ((watched == m_viewScrollArea && event->type() == QEvent::Resize) ||
+        (watched == m_ui->stackedWidget && event->type() == QEvent::LayoutRequest))
+        fitViewStackToCurrentView();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitViewStackToCurrentView()
+{
+    // The stack fills the scroll area, and is larger where its current view needs more. Not the
+    // scroll area's own resizing: the stack's layout asks for the room of its largest view, so
+    // one tall view would make every view scroll.
+    QStackedWidget *stack = m_ui->stackedWidget;
+    QWidget *view = stack->currentWidget();
+    if (!view)
+        return;
+    const QSize needed = QWidgetItem(view).minimumSize(); // as its size policy lets it shrink
+    QSize room = m_viewScrollArea->maximumViewportSize();
+    const int bar = m_viewScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_viewScrollArea);
+    // A scroll bar takes its room from the other direction.
+    const bool vertical = needed.height() > room.height();
+    if (vertical)
+        room.rwidth() -= bar;
+    if (needed.width() > room.width()) {
+        room.rheight() -= bar;
+        if (!vertical && needed.height() > room.height())
+            room.rwidth() -= bar;
+    }
+    stack->resize(room.expandedTo(needed));
+}
+
+void MainWindow::fitFirstSizeToScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown || windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))
+        return;
+    const QRect available = shown->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = available.size().shrunkBy(frame);
+    if (size().width() <= room.width() && size().height() <= room.height())
+        return;
+    // Also the size the window returns to from maximised.
+    resize(size().boundedTo(room));
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::buildPendingViews()
@@ -728,6 +798,8 @@ void MainWindow::runConnectionWizard(bool force)
             settleSetup(*found, setup);
             applySetupToModules(setup, true);
         }
+        // Also for the set-up a "Load Defaults" entry chose, which shows no board until one is found.
+        m_boardTypeLabel->setText(found->board);
     }
     kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
     updateComPortStatus();
@@ -766,7 +838,6 @@ void MainWindow::fitModulesDock()
 void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup)
 {
     m_boardData = setup;
-    m_boardTypeLabel->setText(m_boardData.board);
     m_boardStatus.settle(found, setup);
 }
 
@@ -914,6 +985,8 @@ void MainWindow::setFileListMenuEntries()
                 loadFile(file);
         });
     }
+    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
+    menu->menuAction()->setEnabled(!menu->isEmpty());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -24,6 +24,7 @@ class QFile;
 class QLabel;
 class QModelIndex;
 class QPushButton;
+class QScrollArea;
 class QSettings;
 class QTime;
 
@@ -160,6 +161,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -210,14 +212,23 @@ private:
     // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
     // tree also moves to the set-up's first module, where it has one.
     void applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule);
-    // Makes the set-up current and remembers it as the one the user settled on for found.
+    // Makes the set-up current and remembers it as the one the user settled on for found. The
+    // board label is left alone: it shows only a board that was found or reported.
     void settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
     void fitModulesDock();
+    // A first window larger than its screen's available area is made to fit it.
+    void fitFirstSizeToScreen();
+    // A view taller or wider than the window scrolls in it, and only that view.
+    void putViewStackInScrollArea();
+    // Sizes the view stack to the room it has, or to what its current view needs where that is
+    // more (the largest view's needs do not count).
+    void fitViewStackToCurrentView();
     // Save As: true only when a file was chosen and written.
     [[nodiscard]] bool chooseFileAndSave();
 
     QPushButton *m_connectionWizardButton = nullptr;
+    QScrollArea *m_viewScrollArea = nullptr; // holds the view stack
     // The common views; null until built.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
@@ -236,6 +247,8 @@ private:
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     bool m_layoutRestored = false; // the docks as the user left them at the last close
+    bool m_geometryRestored = false; // the window's size and place as the user left them
+    bool m_shownBefore = false;      // the first show fits the window to its screen
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     ProjectFiles m_projectFiles; // the dialogs, the recent files and the exports' writing

@@ -156,6 +156,7 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
         return true;
     QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, m_window);
     box.setInformativeText(QDir::toNativeSeparators(path));
+    widenToRead(box); // the path breaks at every "/" otherwise
     box.exec();
     return false;
 }

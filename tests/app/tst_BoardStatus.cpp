@@ -149,6 +149,8 @@ private slots:
     void replugOffersNothingAgain();
     void wizardNeverNested();
     void completeSetupOnlyButtonScans();
+    void menuSetupLeavesBoardLabel_data();
+    void menuSetupLeavesBoardLabel();
     void offer_data();
     void offer();
     void offerAnswers_data();
@@ -473,6 +475,34 @@ void tst_BoardStatus::completeSetupOnlyButtonScans()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().className, CONNECTION_DIALOG);
     QCOMPARE(m_window->boardData(), kvo::config::supportedSetups().at(4).second);
+}
+
+void tst_BoardStatus::menuSetupLeavesBoardLabel_data()
+{
+    QTest::addColumn<QString>("reported"); // the identity an application reported; empty: none
+    QTest::newRow("no board known") << "";
+    QTest::newRow("identity reported") << "KVO7XXKEB v3.2";
+}
+
+// A "Load Defaults" entry makes its set-up current without a board: the label keeps what it
+// showed. A scan that then finds a board of that set-up shows the board.
+void tst_BoardStatus::menuSetupLeavesBoardLabel()
+{
+    QFETCH(QString, reported);
+    openLoadedWindow();
+    if (!reported.isEmpty())
+        m_window->updateBoardIdent(reported, QStringLiteral("firmware details"));
+    const QString before = boardLabel()->text();
+    QCOMPARE(before, reported.isEmpty() ? QStringLiteral("<unknown>") : reported);
+
+    chooseSetup(4);
+    QCOMPARE(boardLabel()->text(), before);
+
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *) {}).reject(); // the scan, left to end by itself; an offer
+    pressWizardButton();
+    QTRY_COMPARE(boardLabel()->text(), kvo::config::supportedSetups().at(4).second.board);
+    QCOMPARE(answerer.seen().size(), 1);
 }
 
 void tst_BoardStatus::offer_data()

@@ -16,9 +16,12 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLayoutItem>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -221,6 +224,7 @@ private slots:
 
     void valuesShownWhole_data();
     void valuesShownWhole();
+    void smallWindowAfterEveryPage_data();
     void smallWindowAfterEveryPage();
 
 private:
@@ -328,13 +332,23 @@ void tst_EditorPageSizes::valuesShownWhole()
     QCOMPARE(faults(page).join(QLatin1Char('\n')), QString());
 }
 
+void tst_EditorPageSizes::smallWindowAfterEveryPage_data()
+{
+    QTest::addColumn<bool>("log");
+    QTest::newRow("log hidden") << false;
+    QTest::newRow("log shown") << true;
+}
+
 // A page that was once shown in a large window does not keep the window large: the user can
-// still make it 1024 x 700 (with the log dock hidden, as it starts).
+// still make it 1024 x 700, with the log dock hidden (as it starts) or shown. There every view
+// keeps the room its layout needs: what does not fit scrolls.
 void tst_EditorPageSizes::smallWindowAfterEveryPage()
 {
-    m_window->findChild<QDockWidget *>(QStringLiteral("dockWidgetLog"))->setVisible(false);
+    QFETCH(bool, log);
+    m_window->findChild<QDockWidget *>(QStringLiteral("dockWidgetLog"))->setVisible(log);
     const QSize large{1600, 1000};
     QStringList holding;
+    QStringList squeezed;
     for (QString path : treeOf(*tree()->model())) {
         path.remove(QRegularExpression(QStringLiteral(" \\*$")));
         m_window->resize(large);
@@ -346,8 +360,32 @@ void tst_EditorPageSizes::smallWindowAfterEveryPage()
         const QSize smallest = m_window->minimumSizeHint();
         if (smallest.width() > SMALL_WINDOW.width() || smallest.height() > SMALL_WINDOW.height())
             holding << QStringLiteral("after %1: %2 x %3").arg(path).arg(smallest.width()).arg(smallest.height());
+
+        m_window->resize(SMALL_WINDOW);
+        QTRY_COMPARE(m_window->size(), SMALL_WINDOW);
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        const QWidget *view = currentView();
+        const QSize needed = view->layout()->totalMinimumSize().expandedTo(view->minimumSize());
+        if (view->width() < needed.width() || view->height() < needed.height())
+            squeezed << QStringLiteral("%1: %2 x %3 of %4 x %5")
+                            .arg(path)
+                            .arg(view->width())
+                            .arg(view->height())
+                            .arg(needed.width())
+                            .arg(needed.height());
+        // A view that fits has no scroll bar, whatever the other views need. It fits when it has
+        // what its size policy lets it shrink to.
+        const auto *scroll = qobject_cast<const QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        const QSize room = scroll->maximumViewportSize();
+        const QSize shrunk = QWidgetItem(const_cast<QWidget *>(view)).minimumSize();
+        if (shrunk.width() <= room.width() && shrunk.height() <= room.height() &&
+            (scroll->verticalScrollBar()->isVisible() || scroll->horizontalScrollBar()->isVisible()))
+            squeezed << QStringLiteral("%1 scrolls in %2 x %3").arg(path).arg(room.width()).arg(room.height());
     }
     QCOMPARE(holding.join(QLatin1Char('\n')), QString());
+    QCOMPARE(squeezed.join(QLatin1Char('\n')), QString());
 }
 
 KVO_WINDOW_TEST_MAIN(tst_EditorPageSizes)

@@ -3,6 +3,7 @@
 #include "app/MainWindowMOX.h"
 #include "app/ModulesModel.h"
 #include "apps/Cache.h"
+#include "config/settingskeys.h"
 #include "model/AmplitudeSelectionModel.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
@@ -13,6 +14,7 @@
 #include "model/SystemConfig.h"
 #include "model/TxPowerSettings.h"
 #include "support/RowPixels.h"
+#include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/EditorFixtures.h"
@@ -26,8 +28,13 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QJsonDocument>
+#include <QLayoutItem>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
@@ -115,6 +122,8 @@ private slots:
     void viewBlinksTreeRow_data();
     void viewBlinksTreeRow();
     void modulesDockShowsEntriesWhole();
+    void firstSizeFitsScreen_data();
+    void firstSizeFitsScreen();
     void screenshots();
 
 private:
@@ -602,6 +611,88 @@ void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_COMPARE(m_window->findChild<QDockWidget *>(QStringLiteral("modulesDockWidget"))->width(), wider);
+}
+
+void tst_MainWindowMOX::firstSizeFitsScreen_data()
+{
+    QTest::addColumn<QSize>("screen"); // the available area of one of the test's screens
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<QString>("module"); // shown after the start; empty: the start's view
+    const QSize small(1024, 700);
+    const QSize large(1600, 1000);
+    QTest::newRow("1024 x 700") << small << false << "";
+    QTest::newRow("1024 x 700, log shown") << small << true << "";
+    QTest::newRow("1024 x 700, log shown, DDPC") << small << true << "Applications > DDPC Measurements";
+    QTest::newRow("1024 x 700, log shown, HCE") << small << true << "Applications > HCE T4T";
+    QTest::newRow("1600 x 1000") << large << false << "";
+    QTest::newRow("1600 x 1000, log shown") << large << true << "";
+    QTest::newRow("1600 x 1000, log shown, DDPC") << large << true << "Applications > DDPC Measurements";
+    QTest::newRow("1600 x 1000, log shown, HCE") << large << true << "Applications > HCE T4T";
+}
+
+// The first start on a screen: where it has room, the window opens at its default size;
+// otherwise it fits the screen's available area, with the status bar and the log dock in it and
+// the view as large as it needs (it scrolls in a short window). The DDPC and HCE views (with
+// its card-mode warning, as the default project has card mode off) need no scrolling.
+void tst_MainWindowMOX::firstSizeFitsScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, log);
+    QFETCH(QString, module);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto sized = std::find_if(screens.cbegin(), screens.cend(),
+                                    [&screen](const QScreen *each) { return each->availableSize() == screen; });
+    if (sized == screens.cend())
+        QSKIP("no screen of that size (the test's offscreen screens have one, as has Xvfb started with it)");
+    const QRect available = (*sized)->availableGeometry();
+    delete m_window; // opened at the tests' own size
+    QSettings().setValue(kvo::config::LOG_SHOW_WINDOW, log);
+    m_window = new TestWindow;
+    // Where a window manager would put it.
+    m_window->setScreen(*sized);
+    m_window->move(available.topLeft());
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    if (!module.isEmpty())
+        pick(findPath(*tree()->model(), module));
+
+    QTRY_VERIFY2(available.contains(m_window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                .arg(m_window->frameGeometry().width())
+                                .arg(m_window->frameGeometry().height())
+                                .arg(m_window->frameGeometry().x())
+                                .arg(m_window->frameGeometry().y())));
+    if (available.width() >= 1200 && available.height() >= 800) {
+        QVERIFY(m_window->width() >= 1200);
+        QCOMPARE(m_window->height(), 800);
+    }
+    QVERIFY(m_window->statusBar()->isVisible());
+    QVERIFY(m_window->rect().contains(m_window->statusBar()->geometry()));
+    auto *dock = m_window->findChild<QDockWidget *>(QStringLiteral("dockWidgetLog"));
+    QCOMPARE(dock->isVisible(), log);
+    if (log)
+        QVERIFY(m_window->rect().contains(dock->geometry()));
+    const QSize needed = QWidgetItem(currentView()).minimumSize();
+    QVERIFY2(currentView()->width() >= needed.width() && currentView()->height() >= needed.height(),
+             qPrintable(QStringLiteral("%1 x %2 of %3 x %4")
+                            .arg(currentView()->width())
+                            .arg(currentView()->height())
+                            .arg(needed.width())
+                            .arg(needed.height())));
+    if (!module.isEmpty()) {
+        const QWidget *viewport = currentView()->parentWidget()->parentWidget();
+        const auto *scroll = qobject_cast<const QScrollArea *>(viewport->parentWidget());
+        QVERIFY(scroll);
+        QTRY_VERIFY2(!scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("%1 x %2 in %3 x %4")
+                                    .arg(currentView()->width())
+                                    .arg(currentView()->height())
+                                    .arg(viewport->width())
+                                    .arg(viewport->height())));
+    }
+    QVERIFY(saveShot(m_window, QStringLiteral("first-size-") + QString::fromLatin1(QTest::currentDataTag())
+                                                                  .replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
 }
 
 void tst_MainWindowMOX::screenshots()

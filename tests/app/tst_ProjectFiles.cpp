@@ -25,10 +25,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -165,6 +167,7 @@ private slots:
     void addToFileList_data();
     void addToFileList();
     void recentMenuFollowsSession();
+    void emptyRecentMenuOpensOnceFilled();
     void recentEntryAsksFirst_data();
     void recentEntryAsksFirst();
     void openThroughDialog_data();
@@ -281,6 +284,7 @@ void tst_ProjectFiles::recentFilesFromStoredValue()
     QCOMPARE(m_window->getFileList(), shown);
     m_window->setFileListMenuEntries();
     QCOMPARE(menuTexts(recentMenu()), shown);
+    QCOMPARE(recentMenu()->menuAction()->isEnabled(), !shown.isEmpty());
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(), stored);
 }
 
@@ -335,6 +339,42 @@ void tst_ProjectFiles::recentMenuFollowsSession()
     recentMenu()->actions().at(2)->trigger();
     QCOMPARE(m_window->currentFile(), path("a.vltmox"));
     QCOMPARE(menuTexts(recentMenu()), (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
+}
+
+// The user points at the empty "Recent Files" before any file is known, then saves a project:
+// pointing at it again opens it with the saved file.
+void tst_ProjectFiles::emptyRecentMenuOpensOnceFilled()
+{
+    auto *bar = m_window->findChild<QMenuBar *>(QStringLiteral("menubar"));
+    auto *file = m_window->findChild<QMenu *>(QStringLiteral("menuFile"));
+    const auto pointAtRecentFiles = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        // Along the menu, as a hand moves: over Load first.
+        QTest::mouseMove(file, file->actionGeometry(action("actionLoad")).center());
+        QTest::mouseMove(file, file->actionGeometry(recentMenu()->menuAction()).center());
+        // Long enough for a submenu to open after the style's delay.
+        QTest::qWait(2 * file->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, file) + 100);
+    };
+    QVERIFY(recentMenu()->actions().isEmpty());
+    pointAtRecentFiles();
+    QVERIFY(!recentMenu()->isVisible()); // nothing to show
+    QVERIFY(saveShot(file, QStringLiteral("file-menu-no-recent-files")));
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    // The hand leaves the menu bar.
+    QTest::mouseMove(m_window, m_window->rect().center());
+
+    m_dialogs.answer({path("saved.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+
+    pointAtRecentFiles();
+    QTRY_VERIFY(recentMenu()->isVisible());
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+    QVERIFY(saveShot(recentMenu(), QStringLiteral("recent-files-after-save")));
+    QTest::keyClick(recentMenu(), Qt::Key_Escape);
+    QTest::keyClick(file, Qt::Key_Escape);
 }
 
 void tst_ProjectFiles::recentEntryAsksFirst_data()
@@ -707,9 +747,19 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
 
     ModalAnswerer answerer;
     QString fileNamed;
-    answerer.press(QDialogButtonBox::Discard).then([&fileNamed](QWidget *modal) {
+    QString fileNameLines; // how the box shows the name, where it is not on one line
+    answerer.press(QDialogButtonBox::Discard).then([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         fileNamed = box->informativeText();
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            // Taller at its width than on one long line.
+            const int oneLine = label->heightForWidth(10000);
+            if (label->text() == fileNamed && label->heightForWidth(label->width()) > oneLine)
+                fileNameLines = QStringLiteral("%1 pixels high in %2 pixels, one line %3 pixels high")
+                                    .arg(label->heightForWidth(label->width()))
+                                    .arg(label->width())
+                                    .arg(oneLine);
+        }
         std::ignore = saveShot(box, QStringLiteral("project-load-error"));
         box->button(QMessageBox::Ok)->click();
     });
@@ -729,6 +779,7 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QCOMPARE(error.text, message);
     QCOMPARE(error.icon, QMessageBox::Warning);
     QCOMPARE(fileNamed, QDir::toNativeSeparators(broken));
+    QCOMPARE(fileNameLines, QString()); // a path that the screen has room for is not wrapped
 
     QCOMPARE(AppModel::instance()->configuration(), config);
     QCOMPARE(projectDocument(*config), edited);

@@ -34,6 +34,15 @@ QString defaultHex()
     return QString::fromLatin1(kvo::apps::NDEF::urlAsNdefMessage(version::TARSOLA_COMPANY_URL).toHex());
 }
 
+// The sizes of the view's window: about what the main window gives the view at 1024 x 700, and a
+// wide one.
+void addWindowSizes()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("760 wide") << QSize(760, 400);
+    QTest::newRow("1400 wide") << QSize(1400, 600);
+}
+
 } // namespace
 
 // The host card emulation view: the card-mode rule, the progress of the emulation, the editor
@@ -52,6 +61,8 @@ private slots:
     void progress();
     void stepLabelsOverProgress_data();
     void stepLabelsOverProgress();
+    void warningShownWhole_data();
+    void warningShownWhole();
     void editAndWrite();
     void cancelledEditorChangesNothing();
     void messageTooLong();
@@ -168,9 +179,7 @@ void tst_HCEApplicationWidget::progress()
 
 void tst_HCEApplicationWidget::stepLabelsOverProgress_data()
 {
-    QTest::addColumn<QSize>("window");
-    QTest::newRow("760 wide") << QSize(760, 400);
-    QTest::newRow("1400 wide") << QSize(1400, 600);
+    addWindowSizes();
 }
 
 // Each step's name stands over the point where the bar's fill ends at that step: "No Field" over
@@ -194,6 +203,36 @@ void tst_HCEApplicationWidget::stepLabelsOverProgress()
                  qPrintable(QStringLiteral("%1: centre %2, fill ends at %3").arg(label->text()).arg(centre).arg(fillEnd)));
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     }
+}
+
+void tst_HCEApplicationWidget::warningShownWhole_data()
+{
+    addWindowSizes();
+}
+
+// The card-mode warning shows its whole text in the view, over more lines where it must.
+void tst_HCEApplicationWidget::warningShownWhole()
+{
+    QFETCH(QSize, window);
+    setListen(false, true, false);
+    m_view->window()->resize(window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_view->window()));
+    QTRY_COMPARE(m_view->window()->size(), window);
+    auto *warning = control<QLabel>("warningLabel");
+    QVERIFY(warning->isVisible());
+    const QRect onView(warning->mapTo(m_view, QPoint()), warning->size());
+    QVERIFY2(m_view->rect().contains(onView),
+             qPrintable(QStringLiteral("%1 x %2 at %3 in %4 x %5")
+                            .arg(onView.width())
+                            .arg(onView.height())
+                            .arg(onView.x())
+                            .arg(m_view->width())
+                            .arg(m_view->height())));
+    if (warning->wordWrap())
+        QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
+    else
+        QVERIFY(warning->width() >= warning->sizeHint().width());
+    QVERIFY(saveShot(m_view->window(), QStringLiteral("hce-warning-%1").arg(window.width())));
 }
 
 // An accepted edit enables Write; Write makes the original the edited message.

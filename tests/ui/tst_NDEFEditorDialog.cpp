@@ -1,5 +1,6 @@
 #include "NDEFFixtures.h"
 #include "support/ModalAnswerer.h"
+#include "support/Screenshots.h"
 
 #include "apps/NDEF.h"
 #include "ui/ndef/NDEFEditorDialog.h"
@@ -29,6 +30,8 @@ private slots:
     void cancelRejects();
     void opensWideEnoughForTexts_data();
     void opensWideEnoughForTexts();
+    void growsForTextsWhileOpen_data();
+    void growsForTextsWhileOpen();
     void screenshots_data();
     void screenshots();
 
@@ -268,6 +271,67 @@ void tst_NDEFEditorDialog::opensWideEnoughForTexts()
     QVERIFY(dialog->setNDEFData(NDEF::urlAsNdefMessage(LONG_URL.repeated(40))));
     dialog->show();
     QVERIFY(dialog->width() <= dialog->screen()->availableGeometry().width());
+}
+
+void tst_NDEFEditorDialog::growsForTextsWhileOpen_data()
+{
+    QTest::addColumn<QByteArray>("message"); // loaded before the dialog opens on Text
+    QTest::addColumn<int>("chosen");         // the type then chosen in the list
+    QTest::addColumn<QString>("typed");      // "field=text" typed into the chosen editor, or empty
+    QTest::addColumn<QStringList>("fields"); // those that must show their texts whole
+    const QString longText = QStringLiteral("A text typed long after the dialog opened at its first width");
+    QTest::newRow("URL editor holding a long URL") << NDEF::urlAsNdefMessage(LONG_URL) << int(NDEF::URL) << QString()
+                                                   << QStringList{"urlAddr", "fullUrl"};
+    QTest::newRow("long URL typed") << TEXT_HI << int(NDEF::URL) << QStringLiteral("urlAddr=") + LONG_URL
+                                    << QStringList{"urlAddr", "fullUrl"};
+    QTest::newRow("long text typed") << TEXT_HI << int(NDEF::Text) << QStringLiteral("textEntered=") + longText
+                                     << QStringList{"textEntered"};
+    QTest::newRow("long language code typed")
+        << TEXT_HI << int(NDEF::Text) << QStringLiteral("languageCode=x-private-use-language-tag-31")
+        << QStringList{"languageCode"};
+}
+
+// While the dialog is open, choosing another record type or typing into a field widens it so
+// that the fields of the shown editor show their texts whole.
+void tst_NDEFEditorDialog::growsForTextsWhileOpen()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(int, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, fields);
+    const auto lineEdit = [this](const QString &name) {
+        QWidget *field = control<QWidget>(*m_dialog, qPrintable(name));
+        auto *combo = qobject_cast<QComboBox *>(field);
+        return combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(field);
+    };
+    QVERIFY(m_dialog->setNDEFData(message));
+    m_dialog->showEditor(NDEF::Text);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    const int opened = m_dialog->width();
+
+    messageType()->setCurrentIndex(chosen);
+    if (!typed.isEmpty()) {
+        QLineEdit *edit = lineEdit(typed.section(QLatin1Char('='), 0, 0));
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, typed.section(QLatin1Char('='), 1));
+    }
+    for (const QString &field : fields) {
+        QLineEdit *edit = lineEdit(field);
+        QVERIFY2(edit, qPrintable(field));
+        QVERIFY2(!edit->text().isEmpty(), qPrintable(field));
+        QTRY_VERIFY2(showsWholeText(edit), qPrintable(QStringLiteral("%1: %2 in %3 pixels of a %4 pixel dialog, opened at %5")
+                                                          .arg(field, edit->text())
+                                                          .arg(edit->width())
+                                                          .arg(m_dialog->width())
+                                                          .arg(opened)));
+        QVERIFY2(m_dialog->rect().contains(QRect(edit->mapTo(m_dialog.get(), QPoint()), edit->size())),
+                 qPrintable(field + QStringLiteral(" reaches outside the dialog")));
+    }
+    QVERIFY(m_dialog->screen()->availableGeometry().contains(m_dialog->frameGeometry()));
+    QVERIFY(saveShot(m_dialog.get(), QStringLiteral("NDEFEditorDialog-grown-") +
+                                         QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
 }
 
 void tst_NDEFEditorDialog::screenshots_data()

@@ -2,7 +2,9 @@
 
 #include "ui_NDEFEditorDialog.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -11,6 +13,8 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using kvo::apps::NDEF;
 
@@ -48,6 +52,12 @@ NDEFEditorDialog::NDEFEditorDialog(QWidget *parent)
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &NDEFEditorDialog::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &NDEFEditorDialog::reject);
     connect(m_ui->messageType, &QComboBox::currentIndexChanged, this, &NDEFEditorDialog::messageTypeSelectionChanged);
+    for (NDEF::MessageTypes type : {NDEF::Text, NDEF::EMail, NDEF::Phone, NDEF::URL, NDEF::VCard}) {
+        withEditor(type, [this](QWidget &editor) {
+            for (QLineEdit *edit : editor.findChildren<QLineEdit *>())
+                connect(edit, &QLineEdit::textChanged, this, &NDEFEditorDialog::fitToTexts);
+        });
+    }
     showEditor(NDEF::Empty);
 }
 
@@ -76,24 +86,58 @@ void NDEFEditorDialog::showEditor(const NDEF::MessageTypes &type)
     m_ui->messageType->setCurrentIndex(type);
     m_currentType = type;
     withEditor(type, [](QWidget &editor) { editor.show(); });
+    fitToTexts();
 }
 
 void NDEFEditorDialog::showEvent(QShowEvent *event)
 {
-    int missing = 0;
-    withEditor(m_currentType, [&missing](QWidget &editor) {
-        for (const QLineEdit *edit : editor.findChildren<QLineEdit *>()) {
-            if (!edit->isHidden() && !edit->text().isEmpty())
-                missing = std::max(missing, wholeTextWidth(*edit) - edit->width());
-        }
-    });
-    if (missing > 0) {
-        const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
-        const int limit = shown ? int(shown->availableGeometry().width() * MAX_SCREEN_SHARE) : width() + missing;
-        resize(std::max(width(), std::min(width() + missing, limit)), height());
-    }
+    fitToTexts();
     // Placed over the parent after the size is final.
     QDialog::showEvent(event);
+}
+
+void NDEFEditorDialog::fitToTexts()
+{
+    if (!isVisible())
+        return; // fitted as it opens
+    // The shown fields with a text wider than they are, and by how much.
+    std::vector<std::pair<QLineEdit *, int>> narrow;
+    withEditor(m_currentType, [&narrow](QWidget &editor) {
+        for (QLineEdit *edit : editor.findChildren<QLineEdit *>()) {
+            const int lacking = edit->text().isEmpty() ? 0 : wholeTextWidth(*edit) - edit->width();
+            if (!edit->isHidden() && lacking > 0)
+                narrow.emplace_back(edit, lacking);
+        }
+    });
+    if (narrow.empty())
+        return;
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int limit = shown ? int(shown->availableGeometry().width() * MAX_SCREEN_SHARE) : QWIDGETSIZE_MAX;
+    const QSize before = size();
+    // A box beside a spacer would not take the room of a wider dialog: it asks for its own, and
+    // the dialog grows as its layout then needs.
+    int missing = 0;
+    for (const auto &[edit, lacking] : narrow) {
+        if (auto *box = qobject_cast<QComboBox *>(edit->parentWidget()))
+            box->setMinimumWidth(std::min(box->width() + lacking, limit));
+        else
+            missing = std::max(missing, lacking);
+    }
+    // Now, so that what follows sees the grown boxes: the editor's layout first, then the dialog's.
+    withEditor(m_currentType, [](QWidget &editor) {
+        if (QLayout *rows = editor.layout())
+            rows->activate();
+    });
+    layout()->activate();
+    if (missing > 0)
+        resize(std::max(width(), std::min(width() + missing, limit)), height());
+    // Widened while open: it stays on the screen.
+    if (shown && size() != before) {
+        const QRect area = shown->availableGeometry();
+        const QRect frame = frameGeometry();
+        move(std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
+             std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    }
 }
 
 void NDEFEditorDialog::messageTypeSelectionChanged(int index)

@@ -34,11 +34,14 @@ public:
     void showEditor(const kvo::apps::NDEF::MessageTypes &type);
 
 protected:
-    // Opens wide enough for the one-line fields of the shown editor to show their texts whole.
     void showEvent(QShowEvent *event) override;
 
 private:
     void messageTypeSelectionChanged(int index);
+    // Widens the dialog, or a box in the shown editor, so that the shown editor's one-line fields
+    // show their texts whole; up to a share of the screen, beyond which a field scrolls. As it
+    // opens, when the shown editor changes and when a text grows.
+    void fitToTexts();
     // Calls op(editor) with the editor of `type`; false for a type without editor.
     template <typename Op>
     bool withEditor(kvo::apps::NDEF::MessageTypes type, Op &&op) const;
