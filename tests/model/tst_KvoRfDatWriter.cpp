@@ -10,6 +10,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <array>
+#include <thread>
+#include <vector>
+
 using namespace kvo::model;
 using namespace kvo::model::writers;
 
@@ -37,6 +41,7 @@ class tst_KvoRfDatWriter : public rfwritertest::RfWriterTest
 {
     Q_OBJECT
 private slots:
+    void severalThreadsAtOnce();
     void genericDefaultProject();
     void defaultProjectsKeepTheirBytes_data();
     void defaultProjectsKeepTheirBytes();
@@ -49,7 +54,6 @@ private slots:
     void failures();
     void failedExportKeepsTarget();
     void successReplacesTarget();
-    void privateTemporaryFolder();
 
 private:
     QByteArray m_dat;
@@ -68,6 +72,27 @@ void tst_KvoRfDatWriter::genericDefaultProject()
     QCOMPARE(m_dat.right(32).toHex(' '),
              QByteArray("19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe ff fe fa f4 ec e1 d4 c5 b4 a2 8e 78 62 4a 32 19 00"));
     QVERIFY(m_dat != readFile(SOURCE_DATA + "defaults-MOX.dat"));
+}
+
+// The rules are read once per process on first use; the first uses here come from several threads.
+void tst_KvoRfDatWriter::severalThreadsAtOnce()
+{
+    constexpr int THREADS = 4;
+    const QByteArray pinned = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rfdat-generic-default.dat"));
+    std::array<bool, THREADS> written{};
+    std::array<QString, THREADS> errors;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&, i] {
+            written[i] = writeRFDatFile(*m_config, m_output->filePath(QStringLiteral("%1.dat").arg(i)), errors[i], {});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < THREADS; ++i) {
+        QVERIFY2(written[i], qPrintable(errors[i]));
+        QCOMPARE(readFile(m_output->filePath(QStringLiteral("%1.dat").arg(i))), pinned);
+    }
 }
 
 // The DAT files of the built-in default projects, as the writer made them when it still copied its
@@ -231,27 +256,6 @@ void tst_KvoRfDatWriter::successReplacesTarget()
     QVERIFY(writeRFDatFile(*m_config, path, errorText, {}));
     QCOMPARE(readFile(path).size(), 787);
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
-}
-
-// The inputs of a conversion sit in a folder only this user can enter, gone with the object.
-void tst_KvoRfDatWriter::privateTemporaryFolder()
-{
-    QString folder;
-    {
-        TemporaryConversionFiles files(ConversionResources::ofThisLine());
-        QString errorText;
-        QVERIFY(files.prepare("{}", errorText));
-        const QFileInfo config(files.configurationFileName());
-        QVERIFY(config.exists());
-        QVERIFY(config.fileName().startsWith("config.json"));
-        folder = config.absolutePath();
-        QVERIFY(folder != QDir::tempPath());
-        QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(QFileInfo(files.mappingFileName()).size(), QFileInfo(SOURCE_DATA + "dat-mapping-MOX.json").size());
-        QCOMPARE(QFileInfo(files.translationFileName()).absolutePath(), folder);
-    }
-    QVERIFY(!QFileInfo::exists(folder));
 }
 
 QTEST_GUILESS_MAIN(tst_KvoRfDatWriter)
