@@ -1,6 +1,7 @@
 #include "model/KvoRfCFilesWriter.h"
 
 #include "conv/ConversionRules.h"
+#include "model/KvoJsonWriter.h"
 #include "model/logging.h"
 
 #include <nlohmann/json.hpp>
@@ -37,7 +38,7 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
     const auto rules = conversionRules(resources, status, latestMessage);
     if (!rules)
         qCWarning(lcModel).noquote() << latestMessage;
-    const nlohmann::json input = rules ? conversionInput(config) : nlohmann::json();
+    const nlohmann::json input = rules ? conversionInput(KvoJsonWriter().writeJson(config)) : nlohmann::json();
 
     // Every file is complete before the first one replaces its predecessor.
     std::vector<std::unique_ptr<QSaveFile>> files;

@@ -1,9 +1,13 @@
 #include "model/KvoRfDatWriter.h"
 
 #include "conv/ConversionRules.h"
+#include "model/KvoJsonWriter.h"
 #include "model/logging.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QSaveFile>
 
@@ -38,16 +42,59 @@ bool writeIfChanged(const QString &outputPath, const std::string &bytes, QString
     return true;
 }
 
+// The last successful conversion. Most starts of a board application find the configuration as
+// the previous one left it; they convert nothing.
+class LastConversion
+{
+public:
+    bool find(const QJsonDocument &document, const conv::MetaData &metaData, const ConversionResources &resources,
+              std::string &bytes) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (!m_valid || m_metaData != metaData || m_resources.defaults != resources.defaults ||
+            m_resources.mapping != resources.mapping || m_resources.translation != resources.translation ||
+            m_document != document) {
+            return false;
+        }
+        bytes = m_bytes;
+        return true;
+    }
+    void keep(const QJsonDocument &document, const conv::MetaData &metaData, const ConversionResources &resources,
+              const std::string &bytes)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_valid = true;
+        m_document = document;
+        m_metaData = metaData;
+        m_resources = resources;
+        m_bytes = bytes;
+    }
+
+private:
+    mutable QMutex m_mutex; // guards everything below
+    bool m_valid = false;
+    QJsonDocument m_document;
+    conv::MetaData m_metaData;
+    ConversionResources m_resources;
+    std::string m_bytes;
+};
+
+LastConversion lastConversion;
+
 bool writeDat(const KvoConfig &config, const QString &outputPath, QString &errorText, const conv::MetaData &metaData,
               const ConversionResources &resources)
 {
+    const QJsonDocument document = KvoJsonWriter().writeJson(config);
+    std::string bytes;
+    if (lastConversion.find(document, metaData, resources, bytes))
+        return writeIfChanged(outputPath, bytes, errorText);
+
     conv::Status status = conv::Status::Ok;
     QString latestMessage;
-    std::string bytes;
     if (const auto rules = conversionRules(resources, status, latestMessage)) {
         std::stringbuf written;
         status = rules->convert(
-            conversionInput(config), std::make_unique<std::ostream>(&written), conv::FileFormat::Dat,
+            conversionInput(document), std::make_unique<std::ostream>(&written), conv::FileFormat::Dat,
             [&](const std::string &message) { latestMessage = QString::fromStdString(message); }, metaData);
         bytes = written.str();
     }
@@ -57,6 +104,7 @@ bool writeDat(const KvoConfig &config, const QString &outputPath, QString &error
             errorText += QStringLiteral(" (%1)").arg(latestMessage);
         return false;
     }
+    lastConversion.keep(document, metaData, resources, bytes);
     return writeIfChanged(outputPath, bytes, errorText);
 }
 

@@ -1,7 +1,6 @@
 #include "model/KvoTemporaryWriter.h"
 
 #include "conv/ConversionRules.h"
-#include "model/KvoJsonWriter.h"
 #include "model/databundle.h"
 #include "model/logging.h"
 #include "model/version.h"
@@ -85,9 +84,9 @@ std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionRes
     return rules;
 }
 
-nlohmann::json conversionInput(const KvoConfig &config)
+nlohmann::json conversionInput(const QJsonDocument &document)
 {
-    const QByteArray text = KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Compact);
+    const QByteArray text = document.toJson(QJsonDocument::Compact);
     return nlohmann::json::parse(text.constBegin(), text.constEnd());
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QJsonDocument>
 #include <QString>
 
 #include <functional>
@@ -11,10 +12,6 @@
 
 namespace kvo::conv {
 class ConversionRules;
-}
-
-namespace kvo::model {
-class KvoConfig;
 }
 
 namespace kvo::model::writers {
@@ -43,8 +40,8 @@ struct ConversionResources
 [[nodiscard]] std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionResources &resources,
                                                                            conv::Status &status, QString &message);
 
-// The configuration in its project-file form, as the conversion reads it.
-[[nodiscard]] nlohmann::json conversionInput(const KvoConfig &config);
+// A configuration's project document (KvoJsonWriter::writeJson) as the conversion reads it.
+[[nodiscard]] nlohmann::json conversionInput(const QJsonDocument &document);
 
 // The text of a conversion status for the user: "Failed" for those without a text of their own.
 [[nodiscard]] QString statusText(conv::Status status);
