@@ -189,6 +189,8 @@ Status ConversionRules::convert(const json &config, std::unique_ptr<std::ostream
 {
     if (!callback)
         return Status::NoCallback;
+    // The messages of ConvLib::convert, whose configuration arrives as a stream.
+    notify(callback, "Opening input stream succeeded");
     int32_t version = 0;
     const Status status = configVersion(config, callback, version);
     if (status != Status::Ok)
