@@ -162,6 +162,7 @@ private slots:
     void rebindingLeavesNoOldAmplitudes();
     void rebindingSameConfigurationFollowsSteps();
     void configurationDestroyedBeforeRebinding();
+    void deletedWhileTyping();
     void completersConstantOverRebinds();
     void screenshots();
 
@@ -772,6 +773,17 @@ void tst_WaveshapingWidget::configurationDestroyedBeforeRebinding()
     QCOMPARE(first->currentText(), QStringLiteral("25%"));
     QCOMPARE(labels(list()), QStringList({"off", "25%"}));
     QVERIFY(!m_config->updated());
+}
+
+// A selector that loses the focus commits what was typed into it. Deleting a page that is a
+// window of its own takes the focus: the commit must still find the page whole.
+void tst_WaveshapingWidget::deletedWhileTyping()
+{
+    page(NfcBaseType::F).setConfig(m_config.get());
+    type(selector(NfcBaseType::F, PowerLevel::High, Edge::Rising, TypeF_212, 0), QStringLiteral("42"));
+    m_pages.clear();
+    QCOMPARE(step(*m_config, TypeF_212, true, Edge::Rising, 0), 42.0);
+    QCOMPARE(labels(list()), QStringList({"off", "42%"}));
 }
 
 // Each project load rebinds every selector; none may gain a completer by it.

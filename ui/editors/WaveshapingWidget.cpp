@@ -158,7 +158,14 @@ WaveshapingWidget::WaveshapingWidget(QWidget *parent, NfcBaseType baseType)
     createBitrateBlock(PowerLevel::Reduced, m_ui->gridLp);
 }
 
-WaveshapingWidget::~WaveshapingWidget() = default;
+WaveshapingWidget::~WaveshapingWidget()
+{
+    // A selector commits what was typed into it when it loses the focus. Deleting a page that is a
+    // window of its own takes the focus only once the page is gone; taken here, the page handles
+    // the commit whole.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
 
 bool WaveshapingWidget::isOwnType(NfcType type) const
 {
