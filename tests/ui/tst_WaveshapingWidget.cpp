@@ -163,6 +163,7 @@ private slots:
     void rebindingSameConfigurationFollowsSteps();
     void configurationDestroyedBeforeRebinding();
     void deletedWhileTyping();
+    void focusedWhenConfigurationDestroyed();
     void completersConstantOverRebinds();
     void screenshots();
 
@@ -784,6 +785,26 @@ void tst_WaveshapingWidget::deletedWhileTyping()
     m_pages.clear();
     QCOMPARE(step(*m_config, TypeF_212, true, Edge::Rising, 0), 42.0);
     QCOMPARE(labels(list()), QStringList({"off", "42%"}));
+}
+
+// Loading a project deletes the old configuration, and with it the list the selectors show,
+// before the window binds the new one. A selector that has the focus meanwhile commits its text
+// to no list when it loses the focus, here as its page is deleted.
+void tst_WaveshapingWidget::focusedWhenConfigurationDestroyed()
+{
+    auto project = loadDefaultProject();
+    QVERIFY(project);
+    bindAll(*project);
+    WaveshapingWidget &view = page(NfcBaseType::A);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    FilteredComboBox *focused = selector(NfcBaseType::A, PowerLevel::Reduced, Edge::Rising, TypeA_106, 1);
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    project.reset();
+    QCOMPARE(focused->count(), 0);
+    QCOMPARE(focused->currentText(), QStringLiteral("60%"));
+    m_pages.clear();
 }
 
 // Each project load rebinds every selector; none may gain a completer by it.

@@ -289,8 +289,10 @@ void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollec
 void WaveshapingWidget::selectorChanged(QComboBox *selector, int index)
 {
     if (index < 0) {
-        // An entry the list refused left the box without an item.
-        selector->setCurrentIndex(0);
+        // An entry the list refused left the box without an item. A box whose list went with its
+        // configuration has no "off" to show; choosing one there would only come back here.
+        if (selector->count() > 0)
+            selector->setCurrentIndex(0);
         return;
     }
     if (!m_processEventsEnabled || !config())
