@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QTest>
@@ -102,11 +104,18 @@ bool isMarked(const QComboBox *selector)
     return selector->styleSheet() == OVERSHOOT_SHEET;
 }
 
-// The colour the selector's text field is painted with, right of its text.
-QColor fieldColour(const QComboBox *selector)
+// The colour the selector's text field is painted with, right of its text, whether the field is
+// made yet or the box paints it.
+QColor fieldColour(QComboBox *selector)
 {
-    const QImage field = selector->lineEdit()->grab().toImage();
-    return field.pixelColor(field.width() - 3, field.height() / 2);
+    const QImage picture = selector->grab().toImage(); // lays the box out when its page is not shown
+    QStyleOptionComboBox option;
+    option.initFrom(selector);
+    option.editable = true;
+    option.frame = selector->hasFrame();
+    const QRect field =
+        selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector);
+    return picture.pixelColor(field.right() - 2, field.center().y());
 }
 
 bool isPlain(const QComboBox *selector)
@@ -164,7 +173,7 @@ private slots:
     void configurationDestroyedBeforeRebinding();
     void deletedWhileTyping();
     void focusedWhenConfigurationDestroyed();
-    void completersConstantOverRebinds();
+    void completersMadeWhenReached();
     void screenshots();
 
 private:
@@ -807,28 +816,38 @@ void tst_WaveshapingWidget::focusedWhenConfigurationDestroyed()
     m_pages.clear();
 }
 
-// Each project load rebinds every selector; none may gain a completer by it.
-void tst_WaveshapingWidget::completersConstantOverRebinds()
+// A selector has a text field and a completer from the moment the user first reaches it; none
+// before, so that a page costs what its pictures cost. Each project load rebinds every selector,
+// and none may gain a completer by it.
+void tst_WaveshapingWidget::completersMadeWhenReached()
 {
     auto project = loadDefaultProject();
     QVERIFY(project);
     bindAll(*project);
-    std::map<NfcBaseType, qsizetype> completers;
+    WaveshapingWidget &view = page(NfcBaseType::A);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     for (const NfcBaseType base : BASE_TYPES) {
-        completers[base] = page(base).findChildren<QCompleter *>().size();
-        QCOMPARE(completers[base], page(base).findChildren<FilteredComboBox *>().size());
+        QCOMPARE(page(base).findChildren<QLineEdit *>().size(), 0);
+        QCOMPARE(page(base).findChildren<QCompleter *>().size(), 0);
     }
+
+    FilteredComboBox *reached = selector(NfcBaseType::A, PowerLevel::Reduced, Edge::Rising, TypeA_106, 1);
+    reached->setFocus();
+    QTRY_VERIFY(reached->hasFocus());
+    QCOMPARE(view.findChildren<QLineEdit *>(), QList<QLineEdit *>{reached->lineEdit()});
+    QCOMPARE(view.findChildren<QCompleter *>(), QList<QCompleter *>{reached->completer()});
+    QCOMPARE(reached->completer()->model(), project->amplitudeSelectionModel());
+    QCOMPARE(reached->completer()->completionMode(), QCompleter::PopupCompletion);
 
     for (int load = 0; load < 20; ++load) {
         project = loadDefaultProject();
         QVERIFY(project);
         bindAll(*project);
     }
-    for (const NfcBaseType base : BASE_TYPES) {
-        QCOMPARE(page(base).findChildren<QCompleter *>().size(), completers[base]);
-        for (const FilteredComboBox *each : page(base).findChildren<FilteredComboBox *>())
-            QCOMPARE(each->completer()->model(), project->amplitudeSelectionModel());
-    }
+    QCOMPARE(view.findChildren<QCompleter *>(), QList<QCompleter *>{reached->completer()});
+    QCOMPARE(reached->completer()->model(), project->amplitudeSelectionModel());
+    QCOMPARE(reached->currentText(), QStringLiteral("60%"));
 }
 
 // For the eye, with KVO_SHOTS naming a folder (run under xvfb-run).

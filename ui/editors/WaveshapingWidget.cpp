@@ -229,15 +229,17 @@ QHBoxLayout *WaveshapingWidget::createSelectorRow(PowerLevel level, Edge edge, N
         auto *selector = new FilteredComboBox(this);
         selector->setObjectName(QStringLiteral("cb%1%2%3%4").arg(QString::number(int(level)), QString::number(int(edge)),
                                                                  QString::number(int(type)), QString::number(position)));
-        // Under the overshoot style sheet the box no longer paints its field, so the field paints
-        // its own base: the overshoot's yellow.
-        selector->lineEdit()->setAutoFillBackground(true);
-        // The completer follows the box's model; the line edit deletes the inline one it replaces.
-        selector->setCompleter(new StepCompleter(this));
         layout->insertWidget(position, selector);
         row.push_back(selector);
         connect(selector, &QComboBox::currentIndexChanged, selector,
                 [this, selector](int index) { selectorChanged(selector, index); });
+        // The completer is made with the box's text field, when the user first reaches the box; it
+        // follows the box's model from then on.
+        connect(selector, &FilteredComboBox::editableMade, selector, [this, selector] {
+            auto *completer = new StepCompleter(this);
+            completer->setModel(selector->model());
+            selector->setCompleter(completer);
+        });
     }
     return layout;
 }
