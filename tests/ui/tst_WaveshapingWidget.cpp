@@ -160,6 +160,8 @@ private slots:
     void overshoot();
     void cwLoweredElsewhereMarksEachPage();
     void listSharedAndPruned();
+    void listSameWhicheverPageFirst_data();
+    void listSameWhicheverPageFirst();
     void typedEntry_data();
     void typedEntry();
     void popupOffersMatches();
@@ -499,6 +501,55 @@ void tst_WaveshapingWidget::listSharedAndPruned()
     QCOMPARE(only->currentText(), QStringLiteral("60%"));
     QCOMPARE(selector(NfcBaseType::A, PowerLevel::High, Edge::Rising, TypeA_106, 1)->currentText(),
              QStringLiteral("60%"));
+}
+
+void tst_WaveshapingWidget::listSameWhicheverPageFirst_data()
+{
+    QTest::addColumn<NfcBaseType>("first");
+    QTest::addColumn<NfcType>("firstRate"); // its reduced-power falling edge is off
+
+    QTest::newRow("A") << NfcBaseType::A << TypeA_106;
+    QTest::newRow("B") << NfcBaseType::B << TypeB_106;
+    QTest::newRow("V") << NfcBaseType::V << TypeV_026;
+    QTest::newRow("F") << NfcBaseType::F << TypeF_212;
+}
+
+// A page is built when it is first shown. The list holds "off" and the amplitude of every step of
+// the configuration, in the order of the pages in the window, whichever page is bound first; and
+// an amplitude that only pages not bound yet show stays when a change on the bound page prunes
+// the list.
+void tst_WaveshapingWidget::listSameWhicheverPageFirst()
+{
+    QFETCH(NfcBaseType, first);
+    QFETCH(NfcType, firstRate);
+
+    setSteps(*m_config, TypeA_106, true, Edge::Rising, {55, 60});
+    setSteps(*m_config, TypeB_212, false, Edge::Falling, {45});
+    setSteps(*m_config, TypeV_053, true, Edge::Rising, {70, 55});
+    setSteps(*m_config, TypeF_424, false, Edge::Rising, {35});
+    m_config->setUpdated(false);
+    const QByteArray stored = savedJson(*m_config);
+    const QStringList all{"off", "60%", "55%", "45%", "70%", "35%"};
+
+    page(first).setConfig(m_config.get());
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+    QVERIFY(!m_config->updated());
+
+    FilteredComboBox *changed = selector(first, PowerLevel::Reduced, Edge::Falling, firstRate, 0);
+    changed->setCurrentIndex(changed->findText(QStringLiteral("60%")));
+    QCOMPARE(step(*m_config, firstRate, false, Edge::Falling, 0), 60.0);
+    changed->setCurrentIndex(0);
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+
+    bindAll(*m_config);
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+    QCOMPARE(shown(row(NfcBaseType::V, PowerLevel::High, Edge::Rising, TypeV_053)),
+             QStringList({"70%", "55%", "off", "off", "off", "off", "off"}));
+    QCOMPARE(selector(NfcBaseType::F, PowerLevel::Reduced, Edge::Rising, TypeF_424, 0)->currentText(),
+             QStringLiteral("35%"));
 }
 
 void tst_WaveshapingWidget::typedEntry_data()

@@ -131,6 +131,41 @@ protected:
     }
 };
 
+SettableEntity &step(WaveAmplitudes &amplitudes, PowerLevel level, Edge edge, NfcType type, int position)
+{
+    WaveAmplitudeCollection *collection = amplitudes.wave(type, isHigh(level));
+    return (edge == Edge::Falling ? collection->falling : collection->rising)[size_t(position)];
+}
+
+// The row of a step's value in the amplitude list: 0 for "off", else the row of the value in whole
+// percent, appended when the list has none yet.
+int rowOf(AmplitudeSelectionModel &list, double value)
+{
+    return value == SettableEntity::OFF ? 0 : list.addAmplitude(static_cast<int>(value));
+}
+
+// Every step of the configuration uses the row of its amplitude, page by page in the order in
+// which the window shows the pages, as their selectors would list them. So the list reads the same
+// whichever page is bound first, and a row stays while any step holds it, on a page that is built
+// or not. A step registered before leaves the row it held then, also when it is now "off".
+void listSteps(model::KvoConfig &config)
+{
+    AmplitudeSelectionModel &list = *config.amplitudeSelectionModel();
+    WaveAmplitudes &amplitudes = *config.waveAmplitudes();
+    for (const NfcBaseType base : {NfcBaseType::A, NfcBaseType::B, NfcBaseType::V, NfcBaseType::F}) {
+        for (const PowerLevel level : {PowerLevel::High, PowerLevel::Reduced}) {
+            for (const Edge edge : {Edge::Rising, Edge::Falling}) {
+                for (const NfcType type : speedTypes(base)) {
+                    for (int position = STEPS - 1; position >= 0; --position) {
+                        SettableEntity &entity = step(amplitudes, level, edge, type, position);
+                        list.selectionUpdated(rowOf(list, entity.value), &entity);
+                    }
+                }
+            }
+        }
+    }
+}
+
 void mark(QComboBox *selector, bool above)
 {
     // The style sheet first: removing one gives the box back the palette it had when the sheet
@@ -166,6 +201,7 @@ WaveshapingWidget::~WaveshapingWidget()
     if (QWidget *focused = focusWidget())
         focused->clearFocus();
 }
+
 
 bool WaveshapingWidget::isOwnType(NfcType type) const
 {
@@ -259,6 +295,7 @@ void WaveshapingWidget::onSetConfig(model::KvoConfig *config)
                                      waveAmplitudeChanged(highPower ? amplitudes->cwHp() : amplitudes->cwRp());
                              });
 
+    listSteps(*config);
     for (const PowerLevel level : {PowerLevel::High, PowerLevel::Reduced}) {
         for (const Edge edge : {Edge::Rising, Edge::Falling}) {
             for (const NfcType type : speedTypes(m_baseType))
@@ -275,15 +312,9 @@ void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollec
     const auto &steps = edge == Edge::Falling ? collection->falling : collection->rising;
     for (int position = STEPS - 1; position >= 0; --position) {
         QComboBox *selector = row[position];
-        const double value = steps[position].value;
-        int index = 0;
-        if (value != SettableEntity::OFF)
-            index = list->addAmplitude(static_cast<int>(value));
-        // Also for "off": a selector bound to this list before leaves the row it showed then.
-        list->selectionUpdated(index, selector);
         // The box's completer follows its model, so a binding adds no completer.
         selector->setModel(list);
-        selector->setCurrentIndex(index);
+        selector->setCurrentIndex(rowOf(*list, steps[position].value));
     }
     enableAfter(true, row);
 }
@@ -300,6 +331,9 @@ void WaveshapingWidget::selectorChanged(QComboBox *selector, int index)
     if (!m_processEventsEnabled || !config())
         return;
     AmplitudeSelectionModel *list = config()->amplitudeSelectionModel();
+    SettableEntity *step = stepOf(selector);
+    if (!step)
+        return;
 
     // A text committed as typed ("42" on leaving the box, or "042%") adds a second row for an
     // amplitude the list already has; the box moves to the first one, and the copy goes unused.
@@ -311,13 +345,24 @@ void WaveshapingWidget::selectorChanged(QComboBox *selector, int index)
         }
     }
 
-    list->selectionUpdated(index, selector);
+    list->selectionUpdated(index, step);
     {
         const QScopedValueRollback<bool> quiet(m_processEventsEnabled, false);
         for (int unused = list->indexNotUsed(); unused >= 0; unused = list->indexNotUsed())
             std::ignore = list->removeRows(unused, 1);
     }
     uiFieldUpdated(selector);
+}
+
+SettableEntity *WaveshapingWidget::stepOf(const QComboBox *selector) const
+{
+    PowerLevel level = PowerLevel::High;
+    Edge edge = Edge::Rising;
+    NfcType type = NfcType::TypeA_106;
+    const int position = locationOf(selector, nullptr, &level, &edge, &type);
+    if (position < 0 || !config())
+        return nullptr;
+    return &step(*config()->waveAmplitudes(), level, edge, type, position);
 }
 
 void WaveshapingWidget::uiFieldUpdated(const QComboBox *selector)
@@ -338,12 +383,11 @@ void WaveshapingWidget::uiFieldUpdated(const QComboBox *selector)
                                                                         edge == Edge::Rising ? QStringLiteral("R") : QStringLiteral("F"))
                                       << " Block " << position;
 
-    WaveAmplitudeCollection *collection = config()->waveAmplitudes()->wave(type, isHigh(level));
     enableAfter(selector->currentIndex() >= 1, std::span(*row).subspan(position + 1));
 
-    SettableEntity &step = edge == Edge::Falling ? collection->falling[position] : collection->rising[position];
     const int amplitude = shownAmplitude(selector);
-    step.setValue(amplitude == AmplitudeSelectionModel::off ? SettableEntity::OFF : double(amplitude));
+    step(*config()->waveAmplitudes(), level, edge, type, position)
+        .setValue(amplitude == AmplitudeSelectionModel::off ? SettableEntity::OFF : double(amplitude));
     config()->setUpdated(true);
 }
 
