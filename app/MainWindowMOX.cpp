@@ -46,10 +46,11 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     QWidget *txPower = addPendingView([this] { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(this); });
     QWidget *polling = addPendingView([this] { return m_appConfigPollingWidget = new AppConfigPollingWidget(this); });
     // Each page lists every step of the configuration in the shared amplitude list as it is bound,
-    // so the list reads the same whichever page is built first.
+    // so the list reads the same whichever page is built first. Made in place, as the discovery
+    // view: moving a page of many drop-downs into the stack would style each anew.
     const auto waveshaping = [this](WaveshapingWidget *&page, kvo::model::NfcBaseType baseType) {
         return addPendingView([this, &page, baseType] {
-            page = new WaveshapingWidget(this, baseType);
+            page = new WaveshapingWidget(m_ui->stackedWidget, baseType);
             m_hbrViews.push_back(page);
             return page;
         });

@@ -88,13 +88,13 @@ template <typename Selectors> void enableAfter(bool enabled, const Selectors &se
     }
 }
 
-QHBoxLayout *stepNumbers(QWidget *page)
+QHBoxLayout *stepNumbers(QWidget *parent)
 {
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int step = 1; step <= STEPS; ++step) {
-        auto *number = new QLabel(QString::number(step), page);
+        auto *number = new QLabel(QString::number(step), parent);
         number->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         layout->addWidget(number);
     }
@@ -211,14 +211,17 @@ bool WaveshapingWidget::isOwnType(NfcType type) const
 
 void WaveshapingWidget::createBitrateBlock(PowerLevel level, QGridLayout *grid)
 {
-    grid->addWidget(new QLabel(tr("Bitrate"), this), 0, 0);
-    grid->addLayout(stepNumbers(this), 0, 1);
+    // Made where the grid holds them: a widget that the layout moves there is styled anew, which
+    // under the application's style sheet costs about as much as making it.
+    QWidget *contents = m_ui->scrollAreaWidgetContents;
+    grid->addWidget(new QLabel(tr("Bitrate"), contents), 0, 0);
+    grid->addLayout(stepNumbers(contents), 0, 1);
     grid->addItem(new QSpacerItem(20, 10), 0, 2);
-    grid->addLayout(stepNumbers(this), 0, 3);
+    grid->addLayout(stepNumbers(contents), 0, 3);
 
     int gridRow = 1;
     for (const NfcType type : speedTypes(m_baseType)) {
-        auto *rate = new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), this);
+        auto *rate = new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), contents);
         // Wider only where the font needs it: a clipped bit rate reads as another one.
         rate->setFixedWidth(std::max(RATE_LABEL_WIDTH, rate->sizeHint().width()));
         grid->addWidget(rate, gridRow, 0);
@@ -262,7 +265,7 @@ QHBoxLayout *WaveshapingWidget::createSelectorRow(PowerLevel level, Edge edge, N
     }
 
     for (int position = 0; position < STEPS; ++position) {
-        auto *selector = new FilteredComboBox(this);
+        auto *selector = new FilteredComboBox(m_ui->scrollAreaWidgetContents);
         selector->setObjectName(QStringLiteral("cb%1%2%3%4").arg(QString::number(int(level)), QString::number(int(edge)),
                                                                  QString::number(int(type)), QString::number(position)));
         layout->insertWidget(position, selector);
