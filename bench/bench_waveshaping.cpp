@@ -224,17 +224,9 @@ std::optional<Sample> runCold(const QString &program, const char *kind)
     return Sample{fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble()};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void printLine(const char *name, const std::vector<double> &values, const char *unit)
 {
-    std::printf("%-58s median %9.2f %s  min %9.2f  max %9.2f\n", name, median(values), unit,
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    kvo::bench::printSpread(name, 58, values, unit);
 }
 
 int coldPairs(const QString &program, int pairs)
@@ -263,7 +255,7 @@ int coldPairs(const QString &program, int pairs)
     printLine("  waveshaping page A: trigger, build, bind, paint", pageMs, "ms");
     printLine("  peer: 112 plain editable drop-downs, shown, painted", peerMs, "ms");
     printLine("  page / peer, per pair", ratios, "x ");
-    std::printf("  page / peer, medians: %.2fx\n", median(pageMs) / median(peerMs));
+    std::printf("  page / peer, medians: %.2fx\n", kvo::bench::median(pageMs) / kvo::bench::median(peerMs));
     printLine("  memory added, page (resident)", pageAdded, "MB");
     printLine("  memory added, peer (resident)", peerAdded, "MB");
     printLine("  memory kept, page (freed heap handed back)", pageKept, "MB");
