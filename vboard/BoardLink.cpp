@@ -161,7 +161,7 @@ void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
     wake();
 }
 
-std::vector<BoardLink::TranscriptEntry> BoardLink::transcript() const
+std::vector<TranscriptEntry> BoardLink::transcript() const
 {
     std::lock_guard lock(m_mutex);
     return {m_transcript.begin(), m_transcript.end()};

@@ -5,7 +5,7 @@
 #include "vboard/CommandFramer.h"
 #include "vboard/PtyPort.h"
 #include "vboard/RegistryEntry.h"
-#include "vboard/VirtualBoard.h"
+#include "vboard/TranscriptEntry.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +23,6 @@ class BoardLink
 {
 public:
     using Clock = std::chrono::steady_clock;
-    using TranscriptEntry = VirtualBoard::TranscriptEntry;
 
     // Time to put n bytes on a 115200 baud 8N1 wire (10 bits a byte).
     static constexpr std::chrono::nanoseconds wireTime(std::size_t bytes)
