@@ -101,7 +101,7 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
     if (!board.presentTag(tag)) {
         run.failure = QStringLiteral("the tag was refused");
     } else if (!QTest::qWaitFor([&] { return catcher.message() || bench.view().finished(); },
-                                AppRunFixture::RUN_TIMEOUT_MS)) {
+                                RUN_TIMEOUT_MS)) {
         run.failure = QStringLiteral("no read within the wait");
     } else if (!catcher.message()) {
         run.failure = QStringLiteral("the run ended: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified() +

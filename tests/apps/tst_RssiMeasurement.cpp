@@ -77,7 +77,6 @@ namespace {
 
 constexpr uint8_t SWITCHING_POINT = 0x84;
 constexpr uint8_t DDPC = 0x85;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 // The board's thresholds for an amplitude, as its 0x85 reply and its RSSI events give them.
 uint16_t boardThreshold(uint8_t amplitude)

@@ -8,6 +8,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
 #include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
@@ -63,7 +64,6 @@ private:
 
 namespace {
 
-constexpr int RUN_TIMEOUT_MS = 30000;
 constexpr uint8_t SWITCHING_POINT = 0x84;
 
 } // namespace
