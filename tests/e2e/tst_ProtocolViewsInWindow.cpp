@@ -64,7 +64,7 @@ void tst_ProtocolViewsInWindow::initTestCase()
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
+    m_board = BoardRegistry::plug(m_registry.options(BoardRegistry::protocolViewOptions()));
     QVERIFY(m_board);
 }
 

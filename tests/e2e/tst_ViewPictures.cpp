@@ -61,7 +61,7 @@ void tst_ViewPictures::initTestCase()
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
+    m_board = BoardRegistry::plug(m_registry.options(BoardRegistry::protocolViewOptions()));
     QVERIFY(m_board);
 
     m_window = new kvo::ui::MainWindowMOX(nullptr);
