@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTest>
@@ -371,10 +372,10 @@ void tst_MainWindow::updateUiModelConnectsTitleOnce()
 
 void tst_MainWindow::upgradedLoadStaysUnsaved_data()
 {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("file"); // empty: the default project as the tool saves it
     QTest::addColumn<bool>("unsaved");
     QTest::newRow("upgraded from 1.2.4") << "upgrade-1.2.4.vltmox" << true;
-    QTest::newRow("current version") << "tx-rf-sections.vltmox" << false;
+    QTest::newRow("current version") << "" << false;
 }
 
 void tst_MainWindow::upgradedLoadStaysUnsaved()
@@ -385,7 +386,13 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok); // the reader's notes on the file
 
-    const QString path = QStringLiteral(KVO_TEST_DATA_DIR "/") + file;
+    QTemporaryDir dir;
+    QString path = QStringLiteral(KVO_TEST_DATA_DIR "/") + file;
+    if (file.isEmpty()) {
+        file = QStringLiteral("saved.vltmox");
+        path = dir.filePath(file);
+        QVERIFY(AppModel::instance()->saveConfiguration(path));
+    }
     window->loadFile(path);
     QCOMPARE(window->currentFile(), path);
     QCOMPARE(AppModel::instance()->configuration()->updated(), unsaved);
