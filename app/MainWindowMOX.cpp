@@ -24,7 +24,6 @@
 #include <QStackedWidget>
 
 #include <initializer_list>
-#include <vector>
 
 namespace kvo::ui {
 
@@ -46,19 +45,20 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     QWidget *hce = addPendingView([this] { return m_hceApplicationWidget = new HCEApplicationWidget(this); });
     QWidget *txPower = addPendingView([this] { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(this); });
     QWidget *polling = addPendingView([this] { return m_appConfigPollingWidget = new AppConfigPollingWidget(this); });
-    // The four pages fill the shared amplitude list as they are bound, so they are built and bound
-    // together, in this order, whichever is shown first: the list reads the same either way.
-    const std::vector<QWidget *> waveshaping = addPendingViews(4, [this] {
-        using kvo::model::NfcBaseType;
-        m_waveshapingWidgetA = new WaveshapingWidget(this, NfcBaseType::A);
-        m_waveshapingWidgetB = new WaveshapingWidget(this, NfcBaseType::B);
-        m_waveshapingWidgetV = new WaveshapingWidget(this, NfcBaseType::V);
-        m_waveshapingWidgetF = new WaveshapingWidget(this, NfcBaseType::F);
-        m_hbrViews.insert(m_hbrViews.end(),
-                          {m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV, m_waveshapingWidgetF});
-        return std::vector<QWidget *>{m_waveshapingWidgetA, m_waveshapingWidgetB, m_waveshapingWidgetV,
-                                      m_waveshapingWidgetF};
-    });
+    // Each page lists every step of the configuration in the shared amplitude list as it is bound,
+    // so the list reads the same whichever page is built first. Made in place, as the discovery
+    // view: moving a page of many drop-downs into the stack would style each anew.
+    const auto waveshaping = [this](WaveshapingWidget *&page, kvo::model::NfcBaseType baseType) {
+        return addPendingView([this, &page, baseType] {
+            page = new WaveshapingWidget(m_ui->stackedWidget, baseType);
+            m_hbrViews.push_back(page);
+            return page;
+        });
+    };
+    QWidget *waveshapingA = waveshaping(m_waveshapingWidgetA, kvo::model::NfcBaseType::A);
+    QWidget *waveshapingB = waveshaping(m_waveshapingWidgetB, kvo::model::NfcBaseType::B);
+    QWidget *waveshapingV = waveshaping(m_waveshapingWidgetV, kvo::model::NfcBaseType::V);
+    QWidget *waveshapingF = waveshaping(m_waveshapingWidgetF, kvo::model::NfcBaseType::F);
     QWidget *rssi = addPendingView([this] {
         m_rssiMeasurementWidget = new RssiMeasurementWidget(this);
         connect(m_rssiMeasurementWidget, &RssiMeasurementWidget::blinkTreeViewItem, this,
@@ -79,10 +79,10 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     m_actionViews.try_emplace(m_ui->actionDDPC, rssi);
     m_actionViews.try_emplace(m_ui->actionHCE, hce);
     m_actionViews.try_emplace(m_ui->actionAppConfigPolling, polling);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingA, waveshaping[0]);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingB, waveshaping[1]);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingV, waveshaping[2]);
-    m_actionViews.try_emplace(m_ui->actionWaveshapingF, waveshaping[3]);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingA, waveshapingA);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingB, waveshapingB);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingV, waveshapingV);
+    m_actionViews.try_emplace(m_ui->actionWaveshapingF, waveshapingF);
     m_actionViews.try_emplace(m_ui->actionMOXDebug, debug);
     m_actionViews.try_emplace(m_ui->actionGpio, gpio);
     // The views with high-bit-rate rows register as they are built.

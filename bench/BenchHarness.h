@@ -36,6 +36,20 @@ inline Figures measure(const std::string &name, int runs, const std::function<vo
     return figures;
 }
 
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One line: the name padded to width, then the median, the least and the greatest of the values.
+inline void printSpread(const char *name, int width, const std::vector<double> &values, const char *unit)
+{
+    std::printf("%-*s median %9.2f %s  min %9.2f  max %9.2f\n", width, name, median(values), unit,
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+}
+
 // The process's resident memory in kB, -1 where the system does not tell it.
 inline long residentKb()
 {

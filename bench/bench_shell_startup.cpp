@@ -9,6 +9,8 @@
 // accessibility bridge makes the tool try to launch one before its window maps, which a desktop
 // session never does; "dbus-run-session --" in front measures the start as on a desktop.
 
+#include "BenchHarness.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -171,17 +173,9 @@ std::optional<Start> startOnce(MapWatch &watch, const QString &program)
     return start;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void printLine(const char *name, const std::vector<double> &values, const char *unit)
 {
-    std::printf("%-34s median %9.2f %s  min %9.2f  max %9.2f\n", name, median(values), unit,
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+    kvo::bench::printSpread(name, 34, values, unit);
 }
 
 } // namespace

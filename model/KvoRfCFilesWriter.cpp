@@ -1,12 +1,17 @@
 #include "model/KvoRfCFilesWriter.h"
 
+#include "conv/ConversionRules.h"
 #include "model/AtomicFileWriter.h"
 #include "model/KvoJsonWriter.h"
 #include "model/logging.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QObject>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kvo::model::writers {
@@ -28,9 +33,12 @@ constexpr Output OUTPUTS[] = {
 bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorText, const conv::MetaData &metaData,
                 const ConversionResources &resources)
 {
-    TemporaryConversionFiles inputs(resources);
-    if (!inputs.prepare(KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented), errorText))
-        return false;
+    conv::Status status = conv::Status::Ok;
+    QString latestMessage; // of a failed conversion: why it failed
+    const auto rules = conversionRules(resources, status, latestMessage);
+    if (!rules)
+        qCWarning(lcModel).noquote() << latestMessage;
+    const nlohmann::json input = rules ? conversionInput(KvoJsonWriter().writeJson(config)) : nlohmann::json();
 
     // Every file is complete and on the disk before the first one replaces its predecessor.
     std::vector<std::unique_ptr<AtomicFileWriter>> files;
@@ -43,14 +51,17 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
             return false;
         }
         std::string bytes;
-        QString latestMessage; // of a failed conversion: why it failed
-        const conv::Status status = inputs.convert(
-            output.format, metaData,
-            [&latestMessage](const std::string &message) {
-                latestMessage = QString::fromStdString(message);
-                qCWarning(lcModel).noquote() << latestMessage;
-            },
-            bytes);
+        if (rules) {
+            std::stringbuf written;
+            status = rules->convert(
+                input, std::make_unique<std::ostream>(&written), output.format,
+                [&latestMessage](const std::string &message) {
+                    latestMessage = QString::fromStdString(message);
+                    qCWarning(lcModel).noquote() << latestMessage;
+                },
+                metaData);
+            bytes = written.str();
+        }
         if (status != conv::Status::Ok ||
             !file->write(QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
             errorText = QObject::tr("Export failed for: %1").arg(path);

@@ -1,55 +1,40 @@
 #include "model/KvoTemporaryWriter.h"
 
+#include "conv/ConversionRules.h"
 #include "model/databundle.h"
 #include "model/logging.h"
-#include "model/pathutils.h"
 #include "model/version.h"
 
-#include <QDir>
+#include <nlohmann/json.hpp>
+
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 
-#include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 namespace kvo::model::writers {
 
 namespace {
 
-// A stream on the file; one that is not good when the file was never created, so that the
-// conversion reports it rather than falling back to files of its own choosing.
-std::unique_ptr<std::istream> inputStream(const QTemporaryFile *file, std::ios::openmode mode)
-{
-    auto stream = std::make_unique<std::ifstream>();
-    if (file && !file->fileName().isEmpty())
-        stream->open(QFile::encodeName(file->fileName()).toStdString(), mode);
-    else
-        stream->setstate(std::ios::failbit);
-    return stream;
-}
-
-QString fileNameOf(const std::unique_ptr<QTemporaryFile> &file)
-{
-    return file ? file->fileName() : QString();
-}
-
-} // namespace
-
-std::unique_ptr<QTemporaryFile> createTemporaryFileFromResource(const QString &templateName,
-                                                                const QString &resourcePath)
+// A stream of a resource's bytes; an empty one when the resource cannot be read, which the
+// conversion reports as a malformed document.
+std::unique_ptr<std::istream> resourceStream(const QString &path)
 {
     initDataBundle();
-    auto copy = std::make_unique<QTemporaryFile>(templateName);
-    QFile resource(resourcePath);
+    QFile resource(path);
     const QByteArray content = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
     if (content.isEmpty())
-        qCDebug(lcModel).noquote() << "Resource" << resourcePath << "could not be read:" << resource.errorString();
-    if (copy->open() && copy->write(content) == content.size())
-        copy->close();
-    else
-        qCDebug(lcModel).noquote() << "Temporary copy of" << resourcePath << "failed:" << copy->errorString();
-    return copy;
+        qCDebug(lcModel).noquote() << "Resource" << path << "could not be read:" << resource.errorString();
+    return std::make_unique<std::istringstream>(content.toStdString(), std::ios::in | std::ios::binary);
 }
+
+using ResourceKey = std::tuple<QString, QString, QString>;
+
+} // namespace
 
 bool runWriter(QString &errorText, const std::function<bool()> &writer)
 {
@@ -76,67 +61,46 @@ ConversionResources ConversionResources::ofThisLine()
     return ofLine(version::DiversityNames.value(version::THIS_DIVERSITY));
 }
 
-TemporaryConversionFiles::TemporaryConversionFiles(const ConversionResources &resources)
-    : m_resources(resources)
-    , m_folder(QDir(QDir::tempPath()).filePath(QStringLiteral("kvo-conversion-XXXXXX")))
-{}
-
-bool TemporaryConversionFiles::prepare(const QByteArray &configuration, QString &errorText)
+std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionResources &resources,
+                                                             conv::Status &status, QString &message)
 {
-    if (!m_folder.isValid()) {
-        errorText = QObject::tr("Failed to create a temporary folder in %1 (%2)")
-                        .arg(QDir::tempPath(), m_folder.errorString());
-        return false;
+    static QMutex mutex;
+    static std::map<ResourceKey, std::shared_ptr<const conv::ConversionRules>> read; // guarded by mutex
+    const ResourceKey key{resources.defaults, resources.mapping, resources.translation};
+
+    // Held while reading: a second caller waits for the first one's rules instead of reading too.
+    const QMutexLocker lock(&mutex);
+    if (const auto known = read.find(key); known != read.end()) {
+        status = conv::Status::Ok;
+        return known->second;
     }
-    const QDir folder(makePathAccessible(m_folder.path()));
-    m_defaults = createTemporaryFileFromResource(folder.filePath(QStringLiteral("defaults.dat")), m_resources.defaults);
-    m_mapping = createTemporaryFileFromResource(folder.filePath(QStringLiteral("dat-mapping.json")), m_resources.mapping);
-    m_translation =
-        createTemporaryFileFromResource(folder.filePath(QStringLiteral("translation.json")), m_resources.translation);
+    std::string latest;
+    auto rules = conv::ConversionRules::read(resourceStream(resources.defaults), resourceStream(resources.mapping),
+                                             resourceStream(resources.translation),
+                                             [&latest](const std::string &text) { latest = text; }, status);
+    message = QString::fromStdString(latest);
+    if (rules)
+        read.emplace(key, rules);
+    return rules;
+}
 
-    m_configuration = std::make_unique<QTemporaryFile>(folder.filePath(QStringLiteral("config.json")));
-    if (!m_configuration->open()) {
-        qCDebug(lcModel).noquote() << Q_FUNC_INFO << "Failed to open file:" << m_configuration->fileName();
-        errorText = QObject::tr("Failed to open file: %1 (%2)")
-                        .arg(m_configuration->fileTemplate(), m_configuration->errorString());
-        return false;
+nlohmann::json conversionInput(const QJsonDocument &document)
+{
+    const QByteArray text = document.toJson(QJsonDocument::Compact);
+    return nlohmann::json::parse(text.constBegin(), text.constEnd());
+}
+
+QString statusText(conv::Status status)
+{
+    switch (status) {
+    case conv::Status::InputFormatError: return QObject::tr("Input format error");
+    case conv::Status::TranslationFormatError: return QObject::tr("Translation format error");
+    case conv::Status::TranslationError: return QObject::tr("Translation error");
+    case conv::Status::InvalidInputVersion: return QObject::tr("Invalid input version");
+    case conv::Status::DatFormatError: return QObject::tr("Dat format error");
+    case conv::Status::ExportFailure: return QObject::tr("Export failure");
+    default: return QObject::tr("Failed");
     }
-    if (m_configuration->write(configuration) != configuration.size()) {
-        qCDebug(lcModel).noquote() << Q_FUNC_INFO << "Failed to write file:" << m_configuration->fileName();
-        errorText = QObject::tr("Failed to write file: %1 (%2)")
-                        .arg(m_configuration->fileName(), m_configuration->errorString());
-        return false;
-    }
-    m_configuration->close();
-    return true;
-}
-
-conv::Status TemporaryConversionFiles::convert(conv::FileFormat format, const conv::MetaData &metaData,
-                                               const conv::MessageCallback &callback, std::string &output) const
-{
-    constexpr std::ios::openmode binary = std::ios::in | std::ios::binary;
-    std::stringbuf written;
-    const conv::Status status = conv::ConvLib().convert(
-        inputStream(m_configuration.get(), std::ios::in), std::make_unique<std::ostream>(&written),
-        inputStream(m_defaults.get(), binary), inputStream(m_mapping.get(), binary),
-        inputStream(m_translation.get(), binary), format, callback, metaData);
-    output = written.str();
-    return status;
-}
-
-QString TemporaryConversionFiles::configurationFileName() const
-{
-    return fileNameOf(m_configuration);
-}
-
-QString TemporaryConversionFiles::mappingFileName() const
-{
-    return fileNameOf(m_mapping);
-}
-
-QString TemporaryConversionFiles::translationFileName() const
-{
-    return fileNameOf(m_translation);
 }
 
 } // namespace kvo::model::writers

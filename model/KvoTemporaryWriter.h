@@ -2,22 +2,19 @@
 
 #include "conv/ConvLib.h"
 
-#include <QByteArray>
+#include <nlohmann/json_fwd.hpp>
+
+#include <QJsonDocument>
 #include <QString>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
-#include <string>
+
+namespace kvo::conv {
+class ConversionRules;
+}
 
 namespace kvo::model::writers {
-
-// A copy of a resource in a new temporary file: templateName names the file, to which a unique
-// part is added. The file lives as long as the returned object. An unreadable resource leaves the
-// copy empty, which the conversion reading it reports.
-[[nodiscard]] std::unique_ptr<QTemporaryFile> createTemporaryFileFromResource(const QString &templateName,
-                                                                              const QString &resourcePath);
 
 // Runs a register-file writer with errorText emptied first; an exception that escapes it becomes
 // a failure with the exception's text, so that no writer throws at its caller.
@@ -36,33 +33,17 @@ struct ConversionResources
     [[nodiscard]] static ConversionResources ofThisLine();
 };
 
-// The inputs of conversion runs, the configuration and copies of the line's resources, as files
-// in a folder of their own that only this user can enter (mode 0700). Everything is removed with
-// the object, whatever the outcome.
-class TemporaryConversionFiles
-{
-public:
-    explicit TemporaryConversionFiles(const ConversionResources &resources);
+// The line's default register image, DAT mapping and translation rules, read on first use and
+// then shared by every conversion of the process: the resources never change. Null when one
+// cannot be read, with the conversion's status and its last message; a failure is not kept, so the
+// next call reads again. Any thread.
+[[nodiscard]] std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionResources &resources,
+                                                                           conv::Status &status, QString &message);
 
-    // Copies the resources and writes the configuration's project document. False, with a text
-    // for the user, when the folder or the configuration's file cannot be made.
-    [[nodiscard]] bool prepare(const QByteArray &configuration, QString &errorText);
+// A configuration's project document (KvoJsonWriter::writeJson) as the conversion reads it.
+[[nodiscard]] nlohmann::json conversionInput(const QJsonDocument &document);
 
-    // Runs one conversion on fresh streams of the files; the written bytes land in output.
-    [[nodiscard]] conv::Status convert(conv::FileFormat format, const conv::MetaData &metaData,
-                                       const conv::MessageCallback &callback, std::string &output) const;
-
-    [[nodiscard]] QString configurationFileName() const;
-    [[nodiscard]] QString mappingFileName() const;
-    [[nodiscard]] QString translationFileName() const;
-
-private:
-    ConversionResources m_resources;
-    QTemporaryDir m_folder;
-    std::unique_ptr<QTemporaryFile> m_defaults;
-    std::unique_ptr<QTemporaryFile> m_mapping;
-    std::unique_ptr<QTemporaryFile> m_translation;
-    std::unique_ptr<QTemporaryFile> m_configuration;
-};
+// The text of a conversion status for the user: "Failed" for those without a text of their own.
+[[nodiscard]] QString statusText(conv::Status status);
 
 } // namespace kvo::model::writers

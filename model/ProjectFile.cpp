@@ -4,6 +4,7 @@
 #include "model/KvoConfig.h"
 #include "model/KvoJsonReader.h"
 #include "model/KvoJsonWriter.h"
+#include "model/ProjectDocumentParser.h"
 #include "model/ReadNotes.h"
 #include "model/logging.h"
 
@@ -14,18 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <nlohmann/json.hpp>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
-#include <memory_resource>
-#include <string>
-#include <unordered_set>
-#include <vector>
 
 namespace kvo::model {
 
@@ -77,132 +71,6 @@ bool openRegularFile(const QString &path, QFile &file, QString &reason)
     }
     return true;
 }
-
-// The members a JSON text names more than once, as paths from the root ("/kvo-config/AppConfig"):
-// the first few in the order met, and how many there are. Reads the text as it is, so it also sees
-// what a parsed document hides: the parser keeps only the last value of a key. Text that is not
-// JSON gives no paths. Every key costs one look-up in its object and a repeated one a look-up
-// among the paths found, so a file that repeats a million keys takes no longer than one that
-// holds a million.
-class DuplicateKeyScan
-{
-public:
-    using json = nlohmann::json;
-
-    struct Result
-    {
-        QStringList first; // at most NAMED_PATHS, in the order met
-        qsizetype count = 0;
-    };
-
-    static Result run(const QByteArray &text)
-    {
-        DuplicateKeyScan scan;
-        if (!json::sax_parse(text.constBegin(), text.constEnd(), &scan))
-            return {};
-        return std::move(scan.m_result);
-    }
-
-public: // the parser's events
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(json::number_integer_t) { return value(); }
-    bool number_unsigned(json::number_unsigned_t) { return value(); }
-    bool number_float(json::number_float_t, const json::string_t &) { return value(); }
-    bool string(json::string_t &) { return value(); }
-    bool binary(json::binary_t &) { return value(); }
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool key(json::string_t &key)
-    {
-        Level &level = m_levels[m_depth - 1];
-        level.child = key;
-        if (level.insert(key))
-            return true;
-        m_path.clear();
-        for (size_t i = 0; i < m_depth; ++i)
-            m_path.append(1, '/').append(m_levels[i].child);
-        // A key repeated three times, or under a repeated parent, names a path found before.
-        if (!m_paths.emplace(m_path).second)
-            return true;
-        ++m_result.count;
-        if (m_result.first.size() < ProjectFile::NAMED_PATHS)
-            m_result.first.append(QString::fromStdString(m_path));
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
-
-private:
-    // One open object or array. Levels are kept when closed and reused, so that a list of a
-    // million small objects does not cost a million key sets.
-    struct Level
-    {
-        static constexpr size_t FEW_KEYS = 16; // looked up one by one; more go into a hash set
-
-        bool object = false;
-        std::vector<std::string> fewKeys;            // of an object, while it has few
-        std::unordered_set<std::string> manyKeys;    // of an object with more
-        size_t elements = 0;                         // of an array
-        std::string child;                           // the key or index of the value being read
-
-        void reset(bool isObject)
-        {
-            object = isObject;
-            fewKeys.clear();
-            if (!manyKeys.empty())
-                std::unordered_set<std::string>().swap(manyKeys); // clear() would cost its buckets
-            elements = 0;
-            child.clear();
-        }
-        // False when the object has the key already.
-        bool insert(const std::string &key)
-        {
-            if (!manyKeys.empty())
-                return manyKeys.insert(key).second;
-            if (std::find(fewKeys.begin(), fewKeys.end(), key) != fewKeys.end())
-                return false;
-            if (fewKeys.size() < FEW_KEYS) {
-                fewKeys.push_back(key);
-                return true;
-            }
-            manyKeys.insert(std::make_move_iterator(fewKeys.begin()), std::make_move_iterator(fewKeys.end()));
-            fewKeys.clear();
-            return manyKeys.insert(key).second;
-        }
-    };
-
-    bool value()
-    {
-        if (m_depth > 0 && !m_levels[m_depth - 1].object) {
-            Level &list = m_levels[m_depth - 1];
-            list.child = std::to_string(list.elements++);
-        }
-        return true;
-    }
-    bool open(bool object)
-    {
-        value();
-        if (m_depth == m_levels.size())
-            m_levels.emplace_back();
-        m_levels[m_depth++].reset(object);
-        return true;
-    }
-    bool close()
-    {
-        --m_depth;
-        return true;
-    }
-
-    std::vector<Level> m_levels; // the first m_depth are open
-    size_t m_depth = 0;
-    std::string m_path; // of the repeated key at hand
-    // Every repeated path found so far; they only grow, so they live in one arena.
-    std::pmr::monotonic_buffer_resource m_memory;
-    std::pmr::unordered_set<std::pmr::string> m_paths{&m_memory};
-    Result m_result;
-};
 
 void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
 {
@@ -260,7 +128,8 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
         errorText = QStringLiteral("Unable to read file: a project file may hold at most 16 MiB");
         return nullptr;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(content);
+    const ProjectDocumentParser::Result parsed = ProjectDocumentParser::parse(content, NAMED_PATHS);
+    const QJsonDocument &document = parsed.document;
     if (document.isNull()) {
         qCWarning(lcModel) << "Can't load JSON document" << path;
         errorText = QStringLiteral("Unable to read file");
@@ -274,11 +143,10 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
         return nullptr;
     }
     // The parsed document kept the last value of a repeated key; the user should know.
-    const DuplicateKeyScan::Result repeated = DuplicateKeyScan::run(content);
-    if (repeated.count > 0) {
-        QString paths = repeated.first.join(QStringLiteral(", "));
-        if (repeated.count > repeated.first.size())
-            paths = QObject::tr("%1 and %n more", nullptr, int(repeated.count - repeated.first.size())).arg(paths);
+    if (parsed.repeatedCount > 0) {
+        QString paths = parsed.repeated.join(QStringLiteral(", "));
+        if (parsed.repeatedCount > parsed.repeated.size())
+            paths = QObject::tr("%1 and %n more", nullptr, int(parsed.repeatedCount - parsed.repeated.size())).arg(paths);
         errorText += QObject::tr("The file holds the same key more than once, so it was probably edited by hand; "
                                  "the last value of each was used: %1\n")
                          .arg(paths);

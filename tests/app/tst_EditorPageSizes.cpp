@@ -78,18 +78,19 @@ int textRoom(const QLineEdit *edit)
 }
 
 // The width a drop-down list gives the text of its current entry: its edit field less a pixel a
-// side.
-int textRoom(const QComboBox *combo)
+// side; or, editable, less the margins a line edit keeps round its text (2 pixels a side), whether
+// its field is made yet or painted by the box.
+int textRoom(const QComboBox *combo, bool editable)
 {
     QStyleOptionComboBox option;
     option.initFrom(combo);
-    option.editable = false;
+    option.editable = editable;
     option.frame = combo->hasFrame();
     option.subControls = QStyle::SC_All;
     return combo->style()
                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
                .width() -
-           2;
+           (editable ? 2 * 2 : 2);
 }
 
 // A field that shows a value, the texts of the values it can show and the width it gives them.
@@ -124,10 +125,12 @@ QList<ValueField> valueFields(const QWidget *page)
         if (!shown(combo))
             continue;
         QStringList texts = itemTexts(combo);
-        // A step can take any amplitude, listed or not; none is wider than 100%.
-        if (qobject_cast<const kvo::ui::FilteredComboBox *>(combo))
+        // A step can take any amplitude, listed or not; none is wider than 100%. Until the user
+        // reaches it, the box paints its text where its field will.
+        const bool step = qobject_cast<const kvo::ui::FilteredComboBox *>(combo);
+        if (step)
             texts << QStringLiteral("100%");
-        fields.append({combo, texts, combo->isEditable() ? textRoom(combo->lineEdit()) : textRoom(combo)});
+        fields.append({combo, texts, combo->isEditable() ? textRoom(combo->lineEdit()) : textRoom(combo, step)});
     }
     // A slider's value is its position divided by the panel's resolution, which sets a tick every
     // 20 units.

@@ -116,6 +116,7 @@ private slots:
     void loadReachesEveryViewLineFirst();
     void viewBuiltOnFirstShow_data();
     void viewBuiltOnFirstShow();
+    void amplitudeListWhicheverPageOpensFirst_data();
     void amplitudeListWhicheverPageOpensFirst();
     void buildingViewsChangesNoValue();
     void loadingAFileBindsEveryView();
@@ -505,15 +506,35 @@ QStringList amplitudeList()
 
 } // namespace
 
+void tst_MainWindowMOX::amplitudeListWhicheverPageOpensFirst_data()
+{
+    QTest::addColumn<QString>("path");
+
+    for (const char *type : {"A", "B", "V", "F"})
+        QTest::newRow(type) << QStringLiteral("RF Configuration > Transmitter > Waveshaping Type %1").arg(type);
+}
+
+// Opening a waveshaping page builds that page alone. The shared amplitude list then reads as it
+// does with all four built and bound in the window's order, as a load binds them, and no value
+// changes on the way.
 void tst_MainWindowMOX::amplitudeListWhicheverPageOpensFirst()
 {
-    // The four pages fill the list as they are bound; opening V first builds and binds all four
-    // in the window's order, as a load binds them.
-    pick(findPath(*tree()->model(), "RF Configuration > Transmitter > Waveshaping Type V"));
-    QCOMPARE(m_window->findChildren<kvo::ui::WaveshapingWidget *>().size(), 4);
+    QFETCH(QString, path);
+    KvoConfig *config = AppModel::instance()->configuration();
+    const QJsonDocument stored = kvo::model::writers::KvoJsonWriter().writeJson(*config);
+
+    pick(findPath(*tree()->model(), path));
+    QCOMPARE(m_window->findChildren<kvo::ui::WaveshapingWidget *>().size(), 1);
+    QCOMPARE(m_window->findChildren<kvo::ui::WaveshapingWidget *>().front(), currentView());
     const QStringList openedFirst = amplitudeList();
-    QVERIFY(openedFirst.size() > 2);
+    QCOMPARE(kvo::model::writers::KvoJsonWriter().writeJson(*config), stored);
+
     m_window->buildPendingViews();
+    QCOMPARE(m_window->findChildren<kvo::ui::WaveshapingWidget *>().size(), 4);
+    QCOMPARE(amplitudeList(), openedFirst);
+    QCOMPARE(kvo::model::writers::KvoJsonWriter().writeJson(*config), stored);
+    QVERIFY(!config->updated());
+
     QVERIFY(m_window->loadDefault(QString()));
     QCOMPARE(amplitudeList(), openedFirst);
 }

@@ -1,4 +1,5 @@
 #include "conv/ConvLib.h"
+#include "conv/ConversionRules.h"
 #include "conv/DatExporter.h"
 #include "conv/Parser.h"
 #include "conv/RegisterModel.h"
@@ -328,6 +329,34 @@ void tst_ConvLib::convertStatus()
     // Nothing reaches the output before the export step.
     if (status != 1)
         QVERIFY(result.output.isEmpty());
+
+    // The same inputs read once into rules, then a parsed configuration converted with them: the
+    // writers' way. It ends as convert does, with its messages.
+    QStringList prepared;
+    const MessageCallback callback = [&](const std::string &message) {
+        prepared << QString::fromStdString(message);
+    };
+    Status readStatus = Status::Ok;
+    const auto read = ConversionRules::read(streamFor(defaults, "defaults-MOX.dat"),
+                                            streamFor(mapping, "dat-mapping-MOX.json"),
+                                            streamFor(rules, "translation-MOX.json"), callback, readStatus);
+    if (!read) {
+        const QList<int> resourceFailures{3, 6, 9};
+        if (resourceFailures.contains(status)) {
+            QCOMPARE(static_cast<int>(readStatus), status);
+            compareMessages(prepared.mid(prepared.size() - 1), messages.mid(messages.size() - 1));
+        }
+        return;
+    }
+    const nlohmann::json parsed = nlohmann::json::parse(config.toStdString(), nullptr, false);
+    if (parsed.is_discarded())
+        return; // convert fails on the configuration's text before anything else
+    std::stringbuf written;
+    const Status converted = read->convert(parsed, withOutput ? std::make_unique<std::ostream>(&written) : nullptr,
+                                           FileFormat::Dat, callback, {});
+    QCOMPARE(static_cast<int>(converted), status);
+    compareMessages(prepared, messages);
+    QCOMPARE(convtest::bytesOf(written.str()), result.output);
 }
 
 void tst_ConvLib::noCallbackReadsNothing()

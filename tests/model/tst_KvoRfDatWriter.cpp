@@ -1,5 +1,6 @@
 #include "model/KvoRfDatWriter.h"
 
+#include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/TxPowerSettings.h"
 
@@ -8,6 +9,11 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
+
+#include <array>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -39,7 +45,11 @@ class tst_KvoRfDatWriter : public rfwritertest::RfWriterTest
 {
     Q_OBJECT
 private slots:
+    void severalThreadsAtOnce();
     void genericDefaultProject();
+    void defaultProjectsKeepTheirBytes_data();
+    void defaultProjectsKeepTheirBytes();
+    void repeatedWritesKeepTheBytes();
     void genericDefaultSections_data();
     void genericDefaultSections();
     void configurationReachesRegisters();
@@ -50,7 +60,6 @@ private slots:
     void diskFailureKeepsTarget_data();
     void diskFailureKeepsTarget();
     void successReplacesTarget();
-    void privateTemporaryFolder();
 
 private:
     QByteArray m_dat;
@@ -69,6 +78,79 @@ void tst_KvoRfDatWriter::genericDefaultProject()
     QCOMPARE(m_dat.right(32).toHex(' '),
              QByteArray("19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe ff fe fa f4 ec e1 d4 c5 b4 a2 8e 78 62 4a 32 19 00"));
     QVERIFY(m_dat != readFile(SOURCE_DATA + "defaults-MOX.dat"));
+}
+
+// The rules are read once per process on first use; the first uses here come from several threads.
+void tst_KvoRfDatWriter::severalThreadsAtOnce()
+{
+    constexpr int THREADS = 4;
+    const QByteArray pinned = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rfdat-generic-default.dat"));
+    std::array<bool, THREADS> written{};
+    std::array<QString, THREADS> errors;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&, i] {
+            written[i] = writeRFDatFile(*m_config, m_output->filePath(QStringLiteral("%1.dat").arg(i)), errors[i], {});
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < THREADS; ++i) {
+        QVERIFY2(written[i], qPrintable(errors[i]));
+        QCOMPARE(readFile(m_output->filePath(QStringLiteral("%1.dat").arg(i))), pinned);
+    }
+}
+
+// The DAT files of the built-in default projects, as the writer made them when it still copied its
+// resources into temporary files and read them back at every call.
+void tst_KvoRfDatWriter::defaultProjectsKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected"); // in the test data
+
+    const QString generic = QStringLiteral("rfdat-generic-default.dat");
+    QTest::newRow("generic") << "" << generic;
+    QTest::newRow("kvo711k 24x40") << "KVO711K-MCU-MB+KVO711K+24x40mm" << generic;
+    QTest::newRow("kvo711k 50x50") << "KVO711K-MCU-MB+KVO711K+50x50_t2_w075_g025" << generic;
+    QTest::newRow("kvo731k") << "KVO7xxKEB+KVO731K+50x50_t2_w075_g025" << generic;
+    QTest::newRow("kvo741k") << "KVO7xxKEB+KVO741K+50x50_t2_w075_g025" << generic;
+    QTest::newRow("kvo716iot") << "KVO716IOT" << "rfdat-kvo716iot-default.dat";
+    QTest::newRow("kvo716k for iot") << "KVO716K for IOT+KVO716K+36x36_t3_w050_g025" << "rfdat-kvo716iot-default.dat";
+    QTest::newRow("kvo716kioteb") << "KVO716KIOTEB+KVO716K+36x36_t3_w050_g025" << "rfdat-kvo716kioteb-default.dat";
+}
+
+void tst_KvoRfDatWriter::defaultProjectsKeepTheirBytes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    const auto config = AppModel::readDefaultConfiguration(setup, QThread::currentThread());
+    QVERIFY(config);
+    const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
+    QString errorText;
+    QVERIFY2(writeRFDatFile(*config, path, errorText, {}), qPrintable(errorText));
+    const QByteArray pinned = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/") + expected);
+    QCOMPARE(pinned.size(), 787);
+    QCOMPARE(readFile(path).toHex(' '), pinned.toHex(' '));
+}
+
+// A target that already holds the bytes, or other ones, ends with this configuration's bytes;
+// so does one written between by another configuration.
+void tst_KvoRfDatWriter::repeatedWritesKeepTheBytes()
+{
+    const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
+    const QByteArray generic = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rfdat-generic-default.dat"));
+    const auto iot = AppModel::readDefaultConfiguration(QStringLiteral("KVO716IOT"), QThread::currentThread());
+    QVERIFY(iot);
+    QString errorText;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(writeRFDatFile(*m_config, path, errorText, {}), qPrintable(errorText));
+        QCOMPARE(readFile(path), generic);
+    }
+    QVERIFY2(writeRFDatFile(*iot, path, errorText, {}), qPrintable(errorText));
+    QCOMPARE(readFile(path), readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rfdat-kvo716iot-default.dat")));
+    // Same size, other bytes: the file must not be taken for current by its size or its time.
+    QVERIFY2(writeRFDatFile(*m_config, path, errorText, {}), qPrintable(errorText));
+    QCOMPARE(readFile(path), generic);
 }
 
 // Register bytes worked out by hand from the default project's values, the shipped rules and the
@@ -204,27 +286,6 @@ void tst_KvoRfDatWriter::successReplacesTarget()
     QVERIFY(writeRFDatFile(*m_config, path, errorText, {}));
     QCOMPARE(readFile(path).size(), 787);
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
-}
-
-// The inputs of a conversion sit in a folder only this user can enter, gone with the object.
-void tst_KvoRfDatWriter::privateTemporaryFolder()
-{
-    QString folder;
-    {
-        TemporaryConversionFiles files(ConversionResources::ofThisLine());
-        QString errorText;
-        QVERIFY(files.prepare("{}", errorText));
-        const QFileInfo config(files.configurationFileName());
-        QVERIFY(config.exists());
-        QVERIFY(config.fileName().startsWith("config.json"));
-        folder = config.absolutePath();
-        QVERIFY(folder != QDir::tempPath());
-        QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(QFileInfo(files.mappingFileName()).size(), QFileInfo(SOURCE_DATA + "dat-mapping-MOX.json").size());
-        QCOMPARE(QFileInfo(files.translationFileName()).absolutePath(), folder);
-    }
-    QVERIFY(!QFileInfo::exists(folder));
 }
 
 QTEST_GUILESS_MAIN(tst_KvoRfDatWriter)

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ char prefix[PATH_MAX] = {};
 bool hits(DiskFault::Call call, int fd)
 {
     if (!armed.load() || call != faultyCall)
+        return false;
+    // Only a file opened for writing has data to lose.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
         return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);

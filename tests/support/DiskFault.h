@@ -6,10 +6,10 @@
 // A disk that fails only when a file's data is flushed to it or the file is closed: a failing USB
 // stick, a quota met at the flush, a network drive that reports a lost write at the close. While
 // an object lives, fdatasync() and fsync(), or close(), fail with the given error for every file
-// whose path starts with the given prefix (a folder followed by "/", or a folder and the start of a
-// file's name). The program's own definitions of these functions stand in for the C library's for
-// the whole program, Qt's calls included; a test program gets them by linking kvo_test_disk_fault.
-// One object at a time.
+// opened for writing whose path starts with the given prefix (a folder followed by "/", or a
+// folder and the start of a file's name). The program's own definitions of these functions stand
+// in for the C library's for the whole program, Qt's calls included; a test program gets them by
+// linking kvo_test_disk_fault. One object at a time.
 class DiskFault
 {
 public:

@@ -5,10 +5,13 @@
 #include "ui/fields/IToolTipServer.h"
 #include "ui/fields/WaveAmplitudeValidator.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -35,6 +38,10 @@ private slots:
     void focusOutCommitsBeforeFixup();
     void focusSelectsAll_data();
     void focusSelectsAll();
+    void fieldMadeWhenReached_data();
+    void fieldMadeWhenReached();
+    void lookUnchangedWhenFieldMade_data();
+    void lookUnchangedWhenFieldMade();
     void commitToAmplitudeList_data();
     void commitToAmplitudeList();
     void toolTipAsksParentOnEveryHover_data();
@@ -58,13 +65,24 @@ public:
     QList<const QComboBox *> asked;
 };
 
-// A window with a drop-down and a button to take the focus away; shown and active.
+// A window with a drop-down and a button to take the focus away; shown and active. A scrolled
+// drop-down sits in a scroll area of the window, as on the waveshaping page.
 struct FocusWindow
 {
-    FocusWindow()
+    explicit FocusWindow(bool scrolled = false)
     {
         auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(combo = new FilteredComboBox(&window));
+        combo = new FilteredComboBox;
+        if (scrolled) {
+            auto *area = new QScrollArea(&window);
+            area->setWidgetResizable(true);
+            auto *contents = new QWidget;
+            (new QVBoxLayout(contents))->addWidget(combo);
+            area->setWidget(contents);
+            layout->addWidget(area);
+        } else {
+            layout->addWidget(combo);
+        }
         layout->addWidget(other = new QPushButton(QStringLiteral("other"), &window));
         window.show();
         window.activateWindow();
@@ -73,6 +91,17 @@ struct FocusWindow
     FilteredComboBox *combo = nullptr;
     QPushButton *other = nullptr;
 };
+
+// Where a click lands in the drop-down's text field, and where on its arrow.
+QPoint fieldPoint(const QComboBox *combo)
+{
+    return QPoint(combo->width() / 4, combo->height() / 2);
+}
+
+QPoint arrowPoint(const QComboBox *combo)
+{
+    return QPoint(combo->width() - 4, combo->height() / 2);
+}
 
 void hover(QWidget *widget)
 {
@@ -199,32 +228,185 @@ void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
 void tst_AmplitudeEntry::focusSelectsAll_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("scrolled");
 
-    QTest::newRow("keyboard") << "keyboard";
-    QTest::newRow("mouse") << "mouse";
-    QTest::newRow("by the program") << "program";
+    for (const bool scrolled : {false, true}) {
+        for (const char *how : {"keyboard", "mouse", "program"})
+            QTest::addRow("%s%s", how, scrolled ? ", in a scroll area" : "") << how << scrolled;
+    }
 }
 
+// Also the first time, when the box makes its text field as the focus comes.
 void tst_AmplitudeEntry::focusSelectsAll()
 {
     QFETCH(QString, how);
+    QFETCH(bool, scrolled);
 
-    FocusWindow w;
+    FocusWindow w(scrolled);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     w.combo->addItems({QStringLiteral("off"), QStringLiteral("45%")});
     w.combo->setCurrentIndex(1);
     w.other->setFocus();
     QTRY_VERIFY(w.other->hasFocus());
-    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
 
     if (how == QLatin1String("mouse"))
-        QTest::mouseClick(w.combo->lineEdit(), Qt::LeftButton, {}, QPoint(3, w.combo->lineEdit()->height() / 2));
+        QTest::mouseClick(w.combo, Qt::LeftButton, {}, fieldPoint(w.combo));
     else if (how == QLatin1String("keyboard"))
         QTest::keyClick(&w.window, Qt::Key_Backtab);
     else
         w.combo->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(w.combo->hasFocus());
+    QVERIFY(w.combo->lineEdit());
     QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
+    QVERIFY(!w.combo->view()->isVisible());
+}
+
+void tst_AmplitudeEntry::fieldMadeWhenReached_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("opened");
+
+    QTest::newRow("focus by the program") << "program" << true << false;
+    QTest::newRow("focus by the keyboard") << "keyboard" << true << false;
+    QTest::newRow("the mouse enters") << "enter" << false << false;
+    QTest::newRow("click on the field") << "field" << true << false;
+    QTest::newRow("click on the arrow") << "arrow" << false << true; // the open popup has the focus
+    QTest::newRow("opened by the program") << "popup" << false << true;
+}
+
+// A box makes its text field, completer and popup only when the user reaches it, and then as an
+// editable box has them, the text it showed in the field.
+void tst_AmplitudeEntry::fieldMadeWhenReached()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, focused);
+    QFETCH(bool, opened);
+
+    FocusWindow w(true);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    // The pointer stays where a row leaves it, over the next row's box unless moved off it.
+    const auto pointerOff = qScopeGuard([&w] { QTest::mouseMove(w.other); });
+    w.combo->addItems({QStringLiteral("off"), QStringLiteral("45%")});
+    w.combo->setCurrentIndex(1);
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+    QSignalSpy made(w.combo, &FilteredComboBox::editableMade);
+    QVERIFY(!w.combo->lineEdit());
+    QVERIFY(!w.combo->isEditable());
+    QVERIFY(w.combo->findChildren<QWidget *>().isEmpty()); // no field, no popup
+
+    if (how == QLatin1String("program"))
+        w.combo->setFocus();
+    else if (how == QLatin1String("keyboard"))
+        QTest::keyClick(&w.window, Qt::Key_Backtab);
+    else if (how == QLatin1String("enter"))
+        QTest::mouseMove(w.combo, fieldPoint(w.combo));
+    else if (how == QLatin1String("field"))
+        QTest::mouseClick(w.combo, Qt::LeftButton, {}, fieldPoint(w.combo));
+    else if (how == QLatin1String("arrow"))
+        QTest::mouseClick(w.combo, Qt::LeftButton, {}, arrowPoint(w.combo));
+    else
+        w.combo->showPopup();
+
+    QTRY_COMPARE(made.size(), 1);
+    QVERIFY(w.combo->isEditable());
+    QVERIFY(qobject_cast<FilteredLineEdit *>(w.combo->lineEdit()));
+    QVERIFY(qobject_cast<const WaveAmplitudeValidator *>(w.combo->lineEdit()->validator()));
+    QCOMPARE(w.combo->lineEdit()->text(), QStringLiteral("45%"));
+    QCOMPARE(w.combo->hasFocus(), focused);
+    QTRY_COMPARE(w.combo->view()->isVisible(), opened);
+    if (opened) {
+        QCOMPARE(w.combo->view()->model(), w.combo->model());
+        w.combo->hidePopup();
+    }
+    // Made once.
+    w.combo->setFocus();
+    QTRY_VERIFY(w.combo->hasFocus());
+    QCOMPARE(made.size(), 1);
+}
+
+void tst_AmplitudeEntry::lookUnchangedWhenFieldMade_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<bool>>("marks"); // over the limit or not, as the page marks its steps
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("applicationSheet");
+
+    // Any application style sheet, as the tool has one, puts every widget under the style sheet's
+    // style, where palettes do not pass from a box to its field.
+    for (const QString &sheet : {QString(), QStringLiteral("QFrame#line { background-color: #7392B8; }")}) {
+        const char *under = sheet.isEmpty() ? "" : ", application sheet";
+        QTest::addRow("an amplitude%s", under) << "45%" << QList<bool>{} << true << sheet;
+        QTest::addRow("off%s", under) << "off" << QList<bool>{} << true << sheet;
+        QTest::addRow("the widest amplitude%s", under) << "100%" << QList<bool>{} << true << sheet;
+        QTest::addRow("disabled%s", under) << "45%" << QList<bool>{} << false << sheet;
+        QTest::addRow("bound, disabled%s", under) << "off" << QList<bool>{false} << false << sheet;
+        QTest::addRow("marked%s", under) << "45%" << QList<bool>{true} << true << sheet;
+        QTest::addRow("marked, disabled%s", under) << "45%" << QList<bool>{true} << false << sheet;
+        QTest::addRow("marked and back, disabled%s", under) << "45%" << QList<bool>{true, false} << false << sheet;
+    }
+}
+
+// Until the user reaches it the box paints its field itself: pixel for pixel what a box that had
+// its field from the start shows after the same changes, and what it shows once its field is made.
+void tst_AmplitudeEntry::lookUnchangedWhenFieldMade()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<bool>, marks);
+    QFETCH(bool, enabled);
+    QFETCH(QString, applicationSheet);
+
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(applicationSheet);
+    const auto restore = qScopeGuard([&] { qApp->setStyleSheet(before); });
+    // Made apart and then moved into the window, as the window moves a page into its view stack.
+    auto *page = new QWidget;
+    auto *layout = new QHBoxLayout(page);
+    auto *focus = new QPushButton(QStringLiteral("focus"), page); // keeps the focus off the boxes
+    layout->addWidget(focus);
+    auto *eager = new FilteredComboBox(page);
+    eager->makeEditable();
+    auto *dormant = new FilteredComboBox(page);
+    layout->addWidget(eager);
+    layout->addWidget(dormant);
+    layout->addStretch();
+    QWidget window;
+    (new QVBoxLayout(&window))->addWidget(page);
+    for (FilteredComboBox *combo : {eager, dormant}) {
+        combo->addItems({QStringLiteral("off"), QStringLiteral("45%"), QStringLiteral("100%")});
+        combo->setCurrentText(text);
+        for (const bool above : marks) {
+            // As the waveshaping page marks a step: the sheet first, then the field's colour.
+            combo->setStyleSheet(above ? QStringLiteral("QComboBox { border: 2px solid red; }") : QString());
+            QPalette palette = combo->palette();
+            palette.setBrush(QPalette::Base, QBrush(above ? Qt::yellow : Qt::white));
+            combo->setPalette(palette);
+        }
+        combo->setEnabled(enabled);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    focus->setFocus();
+    QTRY_VERIFY(focus->hasFocus());
+    QVERIFY(!dormant->lineEdit());
+
+    const auto differs = [](const QImage &expected, const QImage &actual, const QString &name) {
+        const QString folder = qEnvironmentVariable("KVO_SHOTS");
+        if (expected != actual && !folder.isEmpty()) {
+            expected.save(QDir(folder).filePath(name + QStringLiteral("-expected.png")));
+            actual.save(QDir(folder).filePath(name + QStringLiteral("-actual.png")));
+        }
+        return expected != actual;
+    };
+    QCOMPARE(dormant->sizeHint(), eager->sizeHint());
+    QCOMPARE(dormant->minimumSizeHint(), eager->minimumSizeHint());
+    QCOMPARE(dormant->size(), eager->size());
+    const QImage expected = eager->grab().toImage();
+    QVERIFY(!differs(expected, dormant->grab().toImage(), QStringLiteral("dormant")));
+    dormant->makeEditable();
+    QCoreApplication::processEvents();
+    QVERIFY(!differs(expected, dormant->grab().toImage(), QStringLiteral("made")));
 }
 
 // Committed texts against the amplitude list the waveshaping editor hands its drop-downs.
@@ -255,6 +437,7 @@ void tst_AmplitudeEntry::commitToAmplitudeList()
     FilteredComboBox combo(nullptr);
     combo.setModel(list);
     combo.setCurrentIndex(1);
+    combo.makeEditable(); // as when it takes the focus
 
     combo.lineEdit()->clear();
     // Keys go where the focus would be: the drop-down, which hands them to its field.
@@ -341,6 +524,7 @@ void tst_AmplitudeEntry::widestAmplitudeFits()
     if (!family.isEmpty())
         combo->setFont(QFont(family));
     combo->setStyleSheet(sheet);
+    combo->makeEditable();
     combo->setCurrentText(QStringLiteral("100%"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

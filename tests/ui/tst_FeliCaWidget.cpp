@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <tuple>
 
 using kvo::model::FeliCaSettingsParam;
 using kvo::ui::FeliCaWidget;
@@ -47,6 +48,7 @@ private slots:
     void controlsWriteSettings();
     void binding_data();
     void binding();
+    void commandsKeptAsShown();
     void endOfTestMarkers_data();
     void endOfTestMarkers();
     void markerBeforeStopCanBePressed();
@@ -230,7 +232,28 @@ void tst_FeliCaWidget::binding()
     m_view->setConfig(&m_fixture.project());
     QCOMPARE(ui<QTabWidget>("tabWidget")->currentIndex(), tab);
     check(settings());
+    QString shown;
+    std::ignore = ui<kvo::ui::HexMultiLineWidget>("hexPlainTextEdit")->commandList(shown);
+    QCOMPARE(shown, settings().genericCommands);
+}
+
+// The command list of a bound project is stored as the editor shows it, at binding: opening the
+// generic tab later changes nothing in the project.
+void tst_FeliCaWidget::commandsKeptAsShown()
+{
+    settings().genericCommands = QStringLiteral("00FFFF0103\r\n00FFFF0100\r");
+    m_view->setConfig(&m_fixture.project());
+    QCOMPARE(settings().genericCommands, QStringLiteral("00FFFF0103\n00FFFF0100\n"));
+
+    m_fixture.project().setUpdated(false);
+    QSignalSpy updated(&settings(), &FeliCaSettingsParam::settingsUpdated);
+    m_fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
+    ui<QTabWidget>("tabWidget")->setCurrentIndex(2);
+    QVERIFY(ui<kvo::ui::HexMultiLineWidget>("hexPlainTextEdit")->isVisible());
     QCOMPARE(ui<kvo::ui::HexMultiLineWidget>("hexPlainTextEdit")->toPlainText(), settings().genericCommands);
+    QCOMPARE(updated.count(), 1); // the tab, and nothing else
+    QCOMPARE(settings().testType, uint8_t(2));
 }
 
 void tst_FeliCaWidget::endOfTestMarkers_data()

@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -33,6 +35,10 @@ private slots:
     void commandListFromText_data();
     void commandListFromText();
     void plainText();
+    void hiddenTextAsShown_data();
+    void hiddenTextAsShown();
+    void hiddenEditorFilledWhenShown();
+    void editBeforeShownWins();
 
 private:
     QColor textColour() const { return m_editor->palette().color(QPalette::Active, QPalette::Text); }
@@ -157,6 +163,9 @@ void tst_HexMultiLineWidget::checks_data()
     QTest::newRow("line feed separates") << "0a\n1b" << false << true;
     QTest::newRow("comma separates") << "0A,1B" << false << true;
     QTest::newRow("beyond f") << "0G" << false << true;
+    QTest::newRow("letter beyond ASCII separates") << QString::fromUtf8("0A\u00e91B") << false << true;
+    QTest::newRow("underscore belongs to a word") << "0A_" << false << false;
+    QTest::newRow("paragraph separator") << QString::fromUtf8("0A\u20291") << false << false;
 }
 
 void tst_HexMultiLineWidget::checks()
@@ -247,6 +256,65 @@ void tst_HexMultiLineWidget::plainText()
     m_editor->setCommandList(QStringLiteral("0A 1"));
     QVERIFY(m_editor->commandList(text));
     QCOMPARE(text, QStringLiteral("0A 1"));
+}
+
+void tst_HexMultiLineWidget::hiddenTextAsShown_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << "";
+    QTest::newRow("lines") << "00FFFF0103\n00FFFF0100\n";
+    QTest::newRow("carriage returns") << "0A\r\n1B\r2C\n\r3D";
+    QTest::newRow("separators of paragraphs and lines") << QString::fromUtf8("0A\u20291B\u20282C");
+    QTest::newRow("no-break space") << QString::fromUtf8("0A\u00a01B");
+    QTest::newRow("frame marks") << QString(QChar(0xfdd0)) + "0A" + QChar(0xfdd1) + "1B";
+    QTest::newRow("malformed") << "0A 1\r\n";
+}
+
+// What a hidden editor hands out is what it shows once shown, and the same text is kept.
+void tst_HexMultiLineWidget::hiddenTextAsShown()
+{
+    QFETCH(QString, text);
+    const bool wellFormed = m_editor->setCommandList(text);
+    const QString shown = m_editor->toPlainText();
+
+    HexMultiLineWidget hidden;
+    QCOMPARE(hidden.setCommandList(text), wellFormed);
+    QString handedOut;
+    QCOMPARE(hidden.commandList(handedOut), !shown.isEmpty());
+    QCOMPARE(handedOut, shown);
+    hidden.show();
+    QCOMPARE(hidden.toPlainText(), shown);
+}
+
+// A long list costs nothing until the editor is first shown: the document is built then.
+void tst_HexMultiLineWidget::hiddenEditorFilledWhenShown()
+{
+    HexMultiLineWidget editor;
+    QSignalSpy changed(&editor, &QPlainTextEdit::textChanged);
+    QVERIFY(editor.setCommandList(QStringLiteral("0A1B\n2C\n")));
+    QCOMPARE(editor.document()->blockCount(), 1);
+    QCOMPARE(changed.count(), 0);
+    QList<QByteArray> commands;
+    QVERIFY(editor.commandList(commands));
+    QCOMPARE(commands, (QList<QByteArray>{QByteArray::fromHex("0a1b"), QByteArray::fromHex("2c")}));
+
+    editor.show();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("0A1B\n2C\n"));
+    QCOMPARE(changed.count(), 1);
+}
+
+// A text set on the editor after a list was handed to it hidden is the one it keeps.
+void tst_HexMultiLineWidget::editBeforeShownWins()
+{
+    HexMultiLineWidget editor;
+    editor.setCommandList(QStringLiteral("0A"));
+    editor.setPlainText(QStringLiteral("1B"));
+    QString text;
+    QVERIFY(editor.commandList(text));
+    QCOMPARE(text, QStringLiteral("1B"));
+    editor.show();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("1B"));
 }
 
 QTEST_MAIN(tst_HexMultiLineWidget)

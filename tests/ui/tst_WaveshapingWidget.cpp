@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QTest>
@@ -102,11 +104,18 @@ bool isMarked(const QComboBox *selector)
     return selector->styleSheet() == OVERSHOOT_SHEET;
 }
 
-// The colour the selector's text field is painted with, right of its text.
-QColor fieldColour(const QComboBox *selector)
+// The colour the selector's text field is painted with, right of its text, whether the field is
+// made yet or the box paints it.
+QColor fieldColour(QComboBox *selector)
 {
-    const QImage field = selector->lineEdit()->grab().toImage();
-    return field.pixelColor(field.width() - 3, field.height() / 2);
+    const QImage picture = selector->grab().toImage(); // lays the box out when its page is not shown
+    QStyleOptionComboBox option;
+    option.initFrom(selector);
+    option.editable = true;
+    option.frame = selector->hasFrame();
+    const QRect field =
+        selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector);
+    return picture.pixelColor(field.right() - 2, field.center().y());
 }
 
 bool isPlain(const QComboBox *selector)
@@ -151,6 +160,8 @@ private slots:
     void overshoot();
     void cwLoweredElsewhereMarksEachPage();
     void listSharedAndPruned();
+    void listSameWhicheverPageFirst_data();
+    void listSameWhicheverPageFirst();
     void typedEntry_data();
     void typedEntry();
     void popupOffersMatches();
@@ -162,7 +173,9 @@ private slots:
     void rebindingLeavesNoOldAmplitudes();
     void rebindingSameConfigurationFollowsSteps();
     void configurationDestroyedBeforeRebinding();
-    void completersConstantOverRebinds();
+    void deletedWhileTyping();
+    void focusedWhenConfigurationDestroyed();
+    void completersMadeWhenReached();
     void screenshots();
 
 private:
@@ -490,6 +503,55 @@ void tst_WaveshapingWidget::listSharedAndPruned()
              QStringLiteral("60%"));
 }
 
+void tst_WaveshapingWidget::listSameWhicheverPageFirst_data()
+{
+    QTest::addColumn<NfcBaseType>("first");
+    QTest::addColumn<NfcType>("firstRate"); // its reduced-power falling edge is off
+
+    QTest::newRow("A") << NfcBaseType::A << TypeA_106;
+    QTest::newRow("B") << NfcBaseType::B << TypeB_106;
+    QTest::newRow("V") << NfcBaseType::V << TypeV_026;
+    QTest::newRow("F") << NfcBaseType::F << TypeF_212;
+}
+
+// A page is built when it is first shown. The list holds "off" and the amplitude of every step of
+// the configuration, in the order of the pages in the window, whichever page is bound first; and
+// an amplitude that only pages not bound yet show stays when a change on the bound page prunes
+// the list.
+void tst_WaveshapingWidget::listSameWhicheverPageFirst()
+{
+    QFETCH(NfcBaseType, first);
+    QFETCH(NfcType, firstRate);
+
+    setSteps(*m_config, TypeA_106, true, Edge::Rising, {55, 60});
+    setSteps(*m_config, TypeB_212, false, Edge::Falling, {45});
+    setSteps(*m_config, TypeV_053, true, Edge::Rising, {70, 55});
+    setSteps(*m_config, TypeF_424, false, Edge::Rising, {35});
+    m_config->setUpdated(false);
+    const QByteArray stored = savedJson(*m_config);
+    const QStringList all{"off", "60%", "55%", "45%", "70%", "35%"};
+
+    page(first).setConfig(m_config.get());
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+    QVERIFY(!m_config->updated());
+
+    FilteredComboBox *changed = selector(first, PowerLevel::Reduced, Edge::Falling, firstRate, 0);
+    changed->setCurrentIndex(changed->findText(QStringLiteral("60%")));
+    QCOMPARE(step(*m_config, firstRate, false, Edge::Falling, 0), 60.0);
+    changed->setCurrentIndex(0);
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+
+    bindAll(*m_config);
+    QCOMPARE(labels(list()), all);
+    QCOMPARE(savedJson(*m_config), stored);
+    QCOMPARE(shown(row(NfcBaseType::V, PowerLevel::High, Edge::Rising, TypeV_053)),
+             QStringList({"70%", "55%", "off", "off", "off", "off", "off"}));
+    QCOMPARE(selector(NfcBaseType::F, PowerLevel::Reduced, Edge::Rising, TypeF_424, 0)->currentText(),
+             QStringLiteral("35%"));
+}
+
 void tst_WaveshapingWidget::typedEntry_data()
 {
     QTest::addColumn<QString>("keys");
@@ -774,28 +836,69 @@ void tst_WaveshapingWidget::configurationDestroyedBeforeRebinding()
     QVERIFY(!m_config->updated());
 }
 
-// Each project load rebinds every selector; none may gain a completer by it.
-void tst_WaveshapingWidget::completersConstantOverRebinds()
+// A selector that loses the focus commits what was typed into it. Deleting a page that is a
+// window of its own takes the focus: the commit must still find the page whole.
+void tst_WaveshapingWidget::deletedWhileTyping()
+{
+    page(NfcBaseType::F).setConfig(m_config.get());
+    type(selector(NfcBaseType::F, PowerLevel::High, Edge::Rising, TypeF_212, 0), QStringLiteral("42"));
+    m_pages.clear();
+    QCOMPARE(step(*m_config, TypeF_212, true, Edge::Rising, 0), 42.0);
+    QCOMPARE(labels(list()), QStringList({"off", "42%"}));
+}
+
+// Loading a project deletes the old configuration, and with it the list the selectors show,
+// before the window binds the new one. A selector that has the focus meanwhile commits its text
+// to no list when it loses the focus, here as its page is deleted.
+void tst_WaveshapingWidget::focusedWhenConfigurationDestroyed()
 {
     auto project = loadDefaultProject();
     QVERIFY(project);
     bindAll(*project);
-    std::map<NfcBaseType, qsizetype> completers;
+    WaveshapingWidget &view = page(NfcBaseType::A);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    FilteredComboBox *focused = selector(NfcBaseType::A, PowerLevel::Reduced, Edge::Rising, TypeA_106, 1);
+    focused->setFocus();
+    QTRY_VERIFY(focused->hasFocus());
+    project.reset();
+    QCOMPARE(focused->count(), 0);
+    QCOMPARE(focused->currentText(), QStringLiteral("60%"));
+    m_pages.clear();
+}
+
+// A selector has a text field and a completer from the moment the user first reaches it; none
+// before, so that a page costs what its pictures cost. Each project load rebinds every selector,
+// and none may gain a completer by it.
+void tst_WaveshapingWidget::completersMadeWhenReached()
+{
+    auto project = loadDefaultProject();
+    QVERIFY(project);
+    bindAll(*project);
+    WaveshapingWidget &view = page(NfcBaseType::A);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     for (const NfcBaseType base : BASE_TYPES) {
-        completers[base] = page(base).findChildren<QCompleter *>().size();
-        QCOMPARE(completers[base], page(base).findChildren<FilteredComboBox *>().size());
+        QCOMPARE(page(base).findChildren<QLineEdit *>().size(), 0);
+        QCOMPARE(page(base).findChildren<QCompleter *>().size(), 0);
     }
+
+    FilteredComboBox *reached = selector(NfcBaseType::A, PowerLevel::Reduced, Edge::Rising, TypeA_106, 1);
+    reached->setFocus();
+    QTRY_VERIFY(reached->hasFocus());
+    QCOMPARE(view.findChildren<QLineEdit *>(), QList<QLineEdit *>{reached->lineEdit()});
+    QCOMPARE(view.findChildren<QCompleter *>(), QList<QCompleter *>{reached->completer()});
+    QCOMPARE(reached->completer()->model(), project->amplitudeSelectionModel());
+    QCOMPARE(reached->completer()->completionMode(), QCompleter::PopupCompletion);
 
     for (int load = 0; load < 20; ++load) {
         project = loadDefaultProject();
         QVERIFY(project);
         bindAll(*project);
     }
-    for (const NfcBaseType base : BASE_TYPES) {
-        QCOMPARE(page(base).findChildren<QCompleter *>().size(), completers[base]);
-        for (const FilteredComboBox *each : page(base).findChildren<FilteredComboBox *>())
-            QCOMPARE(each->completer()->model(), project->amplitudeSelectionModel());
-    }
+    QCOMPARE(view.findChildren<QCompleter *>(), QList<QCompleter *>{reached->completer()});
+    QCOMPARE(reached->completer()->model(), project->amplitudeSelectionModel());
+    QCOMPARE(reached->currentText(), QStringLiteral("60%"));
 }
 
 // For the eye, with KVO_SHOTS naming a folder (run under xvfb-run).

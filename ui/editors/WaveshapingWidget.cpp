@@ -88,13 +88,13 @@ template <typename Selectors> void enableAfter(bool enabled, const Selectors &se
     }
 }
 
-QHBoxLayout *stepNumbers(QWidget *page)
+QHBoxLayout *stepNumbers(QWidget *parent)
 {
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int step = 1; step <= STEPS; ++step) {
-        auto *number = new QLabel(QString::number(step), page);
+        auto *number = new QLabel(QString::number(step), parent);
         number->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         layout->addWidget(number);
     }
@@ -131,6 +131,41 @@ protected:
     }
 };
 
+SettableEntity &step(WaveAmplitudes &amplitudes, PowerLevel level, Edge edge, NfcType type, int position)
+{
+    WaveAmplitudeCollection *collection = amplitudes.wave(type, isHigh(level));
+    return (edge == Edge::Falling ? collection->falling : collection->rising)[size_t(position)];
+}
+
+// The row of a step's value in the amplitude list: 0 for "off", else the row of the value in whole
+// percent, appended when the list has none yet.
+int rowOf(AmplitudeSelectionModel &list, double value)
+{
+    return value == SettableEntity::OFF ? 0 : list.addAmplitude(static_cast<int>(value));
+}
+
+// Every step of the configuration uses the row of its amplitude, page by page in the order in
+// which the window shows the pages, as their selectors would list them. So the list reads the same
+// whichever page is bound first, and a row stays while any step holds it, on a page that is built
+// or not. A step registered before leaves the row it held then, also when it is now "off".
+void listSteps(model::KvoConfig &config)
+{
+    AmplitudeSelectionModel &list = *config.amplitudeSelectionModel();
+    WaveAmplitudes &amplitudes = *config.waveAmplitudes();
+    for (const NfcBaseType base : {NfcBaseType::A, NfcBaseType::B, NfcBaseType::V, NfcBaseType::F}) {
+        for (const PowerLevel level : {PowerLevel::High, PowerLevel::Reduced}) {
+            for (const Edge edge : {Edge::Rising, Edge::Falling}) {
+                for (const NfcType type : speedTypes(base)) {
+                    for (int position = STEPS - 1; position >= 0; --position) {
+                        SettableEntity &entity = step(amplitudes, level, edge, type, position);
+                        list.selectionUpdated(rowOf(list, entity.value), &entity);
+                    }
+                }
+            }
+        }
+    }
+}
+
 void mark(QComboBox *selector, bool above)
 {
     // The style sheet first: removing one gives the box back the palette it had when the sheet
@@ -158,7 +193,15 @@ WaveshapingWidget::WaveshapingWidget(QWidget *parent, NfcBaseType baseType)
     createBitrateBlock(PowerLevel::Reduced, m_ui->gridLp);
 }
 
-WaveshapingWidget::~WaveshapingWidget() = default;
+WaveshapingWidget::~WaveshapingWidget()
+{
+    // A selector commits what was typed into it when it loses the focus. Deleting a page that is a
+    // window of its own takes the focus only once the page is gone; taken here, the page handles
+    // the commit whole.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
 
 bool WaveshapingWidget::isOwnType(NfcType type) const
 {
@@ -168,14 +211,17 @@ bool WaveshapingWidget::isOwnType(NfcType type) const
 
 void WaveshapingWidget::createBitrateBlock(PowerLevel level, QGridLayout *grid)
 {
-    grid->addWidget(new QLabel(tr("Bitrate"), this), 0, 0);
-    grid->addLayout(stepNumbers(this), 0, 1);
+    // Made where the grid holds them: a widget that the layout moves there is styled anew, which
+    // under the application's style sheet costs about as much as making it.
+    QWidget *contents = m_ui->scrollAreaWidgetContents;
+    grid->addWidget(new QLabel(tr("Bitrate"), contents), 0, 0);
+    grid->addLayout(stepNumbers(contents), 0, 1);
     grid->addItem(new QSpacerItem(20, 10), 0, 2);
-    grid->addLayout(stepNumbers(this), 0, 3);
+    grid->addLayout(stepNumbers(contents), 0, 3);
 
     int gridRow = 1;
     for (const NfcType type : speedTypes(m_baseType)) {
-        auto *rate = new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), this);
+        auto *rate = new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), contents);
         // Wider only where the font needs it: a clipped bit rate reads as another one.
         rate->setFixedWidth(std::max(RATE_LABEL_WIDTH, rate->sizeHint().width()));
         grid->addWidget(rate, gridRow, 0);
@@ -219,18 +265,20 @@ QHBoxLayout *WaveshapingWidget::createSelectorRow(PowerLevel level, Edge edge, N
     }
 
     for (int position = 0; position < STEPS; ++position) {
-        auto *selector = new FilteredComboBox(this);
+        auto *selector = new FilteredComboBox(m_ui->scrollAreaWidgetContents);
         selector->setObjectName(QStringLiteral("cb%1%2%3%4").arg(QString::number(int(level)), QString::number(int(edge)),
                                                                  QString::number(int(type)), QString::number(position)));
-        // Under the overshoot style sheet the box no longer paints its field, so the field paints
-        // its own base: the overshoot's yellow.
-        selector->lineEdit()->setAutoFillBackground(true);
-        // The completer follows the box's model; the line edit deletes the inline one it replaces.
-        selector->setCompleter(new StepCompleter(this));
         layout->insertWidget(position, selector);
         row.push_back(selector);
         connect(selector, &QComboBox::currentIndexChanged, selector,
                 [this, selector](int index) { selectorChanged(selector, index); });
+        // The completer is made with the box's text field, when the user first reaches the box; it
+        // follows the box's model from then on.
+        connect(selector, &FilteredComboBox::editableMade, selector, [this, selector] {
+            auto *completer = new StepCompleter(this);
+            completer->setModel(selector->model());
+            selector->setCompleter(completer);
+        });
     }
     return layout;
 }
@@ -250,6 +298,7 @@ void WaveshapingWidget::onSetConfig(model::KvoConfig *config)
                                      waveAmplitudeChanged(highPower ? amplitudes->cwHp() : amplitudes->cwRp());
                              });
 
+    listSteps(*config);
     for (const PowerLevel level : {PowerLevel::High, PowerLevel::Reduced}) {
         for (const Edge edge : {Edge::Rising, Edge::Falling}) {
             for (const NfcType type : speedTypes(m_baseType))
@@ -266,15 +315,9 @@ void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollec
     const auto &steps = edge == Edge::Falling ? collection->falling : collection->rising;
     for (int position = STEPS - 1; position >= 0; --position) {
         QComboBox *selector = row[position];
-        const double value = steps[position].value;
-        int index = 0;
-        if (value != SettableEntity::OFF)
-            index = list->addAmplitude(static_cast<int>(value));
-        // Also for "off": a selector bound to this list before leaves the row it showed then.
-        list->selectionUpdated(index, selector);
         // The box's completer follows its model, so a binding adds no completer.
         selector->setModel(list);
-        selector->setCurrentIndex(index);
+        selector->setCurrentIndex(rowOf(*list, steps[position].value));
     }
     enableAfter(true, row);
 }
@@ -282,13 +325,18 @@ void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollec
 void WaveshapingWidget::selectorChanged(QComboBox *selector, int index)
 {
     if (index < 0) {
-        // An entry the list refused left the box without an item.
-        selector->setCurrentIndex(0);
+        // An entry the list refused left the box without an item. A box whose list went with its
+        // configuration has no "off" to show; choosing one there would only come back here.
+        if (selector->count() > 0)
+            selector->setCurrentIndex(0);
         return;
     }
     if (!m_processEventsEnabled || !config())
         return;
     AmplitudeSelectionModel *list = config()->amplitudeSelectionModel();
+    SettableEntity *step = stepOf(selector);
+    if (!step)
+        return;
 
     // A text committed as typed ("42" on leaving the box, or "042%") adds a second row for an
     // amplitude the list already has; the box moves to the first one, and the copy goes unused.
@@ -300,13 +348,24 @@ void WaveshapingWidget::selectorChanged(QComboBox *selector, int index)
         }
     }
 
-    list->selectionUpdated(index, selector);
+    list->selectionUpdated(index, step);
     {
         const QScopedValueRollback<bool> quiet(m_processEventsEnabled, false);
         for (int unused = list->indexNotUsed(); unused >= 0; unused = list->indexNotUsed())
             std::ignore = list->removeRows(unused, 1);
     }
     uiFieldUpdated(selector);
+}
+
+SettableEntity *WaveshapingWidget::stepOf(const QComboBox *selector) const
+{
+    PowerLevel level = PowerLevel::High;
+    Edge edge = Edge::Rising;
+    NfcType type = NfcType::TypeA_106;
+    const int position = locationOf(selector, nullptr, &level, &edge, &type);
+    if (position < 0 || !config())
+        return nullptr;
+    return &step(*config()->waveAmplitudes(), level, edge, type, position);
 }
 
 void WaveshapingWidget::uiFieldUpdated(const QComboBox *selector)
@@ -327,12 +386,11 @@ void WaveshapingWidget::uiFieldUpdated(const QComboBox *selector)
                                                                         edge == Edge::Rising ? QStringLiteral("R") : QStringLiteral("F"))
                                       << " Block " << position;
 
-    WaveAmplitudeCollection *collection = config()->waveAmplitudes()->wave(type, isHigh(level));
     enableAfter(selector->currentIndex() >= 1, std::span(*row).subspan(position + 1));
 
-    SettableEntity &step = edge == Edge::Falling ? collection->falling[position] : collection->rising[position];
     const int amplitude = shownAmplitude(selector);
-    step.setValue(amplitude == AmplitudeSelectionModel::off ? SettableEntity::OFF : double(amplitude));
+    step(*config()->waveAmplitudes(), level, edge, type, position)
+        .setValue(amplitude == AmplitudeSelectionModel::off ? SettableEntity::OFF : double(amplitude));
     config()->setUpdated(true);
 }
 

@@ -67,6 +67,9 @@ private:
     void createBitrateBlock(PowerLevel level, QGridLayout *grid);
     QHBoxLayout *createSelectorRow(PowerLevel level, Edge edge, kvo::model::NfcType type);
     void selectorChanged(QComboBox *selector, int index);
+    // The step that selector edits, in the bound configuration; null without one or for a
+    // selector of another page.
+    kvo::model::SettableEntity *stepOf(const QComboBox *selector) const;
     // The write path of one selector into its step.
     void uiFieldUpdated(const QComboBox *selector);
     void updateComboBoxModel(Edge edge, const kvo::model::WaveAmplitudeCollection *collection, const Row &row);

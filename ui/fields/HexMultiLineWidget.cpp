@@ -6,7 +6,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <utility>
 
 namespace kvo::ui {
 
@@ -17,10 +17,12 @@ const QString legalChars = QStringLiteral(" 0123456789abcdefABCDEF\r\b\x7f");
 // Anything but a hexadecimal digit, a space or a carriage return.
 const QRegularExpression noHexRegExp(QStringLiteral("[^0-9A-Fa-f \\r]"));
 
-const QRegularExpression &wordSeparator()
+// A character of a word: as the pattern \w without Unicode properties, an ASCII letter or digit
+// or the underscore.
+bool isWordCharacter(QChar c)
 {
-    static const QRegularExpression separator(QStringLiteral("\\W"));
-    return separator;
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
 }
 
 } // namespace
@@ -33,7 +35,13 @@ HexMultiLineWidget::HexMultiLineWidget(QWidget *parent)
 
 bool HexMultiLineWidget::setCommandList(const QString &text)
 {
-    setPlainText(text);
+    if (isVisible()) {
+        m_pending.reset();
+        setPlainText(text);
+        return m_valid;
+    }
+    m_pending = plainTextOf(text);
+    setValid(checkForTwoCharPerByte(*m_pending));
     return m_valid;
 }
 
@@ -42,21 +50,25 @@ bool HexMultiLineWidget::setCommandList(const QList<QByteArray> &commands)
     QString text;
     for (const QByteArray &command : commands)
         text += QString::fromLatin1(command.toHex()) + QLatin1Char('\r');
-    setPlainText(text);
-    return m_valid;
+    return setCommandList(text);
 }
 
 bool HexMultiLineWidget::commandList(QString &text) const
 {
-    text = toPlainText();
+    text = plainText();
     return !text.isEmpty();
+}
+
+QString HexMultiLineWidget::plainText() const
+{
+    return m_pending ? *m_pending : toPlainText();
 }
 
 bool HexMultiLineWidget::commandList(QList<QByteArray> &commands) const
 {
     if (!m_valid)
         return false;
-    QString text = toPlainText();
+    QString text = plainText();
     text.remove(QLatin1Char(' '));
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
@@ -75,10 +87,18 @@ bool HexMultiLineWidget::checkForLegalHexChar(const QString &text) const
     return !noHexRegExp.match(text).hasMatch();
 }
 
+// One pass over the text, without splitting it: the check runs at every change of the text.
 bool HexMultiLineWidget::checkForTwoCharPerByte(const QString &text) const
 {
-    const QStringList words = text.split(wordSeparator(), Qt::KeepEmptyParts);
-    return std::all_of(words.cbegin(), words.cend(), [](const QString &word) { return word.size() % 2 == 0; });
+    bool odd = false; // the word at hand has an odd number of characters so far
+    for (const QChar c : text) {
+        if (isWordCharacter(c)) {
+            odd = !odd;
+        } else if (odd) {
+            return false;
+        }
+    }
+    return !odd;
 }
 
 bool HexMultiLineWidget::convertIntoBytes(const QString &hex, QByteArray &bytes) const
@@ -114,9 +134,51 @@ void HexMultiLineWidget::insertFromMimeData(const QMimeData *source)
         QPlainTextEdit::insertFromMimeData(source);
 }
 
+QString HexMultiLineWidget::plainTextOf(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            plain.append(u'\n');
+            break;
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the document's marks of a frame's beginning and end
+        case 0xfdd1:
+            plain.append(u'\n');
+            break;
+        case QChar::Nbsp:
+            plain.append(u' ');
+            break;
+        default:
+            plain.append(QChar(c));
+        }
+    }
+    return plain;
+}
+
+void HexMultiLineWidget::showEvent(QShowEvent *event)
+{
+    if (m_pending) {
+        const QString text = *std::exchange(m_pending, std::nullopt);
+        setPlainText(text);
+    }
+    QPlainTextEdit::showEvent(event);
+}
+
 void HexMultiLineWidget::commandLineChanged()
 {
-    const bool valid = checkForTwoCharPerByte(toPlainText());
+    m_pending.reset(); // the document's own text now, whoever set it
+    setValid(checkForTwoCharPerByte(toPlainText()));
+}
+
+void HexMultiLineWidget::setValid(bool valid)
+{
     if (valid == m_valid)
         return;
     m_valid = valid;

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <tuple>
 #include <utility>
 
 namespace kvo::ui {
@@ -119,6 +120,11 @@ void FeliCaWidget::onSetConfig(kvo::model::KvoConfig *config)
     setSetting(&settings, settings.timeout, m_ui->spinBoxTimeout->value());
     setSetting(&settings, settings.onGuardTime, m_ui->spinBoxOnGuardTime->value());
     setSetting(&settings, settings.offGuardTime, m_ui->spinBoxOffGuardTime->value());
+    // The list is what the editor will show: line breaks as it keeps them. A hidden editor takes
+    // it into its document only when shown, and then finds it unchanged.
+    QString commands;
+    std::ignore = m_ui->hexPlainTextEdit->commandList(commands);
+    setSetting(&settings, settings.genericCommands, commands);
 }
 
 void FeliCaWidget::setTestControlsEnabled(bool enabled)
