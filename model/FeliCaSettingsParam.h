@@ -30,10 +30,6 @@ public:
     bool autoScroll = false;
     QString genericCommands; // hexadecimal frames, one per line
 
-    // The command list as the command editor keeps it: every kind of line break a line feed, a
-    // no-break space a space.
-    [[nodiscard]] static QString plainCommands(const QString &text);
-
 signals:
     void settingsUpdated();
     void correctSettings();

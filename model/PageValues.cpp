@@ -13,6 +13,7 @@
 #include "model/TxSettingLpcd.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
+#include "model/utils.h"
 
 #include <QJsonDocument>
 
@@ -125,7 +126,7 @@ bool shownAsHeld(const KvoConfig &config)
     const QString &commands = config.felicaSettingsParams()->genericCommands;
     return config.waveAmplitudes()->modulationLevelsShared() &&
            (emvCo.action == EMVCoCommands::None || emvCo.actionRepeats()) &&
-           FeliCaSettingsParam::plainCommands(commands) == commands;
+           plainEditorText(commands) == commands;
 }
 
 } // namespace
@@ -150,7 +151,7 @@ QStringList PageValues::hold(KvoConfig &config)
     if (!emvCo->actionRepeats())
         setSetting(emvCo, emvCo->action, EMVCoCommands::None);
     FeliCaSettingsParam *feliCa = config.felicaSettingsParams();
-    setSetting(feliCa, feliCa->genericCommands, FeliCaSettingsParam::plainCommands(feliCa->genericCommands));
+    setSetting(feliCa, feliCa->genericCommands, plainEditorText(feliCa->genericCommands));
     return ProjectFile::changedValues(before, writer.writeJson(config));
 }
 

@@ -1,14 +1,10 @@
 #include "model/AppModel.h"
-#include "model/EmvCoSettingsParam.h"
-#include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "model/PageValues.h"
 #include "model/ProjectFile.h"
 #include "model/ReadNotes.h"
 #include "model/ValueRange.h"
-#include "model/WaveAmplitudeCollection.h"
-#include "model/WaveAmplitudes.h"
 #include "model/databundle.h"
 
 #include "model/FileFixtures.h"
@@ -19,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -75,8 +70,6 @@ private slots:
     void shownProjectLoadsUnchanged();
     void heldValuesWarnAndMark();
     void defaultProjectsShownAsTheyAre();
-    void plainCommands_data();
-    void plainCommands();
 
 private:
     QTemporaryDir m_dir;
@@ -244,26 +237,6 @@ void tst_PageValues::defaultProjectsShownAsTheyAre()
         const QStringList held = PageValues::hold(*config);
         QVERIFY2(held.isEmpty(), qPrintable(project + ": " + held.join(", ")));
     }
-}
-
-void tst_PageValues::plainCommands_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("plain");
-    QTest::newRow("line feeds") << "0102\n0304\n" << "0102\n0304\n";
-    QTest::newRow("carriage return and line feed") << "0102\r\n0304" << "0102\n0304";
-    QTest::newRow("carriage returns") << "0102\r\r\n03" << "0102\n\n03";
-    QTest::newRow("line and paragraph separators") << QStringLiteral("01\u202802\u202903") << "01\n02\n03";
-    QTest::newRow("frame marks") << QStringLiteral("01\ufdd002\ufdd103") << "01\n02\n03";
-    QTest::newRow("no-break space") << QStringLiteral("01\u00a002") << "01 02";
-    QTest::newRow("empty") << "" << "";
-}
-
-void tst_PageValues::plainCommands()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, plain);
-    QCOMPARE(FeliCaSettingsParam::plainCommands(text), plain);
 }
 
 QTEST_GUILESS_MAIN(tst_PageValues)

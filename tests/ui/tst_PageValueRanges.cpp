@@ -1,8 +1,8 @@
 #include "model/AppConfigPollingSetting.h"
-#include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
 #include "model/PageValues.h"
 #include "model/TypeNames.h"
+#include "model/utils.h"
 #include "ui/editors/AppConfigPollingWidget.h"
 #include "ui/editors/CardModeWidget.h"
 #include "ui/editors/ReceiverFVWidget.h"
@@ -194,13 +194,14 @@ void tst_PageValueRanges::commandsAsTheEditorKeepsThem_data()
     QTest::newRow("no-break spaces and tabs") << QStringLiteral("01\u00a002\t03");
 }
 
-// What a load makes of the FeliCa command list is what the command editor would keep of it.
+// What a load makes of the FeliCa command list, and the command editor of a list it has not shown
+// yet, is what a text editor keeps of it.
 void tst_PageValueRanges::commandsAsTheEditorKeepsThem()
 {
     QFETCH(QString, text);
     QPlainTextEdit editor;
     editor.setPlainText(text);
-    QCOMPARE(kvo::model::FeliCaSettingsParam::plainCommands(text), editor.toPlainText());
+    QCOMPARE(kvo::model::plainEditorText(text), editor.toPlainText());
 }
 
 QTEST_MAIN(tst_PageValueRanges)
