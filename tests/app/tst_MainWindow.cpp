@@ -132,7 +132,7 @@ private slots:
     void cleanup();
 
     void firstStart();
-    void pagesNotShownWaitForFirstPaint();
+    void viewBuiltLaterMarksNothing();
     void hbrOptionIsStoredAndApplied();
     void fullScreenShortcutToggles();
     void runningMeasurementLocksWindow();
@@ -205,11 +205,8 @@ void tst_MainWindow::firstStart()
     QVERIFY(showHbr);
     QVERIFY(showHbr->isChecked());
     QCOMPARE(window->probe->hbrCalls, QList<bool>{true});
-    // Built right after the window's first paint.
-    QTRY_VERIFY(window->findChild<kvo::ui::ReceiverWidget *>());
-    auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
-    // The signal-detector view is built when it is first shown.
-    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver}));
+    // The common views are built when they are first shown.
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe}));
 
     QStatusBar *bar = window->statusBar();
     QCOMPARE(bar->objectName(), QStringLiteral("statusBar"));
@@ -232,11 +229,8 @@ void tst_MainWindow::firstStart()
     QVERIFY(QFile::exists(kvo::ui::MainWindow::iconPath()));
     QVERIFY(qApp->styleSheet().contains(QLatin1String("#7392B8")));
 
-    // The default project reached every view, the first view was shown, and nothing is unsaved.
+    // The default project is current, the first view was shown, and nothing is unsaved.
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
-    QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
-    QCOMPARE(receiver->config(), config);
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
@@ -245,45 +239,45 @@ void tst_MainWindow::firstStart()
     QCOMPARE(stack->currentWidget(), window->probe);
     QVERIFY(!config->updated());
 
-    // The measurement views come when they are first shown, bound as the others were at start.
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"})
+    // The common views come when they are first shown, bound to the configuration, in the stack.
+    QVERIFY(!window->findChild<kvo::ui::SysConfigWidget *>());
+    QVERIFY(!window->findChild<kvo::ui::TxLpcdWidget *>());
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"})
         QVERIFY2(!window->findChild<kvo::ui::KvoWidget *>(QString::fromLatin1(name)), name);
+    child<QAction>(window, "actionSysConfig")->trigger();
+    QCOMPARE(stack->currentWidget(), window->findChild<kvo::ui::SysConfigWidget *>());
+    child<QAction>(window, "actionLPCDSettings")->trigger();
+    QCOMPARE(stack->currentWidget(), window->findChild<kvo::ui::TxLpcdWidget *>());
     child<QAction>(window, "actionQMeasurement")->trigger();
     child<QAction>(window, "actionSigDet")->trigger();
     auto *sigDet = child<kvo::ui::KvoWidget>(window, "kvo__ui__SigDetMeasurementWidget");
     QCOMPARE(stack->currentWidget(), sigDet);
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"}) {
+    child<QAction>(window, "actionReceiver")->trigger();
+    auto *receiver = child<kvo::ui::KvoWidget>(window, "kvo__ui__ReceiverABWidget");
+    QCOMPARE(stack->currentWidget(), receiver);
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config && view->parentWidget() == stack, name);
     }
-    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver, sigDet}));
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, sigDet, receiver}));
     QVERIFY(!config->updated());
 }
 
-void tst_MainWindow::pagesNotShownWaitForFirstPaint()
+// A view built after start is bound as the others were: binding is no edit, whatever the view
+// stores. A project that the views must change cannot come from a load, which holds it to them.
+void tst_MainWindow::viewBuiltLaterMarksNothing()
 {
-    m_window = new ProbeWindow;
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->loadView();
-    QVERIFY(!m_window->findChild<kvo::ui::SysConfigWidget *>());
-    QVERIFY(!m_window->findChild<kvo::ui::TxLpcdWidget *>());
-    QVERIFY(!m_window->findChild<kvo::ui::ReceiverWidget *>());
-
-    // A settling time below what the LPCD page's box allows, in an unmarked project.
+    ProbeWindow *window = openWindow();
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    config->txLpcd()->settlingTime = 3;
+    config->txLpcd()->settlingTime = 3; // below what the LPCD page's box allows
     config->setUpdated(false);
+    QVERIFY(!window->findChild<kvo::ui::TxLpcdWidget *>());
 
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY(m_window->findChild<kvo::ui::TxLpcdWidget *>());
-    QVERIFY(m_window->findChild<kvo::ui::SysConfigWidget *>());
-    QCOMPARE(m_window->findChild<kvo::ui::ReceiverWidget *>()->config(), config);
-    QCOMPARE(m_window->hbrViews().back(), m_window->findChild<kvo::ui::ReceiverWidget *>());
-    // Bound as at start: the clamped value is stored, and binding is no edit.
+    child<QAction>(window, "actionLPCDSettings")->trigger();
+    QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
     QCOMPARE(config->txLpcd()->settlingTime, 7);
     QVERIFY(!config->updated());
-    QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("* ")));
+    QVERIFY(!window->windowTitle().startsWith(QLatin1String("* ")));
 }
 
 void tst_MainWindow::hbrOptionIsStoredAndApplied()
@@ -397,6 +391,7 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
     QCOMPARE(window->currentFile(), path);
     QCOMPARE(AppModel::instance()->configuration()->updated(), unsaved);
     QCOMPARE(window->windowTitle(), (unsaved ? "* " : "") + file + " - KVO7xxK MOX Config Tool 1.5.0");
+    child<QAction>(window, "actionReceiver")->trigger();
     QCOMPARE(window->findChild<kvo::ui::ReceiverWidget *>()->config(), AppModel::instance()->configuration());
 }
 
