@@ -38,6 +38,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using kvo::model::AppModel;
 
@@ -133,6 +134,7 @@ private slots:
 
     void firstStart();
     void viewBuiltLaterMarksNothing();
+    void portStatusFollowsFirstPaint();
     void hbrOptionIsStoredAndApplied();
     void fullScreenShortcutToggles();
     void runningMeasurementLocksWindow();
@@ -278,6 +280,49 @@ void tst_MainWindow::viewBuiltLaterMarksNothing()
     QCOMPARE(config->txLpcd()->settlingTime, 7);
     QVERIFY(!config->updated());
     QVERIFY(!window->windowTitle().startsWith(QLatin1String("* ")));
+}
+
+namespace {
+
+// The text of a label when its window is painted for the first time.
+class FirstPaintWitness : public QObject
+{
+public:
+    explicit FirstPaintWitness(const QLabel *label)
+        : m_label(label)
+    {}
+    std::optional<QString> text;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !text)
+            text = m_label->text();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QLabel *m_label;
+};
+
+} // namespace
+
+// The port status, which scans for a board on a configured port, does not hold up the window's
+// first paint: it comes right after it.
+void tst_MainWindow::portStatusFollowsFirstPaint()
+{
+    m_window = new ProbeWindow;
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(labels.size() > 3);
+    QLabel *port = labels.at(3); // after "Evalboard type:", the board and "COM port:"
+    FirstPaintWitness witness(port);
+    m_window->installEventFilter(&witness);
+    m_window->loadView();
+    m_window->show();
+    QTRY_VERIFY(witness.text);
+    QCOMPARE(*witness.text, QString());
+    QTRY_COMPARE(port->text(), QStringLiteral("Please configure!")); // no port is configured
 }
 
 void tst_MainWindow::hbrOptionIsStoredAndApplied()
