@@ -90,19 +90,24 @@ bool portAvailable(const QString &portName)
     });
 }
 
-// Up to ten rounds of one second; a port that comes back within a round is taken at once.
+// Up to ten rounds of one second; a port that comes back within a round is taken at once. The
+// whole wait has one deadline: listing the ports takes time of its own, more on a busy machine,
+// and must not lengthen every round.
 void waitForPort(const QString &portName)
 {
-    for (int round = 0; round < PORT_WAIT_ROUNDS && !portAvailable(portName); ++round) {
-        qCDebug(lcHip) << "Waiting for serial port popping up...";
-        // Listing the ports takes time of its own, so the round is bounded by the clock.
-        const auto roundEnd = std::chrono::steady_clock::now() + PORT_WAIT_ROUND;
-        while (std::chrono::steady_clock::now() < roundEnd) {
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(PORT_WAIT_STEP, roundEnd - std::chrono::steady_clock::now()));
-            if (portAvailable(portName))
-                return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + PORT_WAIT_ROUNDS * PORT_WAIT_ROUND;
+    int roundsBegun = 0;
+    while (!portAvailable(portName)) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return;
+        if (now >= start + roundsBegun * PORT_WAIT_ROUND) {
+            qCDebug(lcHip) << "Waiting for serial port popping up...";
+            ++roundsBegun;
         }
+        std::this_thread::sleep_for(std::min<Clock::duration>(PORT_WAIT_STEP, deadline - now));
     }
 }
 
