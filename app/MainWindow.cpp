@@ -42,7 +42,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLoggingCategory>
@@ -128,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
     applyStyle();
     m_ui->setupUi(this);
     putViewStackInScrollArea();
+    m_moduleViews = std::make_unique<ModuleViews>(*m_ui->stackedWidget, m_actionViews, m_hbrViews);
     setAcceptDrops(true);
     m_logModel = new LogModel(m_ui->listViewLog);
     m_ui->listViewLog->setModel(m_logModel);
@@ -263,22 +263,13 @@ void MainWindow::parseCmdLineArgs()
 
 void MainWindow::loadView()
 {
-    // The first view shown is the line's; these three are built right after the window's first
-    // paint (event()), since binding them may store a value their boxes clamp.
-    m_sysConfigPage = addPendingView([this] { return m_sysConfigWidget = new SysConfigWidget(this); });
-    m_txLpcdPage = addPendingView([this] { return m_txLpcdWidget = new TxLpcdWidget(this); });
-    m_qMeasurementPage = addPendingView([this] { return m_qMeasurementWidget = new QMeasurementWidget(this); });
-    m_receiverPage = addPendingView([this] {
-        m_receiverWidget = new ReceiverWidget(this);
-        m_hbrViews.push_back(m_receiverWidget);
-        return m_receiverWidget;
-    });
-    m_builtAfterFirstPaint = {m_sysConfigPage, m_txLpcdPage, m_receiverPage};
-    m_sigDetMeasurementPage = addPendingView([this] {
-        m_sigDetMeasurementWidget = new SigDetMeasurementWidget(this);
-        m_hbrViews.push_back(m_sigDetMeasurementWidget);
-        return m_sigDetMeasurementWidget;
-    });
+    // The line has placed in its table the common views its tree shows.
+    for (const CommonView view : {CommonView::SystemConfiguration, CommonView::Lpcd, CommonView::QMeasurement,
+                                  CommonView::ReceiverAB, CommonView::SignalDetector}) {
+        ModuleViews::Row row = commonView(view, ModuleViews::TreePlace::None);
+        if (!m_moduleViews->has(row.action))
+            m_moduleViews->add(std::move(row));
+    }
 
     setupModules();
     setupActions();
@@ -320,18 +311,56 @@ void MainWindow::loadView()
     // Only now: the default project no longer replaces them, and the views exist to show them.
     for (const QString &file : std::exchange(m_filesToLoad, {}))
         loadFile(file);
-    updateComPortStatus();
+    // The port status may scan for boards, which the window's first paint does not wait for.
+    m_portStatusAfterFirstPaint = true;
+}
+
+ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace place)
+{
+    using Row = ModuleViews::Row;
+    switch (view) {
+    case CommonView::SystemConfiguration:
+        return Row{.action = m_ui->actionSysConfig,
+                   .place = place,
+                   .build = [this](QWidget *stack) {
+                       m_sysConfigWidget = new SysConfigWidget(stack);
+                       // A board found before the view was first shown.
+                       if (m_dcDcConfigEnabled)
+                           m_sysConfigWidget->setDcDcConfigEnabled(*m_dcDcConfigEnabled);
+                       return m_sysConfigWidget;
+                   },
+                   .bind = [this](kvo::model::KvoConfig &config) { m_sysConfigWidget->setConfig(&config); }};
+    case CommonView::Lpcd:
+        return Row{.action = m_ui->actionLPCDSettings,
+                   .place = place,
+                   .build = [this](QWidget *stack) { return m_txLpcdWidget = new TxLpcdWidget(stack); },
+                   .bind = [this](kvo::model::KvoConfig &config) {
+                       m_txLpcdWidget->setSetting(config.txLpcd(), config.waveAmplitudes());
+                   }};
+    case CommonView::QMeasurement:
+        return Row{.action = m_ui->actionQMeasurement,
+                   .place = place,
+                   .build = [this](QWidget *stack) { return m_qMeasurementWidget = new QMeasurementWidget(stack); }};
+    case CommonView::ReceiverAB:
+        return Row{.action = m_ui->actionReceiver,
+                   .place = place,
+                   .build = [this](QWidget *stack) { return m_receiverWidget = new ReceiverWidget(stack); },
+                   .highBitRate = true};
+    case CommonView::SignalDetector:
+        return Row{.action = m_ui->actionSigDet,
+                   .place = place,
+                   .build = [this](QWidget *stack) {
+                       return m_sigDetMeasurementWidget = new SigDetMeasurementWidget(stack);
+                   },
+                   .highBitRate = true};
+    }
+    return {};
 }
 
 void MainWindow::setupActions()
 {
     m_ui->actionGenerate->setVisible(false);
-
-    m_actionViews.try_emplace(m_ui->actionLPCDSettings, m_txLpcdPage);
-    m_actionViews.try_emplace(m_ui->actionReceiver, m_receiverPage);
-    m_actionViews.try_emplace(m_ui->actionQMeasurement, m_qMeasurementPage);
-    m_actionViews.try_emplace(m_ui->actionSigDet, m_sigDetMeasurementPage);
-    m_actionViews.try_emplace(m_ui->actionSysConfig, m_sysConfigPage);
+    // The common views are in the action map since loadView() added them to the table.
 
     connect(m_ui->actionLoad, &QAction::triggered, this, &MainWindow::load);
     connect(m_ui->actionSave, &QAction::triggered, this, &MainWindow::save);
@@ -368,17 +397,10 @@ void MainWindow::setupActions()
 void MainWindow::updateUiModel()
 {
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    // A view still pending is bound when it is built.
-    for (QWidget *view : std::initializer_list<QWidget *>{m_sysConfigWidget, m_receiverWidget, m_txLpcdWidget,
-                                                          m_qMeasurementWidget, m_sigDetMeasurementWidget}) {
-        if (view)
-            MainWindow::bindBuiltView(view, config);
-    }
-    m_viewsBound = true;
+    // A view still pending is bound when it is built. Binding leaves the unsaved mark as the load
+    // set it: a project that reading changed stays marked, so that the user is asked to save it.
+    m_moduleViews->bind(*config);
     kvo::apps::Cache::instance()->attachCacheUpdaters(config);
-    // A project that reading changed stays marked, so that the user is asked to save the change.
-    if (!m_loadedChanged)
-        config->setUpdated(false);
     connect(config, &kvo::model::KvoConfig::updatedChanged, this, &MainWindow::updateWindowTitle,
             Qt::UniqueConnection);
     // The new configuration's flag may equal the old one's, so no change signal tells the title.
@@ -396,79 +418,8 @@ void MainWindow::showApp(QAction *action, bool select)
         qCWarning(lcUi) << "No view is registered for the module" << (action ? action->text() : QString());
         return;
     }
-    m_ui->stackedWidget->setCurrentWidget(builtView(view->second));
+    m_ui->stackedWidget->setCurrentWidget(m_moduleViews->built(view->second));
     action->setChecked(true);
-}
-
-std::vector<QWidget *> MainWindow::addPendingViews(qsizetype count, PendingBuild build)
-{
-    auto group = std::make_shared<PendingGroup>();
-    group->build = std::move(build);
-    for (qsizetype i = 0; i < count; ++i) {
-        // Made in the stack: moving a widget there would restyle it, which the start would wait for.
-        auto *page = new QWidget(m_ui->stackedWidget);
-        addStackedWidget(page);
-        group->pages.push_back(page);
-        m_pendingViews.emplace(page, group);
-    }
-    return group->pages;
-}
-
-QWidget *MainWindow::addPendingView(const std::function<QWidget *()> &build)
-{
-    return addPendingViews(1, [build] { return std::vector<QWidget *>{build()}; }).front();
-}
-
-QWidget *MainWindow::builtView(QWidget *page)
-{
-    const auto pending = m_pendingViews.find(page);
-    if (pending == m_pendingViews.end())
-        return page;
-    const std::shared_ptr<PendingGroup> group = pending->second;
-    for (QWidget *each : group->pages)
-        m_pendingViews.erase(each);
-    const std::vector<QWidget *> views = group->build();
-    Q_ASSERT(views.size() == group->pages.size());
-
-    // Each view takes its page's place in the stack and in the action map.
-    QStackedWidget *stack = m_ui->stackedWidget;
-    QWidget *built = nullptr;
-    for (size_t i = 0; i < views.size(); ++i) {
-        QWidget *placeholder = group->pages[i];
-        stack->insertWidget(stack->indexOf(placeholder), views[i]);
-        stack->removeWidget(placeholder);
-        for (auto &[action, view] : m_actionViews) {
-            if (view == placeholder)
-                view = views[i];
-        }
-        if (placeholder == page)
-            built = views[i];
-        delete placeholder;
-    }
-    // In the order of the start: the configuration first, then the high-bit-rate option. As at
-    // start, a value a page clamps while it is bound does not mark the project unsaved.
-    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    const bool marked = config && config->updated();
-    for (QWidget *view : views) {
-        if (m_viewsBound)
-            bindBuiltView(view, config);
-        const auto hbr = std::find(m_hbrViews.cbegin(), m_hbrViews.cend(), view);
-        if (m_hbrVisible && hbr != m_hbrViews.cend())
-            (*hbr)->setHbrVisibility(*m_hbrVisible);
-    }
-    if (m_viewsBound && config && !marked)
-        config->setUpdated(false);
-    return built;
-}
-
-void MainWindow::bindBuiltView(QWidget *view, kvo::model::KvoConfig *config)
-{
-    if (view == m_sysConfigWidget)
-        m_sysConfigWidget->setConfig(config);
-    else if (view == m_txLpcdWidget)
-        m_txLpcdWidget->setSetting(config->txLpcd(), config->waveAmplitudes());
-    else if (auto *kvoView = qobject_cast<KvoWidget *>(view))
-        kvoView->setConfig(config);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -476,14 +427,9 @@ bool MainWindow::event(QEvent *event)
     // Only now is the screen known that the window is shown on; a stored size is the user's.
     if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true) && !m_geometryRestored)
         fitFirstSizeToScreen();
-    // The window's first paint is its appearance; the pages that wait for it are built from the
-    // event loop right after, before the user can reach them.
-    if (event->type() == QEvent::Paint && !m_builtAfterFirstPaint.empty()) {
-        QTimer::singleShot(0, this, [this, pages = std::exchange(m_builtAfterFirstPaint, {})] {
-            for (const QPointer<QWidget> &page : pages)
-                std::ignore = builtView(page); // one the user opened first is built already
-        });
-    }
+    // The window's first paint is its appearance; the port status follows from the event loop.
+    if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))
+        QTimer::singleShot(0, this, &MainWindow::updateComPortStatus);
     return QMainWindow::event(event);
 }
 
@@ -549,10 +495,7 @@ void MainWindow::fitFirstSizeToScreen()
 
 void MainWindow::buildPendingViews()
 {
-    // In stack order; a group is built once, at its first page.
-    QStackedWidget *stack = m_ui->stackedWidget;
-    for (int i = 0; i < stack->count(); ++i)
-        std::ignore = builtView(stack->widget(i));
+    m_moduleViews->buildAll();
 }
 
 void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)
@@ -591,13 +534,11 @@ void MainWindow::setupHbrOption()
 void MainWindow::hbrVisibilityChanged(int state)
 {
     const bool visible = state == Qt::Checked;
-    m_hbrVisible = visible;
     // Only a change is stored: at start the stored choice is applied, and writing it back would
     // put a settings-file write in front of the window's first appearance.
     if (m_settings->value(kvo::config::HBR_SHOW_SETTINGS, HBR_SHOWN_BY_DEFAULT).toBool() != visible)
         m_settings->setValue(kvo::config::HBR_SHOW_SETTINGS, visible);
-    for (KvoWidget *view : m_hbrViews)
-        view->setHbrVisibility(visible);
+    m_moduleViews->setHighBitRatesVisible(visible);
 }
 
 void MainWindow::applyStyle()
@@ -660,19 +601,15 @@ void MainWindow::updateWindowTitle()
 
 void MainWindow::loadFile(const QString &path)
 {
-    // Every page is bound below, so that the report names every value a page changes.
-    buildPendingViews();
+    // The load holds the project to what the pages show, so the views not yet built have
+    // nothing to change when they are.
     QString warnings;
     if (!m_projectFiles.read(path, warnings))
         return; // the open project stays, with its file and its title
     setCurrentFile(path);
     addToFileList(path);
-    // Reading marked the project unsaved when it changed the file (an upgrade, values out of range).
-    m_loadedChanged = AppModel::instance()->updatedByUi();
-    // A page stores what its controls show: a value they cannot show changes as they are bound.
-    const QJsonDocument read = ProjectFiles::snapshot();
     updateUiModel();
-    m_projectFiles.reportLoad(read, warnings);
+    m_projectFiles.reportLoad(warnings);
 }
 
 bool MainWindow::checkForUnsaved()
@@ -844,8 +781,9 @@ void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::mode
 void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
 {
     const BoardStatus::SetupRules rules = BoardStatus::rulesFor(setup);
-    std::ignore = builtView(m_sysConfigPage); // a board found at start comes before the first paint
-    m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
+    m_dcDcConfigEnabled = rules.dcDcConfigEnabled;
+    if (m_sysConfigWidget)
+        m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
     if (showStartModule && rules.startsAtDiscovery) {
         const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
         QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();

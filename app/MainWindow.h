@@ -1,20 +1,18 @@
 #pragma once
 
 #include "app/BoardStatus.h"
+#include "app/ModuleViews.h"
 #include "app/ProjectFiles.h"
 #include "conv/DatModel.h"
 #include "model/BoardData.h"
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,10 +65,11 @@ public:
     // Any thread.
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-    // Builds the views shown at start and the tree, makes the default project current, then
-    // loads the files named on the command line; the pages no start shows follow the window's
-    // first paint. Called once, after construction. Without a default project the window
-    // reports it and closes itself from the event loop.
+    // Registers the views, builds the one shown at start and the tree, makes the default project
+    // current, then loads the files named on the command line; the serial-port status follows the
+    // window's first paint. Every other view is built when it is first shown. Called once, after
+    // construction. Without a default project the window reports it and closes itself from the
+    // event loop.
     void loadView();
     // Hands the current configuration to the views; after every load of a configuration.
     virtual void updateUiModel();
@@ -85,9 +84,9 @@ public:
     void applyStyle();
 
 public: // project files
-    // Makes the file the current project and reports what reading or binding the views changed
-    // of its values; a file that does not load is reported and the open project stays. Callers
-    // ask checkForUnsaved() first.
+    // Makes the file the current project and reports what reading it changed of its values; a
+    // file that does not load is reported and the open project stays. Callers ask
+    // checkForUnsaved() first.
     void loadFile(const QString &path);
     // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
     // only when Save As wrote the project.
@@ -172,23 +171,17 @@ protected:
     virtual void showApp() = 0;
 
 protected: // for the line variant
-    // Views that no start needs cost nothing until they are first shown. The stack holds an
-    // empty page for each of them, which stands for the view in m_actionViews. build creates the
-    // views of a group with the window as parent, in the order of the pages; a group is built
-    // together, the first time one of its pages is to be shown or a project file is loaded, and
-    // each view is then bound like one built at start (bindBuiltView). Returns the pages.
-    using PendingBuild = std::function<std::vector<QWidget *>()>;
-    std::vector<QWidget *> addPendingViews(qsizetype count, PendingBuild build);
-    QWidget *addPendingView(const std::function<QWidget *()> &build);
-    // The view that a stack page stands for, built now when it is still pending.
-    QWidget *builtView(QWidget *page);
+    // The views both lines have. The line places each in its table (moduleViews()) where its
+    // tree shows it; loadView() adds those it did not place, outside the tree.
+    enum class CommonView { SystemConfiguration, Lpcd, QMeasurement, ReceiverAB, SignalDetector };
+    [[nodiscard]] ModuleViews::Row commonView(CommonView view, ModuleViews::TreePlace place);
+    // The table of the module views.
+    ModuleViews &moduleViews() { return *m_moduleViews; }
+    // Builds every view not yet shown, as if each had been opened.
     void buildPendingViews();
-    // Hands one view the configuration: each common view at every load (updateUiModel()), and a
-    // view built after start when it is built.
-    virtual void bindBuiltView(QWidget *view, kvo::model::KvoConfig *config);
 
     std::unique_ptr<Ui_MainWindow> m_ui;
-    std::map<QAction *, QWidget *> m_actionViews; // the view each module action shows
+    ModuleViews::ActionViews m_actionViews;      // the view each module action shows
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
     ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
 
@@ -235,15 +228,15 @@ private:
     ReceiverWidget *m_receiverWidget = nullptr;
     QMeasurementWidget *m_qMeasurementWidget = nullptr;
     SigDetMeasurementWidget *m_sigDetMeasurementWidget = nullptr;
+    // The DC-DC control as the board of the current set-up needs it: for the system view, which
+    // may be built after the board was found. Empty while no board set-up was applied.
+    std::optional<bool> m_dcDcConfigEnabled;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
     BoardStatus m_boardStatus; // the set-ups met in this session
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
-    // Reading the last project file loaded changed it (an upgrade, values out of range), so the
-    // project stays marked unsaved when the views are bound to it.
-    bool m_loadedChanged = false;
     LogModel *m_logModel = nullptr;   // owned by the log list
     bool m_fullScreenRequested = false;
     bool m_layoutRestored = false; // the docks as the user left them at the last close
@@ -251,24 +244,12 @@ private:
     bool m_shownBefore = false;      // the first show fits the window to its screen
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
     bool m_closingWithoutDefault = false; // no default project: the window only waits to close
+    bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted
     ProjectFiles m_projectFiles; // the dialogs, the recent files and the exports' writing
-    struct PendingGroup
-    {
-        PendingBuild build;
-        std::vector<QWidget *> pages;
-    };
-    std::map<QWidget *, std::shared_ptr<PendingGroup>> m_pendingViews; // by each page of the group
-    QWidget *m_sysConfigPage = nullptr; // stand for their views until they are built
-    QWidget *m_txLpcdPage = nullptr;
-    QWidget *m_receiverPage = nullptr;
-    QWidget *m_qMeasurementPage = nullptr;
-    QWidget *m_sigDetMeasurementPage = nullptr;
+    std::unique_ptr<ModuleViews> m_moduleViews; // builds and binds the views of the stack
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.
     QSettings *m_settings = nullptr;
-    bool m_viewsBound = false;        // updateUiModel() has handed the views a configuration
-    std::optional<bool> m_hbrVisible; // the high-bit-rate option, once it exists
-    std::vector<QPointer<QWidget>> m_builtAfterFirstPaint; // pending pages no start shows
     // The start's default project, read with the fonts during construction; taken by loadView().
     std::future<std::unique_ptr<kvo::model::KvoConfig>> m_startDefaults;
 

@@ -24,24 +24,22 @@ class MainWindowMOX : public MainWindow
 {
     Q_OBJECT
 public:
-    // Creates the line's views in the view stack and registers which module action shows which.
+    // Registers the line's views, with the common ones, in the order of the module tree: which
+    // module action shows which, and how each is built and bound.
     explicit MainWindowMOX(QWidget *parent);
     ~MainWindowMOX() override;
 
     // The line's first view below is protected; showing a module's view stays public.
     using MainWindow::showApp;
 
-    // Binds the line's views, then the common ones.
-    void updateUiModel() override;
     [[nodiscard]] bool exportCFiles(const QString &folder, QString &errorText) override;
 
 protected:
     void setupModules() override;
     // The discovery view, with its tree item current.
     void showApp() override;
-    void bindBuiltView(QWidget *view, kvo::model::KvoConfig *config) override;
 
-private: // the line's views, owned by the view stack; null until built where built on first show
+private: // the line's views, owned by the view stack; null until built
     AppConfigPollingWidget *m_appConfigPollingWidget = nullptr;
     CardModeWidget *m_cardModeWidget = nullptr;
     WaveshapingWidget *m_waveshapingWidgetA = nullptr;
@@ -58,7 +56,6 @@ private: // the line's views, owned by the view stack; null until built where bu
     RssiMeasurementWidget *m_rssiMeasurementWidget = nullptr;
     DebugWidget *m_debugWidget = nullptr;
     GpioWidget *m_gpioWidget = nullptr;
-    QWidget *m_receiverFVPage = nullptr; // stands for the Type F/V view until it is built
 };
 
 } // namespace kvo::ui

@@ -3,9 +3,7 @@
 #include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "model/KvoJsonWriter.h"
 #include "model/KvoRfDatWriter.h"
-#include "model/ProjectFile.h"
 #include "model/pathutils.h"
 #include "model/version.h"
 
@@ -14,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
@@ -161,19 +158,8 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     return false;
 }
 
-QJsonDocument ProjectFiles::snapshot()
+void ProjectFiles::reportLoad(const QString &warnings) const
 {
-    return kvo::model::writers::KvoJsonWriter().writeJson(*AppModel::instance()->configuration());
-}
-
-void ProjectFiles::reportLoad(const QJsonDocument &read, QString warnings) const
-{
-    const QStringList bound = kvo::model::ProjectFile::changedValues(read, snapshot());
-    if (!bound.isEmpty()) {
-        AppModel::instance()->configuration()->setUpdated(true);
-        warnings += tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
-                        .arg(bound.join(QLatin1Char('\n')));
-    }
     if (warnings.isEmpty())
         return;
     QMessageBox box(QMessageBox::Warning, tr("Load file warning"),

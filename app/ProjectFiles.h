@@ -11,7 +11,6 @@
 #include <optional>
 
 class QFileDialog;
-class QJsonDocument;
 class QWidget;
 
 namespace kvo::ui {
@@ -45,11 +44,9 @@ public: // the project
     // Reads the file into the model; a failure is reported, and the open project stays. warnings
     // gets what the reader has to say about a file it read.
     [[nodiscard]] bool read(const QString &path, QString &warnings) const;
-    // The project as its file would hold it, to compare before and after the views are bound.
-    static QJsonDocument snapshot();
-    // Reports what reading or binding the views (read: the snapshot before) changed of the
-    // project's values, which then stays marked unsaved.
-    void reportLoad(const QJsonDocument &read, QString warnings) const;
+    // Shows what the reader had to say about a file it read, the values it changed included;
+    // nothing when it said nothing.
+    void reportLoad(const QString &warnings) const;
     // Writes the project; a failure is reported. True when the file was written.
     [[nodiscard]] bool write(const QString &path) const;
     enum class UnsavedAnswer { Cancel, SaveAll, Discard };

@@ -1,8 +1,10 @@
 // Process start to main window mapped, for the tool and for a minimal Qt Widgets program built with
 // the same flags, started in pairs (the order alternating from pair to pair), each start with empty
-// settings. The time runs from the start of the child until the X server reports the map of its
-// first top-level window; the resident memory is read when the window is mapped and again a second
-// later. Run it on a display without a window manager:
+// settings: once the tool without arguments, once with the line's default project written out as a
+// project file named on its command line, as a double-click passes it. The time runs from the
+// start of the child until the X server reports the map of its first top-level window; the
+// resident memory is read when the window is mapped and again a second later. Run it on a display
+// without a window manager:
 //     xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [pairs [tool]]
 // where tool is another build of the tool to compare, by default the one built beside it.
 // Without a D-Bus session bus (DBUS_SESSION_BUS_ADDRESS unset, as under a bare xvfb-run), Qt's
@@ -10,6 +12,8 @@
 // session never does; "dbus-run-session --" in front measures the start as on a desktop.
 
 #include "BenchHarness.h"
+
+#include "model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +36,7 @@
 
 namespace {
 
-constexpr int DEFAULT_PAIRS = 15;
+constexpr int DEFAULT_PAIRS = 21;
 constexpr int APPEAR_MS = 30000;
 constexpr int SETTLE_MS = 1000; // after the map: what the start leaves resident once it is done
 
@@ -127,7 +131,7 @@ private:
     xcb_atom_t m_pidAtom = XCB_NONE;
 };
 
-std::optional<Start> startOnce(MapWatch &watch, const QString &program)
+std::optional<Start> startOnce(MapWatch &watch, const QString &program, const QStringList &arguments = {})
 {
     QTemporaryDir home; // empty settings: a first start
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,7 +149,7 @@ std::optional<Start> startOnce(MapWatch &watch, const QString &program)
     watch.drain();
     QElapsedTimer clock;
     clock.start();
-    child.start(program, {});
+    child.start(program, arguments);
     if (!child.waitForStarted(APPEAR_MS)) {
         std::fprintf(stderr, "%s does not start\n", qPrintable(program));
         return std::nullopt;
@@ -178,33 +182,21 @@ void printLine(const char *name, const std::vector<double> &values, const char *
     kvo::bench::printSpread(name, 34, values, unit);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The pairs of one way to start the tool, each with a start of the minimal program; prints their
+// figures. False when a start failed or none was measured.
+bool measurePairs(MapWatch &watch, const QString &title, int pairs, const QString &tool, const QString &minimal,
+                  const QStringList &toolArguments)
 {
-    QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_PAIRS;
-    const QString tool = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KVO_TOOL_PATH);
-    const QString minimal = QStringLiteral(KVO_MINIMAL_PATH);
-
-    MapWatch watch;
-    if (!watch.ok()) {
-        std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
-        return 1;
-    }
-
-    // One pair first, not counted: the first starts fill the system's caches.
-    std::ignore = startOnce(watch, minimal);
-    std::ignore = startOnce(watch, tool);
-
     std::vector<double> toolMs, minimalMs, ratios, toolRss, minimalRss, toolSettled, minimalSettled;
     QStringList warnings;
     int failures = 0;
     for (int pair = 0; pair < pairs; ++pair) {
         // Alternating the order spreads any drift of the machine's load over both.
         const bool toolFirst = pair % 2 == 0;
-        std::optional<Start> first = startOnce(watch, toolFirst ? tool : minimal);
-        std::optional<Start> second = startOnce(watch, toolFirst ? minimal : tool);
+        std::optional<Start> first =
+            toolFirst ? startOnce(watch, tool, toolArguments) : startOnce(watch, minimal);
+        std::optional<Start> second =
+            toolFirst ? startOnce(watch, minimal) : startOnce(watch, tool, toolArguments);
         std::optional<Start> &ofTool = toolFirst ? first : second;
         std::optional<Start> &ofMinimal = toolFirst ? second : first;
         if (!ofTool || !ofMinimal) {
@@ -220,10 +212,9 @@ int main(int argc, char *argv[])
         minimalSettled.push_back(ofMinimal->settledRssKb / 1024.0);
         warnings = ofTool->warnings;
     }
-    std::printf("pairs %d, failed %d, session bus %s\n", pairs, failures,
-                qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ? "present" : "absent");
+    std::printf("%s: pairs %d, failed %d\n", qPrintable(title), pairs, failures);
     if (ratios.empty())
-        return 1;
+        return false;
     printLine("tool: start to map", toolMs, "ms");
     printLine("minimal program: start to map", minimalMs, "ms");
     printLine("ratio tool / minimal, per pair", ratios, "x ");
@@ -234,5 +225,40 @@ int main(int argc, char *argv[])
     std::printf("warnings at the last clean start: %lld\n", static_cast<long long>(warnings.size()));
     for (const QString &warning : std::as_const(warnings))
         std::printf("  %s\n", qPrintable(warning));
-    return failures ? 1 : 0;
+    return failures == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_PAIRS;
+    const QString tool = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KVO_TOOL_PATH);
+    const QString minimal = QStringLiteral(KVO_MINIMAL_PATH);
+
+    MapWatch watch;
+    if (!watch.ok()) {
+        std::fprintf(stderr, "No X display: run under xvfb-run -a\n");
+        return 1;
+    }
+    // The line's default project as the tool saves it.
+    QTemporaryDir folder;
+    const QString project = folder.filePath(QStringLiteral("default.vltmox"));
+    kvo::model::AppModel model;
+    if (!model.loadDefaultConfiguration() || !model.saveConfiguration(project)) {
+        std::fprintf(stderr, "The default project cannot be written to %s\n", qPrintable(project));
+        return 1;
+    }
+
+    // One pair first, not counted: the first starts fill the system's caches.
+    std::ignore = startOnce(watch, minimal);
+    std::ignore = startOnce(watch, tool, {project});
+
+    std::printf("session bus %s\n", qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ? "present" : "absent");
+    const bool plain = measurePairs(watch, QStringLiteral("start without a project file"), pairs, tool, minimal, {});
+    std::printf("\n");
+    const bool withFile = measurePairs(watch, QStringLiteral("start with the default project file"), pairs, tool,
+                                       minimal, {project});
+    return plain && withFile ? 0 : 1;
 }

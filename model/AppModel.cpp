@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "model/KvoConfig.h"
+#include "model/PageValues.h"
 #include "model/ProjectFile.h"
 #include "model/databundle.h"
 #include "model/logging.h"
@@ -11,6 +12,21 @@
 #include <utility>
 
 namespace kvo::model {
+
+namespace {
+
+// The editor pages store what they show as they are bound: a project read holds that from the
+// start, whichever pages are opened later. The values changed are added to errorText.
+void holdToPages(KvoConfig &config, QString &errorText)
+{
+    const QStringList held = PageValues::hold(config);
+    if (!held.isEmpty()) {
+        errorText += QObject::tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
+                         .arg(held.join(QLatin1Char('\n')));
+    }
+}
+
+} // namespace
 
 AppModel *AppModel::instance()
 {
@@ -36,6 +52,8 @@ bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &
     std::unique_ptr<KvoConfig> loaded = ProjectFile::load(path, errorText, diversity, upgraded, checkVersion);
     if (!loaded)
         return false;
+    // A value held changes the project, which then counts as unsaved.
+    holdToPages(*loaded, errorText);
     setConfiguration(std::move(loaded));
     return true;
 }
@@ -73,8 +91,13 @@ std::unique_ptr<KvoConfig> AppModel::readDefaultConfiguration(const QString &set
     QString errorText;
     bool upgraded = false;
     std::unique_ptr<KvoConfig> read = ProjectFile::load(path, errorText, line, upgraded, false);
-    if (read)
-        read->moveToThread(owner);
+    if (!read)
+        return nullptr;
+    // Held as every project is, but a default project is not the user's change.
+    const bool marked = read->updated();
+    holdToPages(*read, errorText);
+    read->setUpdated(marked);
+    read->moveToThread(owner);
     return read;
 }
 

@@ -37,16 +37,17 @@ public:
     // Unsaved changes in the current configuration.
     bool updatedByUi() const;
 
-    // Reads a project file into a new configuration and makes it the current one, marked updated
-    // exactly when reading changed the file: an upgrade, or values out of range. errorText
-    // receives the reasons of a failure, or warnings for the user after a success. A failed load
-    // leaves the current configuration and its values as they were.
+    // Reads a project file into a new configuration, holds it to what the editor pages show
+    // (PageValues) and makes it the current one, marked updated exactly when reading changed the
+    // file: an upgrade, values out of range or beyond what the pages show. errorText receives the
+    // reasons of a failure, or warnings for the user after a success. A failed load leaves the
+    // current configuration and its values as they were.
     [[nodiscard]] bool loadConfiguration(const QString &path, QString &errorText, bool &upgraded,
                                          const QString &diversity, bool checkVersion);
 
     // Loads the built-in default project of this product line (setup empty) or of the set-up
-    // whose BoardData text is setup (any letter case). False when there is no such project, and
-    // for a name holding "/" or "..".
+    // whose BoardData text is setup (any letter case), held to what the pages show as a project
+    // file is. False when there is no such project, and for a name holding "/" or "..".
     [[nodiscard]] bool loadDefaultConfiguration(const QString &setup = QString());
     // What loadDefaultConfiguration reads, without making it current. Any thread; the
     // configuration then belongs to the thread owner. Null where that would return false.

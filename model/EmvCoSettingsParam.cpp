@@ -42,6 +42,11 @@ EmvCoSettingsParam::EmvCoSettingsParam(QObject *parent)
 {
 }
 
+bool EmvCoSettingsParam::actionRepeats() const
+{
+    return (loopWupA && action == EMVCoCommands::WUPA) || (loopWupB && action == EMVCoCommands::WUPB);
+}
+
 void readEmvCoSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     EmvCoSettingsParam *setting = config.emvCoSettingsParams();

@@ -36,6 +36,10 @@ public:
     QuickCommands command = QuickCommands::Loopback;
     EMVCoCommands action = EMVCoCommands::None;
 
+    // Whether the action is a wake-up that the view repeats in a loop. Any other action is sent
+    // once, so none is pending in a project the view is handed.
+    [[nodiscard]] bool actionRepeats() const;
+
 signals:
     void settingsUpdated();
     void correctSettings();

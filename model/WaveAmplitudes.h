@@ -7,6 +7,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace kvo::model {
 
@@ -31,6 +32,14 @@ public:
     // Throws std::out_of_range ("map::at") for a value that is not an NfcType.
     WaveAmplitudeCollection *wave(NfcType type, bool highPower);
     const WaveAmplitudeCollection *wave(NfcType type, bool highPower) const;
+
+    // The B and F types, in NfcType order. The chip has one modulation level per power level for
+    // all of them: the first one's, which the transmitter power page edits.
+    static const std::vector<NfcType> &modulatedTypes();
+    // Whether every modulated type has the first one's modulation level, at both power levels.
+    [[nodiscard]] bool modulationLevelsShared() const;
+    // Gives every modulated type the first one's modulation level, at both power levels.
+    void shareModulationLevels();
 
 signals:
     // An amplitude of the collection of type at that power level changed.

@@ -75,4 +75,32 @@ QStringList txPhaseOffsetValues()
     return values;
 }
 
+QString plainEditorText(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            plain.append(u'\n');
+            break;
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the document's marks of a frame's beginning and end
+        case 0xfdd1:
+            plain.append(u'\n');
+            break;
+        case QChar::Nbsp:
+            plain.append(u' ');
+            break;
+        default:
+            plain.append(text.at(i));
+        }
+    }
+    return plain;
+}
+
 } // namespace kvo::model

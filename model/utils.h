@@ -34,4 +34,8 @@ inline constexpr double AMPLITUDE_PERCENT_MAX = 100.0;
 // The 64 phase-offset choices; entry i stands for the offset i/fc.
 QStringList txPhaseOffsetValues();
 
+// Text as a plain-text editor keeps it: every kind of line break a line feed, a no-break space a
+// space.
+QString plainEditorText(const QString &text);
+
 } // namespace kvo::model

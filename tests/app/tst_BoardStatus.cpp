@@ -166,7 +166,8 @@ private slots:
 
 private:
     void openWindow();
-    // Opened with its views and default project, without the scan its first port status would run.
+    // Opened with its views and default project, after its first port status, without the scan
+    // that would run.
     void openLoadedWindow();
     // The main board as that set-up ("board+chip+antenna").
     void makeBoard(const QString &setupName);
@@ -230,6 +231,10 @@ void tst_BoardStatus::openLoadedWindow()
     QSettings().remove(PORT_KEY);
     openWindow();
     m_window->loadView();
+    // The port status that follows the window's first paint fills the port's label, unless the
+    // device is skipped.
+    if (!QSettings().value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
+        QTRY_COMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
     QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
 }
 
@@ -697,12 +702,15 @@ void tst_BoardStatus::wizardRun()
         QCOMPARE(projectDocument(*config), projectBefore);
         QCOMPARE(m_window->statusBar()->currentMessage(), QString());
     }
-    QCOMPARE(child<QSpinBox>(m_window, "spinBoxVDDTXVoltage")->isEnabled(), vddTxEnabled);
     const QModelIndex discovery = modules->index(action("actionDiscovery"), QModelIndex());
     QCOMPARE(tree->currentIndex(), discoveryShown ? discovery : receiver);
     QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{discoveryShown ? discovery : receiver});
     QCOMPARE(action("actionGpio")->isEnabled(), gpioEnabled);
     QCOMPARE(action("actionEMVCo_Loopback")->isEnabled(), emvcoEnabled);
+    // The system view, built when first shown, after the board was found.
+    QVERIFY(!m_window->findChild<QSpinBox *>("spinBoxVDDTXVoltage"));
+    action("actionSysConfig")->trigger();
+    QCOMPARE(child<QSpinBox>(m_window, "spinBoxVDDTXVoltage")->isEnabled(), vddTxEnabled);
 
     // Known now: a port refresh does not scan again, whatever the answer was.
     ModalAnswerer none;

@@ -32,11 +32,13 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using kvo::model::AppModel;
 
@@ -131,7 +133,8 @@ private slots:
     void cleanup();
 
     void firstStart();
-    void pagesNotShownWaitForFirstPaint();
+    void viewBuiltLaterMarksNothing();
+    void portStatusFollowsFirstPaint();
     void hbrOptionIsStoredAndApplied();
     void fullScreenShortcutToggles();
     void runningMeasurementLocksWindow();
@@ -204,11 +207,8 @@ void tst_MainWindow::firstStart()
     QVERIFY(showHbr);
     QVERIFY(showHbr->isChecked());
     QCOMPARE(window->probe->hbrCalls, QList<bool>{true});
-    // Built right after the window's first paint.
-    QTRY_VERIFY(window->findChild<kvo::ui::ReceiverWidget *>());
-    auto *receiver = window->findChild<kvo::ui::ReceiverWidget *>();
-    // The signal-detector view is built when it is first shown.
-    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver}));
+    // The common views are built when they are first shown.
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe}));
 
     QStatusBar *bar = window->statusBar();
     QCOMPARE(bar->objectName(), QStringLiteral("statusBar"));
@@ -231,11 +231,8 @@ void tst_MainWindow::firstStart()
     QVERIFY(QFile::exists(kvo::ui::MainWindow::iconPath()));
     QVERIFY(qApp->styleSheet().contains(QLatin1String("#7392B8")));
 
-    // The default project reached every view, the first view was shown, and nothing is unsaved.
+    // The default project is current, the first view was shown, and nothing is unsaved.
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    QVERIFY(window->findChild<kvo::ui::SysConfigWidget *>());
-    QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
-    QCOMPARE(receiver->config(), config);
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::PollingConfiguration>());
     QVERIFY(kvo::apps::Cache::instance()->has<kvo::hip::SystemConfig>());
     QCOMPARE(window->firstViewShown, 1);
@@ -244,45 +241,88 @@ void tst_MainWindow::firstStart()
     QCOMPARE(stack->currentWidget(), window->probe);
     QVERIFY(!config->updated());
 
-    // The measurement views come when they are first shown, bound as the others were at start.
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"})
+    // The common views come when they are first shown, bound to the configuration, in the stack.
+    QVERIFY(!window->findChild<kvo::ui::SysConfigWidget *>());
+    QVERIFY(!window->findChild<kvo::ui::TxLpcdWidget *>());
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"})
         QVERIFY2(!window->findChild<kvo::ui::KvoWidget *>(QString::fromLatin1(name)), name);
+    child<QAction>(window, "actionSysConfig")->trigger();
+    QCOMPARE(stack->currentWidget(), window->findChild<kvo::ui::SysConfigWidget *>());
+    child<QAction>(window, "actionLPCDSettings")->trigger();
+    QCOMPARE(stack->currentWidget(), window->findChild<kvo::ui::TxLpcdWidget *>());
     child<QAction>(window, "actionQMeasurement")->trigger();
     child<QAction>(window, "actionSigDet")->trigger();
     auto *sigDet = child<kvo::ui::KvoWidget>(window, "kvo__ui__SigDetMeasurementWidget");
     QCOMPARE(stack->currentWidget(), sigDet);
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget"}) {
+    child<QAction>(window, "actionReceiver")->trigger();
+    auto *receiver = child<kvo::ui::KvoWidget>(window, "kvo__ui__ReceiverABWidget");
+    QCOMPARE(stack->currentWidget(), receiver);
+    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config && view->parentWidget() == stack, name);
     }
-    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, receiver, sigDet}));
+    QCOMPARE(window->hbrViews(), (std::vector<kvo::ui::KvoWidget *>{window->probe, sigDet, receiver}));
     QVERIFY(!config->updated());
 }
 
-void tst_MainWindow::pagesNotShownWaitForFirstPaint()
+// A view built after start is bound as the others were: binding is no edit, whatever the view
+// stores. A project that the views must change cannot come from a load, which holds it to them.
+void tst_MainWindow::viewBuiltLaterMarksNothing()
+{
+    ProbeWindow *window = openWindow();
+    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
+    config->txLpcd()->settlingTime = 3; // below what the LPCD page's box allows
+    config->setUpdated(false);
+    QVERIFY(!window->findChild<kvo::ui::TxLpcdWidget *>());
+
+    child<QAction>(window, "actionLPCDSettings")->trigger();
+    QVERIFY(window->findChild<kvo::ui::TxLpcdWidget *>());
+    QCOMPARE(config->txLpcd()->settlingTime, 7);
+    QVERIFY(!config->updated());
+    QVERIFY(!window->windowTitle().startsWith(QLatin1String("* ")));
+}
+
+namespace {
+
+// The text of a label when its window is painted for the first time.
+class FirstPaintWitness : public QObject
+{
+public:
+    explicit FirstPaintWitness(const QLabel *label)
+        : m_label(label)
+    {}
+    std::optional<QString> text;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !text)
+            text = m_label->text();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QLabel *m_label;
+};
+
+} // namespace
+
+// The port status, which scans for a board on a configured port, does not hold up the window's
+// first paint: it comes right after it.
+void tst_MainWindow::portStatusFollowsFirstPaint()
 {
     m_window = new ProbeWindow;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(labels.size() > 3);
+    QLabel *port = labels.at(3); // after "Evalboard type:", the board and "COM port:"
+    FirstPaintWitness witness(port);
+    m_window->installEventFilter(&witness);
     m_window->loadView();
-    QVERIFY(!m_window->findChild<kvo::ui::SysConfigWidget *>());
-    QVERIFY(!m_window->findChild<kvo::ui::TxLpcdWidget *>());
-    QVERIFY(!m_window->findChild<kvo::ui::ReceiverWidget *>());
-
-    // A settling time below what the LPCD page's box allows, in an unmarked project.
-    kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    config->txLpcd()->settlingTime = 3;
-    config->setUpdated(false);
-
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTRY_VERIFY(m_window->findChild<kvo::ui::TxLpcdWidget *>());
-    QVERIFY(m_window->findChild<kvo::ui::SysConfigWidget *>());
-    QCOMPARE(m_window->findChild<kvo::ui::ReceiverWidget *>()->config(), config);
-    QCOMPARE(m_window->hbrViews().back(), m_window->findChild<kvo::ui::ReceiverWidget *>());
-    // Bound as at start: the clamped value is stored, and binding is no edit.
-    QCOMPARE(config->txLpcd()->settlingTime, 7);
-    QVERIFY(!config->updated());
-    QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("* ")));
+    QTRY_VERIFY(witness.text);
+    QCOMPARE(*witness.text, QString());
+    QTRY_COMPARE(port->text(), QStringLiteral("Please configure!")); // no port is configured
 }
 
 void tst_MainWindow::hbrOptionIsStoredAndApplied()
@@ -371,10 +411,10 @@ void tst_MainWindow::updateUiModelConnectsTitleOnce()
 
 void tst_MainWindow::upgradedLoadStaysUnsaved_data()
 {
-    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("file"); // empty: the default project as the tool saves it
     QTest::addColumn<bool>("unsaved");
     QTest::newRow("upgraded from 1.2.4") << "upgrade-1.2.4.vltmox" << true;
-    QTest::newRow("current version") << "tx-rf-sections.vltmox" << false;
+    QTest::newRow("current version") << "" << false;
 }
 
 void tst_MainWindow::upgradedLoadStaysUnsaved()
@@ -385,11 +425,18 @@ void tst_MainWindow::upgradedLoadStaysUnsaved()
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok); // the reader's notes on the file
 
-    const QString path = QStringLiteral(KVO_TEST_DATA_DIR "/") + file;
+    QTemporaryDir dir;
+    QString path = QStringLiteral(KVO_TEST_DATA_DIR "/") + file;
+    if (file.isEmpty()) {
+        file = QStringLiteral("saved.vltmox");
+        path = dir.filePath(file);
+        QVERIFY(AppModel::instance()->saveConfiguration(path));
+    }
     window->loadFile(path);
     QCOMPARE(window->currentFile(), path);
     QCOMPARE(AppModel::instance()->configuration()->updated(), unsaved);
     QCOMPARE(window->windowTitle(), (unsaved ? "* " : "") + file + " - KVO7xxK MOX Config Tool 1.5.0");
+    child<QAction>(window, "actionReceiver")->trigger();
     QCOMPARE(window->findChild<kvo::ui::ReceiverWidget *>()->config(), AppModel::instance()->configuration());
 }
 

@@ -9,11 +9,14 @@
 #include "model/AppModel.h"
 #include "model/CardModeSetting.h"
 #include "model/KvoConfig.h"
+#include "model/JsonEdits.h"
 #include "model/KvoJsonWriter.h"
+#include "model/ProjectFile.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
 #include "model/TxPowerSettings.h"
 #include "support/RowPixels.h"
+#include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
@@ -27,7 +30,10 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QLayoutItem>
 #include <QScreen>
 #include <QScrollArea>
@@ -95,6 +101,8 @@ signals:
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void(QJsonObject &)>)
+
 // The reader line's window: its tree and the view each module shows, the first view, the
 // receiver pages among the views, the C export and how a configuration reaches every view.
 class tst_MainWindowMOX : public QObject
@@ -113,13 +121,15 @@ private slots:
     void highBitRateViews();
     void exportCFiles_data();
     void exportCFiles();
-    void loadReachesEveryViewLineFirst();
+    void loadReachesEveryBuiltView();
     void viewBuiltOnFirstShow_data();
     void viewBuiltOnFirstShow();
     void amplitudeListWhicheverPageOpensFirst_data();
     void amplitudeListWhicheverPageOpensFirst();
     void buildingViewsChangesNoValue();
-    void loadingAFileBindsEveryView();
+    void loadingAFileBuildsNoView();
+    void projectBeyondEveryRangeBindsUnchanged_data();
+    void projectBeyondEveryRangeBindsUnchanged();
     void viewBlinksTreeRow_data();
     void viewBlinksTreeRow();
     void modulesDockShowsEntriesWhole();
@@ -136,6 +146,8 @@ private:
     }
     void pick(const QModelIndex &index);
     QList<kvo::ui::KvoWidget *> kvoViews() const;
+    // The pages of the stack that are views, not the empty pages of views not yet built.
+    QList<QWidget *> builtViews() const;
 
     QPointer<TestWindow> m_window;
 };
@@ -189,6 +201,17 @@ QList<kvo::ui::KvoWidget *> tst_MainWindowMOX::kvoViews() const
     for (int i = 0; i < stack->count(); ++i) {
         if (auto *view = qobject_cast<kvo::ui::KvoWidget *>(stack->widget(i)))
             views.append(view);
+    }
+    return views;
+}
+
+QList<QWidget *> tst_MainWindowMOX::builtViews() const
+{
+    QList<QWidget *> views;
+    const auto *stack = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    for (int i = 0; i < stack->count(); ++i) {
+        if (QString::fromLatin1(stack->widget(i)->metaObject()->className()) != QLatin1String("QWidget"))
+            views.append(stack->widget(i));
     }
     return views;
 }
@@ -367,62 +390,32 @@ void tst_MainWindowMOX::exportCFiles()
     }
 }
 
-void tst_MainWindowMOX::loadReachesEveryViewLineFirst()
+void tst_MainWindowMOX::loadReachesEveryBuiltView()
 {
     m_window->buildPendingViews();
-    // A project whose F-212 and A-106 thresholds the receiver pages must clamp: each clamp marks
-    // the configuration, at the moment its page is bound.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("clamped.vltmox"));
-    KvoConfig *current = AppModel::instance()->configuration();
-    current->rxSettings(NfcType::TypeF_212)->rxThreshold = 3000000;
-    current->rxSettings(NfcType::TypeA_106)->rxThreshold = 3000000;
+    const QString path = dir.filePath(QStringLiteral("plain.vltmox"));
     QVERIFY(AppModel::instance()->saveConfiguration(path));
-
-    QString errorText;
-    bool upgraded = true;
-    QVERIFY2(AppModel::instance()->loadConfiguration(path, errorText, upgraded, QStringLiteral("MOX"), true),
-             qPrintable(errorText));
+    m_window->loadFile(path);
     KvoConfig *loaded = AppModel::instance()->configuration();
-    QVERIFY(loaded != current);
-    QVERIFY(!loaded->updated());
 
-    // At each clamp: which views have the configuration already.
-    QList<QStringList> boundAtClamp;
-    connect(loaded, &KvoConfig::updatedChanged, this, [this, loaded, &boundAtClamp](bool updated) {
-        if (!updated)
-            return;
-        QStringList bound;
-        for (const kvo::ui::KvoWidget *view : kvoViews()) {
-            if (view->config() == loaded)
-                bound.append(viewName(view));
-        }
-        boundAtClamp.append(bound);
-        loaded->setUpdated(false);
-    });
-    m_window->updateUiModel();
-
-    const QStringList lineViews{"kvo::ui::ReceiverFVWidget", "kvo::ui::EmvcoWidget", "kvo::ui::FeliCaWidget",
-                                "kvo::ui::NDEFWidget", "kvo::ui::DiscoveryWidget", "kvo::ui::HCEApplicationWidget",
-                                "kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
-                                "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F"};
-    QCOMPARE(boundAtClamp.size(), 2);
-    QCOMPARE(boundAtClamp.at(0), lineViews);
-    const QStringList beforeTypeAB{"kvo::ui::RssiMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget",
-                                   "kvo::ui::ReceiverWidget"};
-    QCOMPARE(boundAtClamp.at(1), lineViews + beforeTypeAB);
-
-    // In the end every view has it, the plain editors listen to its settings, and the clamped
-    // values stand in an unmarked configuration.
-    for (const kvo::ui::KvoWidget *view : kvoViews())
+    // Every view has it, in the order of the module tree, and the plain editors listen to its settings.
+    QStringList bound;
+    for (const kvo::ui::KvoWidget *view : kvoViews()) {
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
-    QCOMPARE(kvoViews().size(), 16);
+        bound.append(viewName(view));
+    }
+    QCOMPARE(bound, (QStringList{"kvo::ui::ReceiverWidget", "kvo::ui::ReceiverFVWidget",
+                                 "kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
+                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F",
+                                 "kvo::ui::DiscoveryWidget", "kvo::ui::EmvcoWidget", "kvo::ui::FeliCaWidget",
+                                 "kvo::ui::NDEFWidget", "kvo::ui::QMeasurementWidget",
+                                 "kvo::ui::HCEApplicationWidget", "kvo::ui::RssiMeasurementWidget",
+                                 "kvo::ui::SigDetMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget"}));
     QVERIFY(receiverCount(loaded->appConfigPolling(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->cardModeSetting(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->txPowerSettings(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->systemConfig(), SIGNAL(settingsUpdated())) > 0);
-    QCOMPARE(loaded->rxSettings(NfcType::TypeF_212)->rxThreshold, 2097151);
-    QCOMPARE(loaded->rxSettings(NfcType::TypeA_106)->rxThreshold, 2097151);
     QVERIFY(!loaded->updated());
 }
 
@@ -549,18 +542,125 @@ void tst_MainWindowMOX::buildingViewsChangesNoValue()
     QVERIFY(!config->updated());
 }
 
-void tst_MainWindowMOX::loadingAFileBindsEveryView()
+// A load builds no view the user has not opened: the views that exist get the project, the
+// others when they are first shown.
+void tst_MainWindowMOX::loadingAFileBuildsNoView()
 {
-    // A load reports what binding the pages changed, so every page must be bound by it.
+    pick(findPath(*tree()->model(), "RF Configuration > Transmitter > Waveshaping Type B"));
+    const QList<QWidget *> built = builtViews();
+    QCOMPARE(built.size(), 2); // the discovery view, shown at start, and this one
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plain.vltmox"));
     QVERIFY(AppModel::instance()->saveConfiguration(path));
     m_window->loadFile(path);
     KvoConfig *loaded = AppModel::instance()->configuration();
     QCOMPARE(m_window->currentFile(), path);
-    QCOMPARE(kvoViews().size(), 16);
+    QCOMPARE(builtViews(), built);
     for (const kvo::ui::KvoWidget *view : kvoViews())
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
+
+    pick(findPath(*tree()->model(), "RF Configuration > Receiver > Type F/V"));
+    QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::ReceiverFVWidget"));
+    QCOMPARE(qobject_cast<kvo::ui::KvoWidget *>(currentView())->config(), loaded);
+}
+
+namespace {
+
+// A number of the project document, as a JSON number or as a text with its unit, made into
+// another by change; a value that is no number comes back as it is.
+QJsonValue changedNumber(const QJsonValue &value, const std::function<double(double)> &change)
+{
+    static const QRegularExpression number(QStringLiteral("^(-?\\d+(?:\\.\\d+)?)(\\D*)$"));
+    if (value.isDouble())
+        return change(value.toDouble());
+    const QRegularExpressionMatch match = number.match(value.toString());
+    if (!value.isString() || !match.hasMatch())
+        return value;
+    return QString::number(change(match.captured(1).toDouble()), 'g', 12) + match.captured(2);
+}
+
+// node with every number in it changed.
+QJsonValue everyNumberChanged(const QJsonValue &node, const std::function<double(double)> &change)
+{
+    if (node.isObject()) {
+        QJsonObject object = node.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = everyNumberChanged(it.value(), change);
+        return object;
+    }
+    if (node.isArray()) {
+        QJsonArray array = node.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = everyNumberChanged(*it, change);
+        return array;
+    }
+    return changedNumber(node, change);
+}
+
+} // namespace
+
+void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged_data()
+{
+    using Change = std::function<void(QJsonObject &main)>;
+    QTest::addColumn<Change>("change"); // of the default project's main object
+    const auto everyNumber = [](std::function<double(double)> change) {
+        return Change([change](QJsonObject &main) {
+            const QJsonValue format = main.value("version");
+            main = everyNumberChanged(main, change).toObject();
+            main["version"] = format;
+        });
+    };
+    QTest::newRow("every number far below") << everyNumber([](double) { return -99999999.0; });
+    QTest::newRow("every number far above") << everyNumber([](double) { return 99999999.0; });
+    QTest::newRow("every number with a fraction") << everyNumber([](double value) { return value + 0.37; });
+    QTest::newRow("what the pages' rules change") << Change([](QJsonObject &main) {
+        set(main, "EmvCo_settings/0/Action", "RATS");
+        set(main, "FeliCa_settings/0/genericCommands", QStringLiteral("0102\r\n03\u00a004\r"));
+        set(main, "TX_settings/0/Transmitter_Setting1/TypeF_212/CwMod", "12%");
+        set(main, "TX_settings/0/Transmitter_Setting2/TypeB_424/CwMod", "13%");
+        set(main, "AppConfigPolling/PollCycle", 3);
+        set(main, "AppConfigPolling/PollIdleTime", 0);
+    });
+}
+
+// Whatever a file holds, a load leaves nothing for the pages to change: building and binding
+// every view afterwards changes no value and marks nothing, so a save or an export writes the same
+// whichever pages were opened.
+void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged()
+{
+    using Change = std::function<void(QJsonObject &main)>;
+    QFETCH(Change, change);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edited.vltmox"));
+    QJsonObject document =
+        kvo::model::writers::KvoJsonWriter().writeJson(*AppModel::instance()->configuration()).object();
+    QJsonObject main = document.value("kvo-config").toObject();
+    change(main);
+    document["kvo-config"] = main;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(document).toJson());
+    file.close();
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok); // the warning that names the values changed
+
+    m_window->loadFile(path);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
+    QCOMPARE(m_window->currentFile(), path);
+    KvoConfig *loaded = AppModel::instance()->configuration();
+    QVERIFY(loaded->updated());
+    const QJsonDocument held = kvo::model::writers::KvoJsonWriter().writeJson(*loaded);
+    loaded->setUpdated(false);
+
+    m_window->buildPendingViews();
+    m_window->updateUiModel();
+    const QStringList changed =
+        kvo::model::ProjectFile::changedValues(held, kvo::model::writers::KvoJsonWriter().writeJson(*loaded));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+    QVERIFY(!loaded->updated());
 }
 
 void tst_MainWindowMOX::viewBlinksTreeRow_data()

@@ -17,6 +17,7 @@
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/editors/ReceiverWidget.h"
+#include "ui/views/DiscoveryWidget.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -925,8 +926,9 @@ void tst_ProjectFiles::loadWarningAfterViewsRefreshed()
     ModalAnswerer answerer;
     answerer.then([&](QWidget *box) {
         currentAtBox = m_window->currentFile();
+        // The view shown at start; the others are bound as they are first shown.
         viewsBound =
-            m_window->findChild<kvo::ui::ReceiverWidget *>()->config() == AppModel::instance()->configuration();
+            m_window->findChild<kvo::ui::DiscoveryWidget *>()->config() == AppModel::instance()->configuration();
         std::ignore = saveShot(box, QStringLiteral("project-load-warning"));
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
     });

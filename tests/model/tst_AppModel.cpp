@@ -3,6 +3,7 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
 #include "model/TxPowerSettings.h"
+#include "model/TxSettingLpcd.h"
 
 #include "model/FileFixtures.h"
 
@@ -62,6 +63,7 @@ void tst_AppModel::makeEdited()
 {
     KvoConfig *config = m_model->configuration();
     config->txPowerSettings()->setMillerWidth(TypeA_106, 33);
+    config->txLpcd()->settlingTime = 7; // the LPCD page shows no settling time below 7
     config->setUpdated(true);
 }
 
@@ -130,6 +132,7 @@ void tst_AppModel::loadReplacesConfiguration()
     QFETCH(bool, upgraded);
     KvoConfig source;
     source.txPowerSettings()->setMillerWidth(TypeA_212, 19);
+    source.txLpcd()->settlingTime = 7; // the LPCD page shows no settling time below 7
     QJsonObject document = writers::KvoJsonWriter().writeJson(source).object();
     QJsonObject main = document.value("kvo-config").toObject();
     main["ConfigToolVersion"] = toolVersion;

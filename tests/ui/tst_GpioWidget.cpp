@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ private slots:
     void editsWriteProject_data();
     void editsWriteProject();
     void strengthSteps();
+    void strengthFromFileOutsideSteps_data();
+    void strengthFromFileOutsideSteps();
     void levelPressIgnoredOnInput();
     void inputLevelReport_data();
     void inputLevelReport();
@@ -273,6 +276,34 @@ void tst_GpioWidget::strengthSteps()
         QCOMPARE(pin(7).strength, strengths[press]);
     }
     QVERIFY(m_config->updated());
+}
+
+void tst_GpioWidget::strengthFromFileOutsideSteps_data()
+{
+    QTest::addColumn<int>("strength"); // as a project file may hold it
+    QTest::addColumn<QString>("bars");
+    QTest::addColumn<int>("pressed"); // the strength after one press
+    QTest::newRow("above the steps") << 7 << "||||" << 0;
+    QTest::newRow("far above") << 100000000 << "||||" << 1;
+    QTest::newRow("the largest number") << std::numeric_limits<int32_t>::max() << "||||" << 0;
+    QTest::newRow("below the steps") << -5 << "" << 0;
+    QTest::newRow("the smallest number") << std::numeric_limits<int32_t>::min() << "" << 1;
+}
+
+// A strength outside 0..3 shows as many bars as the button has room for, and a press steps it
+// into 0..3 as it would step a strength of its own.
+void tst_GpioWidget::strengthFromFileOutsideSteps()
+{
+    QFETCH(int, strength);
+    QFETCH(QString, bars);
+    QFETCH(int, pressed);
+    makeOutput(pin(7));
+    pin(7).strength = strength;
+    m_view->setConfig(m_config.get());
+    QCOMPARE(strengthButton(7)->text(), bars);
+    QTest::mouseClick(strengthButton(7), Qt::LeftButton);
+    QCOMPARE(pin(7).strength, pressed);
+    QCOMPARE(strengthButton(7)->text(), QString(pressed + 1, QLatin1Char('|')));
 }
 
 // An input's radio buttons show the last reported level; a press on them changes nothing.

@@ -49,6 +49,14 @@ AppConfigPollingWidget::AppConfigPollingWidget(QWidget *parent)
 {
     qRegisterMetaType<model::PollMode>("kvo::model::PollMode");
     m_ui->setupUi(this);
+    using model::PageValues;
+    applyRange(m_ui->sbNthCycle, PageValues::NTH_CYCLE);
+    applyRange(m_ui->sbIdleTime, PageValues::IDLE_TIME);
+    for (QSpinBox *frequency : {m_ui->sbPollFreqA, m_ui->sbPollFreqB, m_ui->sbPollFreqF, m_ui->sbPollFreqV})
+        applyRange(frequency, PageValues::POLL_FREQUENCY);
+    for (QSpinBox *limit : {m_ui->sbDeviceLimitA, m_ui->sbDeviceLimitB, m_ui->sbDeviceLimitF})
+        applyRange(limit, PageValues::DEVICE_LIMIT);
+    applyRange(m_ui->sbDeviceLimitV, PageValues::DEVICE_LIMIT_V);
 
     m_ui->chkEnableAcm->hide();
     m_ui->labelAcmBitrate->hide();
@@ -250,10 +258,10 @@ void AppConfigPollingWidget::emitCardMode()
         emit cardModeSettingChanged(listensAsCard(*m_setting));
 }
 
-// A loop with card detection needs a pause between cycles: its idle time is at least 1 ms.
 void AppConfigPollingWidget::applyIdleMinimum(int loopEntry)
 {
-    m_ui->sbIdleTime->setMinimum(loopEntry == LOOP_REGULAR ? 0 : 1);
+    applyRange(m_ui->sbIdleTime,
+               loopEntry == LOOP_REGULAR ? model::PageValues::IDLE_TIME : model::PageValues::IDLE_TIME_WITH_LPCD);
 }
 
 void AppConfigPollingWidget::modelLogic()

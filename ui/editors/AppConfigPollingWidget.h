@@ -44,6 +44,7 @@ private:
     void setPollMode(int entry);
     void clickTypeF(bool is212, bool checked);
     void emitCardMode();
+    // A loop with card detection needs a pause between its cycles: the idle time's range follows it.
     void applyIdleMinimum(int loopEntry);
     void modelLogic();
 

@@ -38,7 +38,7 @@ CardModeWidget::CardModeWidget(QWidget *parent)
     m_ui->waveAmplitudeWidgetHp->hide();
 
     using kvo::model::CardModeSetting;
-    m_ui->fdThreshold->setMaximum(CardModeSetting::FD_THRESHOLD_MAX);
+    applyRange(m_ui->fdThreshold, kvo::model::PageValues::FD_THRESHOLD);
     connectSpinBox(m_ui->fdThreshold, m_settings, &CardModeSetting::fdThreshold);
     connectSpinBox(m_ui->almPowerAverage, m_settings, &CardModeSetting::almPowerAverage);
     connectSpinBox(m_ui->almPowerThreshold, m_settings, &CardModeSetting::almPowerThreshold);

@@ -16,6 +16,7 @@ ReceiverTypeWidget::ReceiverTypeWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_ReceiverTypeWidget>())
 {
     m_ui->setupUi(this);
+    applyRange(m_ui->thresholdSpinBox, model::PageValues::RX_THRESHOLD);
     connectSpinBox(m_ui->thresholdSpinBox, m_setting, &RxSetting::rxThreshold);
 }
 

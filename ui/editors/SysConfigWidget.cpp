@@ -20,6 +20,8 @@ SysConfigWidget::SysConfigWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_SysConfig>())
 {
     m_ui->setupUi(this);
+    applyRange(m_ui->spinBoxSpiClockFrequency, model::PageValues::SPI_CLOCK_FREQUENCY);
+    applyRange(m_ui->sbTemp, model::PageValues::SHUTDOWN_TEMPERATURE);
     // The browser's text area keeps a cursor of its own, apart from the widget's.
     m_ui->code->viewport()->setCursor(Qt::IBeamCursor);
 

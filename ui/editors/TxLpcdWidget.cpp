@@ -14,7 +14,6 @@ namespace kvo::ui {
 
 namespace {
 
-constexpr double THRESHOLD_MAX = 60.0;
 constexpr unsigned int THRESHOLD_RESOLUTION = 1;
 
 const QString &settlingTimeTooltip()
@@ -31,6 +30,7 @@ TxLpcdWidget::TxLpcdWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_TxLpcdWidget>())
 {
     m_ui->setupUi(this);
+    applyRange(m_ui->dccSettlingTime, kvo::model::PageValues::LPCD_SETTLING_TIME);
     m_ui->icdThreshold->setLabel(tr("ICD Threshold"));
     m_ui->icdThreshold->setToolTip(tr("ICD threshold may vary between 0x01 to 0x3F"));
     m_ui->waveAmplitudeWidget1->setTitle(tr("Wave Amplitude - LPCD"), true);
@@ -59,7 +59,8 @@ void TxLpcdWidget::setSetting(kvo::model::TxSettingLpcd *settings, kvo::model::W
     m_ui->dccSettlingTime->setValue(settings->settlingTime);
     // The spin box may already have shown the clamped value, and then it signals nothing.
     onSettlingTimeChanged(m_ui->dccSettlingTime->value());
-    m_ui->detectionThreshold->setAmplitudes({{QStringLiteral("DT"), settings->lpcdThreshold()}}, THRESHOLD_MAX,
+    m_ui->detectionThreshold->setAmplitudes({{QStringLiteral("DT"), settings->lpcdThreshold()}},
+                                            kvo::model::PageValues::LPCD_THRESHOLD.high,
                                             THRESHOLD_RESOLUTION);
     if (amplitudes) {
         m_ui->waveAmplitudeWidget1->setAmplitudes({{QStringLiteral("CW"), amplitudes->cwLpcd()}}, AMPLITUDE_MAX,

@@ -36,21 +36,6 @@ const QString &labelCw()
     return text;
 }
 
-// The B and F types, in NfcType order: the first carries the modulation level that the page
-// edits, and the others take it over.
-const std::vector<NfcType> &modulatedTypes()
-{
-    static const std::vector<NfcType> types = [] {
-        std::vector<NfcType> found;
-        for (auto it = model::nfcTypeMap.cbegin(); it != model::nfcTypeMap.cend(); ++it) {
-            if (!it.value().startsWith("TypeA") && !it.value().startsWith("TypeV"))
-                found.push_back(it.key());
-        }
-        return found;
-    }();
-    return types;
-}
-
 // Modulation index in percent, on a 0.5 grid, for a CW amplitude and a modulation level.
 double modulationIndex(double cw, double level)
 {
@@ -87,12 +72,6 @@ QString indexText(double index)
     return QStringLiteral("%1%").arg(index, 0, 'f', 1);
 }
 
-// Two NaNs count as equal, so copying a NaN level ends instead of signalling for ever.
-bool sameValue(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 } // namespace
 
 TxPowerSettingsWidget::TxPowerSettingsWidget(QWidget *parent)
@@ -101,6 +80,8 @@ TxPowerSettingsWidget::TxPowerSettingsWidget(QWidget *parent)
 {
     qRegisterMetaType<NfcType>("NfcType");
     m_ui->setupUi(this);
+    applyRange(m_ui->upperThresholdBox, model::PageValues::DPC_THRESHOLD);
+    applyRange(m_ui->lowerThresholdBox, model::PageValues::DPC_THRESHOLD);
     m_ui->phaseOffsetBox->clear();
     m_ui->phaseOffsetBox->addItems(model::txPhaseOffsetValues());
     for (WaveAmplitudeWidget *panel : {m_ui->waveAmplitudeWidgetHpCw, m_ui->waveAmplitudeWidgetHpMod,
@@ -156,7 +137,7 @@ void TxPowerSettingsWidget::setSetting(TxPowerSettings *settings, model::WaveAmp
     m_ui->waveAmplitudeWidgetRpCw->setAmplitudes({{labelCw(), amplitudes->cwRp()}}, AMPLITUDE_MAX,
                                                  AMPLITUDE_RESOLUTION);
 
-    const NfcType source = modulatedTypes().front();
+    const NfcType source = model::WaveAmplitudes::modulatedTypes().front();
     SettableEntity *levelHp = &amplitudes->wave(source, true)->cwMod;
     SettableEntity *levelRp = &amplitudes->wave(source, false)->cwMod;
     m_modIndex[levelHp] = modulationIndex(amplitudes->cwHp()->value, levelHp->value);
@@ -184,7 +165,7 @@ SettableEntity *TxPowerSettingsWidget::cw(bool highPower) const
 
 SettableEntity *TxPowerSettingsWidget::modulation(bool highPower) const
 {
-    return &m_waveAmplitudes->wave(modulatedTypes().front(), highPower)->cwMod;
+    return &m_waveAmplitudes->wave(model::WaveAmplitudes::modulatedTypes().front(), highPower)->cwMod;
 }
 
 void TxPowerSettingsWidget::modelLogic()
@@ -198,17 +179,9 @@ void TxPowerSettingsWidget::modelLogic()
     m_ui->labelModIndexHp->setText(indexText(m_modIndex.at(modulation(true))));
     m_ui->labelModIndexRp->setText(indexText(m_modIndex.at(modulation(false))));
 
-    // The chip has one modulation level per power level for all B and F types. A write here
-    // runs this function again from the modulation reaction; that run finds the copies in place.
-    const std::vector<NfcType> &types = modulatedTypes();
-    for (auto type = types.begin() + 1; type != types.end(); ++type) {
-        for (const bool highPower : {true, false}) {
-            const double level = modulation(highPower)->value;
-            SettableEntity &target = m_waveAmplitudes->wave(*type, highPower)->cwMod;
-            if (!sameValue(target.value, level))
-                target.setValue(level);
-        }
-    }
+    // A write here runs this function again from the modulation reaction; that run finds the
+    // copies in place.
+    m_waveAmplitudes->shareModulationLevels();
 
     const int32_t offset = m_settings->txPhaseOffset;
     if (offset >= 0 && offset < m_ui->phaseOffsetBox->count())

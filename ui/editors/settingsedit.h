@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/PageValues.h"
+#include "model/ValueRange.h"
 #include "model/settingsutils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QObject>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -15,8 +18,20 @@
 namespace kvo::ui {
 
 // The editors' amplitude fields: percent, in half-percent steps.
-inline constexpr double AMPLITUDE_MAX = 100.0;
+inline constexpr double AMPLITUDE_MAX = model::PageValues::AMPLITUDE.high;
 inline constexpr unsigned int AMPLITUDE_RESOLUTION = 2;
+
+// A box takes the range, and the decimals, with which the pages show its value (PageValues), so
+// that what a load holds a project to is what the box shows.
+inline void applyRange(QSpinBox *box, const model::ValueRange &range)
+{
+    box->setRange(static_cast<int>(range.low), static_cast<int>(range.high));
+}
+inline void applyRange(QDoubleSpinBox *box, const model::ValueRange &range)
+{
+    box->setDecimals(range.decimals);
+    box->setRange(range.low, range.high);
+}
 
 // How an editor page writes one field of its bound settings object: the model's setter idiom,
 // and nothing at all while no object is bound or after it was destroyed with its configuration.

@@ -1,5 +1,7 @@
 #include "ui/fields/HexMultiLineWidget.h"
 
+#include "model/utils.h"
+
 #include <QBrush>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -136,30 +138,7 @@ void HexMultiLineWidget::insertFromMimeData(const QMimeData *source)
 
 QString HexMultiLineWidget::plainTextOf(const QString &text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        switch (c) {
-        case u'\r':
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            plain.append(u'\n');
-            break;
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
-        case 0xfdd0: // the document's marks of a frame's beginning and end
-        case 0xfdd1:
-            plain.append(u'\n');
-            break;
-        case QChar::Nbsp:
-            plain.append(u' ');
-            break;
-        default:
-            plain.append(QChar(c));
-        }
-    }
-    return plain;
+    return kvo::model::plainEditorText(text);
 }
 
 void HexMultiLineWidget::showEvent(QShowEvent *event)

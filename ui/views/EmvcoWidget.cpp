@@ -141,10 +141,8 @@ void EmvcoWidget::validateStartConditions()
         button->setCheckable(true);
         button->setChecked(true);
     };
-    if (m_settings->loopWupA && m_settings->action == EMVCoCommands::WUPA) {
-        showLooping(m_ui->pbWupA);
-    } else if (m_settings->loopWupB && m_settings->action == EMVCoCommands::WUPB) {
-        showLooping(m_ui->pbWupB);
+    if (m_settings->actionRepeats()) {
+        showLooping(m_settings->action == EMVCoCommands::WUPA ? m_ui->pbWupA : m_ui->pbWupB);
     } else {
         const QSignalBlocker block(m_settings.data());
         setSetting(m_settings.data(), m_settings->action, EMVCoCommands::None);

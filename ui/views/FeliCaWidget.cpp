@@ -7,6 +7,7 @@
 #include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
 #include "model/settingsutils.h"
+#include "ui/editors/settingsedit.h"
 
 #include <QMessageBox>
 #include <QMutexLocker>
@@ -36,6 +37,11 @@ FeliCaWidget::FeliCaWidget(QWidget *parent)
     , m_ui(std::make_unique<Ui_FeliCaWidget>())
 {
     m_ui->setupUi(this);
+    using kvo::model::PageValues;
+    applyRange(m_ui->spinBoxCount, PageValues::FELICA_TEST_COUNT);
+    applyRange(m_ui->spinBoxTimeout, PageValues::FELICA_TIMEOUT);
+    applyRange(m_ui->spinBoxOnGuardTime, PageValues::FELICA_GUARD_TIME);
+    applyRange(m_ui->spinBoxOffGuardTime, PageValues::FELICA_GUARD_TIME);
     m_consoleTimer.setObjectName(QStringLiteral("consoleTimer"));
     m_ui->startButton->setEnabled(true);
     m_ui->stopButton->setEnabled(false);

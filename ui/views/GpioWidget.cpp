@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace kvo::ui {
@@ -147,7 +149,9 @@ void GpioWidget::showPin(int index, const kvo::model::GpioSetting &pin, bool set
 
     auto *strength = control<QPushButton>(Strength, index);
     strength->setEnabled(extended && !pin.input);
-    strength->setText(QString(QLatin1Char('|')).repeated(pin.strength + 1));
+    // A project file may hold any number: the button shows no more bars than the steps have.
+    strength->setText(QString(qsizetype(std::clamp<int64_t>(int64_t(pin.strength) + 1, 0, STRENGTH_STEPS)),
+                              QLatin1Char('|')));
 
     auto *high = control<QRadioButton>(High, index);
     auto *low = control<QRadioButton>(Low, index);
@@ -167,7 +171,7 @@ void GpioWidget::onStrengthPressed(int index)
     if (!pin)
         return;
     // A project file may hold any number; the steps stay within 0..3.
-    const int next = ((pin->strength + 1) % STRENGTH_STEPS + STRENGTH_STEPS) % STRENGTH_STEPS;
+    const auto next = int32_t(((int64_t(pin->strength) + 1) % STRENGTH_STEPS + STRENGTH_STEPS) % STRENGTH_STEPS);
     kvo::model::setSetting(pin, pin->strength, next);
 }
 

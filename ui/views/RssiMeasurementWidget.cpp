@@ -7,6 +7,7 @@
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudes.h"
 #include "model/settingsutils.h"
+#include "ui/editors/settingsedit.h"
 #include "ui/plot/AxisAutoScaler.h"
 #include "ui/plot/StepOverlayItem.h"
 
@@ -121,6 +122,11 @@ RssiMeasurementWidget::RssiMeasurementWidget(QWidget *parent)
     , m_plotTimer(new QTimer(this))
 {
     m_ui->setupUi(this);
+    using kvo::model::PageValues;
+    for (QDoubleSpinBox *amplitude : {m_ui->highPowerAmp, m_ui->reducedPowerAmp})
+        applyRange(amplitude, PageValues::DDPC_AMPLITUDE);
+    for (QSpinBox *threshold : {m_ui->highPowerResult, m_ui->reducedPowerResult})
+        applyRange(threshold, PageValues::DPC_THRESHOLD);
     m_plotTimer->setObjectName(QStringLiteral("plotTimer"));
     m_plotTimer->setInterval(PLOT_PERIOD_MS);
     connect(m_plotTimer, &QTimer::timeout, this, &RssiMeasurementWidget::updateCurve);
