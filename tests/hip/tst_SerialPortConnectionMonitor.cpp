@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -74,6 +75,18 @@ struct PortMessage
 
 const QByteArray WINDOWS_EVENT = QByteArrayLiteral("windows_generic_MSG");
 
+// The monitor scans on pool threads, where the system's port listing reads the environment with
+// no lock: the variable changes only while no scan runs (none starts meanwhile: the scans are
+// started from this thread's event loop).
+void setRegistryVariable(const QString &dir)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    if (dir.isEmpty())
+        qunsetenv(kvo::usb::REGISTRY_ENV);
+    else
+        qputenv(kvo::usb::REGISTRY_ENV, QFile::encodeName(dir));
+}
+
 bool lists(const QList<SerialPortEntry> &ports, const QString &portName)
 {
     return std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry &entry) { return entry.portName == portName; });
@@ -87,12 +100,12 @@ void tst_SerialPortConnectionMonitor::init()
     QVERIFY(m_registry->isValid());
     m_pty = std::make_unique<PtyEnd>();
     QVERIFY(m_pty->isValid());
-    qputenv(kvo::usb::REGISTRY_ENV, QFile::encodeName(m_registry->path()));
+    setRegistryVariable(m_registry->path());
 }
 
 void tst_SerialPortConnectionMonitor::cleanup()
 {
-    qunsetenv(kvo::usb::REGISTRY_ENV);
+    setRegistryVariable({});
     m_pty.reset();
     m_registry.reset();
 }
@@ -126,7 +139,7 @@ void tst_SerialPortConnectionMonitor::registryIgnoredWithoutItsVariable()
     const QString port = linkTo(m_pty->slavePath(), QStringLiteral("vb0.tty"));
     writeEntry(QStringLiteral("vb0"), boardEntry(port));
     QVERIFY(lists(SerialPortEnumerator::availablePorts(), port));
-    qunsetenv(kvo::usb::REGISTRY_ENV);
+    setRegistryVariable({});
     QVERIFY(!lists(SerialPortEnumerator::availablePorts(), port));
     QVERIFY(!SerialPortEnumerator::findPort(port));
 }
@@ -268,7 +281,7 @@ void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
     QCOMPARE(arrived.size(), 1);
 
     // Without its variable the registry is not looked at.
-    qunsetenv(kvo::usb::REGISTRY_ENV);
+    setRegistryVariable({});
     QVERIFY(board.plug());
     QTest::qWait(300);
     QCOMPARE(arrived.size(), 1);

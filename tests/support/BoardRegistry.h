@@ -8,24 +8,34 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-// A private virtual-board registry that the host's port list reads while this object lives, and
-// the boards plugged into it. Boards named "vb<N>" are listed in the order they were made.
+// The virtual-board registry that the host's port list reads, emptied for the life of this object,
+// and the boards plugged into it. Boards named "vb<N>" are listed in the order they were made. The
+// folder is the process's own, named in the environment before main; one registry at a time.
 class BoardRegistry
 {
 public:
-    BoardRegistry() { qputenv(kvo::usb::REGISTRY_ENV, QFile::encodeName(m_dir.path())); }
-    ~BoardRegistry() { qunsetenv(kvo::usb::REGISTRY_ENV); }
+    BoardRegistry() : m_dir(processDir())
+    {
+        if (++s_live > 1)
+            qFatal("Two board registries at once: they would list each other's boards");
+        m_valid = m_dir.exists() && empty();
+    }
+    ~BoardRegistry()
+    {
+        empty();
+        --s_live;
+    }
     BoardRegistry(const BoardRegistry &) = delete;
     BoardRegistry &operator=(const BoardRegistry &) = delete;
 
-    bool isValid() const { return m_dir.isValid(); }
+    bool isValid() const { return m_valid; }
     QString path() const { return m_dir.path(); }
 
     // The given options, for the next board listed here.
@@ -61,6 +71,19 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    static QString processDir(); // BoardRegistryDir.cpp
+
+    // What boards and tests left here: entries, port links, foreign files.
+    bool empty()
+    {
+        bool emptied = true;
+        for (const QFileInfo &entry : m_dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            emptied = QFile::remove(entry.filePath()) && emptied;
+        return emptied;
+    }
+
+    inline static int s_live = 0;
+    QDir m_dir;
+    bool m_valid = false;
     int m_boards = 0;
 };
