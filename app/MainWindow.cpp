@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
-#include "app/BoardStatus.h"
+#include "app/BoardConnection.h"
 #include "app/CommandLine.h"
 #include "app/DebugFile.h"
 #include "app/LoadDefaultDialog.h"
@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui_MainWindow>())
     , m_modulesModel(new ModulesModel(this))
-    , m_projectFiles(this)
+    , m_projectFiles(*this)
     , m_settings(new QSettings(this))
 {
     kvo::config::initAssetsBundle();
@@ -146,6 +146,14 @@ MainWindow::MainWindow(QWidget *parent)
         bar->addPermanentWidget(label);
         m_comPortLabels.append(label);
     }
+    m_boardConnection = std::make_unique<BoardConnection>(
+        *this, BoardConnection::Widgets{.boardLabel = m_boardTypeLabel,
+                                        .portLabels = m_comPortLabels,
+                                        .tree = m_ui->modulesTreeView,
+                                        .modules = m_modulesModel,
+                                        .discovery = m_ui->actionDiscovery,
+                                        .gpio = m_ui->actionGpio,
+                                        .emvcoLoopback = m_ui->actionEMVCo_Loopback});
 
     AppModel *model = AppModel::instance();
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::updateComPortStatus);
@@ -289,7 +297,7 @@ void MainWindow::loadView()
     if (!defaults) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
-        m_closingWithoutDefault = true;
+        m_boardConnection->stop();
         QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
                              QMessageBox::Ok);
         QTimer::singleShot(0, this, [this] { close(); });
@@ -324,9 +332,7 @@ ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace 
                    .place = place,
                    .build = [this](QWidget *stack) {
                        m_sysConfigWidget = new SysConfigWidget(stack);
-                       // A board found before the view was first shown.
-                       if (m_dcDcConfigEnabled)
-                           m_sysConfigWidget->setDcDcConfigEnabled(*m_dcDcConfigEnabled);
+                       m_boardConnection->setSystemView(*m_sysConfigWidget);
                        return m_sysConfigWidget;
                    },
                    .bind = [this](kvo::model::KvoConfig &config) { m_sysConfigWidget->setConfig(&config); }};
@@ -380,11 +386,7 @@ void MainWindow::setupActions()
         for (const auto &[text, setup] : setups) {
             QAction *action = m_ui->menuLoad_Defaults->addAction(text);
             action->setParent(this);
-            connect(action, &QAction::triggered, this, [this, setup = setup] {
-                settleSetup(setup, setup);
-                if (loadDefault(QString(m_boardData)))
-                    updateStatusBar(m_boardData);
-            });
+            connect(action, &QAction::triggered, this, [this, setup = setup] { m_boardConnection->chooseSetup(setup); });
         }
         m_ui->menuFile->removeAction(m_ui->actionLoadDefault);
     }
@@ -590,60 +592,22 @@ void MainWindow::setCurrentFile(const QString &file)
 
 void MainWindow::updateWindowTitle()
 {
-    QString title;
-    if (AppModel::instance()->updatedByUi())
-        title += QStringLiteral("* ");
-    if (!m_currentFile.isEmpty())
-        title += QFileInfo(m_currentFile).fileName() + QStringLiteral(" - ");
-    title += tr("%1 %2").arg(version::TARSOLA_PRODUCT_NAME, version::TARSOLA_VERSION);
-    setWindowTitle(title);
+    setWindowTitle(ProjectFiles::windowTitle(m_currentFile));
 }
 
 void MainWindow::loadFile(const QString &path)
 {
-    // The load holds the project to what the pages show, so the views not yet built have
-    // nothing to change when they are.
-    QString warnings;
-    if (!m_projectFiles.read(path, warnings))
-        return; // the open project stays, with its file and its title
-    setCurrentFile(path);
-    addToFileList(path);
-    updateUiModel();
-    m_projectFiles.reportLoad(warnings);
+    m_projectFiles.loadFile(path);
 }
 
 bool MainWindow::checkForUnsaved()
 {
-    if (!AppModel::instance()->updatedByUi())
-        return true;
-    switch (m_projectFiles.askAboutUnsaved()) {
-    case ProjectFiles::UnsavedAnswer::SaveAll:
-        // Only a written project lets the operation discard it.
-        return chooseFileAndSave();
-    case ProjectFiles::UnsavedAnswer::Discard:
-        return true;
-    case ProjectFiles::UnsavedAnswer::Cancel:
-        break;
-    }
-    return false;
+    return m_projectFiles.checkForUnsaved();
 }
 
 bool MainWindow::loadDefault(const QString &setupName)
 {
-    if (!checkForUnsaved())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = AppModel::instance()->loadDefaultConfiguration(setupName);
-    if (loaded) {
-        updateWindowTitle();
-        updateUiModel();
-        setCurrentFile(QString());
-    } else {
-        QMessageBox::critical(this, tr("No default configuration"), tr("Unable to load the default configuration."));
-    }
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    return loaded;
+    return m_projectFiles.loadDefault(setupName);
 }
 
 void MainWindow::loadDefault()
@@ -653,11 +617,7 @@ void MainWindow::loadDefault()
 
 void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
 {
-    if (setup.board.isNull())
-        return;
-    statusBar()->showMessage(tr("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
-                                 .arg(setup.chip, setup.board, setup.antenna),
-                             10000);
+    m_boardConnection->showDefaultsLoaded(setup);
 }
 
 void MainWindow::blinkTreeViewItem(const QString &text)
@@ -667,79 +627,17 @@ void MainWindow::blinkTreeViewItem(const QString &text)
 
 void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
 {
-    m_boardTypeLabel->setText(ident);
-    m_boardTypeLabel->setToolTip(details);
+    m_boardConnection->showIdent(ident, details);
 }
 
 void MainWindow::updateComPortStatus()
 {
-    if (m_closingWithoutDefault)
-        return;
-    const QStringList devices = kvo::config::getSerialDeviceNames();
-    QSettings settings;
-    qsizetype count = std::min(devices.size(), m_comPortLabels.size());
-    if (settings.value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
-        --count;
-    const QPointer<MainWindow> alive(this);
-    for (qsizetype i = 0; i < count; ++i) {
-        QLabel &label = *m_comPortLabels.at(i);
-        if (kvo::config::getConfiguredSerialPort(this, devices.at(i), false).isEmpty()) {
-            BoardStatus::showPortMissing(label);
-            m_boardTypeLabel->setText(tr("<unknown>"));
-            m_boardData = kvo::model::BoardData();
-            continue;
-        }
-        BoardStatus::showPort(label, settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
-        // A scan opens the port, which a running application holds.
-        const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
-        if (!inUse) {
-            runConnectionWizard(false);
-            if (!alive)
-                return; // closed during the scan's dialog
-        }
-        BoardStatus::showPortUse(label, inUse);
-    }
+    m_boardConnection->updateComPortStatus();
 }
 
 void MainWindow::runConnectionWizard(bool force)
 {
-    if (BoardStatus::Scan::isRunning())
-        return;
-    if (!force && m_boardData)
-        return;
-    const BoardStatus::Scan scan;
-    const QPointer<MainWindow> alive(this);
-    const std::optional<kvo::model::BoardData> found = kvo::config::scanForBoards(this);
-    if (!alive)
-        return;
-    if (found && *found) {
-        if (const std::optional<kvo::model::BoardData> known = m_boardStatus.settledFor(*found)) {
-            // A board seen before in this session, plugged in again: the user has answered for
-            // it already, and the window stays on the module it shows.
-            const kvo::model::BoardData setup = *known;
-            if (setup != m_boardData) {
-                settleSetup(*found, setup);
-                applySetupToModules(setup, false);
-            }
-        } else {
-            kvo::model::BoardData setup = *found;
-            // On the heap: a window that goes away during the modal loop takes the offer with it.
-            const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
-            const bool accepted = offer->exec() == QDialog::Accepted;
-            if (!alive)
-                return;
-            delete offer.data();
-            if (accepted && loadDefault(QString(setup)))
-                updateStatusBar(setup);
-            // Also when declined: the board is known now, so only the button scans again.
-            settleSetup(*found, setup);
-            applySetupToModules(setup, true);
-        }
-        // Also for the set-up a "Load Defaults" entry chose, which shows no board until one is found.
-        m_boardTypeLabel->setText(found->board);
-    }
-    kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
-    updateComPortStatus();
+    m_boardConnection->runConnectionWizard(force);
 }
 
 void MainWindow::fitModulesDock()
@@ -772,39 +670,9 @@ void MainWindow::fitModulesDock()
     resizeDocks({dock}, {width}, Qt::Horizontal);
 }
 
-void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup)
-{
-    m_boardData = setup;
-    m_boardStatus.settle(found, setup);
-}
-
-void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
-{
-    const BoardStatus::SetupRules rules = BoardStatus::rulesFor(setup);
-    m_dcDcConfigEnabled = rules.dcDcConfigEnabled;
-    if (m_sysConfigWidget)
-        m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
-    if (showStartModule && rules.startsAtDiscovery) {
-        const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
-        QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
-        selection->select(discovery, QItemSelectionModel::ClearAndSelect);
-        selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
-    }
-    const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
-    if (rules.gpioEnabled)
-        m_modulesModel->enableRow(gpio);
-    else
-        m_modulesModel->disableRow(gpio);
-    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
-    if (rules.emvcoLoopbackEnabled)
-        m_modulesModel->enableRow(emvco);
-    else
-        m_modulesModel->disableRow(emvco);
-}
-
 void MainWindow::serialPortError(QSerialPort::SerialPortError error)
 {
-    BoardStatus::reportPortError(*this, error);
+    m_boardConnection->reportPortError(error);
 }
 
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
@@ -835,7 +703,7 @@ void MainWindow::logFrame(const QTime &time, const QString &source, const QStrin
 
 kvo::conv::MetaData MainWindow::getMetaData() const
 {
-    return m_projectFiles.metaData(m_currentFile);
+    return m_projectFiles.metaData();
 }
 
 void MainWindow::setDialogRunner(DialogRunner runner)
@@ -850,44 +718,22 @@ void MainWindow::setClock(Clock clock)
 
 void MainWindow::load()
 {
-    if (!checkForUnsaved())
-        return;
-    const QString chosen = m_projectFiles.chooseFileToLoad();
-    if (!chosen.isEmpty())
-        loadFile(chosen);
+    m_projectFiles.open();
 }
 
 void MainWindow::save()
 {
-    if (m_currentFile.isEmpty())
-        std::ignore = chooseFileAndSave();
-    else
-        std::ignore = saveCurrentFile();
+    m_projectFiles.save();
 }
 
 void MainWindow::saveAs()
 {
-    std::ignore = chooseFileAndSave();
-}
-
-bool MainWindow::chooseFileAndSave()
-{
-    const QString name = m_projectFiles.chooseFileToSave();
-    if (name.isEmpty())
-        return false;
-    // The chosen name stays current even when the write fails, so that Save tries it again.
-    setCurrentFile(name);
-    return saveCurrentFile();
+    std::ignore = m_projectFiles.saveAs();
 }
 
 bool MainWindow::saveCurrentFile()
 {
-    if (!m_projectFiles.write(m_currentFile))
-        return false;
-    rememberDirOfFilename(m_currentFile);
-    addToFileList(m_currentFile);
-    updateWindowTitle();
-    return true;
+    return m_projectFiles.saveCurrentFile();
 }
 
 void MainWindow::rememberDirOfFilename(const QString &path)
@@ -902,63 +748,38 @@ QStringList MainWindow::getFileList() const
 
 void MainWindow::addToFileList(const QString &path)
 {
-    ProjectFiles::addToFileList(path);
-    setFileListMenuEntries();
+    m_projectFiles.addToFileList(path);
 }
 
 void MainWindow::setFileListMenuEntries()
 {
-    QMenu *menu = m_ui->menuRecent_Files;
-    // An entry may be the one whose trigger led here, so it goes once its signal has returned.
-    const QList<QAction *> old = menu->actions();
-    for (QAction *action : old) {
-        menu->removeAction(action);
-        action->deleteLater();
-    }
-    for (const QString &file : getFileList()) {
-        // "&" in a path would otherwise mark a shortcut key.
-        QAction *entry = menu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(entry, &QAction::triggered, this, [this, file] {
-            if (checkForUnsaved())
-                loadFile(file);
-        });
-    }
-    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
-    menu->menuAction()->setEnabled(!menu->isEmpty());
+    m_projectFiles.setFileListMenuEntries();
+}
+
+QMenu &MainWindow::recentFilesMenu()
+{
+    return *m_ui->menuRecent_Files;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data->hasUrls() || data->urls().size() != 1)
-        return;
-    if (data->urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive))
+    if (ProjectFiles::acceptsDrop(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !checkForUnsaved())
-        return;
-    loadFile(urls.first().toLocalFile());
+    m_projectFiles.drop(*event->mimeData());
 }
 
 void MainWindow::generateDatFile()
 {
-    const std::optional<QString> folder = m_projectFiles.chooseFolder(
-        tr("Select folder for saving the files"),
-        QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
-    if (folder)
-        writeDatFile(*folder);
+    m_projectFiles.exportDat();
 }
 
 void MainWindow::writeDatFile(const QString &folder)
 {
-    if (const std::optional<QString> target = m_projectFiles.writeDatFile(folder)) {
-        rememberDirOfFilename(*target);
-        updateWindowTitle();
-    }
+    m_projectFiles.writeDatFile(folder);
 }
 
 void MainWindow::generateCFile()

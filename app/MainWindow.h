@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BoardStatus.h"
+#include "app/BoardConnection.h"
 #include "app/ModuleViews.h"
 #include "app/ProjectFiles.h"
 #include "conv/DatModel.h"
@@ -14,12 +14,12 @@
 
 #include <future>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QAction;
 class QFile;
 class QLabel;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QScrollArea;
@@ -44,9 +44,10 @@ class TxLpcdWidget;
 class Ui_MainWindow;
 
 // The program's one top-level window: the module tree, the stack of module views, the board-link
-// log, the tool bar and the status bar. The product line's variant creates its own views, fills
-// the tree and names the first view shown. GUI thread only.
-class MainWindow : public QMainWindow
+// log, the tool bar and the status bar. Its project files, its board connection and its module
+// views each have a class of their own, which the window's slots forward to. The product line's
+// variant creates its own views, fills the tree and names the first view shown. GUI thread only.
+class MainWindow : public QMainWindow, public ProjectFiles::Window, public BoardConnection::Window
 {
     Q_OBJECT
     Q_PROPERTY(QString currentFile READ currentFile WRITE setCurrentFile NOTIFY currentFileChanged)
@@ -72,7 +73,7 @@ public:
     // event loop.
     void loadView();
     // Hands the current configuration to the views; after every load of a configuration.
-    virtual void updateUiModel();
+    void updateUiModel() override;
     // Shows the view registered for a module action; with select also makes its tree item current.
     void showApp(QAction *action, bool select);
     void addStackedWidget(QWidget *view);
@@ -84,25 +85,15 @@ public:
     void applyStyle();
 
 public: // project files
-    // Makes the file the current project and reports what reading it changed of its values; a
-    // file that does not load is reported and the open project stays. Callers ask
-    // checkForUnsaved() first.
+    // As ProjectFiles does them.
     void loadFile(const QString &path);
-    // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
-    // only when Save As wrote the project.
     [[nodiscard]] bool checkForUnsaved();
-    QString currentFile() const { return m_currentFile; }
-    void setCurrentFile(const QString &file);
-    // Writes the configuration to the current file; a failure is reported and leaves the file on
-    // disk and the unsaved mark as they were. True when the file was written.
+    QString currentFile() const override { return m_currentFile; }
+    void setCurrentFile(const QString &file) override;
     [[nodiscard]] bool saveCurrentFile();
-    // The file's folder becomes the start folder of the open and save dialogs.
     void rememberDirOfFilename(const QString &path);
-    // The recent project files that still exist, newest first.
     QStringList getFileList() const;
-    // Rebuilds the "Recent Files" menu from getFileList().
     void setFileListMenuEntries();
-    // Puts the file at the head of the recent-files list, which keeps the ten newest.
     void addToFileList(const QString &path);
 
 public: // what tests put in place of the file dialogs and the clock
@@ -114,23 +105,18 @@ public: // what tests put in place of the file dialogs and the clock
 public: // board status
     // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
     // no board is known.
-    const kvo::model::BoardData &boardData() const { return m_boardData; }
-    // Loads the default project of a set-up (empty: the line's generic one) after the
-    // unsaved-data question; true when it was loaded.
-    [[nodiscard]] bool loadDefault(const QString &setupName);
+    const kvo::model::BoardData &boardData() const override { return m_boardData; }
+    void setBoardData(const kvo::model::BoardData &setup) override { m_boardData = setup; }
+    // As ProjectFiles and BoardConnection do them; loadDefault() loads the current set-up's.
+    [[nodiscard]] bool loadDefault(const QString &setupName) override;
     void loadDefault();
-    // Reports a loaded default project in the status bar.
-    virtual void updateStatusBar(kvo::model::BoardData &setup);
-    // Shows the serial ports of the devices; for a present port it may run the board scan.
+    void updateStatusBar(kvo::model::BoardData &setup) override;
     void updateComPortStatus();
-    // Scans for boards with the connection wizard; without force only while no complete set-up
-    // is known. Never nested.
     void runConnectionWizard(bool force);
-    // A lost serial port: stops the running application and tells the user.
     void serialPortError(QSerialPort::SerialPortError error);
 
 public: // exports
-    // Writes "NSC_RF_CONFIG.dat" into the folder; a failure is reported in a message box.
+    // As ProjectFiles does it.
     void writeDatFile(const QString &folder);
     // Writes the C files into the folder; true when the export failed, with the reason in errorText.
     [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
@@ -149,12 +135,13 @@ public slots:
     void quitApp();
     void showHelp();
     void showAbout();
-    void updateWindowTitle();
+    void updateWindowTitle() override;
     void moduleSelected(const QModelIndex &index, const QModelIndex &previousIndex);
     void logDataReceived(const QTime &time, const QString &source, const QString &data, unsigned long long count);
     void copyLogToClipboard();
     void clearLog();
-    // Blinks the tree row of the module whose action is now named text; views reach it by name.
+    // Blinks the tree row of the module whose action is now named text. A view asks for it with
+    // a signal of its own, which the line variant connects here.
     void blinkTreeViewItem(const QString &text);
     void updateBoardIdent(const QString &ident, const QString &details);
 
@@ -185,6 +172,11 @@ protected: // for the line variant
     std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
     ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
 
+protected: // for ProjectFiles and BoardConnection
+    QWidget *boxParent() override { return this; }
+    QMenu &recentFilesMenu() override;
+    QMainWindow &mainWindow() override { return *this; }
+
 protected: // platform services
     // Those the online help asks; a variant may supply its own.
     virtual std::unique_ptr<PlatformUtils> platformUtils() const;
@@ -201,13 +193,6 @@ private:
     // The debug output's copy of a board-link line and, when listed, the log's row.
     void logFrame(const QTime &time, const QString &source, const QString &data, unsigned long long count,
                   bool listed);
-    // The module tree and the system page as the board of the set-up needs them.
-    // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
-    // tree also moves to the set-up's first module, where it has one.
-    void applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule);
-    // Makes the set-up current and remembers it as the one the user settled on for found. The
-    // board label is left alone: it shows only a board that was found or reported.
-    void settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
     // Widens the module dock to the tree's widest entry.
     void fitModulesDock();
     // A first window larger than its screen's available area is made to fit it.
@@ -217,8 +202,6 @@ private:
     // Sizes the view stack to the room it has, or to what its current view needs where that is
     // more (the largest view's needs do not count).
     void fitViewStackToCurrentView();
-    // Save As: true only when a file was chosen and written.
-    [[nodiscard]] bool chooseFileAndSave();
 
     QPushButton *m_connectionWizardButton = nullptr;
     QScrollArea *m_viewScrollArea = nullptr; // holds the view stack
@@ -228,12 +211,8 @@ private:
     ReceiverWidget *m_receiverWidget = nullptr;
     QMeasurementWidget *m_qMeasurementWidget = nullptr;
     SigDetMeasurementWidget *m_sigDetMeasurementWidget = nullptr;
-    // The DC-DC control as the board of the current set-up needs it: for the system view, which
-    // may be built after the board was found. Empty while no board set-up was applied.
-    std::optional<bool> m_dcDcConfigEnabled;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
-    BoardStatus m_boardStatus; // the set-ups met in this session
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
@@ -243,9 +222,9 @@ private:
     bool m_geometryRestored = false; // the window's size and place as the user left them
     bool m_shownBefore = false;      // the first show fits the window to its screen
     QStringList m_filesToLoad; // named on the command line; loaded once the views exist
-    bool m_closingWithoutDefault = false; // no default project: the window only waits to close
     bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted
-    ProjectFiles m_projectFiles; // the dialogs, the recent files and the exports' writing
+    ProjectFiles m_projectFiles;
+    std::unique_ptr<BoardConnection> m_boardConnection; // made with the status bar
     std::unique_ptr<ModuleViews> m_moduleViews; // builds and binds the views of the stack
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.

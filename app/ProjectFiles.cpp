@@ -7,16 +7,22 @@
 #include "model/pathutils.h"
 #include "model/version.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
+#include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace kvo::ui {
@@ -83,7 +89,7 @@ QStringList execDialog(QFileDialog &dialog)
 
 } // namespace
 
-ProjectFiles::ProjectFiles(QWidget *window)
+ProjectFiles::ProjectFiles(Window &window)
     : m_window(window)
     , m_runDialog(&execDialog)
     , m_clock(&QDateTime::currentDateTime)
@@ -100,9 +106,119 @@ void ProjectFiles::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+QString ProjectFiles::windowTitle(const QString &currentFile)
+{
+    QString title;
+    if (AppModel::instance()->updatedByUi())
+        title += QStringLiteral("* ");
+    if (!currentFile.isEmpty())
+        title += QFileInfo(currentFile).fileName() + QStringLiteral(" - ");
+    return title + tr("%1 %2").arg(version::TARSOLA_PRODUCT_NAME, version::TARSOLA_VERSION);
+}
+
+void ProjectFiles::open()
+{
+    if (!checkForUnsaved())
+        return;
+    const QString chosen = chooseFileToLoad();
+    if (!chosen.isEmpty())
+        loadFile(chosen);
+}
+
+void ProjectFiles::loadFile(const QString &path)
+{
+    // The load holds the project to what the pages show, so the views not yet built have
+    // nothing to change when they are.
+    QString warnings;
+    if (!read(path, warnings))
+        return; // the open project stays, with its file and its title
+    m_window.setCurrentFile(path);
+    addToFileList(path);
+    m_window.updateUiModel();
+    reportLoad(warnings);
+}
+
+bool ProjectFiles::acceptsDrop(const QMimeData &data)
+{
+    return data.hasUrls() && data.urls().size() == 1 &&
+           data.urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive);
+}
+
+void ProjectFiles::drop(const QMimeData &data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() || !checkForUnsaved())
+        return;
+    loadFile(urls.first().toLocalFile());
+}
+
+void ProjectFiles::save()
+{
+    if (m_window.currentFile().isEmpty())
+        std::ignore = saveAs();
+    else
+        std::ignore = saveCurrentFile();
+}
+
+bool ProjectFiles::saveAs()
+{
+    const QString name = chooseFileToSave();
+    if (name.isEmpty())
+        return false;
+    // The chosen name stays current even when the write fails, so that Save tries it again.
+    m_window.setCurrentFile(name);
+    return saveCurrentFile();
+}
+
+bool ProjectFiles::saveCurrentFile()
+{
+    const QString file = m_window.currentFile();
+    if (!write(file))
+        return false;
+    rememberDirOfFilename(file);
+    addToFileList(file);
+    m_window.updateWindowTitle();
+    return true;
+}
+
+bool ProjectFiles::checkForUnsaved()
+{
+    if (!AppModel::instance()->updatedByUi())
+        return true;
+    switch (askAboutUnsaved()) {
+    case UnsavedAnswer::SaveAll:
+        // Only a written project lets the operation discard it.
+        return saveAs();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool ProjectFiles::loadDefault(const QString &setupName)
+{
+    if (!checkForUnsaved())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool loaded = AppModel::instance()->loadDefaultConfiguration(setupName);
+    if (loaded) {
+        m_window.updateWindowTitle();
+        m_window.updateUiModel();
+        m_window.setCurrentFile(QString());
+    } else {
+        QMessageBox::critical(m_window.boxParent(), tr("No default configuration"),
+                              tr("Unable to load the default configuration."));
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    return loaded;
+}
+
 QString ProjectFiles::chooseFileToLoad() const
 {
-    QFileDialog dialog(m_window, QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
+    QFileDialog dialog(m_window.boxParent(), QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
                        QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -113,7 +229,7 @@ QString ProjectFiles::chooseFileToLoad() const
 QString ProjectFiles::chooseFileToSave() const
 {
     const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
-    QFileDialog dialog(m_window, QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
+    QFileDialog dialog(m_window.boxParent(), QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
                        QLatin1Char('*') + suffix);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -151,7 +267,7 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     bool upgraded = false;
     if (AppModel::instance()->loadConfiguration(path, warnings, upgraded, lineName(), true))
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, m_window);
+    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, m_window.boxParent());
     box.setInformativeText(QDir::toNativeSeparators(path));
     widenToRead(box); // the path breaks at every "/" otherwise
     box.exec();
@@ -166,7 +282,7 @@ void ProjectFiles::reportLoad(const QString &warnings) const
                     tr("Following warning has been raised while loading the file,\n"
                        "further use of the loaded data only at own risk:\n\n%1")
                         .arg(warnings),
-                    QMessageBox::Ok, m_window);
+                    QMessageBox::Ok, m_window.boxParent());
     widenToRead(box);
     box.exec();
 }
@@ -177,7 +293,7 @@ bool ProjectFiles::write(const QString &path) const
     if (AppModel::instance()->saveConfiguration(path, &reason))
         return true;
     QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(path), QMessageBox::Ok,
-                    m_window);
+                    m_window.boxParent());
     box.setInformativeText(reason);
     widenToRead(box);
     box.exec();
@@ -188,7 +304,7 @@ ProjectFiles::UnsavedAnswer ProjectFiles::askAboutUnsaved() const
 {
     QMessageBox box(QMessageBox::Question, tr("Unsaved data"),
                     tr("You have unsaved data. Do you want to save your changes before closing?"),
-                    QMessageBox::NoButton, m_window);
+                    QMessageBox::NoButton, m_window.boxParent());
     box.addButton(QMessageBox::Cancel);
     box.addButton(QMessageBox::SaveAll);
     box.addButton(QMessageBox::Discard);
@@ -228,6 +344,28 @@ void ProjectFiles::addToFileList(const QString &path)
     while (files.size() > MAX_RECENT_FILES)
         files.removeLast();
     QSettings().setValue(recentFilesKey(), files.join(QLatin1Char(';')));
+    setFileListMenuEntries();
+}
+
+void ProjectFiles::setFileListMenuEntries()
+{
+    QMenu &menu = m_window.recentFilesMenu();
+    // An entry may be the one whose trigger led here, so it goes once its signal has returned.
+    const QList<QAction *> old = menu.actions();
+    for (QAction *action : old) {
+        menu.removeAction(action);
+        action->deleteLater();
+    }
+    for (const QString &file : fileList()) {
+        // "&" in a path would otherwise mark a shortcut key.
+        QAction *entry = menu.addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QObject::connect(entry, &QAction::triggered, entry, [this, file] {
+            if (checkForUnsaved())
+                loadFile(file);
+        });
+    }
+    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
+    menu.menuAction()->setEnabled(!menu.isEmpty());
 }
 
 QString ProjectFiles::accessibleFolder(const QString &folder)
@@ -236,15 +374,26 @@ QString ProjectFiles::accessibleFolder(const QString &folder)
     return accessible.isEmpty() ? folder : accessible;
 }
 
-std::optional<QString> ProjectFiles::writeDatFile(const QString &folder) const
+void ProjectFiles::exportDat()
+{
+    const std::optional<QString> folder = chooseFolder(
+        tr("Select folder for saving the files"),
+        QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
+    if (folder)
+        writeDatFile(*folder);
+}
+
+void ProjectFiles::writeDatFile(const QString &folder)
 {
     const QString target = QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
     QString errorText;
-    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {}))
-        return target;
-    QMessageBox::warning(m_window, tr("Write error"),
+    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
+        rememberDirOfFilename(target);
+        m_window.updateWindowTitle();
+        return;
+    }
+    QMessageBox::warning(m_window.boxParent(), tr("Write error"),
                          tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
-    return std::nullopt;
 }
 
 void ProjectFiles::reportCExportFailure(const QString &errorText) const
@@ -255,8 +404,9 @@ void ProjectFiles::reportCExportFailure(const QString &errorText) const
     box.exec();
 }
 
-kvo::conv::MetaData ProjectFiles::metaData(const QString &currentFile) const
+kvo::conv::MetaData ProjectFiles::metaData() const
 {
+    const QString currentFile = m_window.currentFile();
     const QString input = currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : currentFile;
     return {
         {"Config Tool version", version::TARSOLA_VERSION.toStdString()},

@@ -134,7 +134,7 @@ bool unplugAndSettle(kvo::vboard::VirtualBoard &board)
 // The window's side of the board: port labels, the connection wizard's run with the offer of the
 // found set-up's default project and what the set-up changes, loading default projects, and the
 // report of a lost serial port. Runs against virtual boards.
-class tst_BoardStatus : public QObject
+class tst_BoardConnection : public QObject
 {
     Q_OBJECT
 private slots:
@@ -186,7 +186,7 @@ private:
     QPointer<kvo::ui::MainWindowMOX> m_window;
 };
 
-void tst_BoardStatus::initTestCase()
+void tst_BoardConnection::initTestCase()
 {
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -198,7 +198,7 @@ void tst_BoardStatus::initTestCase()
     QVERIFY(m_board);
 }
 
-void tst_BoardStatus::init()
+void tst_BoardConnection::init()
 {
     QSettings().clear();
     QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
@@ -207,7 +207,7 @@ void tst_BoardStatus::init()
     makeBoard(QStringLiteral("KVO7XXKEB+KVO731K+50x50_T2_W075_G025"));
 }
 
-void tst_BoardStatus::cleanup()
+void tst_BoardConnection::cleanup()
 {
     AppModel::instance()->setMeasurementRunning(nullptr);
     if (m_window) {
@@ -218,7 +218,7 @@ void tst_BoardStatus::cleanup()
         QVERIFY(plugAndSettle(*m_board));
 }
 
-void tst_BoardStatus::openWindow()
+void tst_BoardConnection::openWindow()
 {
     m_window = new kvo::ui::MainWindowMOX(nullptr);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
@@ -226,7 +226,7 @@ void tst_BoardStatus::openWindow()
     m_window->show();
 }
 
-void tst_BoardStatus::openLoadedWindow()
+void tst_BoardConnection::openLoadedWindow()
 {
     QSettings().remove(PORT_KEY);
     openWindow();
@@ -238,7 +238,7 @@ void tst_BoardStatus::openLoadedWindow()
     QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
 }
 
-void tst_BoardStatus::makeBoard(const QString &setupName)
+void tst_BoardConnection::makeBoard(const QString &setupName)
 {
     kvo::vboard::BoardOptions options;
     QVERIFY(kvo::vboard::applySetup(options, setupName.toStdString()));
@@ -246,7 +246,7 @@ void tst_BoardStatus::makeBoard(const QString &setupName)
     m_board->setBoardInfo(options.info);
 }
 
-QLabel *tst_BoardStatus::labelAfter(const QString &caption) const
+QLabel *tst_BoardConnection::labelAfter(const QString &caption) const
 {
     // The permanent widgets: "Evalboard type:", the board, "COM port:", then the port.
     const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
@@ -257,19 +257,19 @@ QLabel *tst_BoardStatus::labelAfter(const QString &caption) const
     return nullptr;
 }
 
-void tst_BoardStatus::chooseSetup(int row)
+void tst_BoardConnection::chooseSetup(int row)
 {
     child<QMenu>(m_window, "menuLoad_Defaults")->actions().at(row)->trigger();
     QCOMPARE(m_window->boardData(), kvo::config::supportedSetups().at(row).second);
 }
 
-void tst_BoardStatus::pressWizardButton()
+void tst_BoardConnection::pressWizardButton()
 {
     // pressed, not clicked: the window reacts on the press.
     emit wizardButton()->pressed();
 }
 
-void tst_BoardStatus::portStatus_data()
+void tst_BoardConnection::portStatus_data()
 {
     QTest::addColumn<QString>("port"); // "board": the plugged board's; "" no key
     QTest::addColumn<bool>("running");
@@ -285,7 +285,7 @@ void tst_BoardStatus::portStatus_data()
     QTest::newRow("listener skipped") << "board" << false << true << "" << "";
 }
 
-void tst_BoardStatus::portStatus()
+void tst_BoardConnection::portStatus()
 {
     QFETCH(QString, port);
     QFETCH(bool, running);
@@ -322,7 +322,7 @@ void tst_BoardStatus::portStatus()
 
 // The board's port goes while its set-up is known, and another board comes back on it with
 // nothing running: the scan runs without the button, and the new set-up is offered.
-void tst_BoardStatus::unplugForgetsSetupAndReplugScans()
+void tst_BoardConnection::unplugForgetsSetupAndReplugScans()
 {
     openLoadedWindow();
     chooseSetup(4);
@@ -347,7 +347,7 @@ void tst_BoardStatus::unplugForgetsSetupAndReplugScans()
     QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
 }
 
-void tst_BoardStatus::replugOffersNothingAgain_data()
+void tst_BoardConnection::replugOffersNothingAgain_data()
 {
     QTest::addColumn<QString>("boardSetup");
     QTest::addColumn<QString>("known"); // how the set-up became known: "offer", "antenna" or "menu"
@@ -363,7 +363,7 @@ void tst_BoardStatus::replugOffersNothingAgain_data()
 // The same board unplugged and plugged in again: the scan finds the set-up the window has seen
 // in this session, so there is no offer, the project stays, the set-up the user settled on comes
 // back, and the tree stays on the module the user was looking at.
-void tst_BoardStatus::replugOffersNothingAgain()
+void tst_BoardConnection::replugOffersNothingAgain()
 {
     QFETCH(QString, boardSetup);
     QFETCH(QString, known);
@@ -408,7 +408,7 @@ void tst_BoardStatus::replugOffersNothingAgain()
     QCOMPARE(projectDocument(*AppModel::instance()->configuration()), project);
 }
 
-void tst_BoardStatus::wizardNeverNested()
+void tst_BoardConnection::wizardNeverNested()
 {
     openLoadedWindow();
     // No board: the wizard finds none and stays open until it is aborted.
@@ -461,7 +461,7 @@ void tst_BoardStatus::wizardNeverNested()
     QCOMPARE(again.seen().last().title, QStringLiteral("Load default RF-Config?"));
 }
 
-void tst_BoardStatus::completeSetupOnlyButtonScans()
+void tst_BoardConnection::completeSetupOnlyButtonScans()
 {
     openLoadedWindow();
     chooseSetup(4);
@@ -482,7 +482,7 @@ void tst_BoardStatus::completeSetupOnlyButtonScans()
     QCOMPARE(m_window->boardData(), kvo::config::supportedSetups().at(4).second);
 }
 
-void tst_BoardStatus::menuSetupLeavesBoardLabel_data()
+void tst_BoardConnection::menuSetupLeavesBoardLabel_data()
 {
     QTest::addColumn<QString>("reported"); // the identity an application reported; empty: none
     QTest::newRow("no board known") << "";
@@ -491,7 +491,7 @@ void tst_BoardStatus::menuSetupLeavesBoardLabel_data()
 
 // A "Load Defaults" entry makes its set-up current without a board: the label keeps what it
 // showed. A scan that then finds a board of that set-up shows the board.
-void tst_BoardStatus::menuSetupLeavesBoardLabel()
+void tst_BoardConnection::menuSetupLeavesBoardLabel()
 {
     QFETCH(QString, reported);
     openLoadedWindow();
@@ -510,7 +510,7 @@ void tst_BoardStatus::menuSetupLeavesBoardLabel()
     QCOMPARE(answerer.seen().size(), 1);
 }
 
-void tst_BoardStatus::offer_data()
+void tst_BoardConnection::offer_data()
 {
     QTest::addColumn<BoardData>("found");
     QTest::addColumn<QStringList>("items");
@@ -526,7 +526,7 @@ void tst_BoardStatus::offer_data()
     QTest::newRow("unknown board") << BoardData{"Custom EB", "KVO731K", "50x50mm"} << QStringList() << -1;
 }
 
-void tst_BoardStatus::offer()
+void tst_BoardConnection::offer()
 {
     QFETCH(BoardData, found);
     QFETCH(QStringList, items);
@@ -581,7 +581,7 @@ void tst_BoardStatus::offer()
     }
 }
 
-void tst_BoardStatus::offerAnswers_data()
+void tst_BoardConnection::offerAnswers_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("result");
@@ -590,7 +590,7 @@ void tst_BoardStatus::offerAnswers_data()
     QTest::newRow("Escape") << "Escape" << 0;
 }
 
-void tst_BoardStatus::offerAnswers()
+void tst_BoardConnection::offerAnswers()
 {
     QFETCH(QString, answer);
     QFETCH(int, result);
@@ -612,7 +612,7 @@ void tst_BoardStatus::offerAnswers()
     QVERIFY(answerer.done());
 }
 
-void tst_BoardStatus::wizardRun_data()
+void tst_BoardConnection::wizardRun_data()
 {
     QTest::addColumn<QString>("boardSetup");    // the board's set-up
     QTest::addColumn<QString>("pick");          // the offer's antenna entry picked; empty: none
@@ -641,7 +641,7 @@ void tst_BoardStatus::wizardRun_data()
 
 // The tool-bar button against a board of each family: the offer, what its answer loads, and what
 // the set-up changes in the tree and on the system page whatever the answer.
-void tst_BoardStatus::wizardRun()
+void tst_BoardConnection::wizardRun()
 {
     QFETCH(QString, boardSetup);
     QFETCH(QString, pick);
@@ -723,7 +723,7 @@ void tst_BoardStatus::wizardRun()
         QVERIFY(saveShot(m_window, QStringLiteral("board-status-bar")));
 }
 
-void tst_BoardStatus::loadDefault_data()
+void tst_BoardConnection::loadDefault_data()
 {
     QTest::addColumn<QString>("setupName");
     QTest::addColumn<bool>("unsaved");
@@ -737,7 +737,7 @@ void tst_BoardStatus::loadDefault_data()
     QTest::newRow("no such default") << "Custom EB+KVO731K+50x50mm" << false << "" << false;
 }
 
-void tst_BoardStatus::loadDefault()
+void tst_BoardConnection::loadDefault()
 {
     QFETCH(QString, setupName);
     QFETCH(bool, unsaved);
@@ -795,14 +795,14 @@ void tst_BoardStatus::loadDefault()
     }
 }
 
-void tst_BoardStatus::serialPortErrorByHand_data()
+void tst_BoardConnection::serialPortErrorByHand_data()
 {
     QTest::addColumn<bool>("running");
     QTest::newRow("application running") << true;
     QTest::newRow("nothing running") << false;
 }
 
-void tst_BoardStatus::serialPortErrorByHand()
+void tst_BoardConnection::serialPortErrorByHand()
 {
     QFETCH(bool, running);
     openLoadedWindow();
@@ -833,7 +833,7 @@ void tst_BoardStatus::serialPortErrorByHand()
 
 // A port that reports its loss through the notifier, under a running application, and its board
 // unplugged.
-void tst_BoardStatus::serialPortErrorByUnplug()
+void tst_BoardConnection::serialPortErrorByUnplug()
 {
     openLoadedWindow();
     chooseSetup(4); // known: neither board's coming or going starts a scan
@@ -869,7 +869,7 @@ void tst_BoardStatus::serialPortErrorByUnplug()
 
 // The window only waits to close: a port refresh (a port leaving, a run ending) shows and scans
 // nothing, although the configured board is present.
-void tst_BoardStatus::missingDefaultProjectRefreshesNothing()
+void tst_BoardConnection::missingDefaultProjectRefreshesNothing()
 {
     // The window reads the default project from its construction on.
     Q_CLEANUP_RESOURCE(data);
@@ -891,6 +891,6 @@ void tst_BoardStatus::missingDefaultProjectRefreshesNothing()
     QCOMPARE(portTextAfterRefresh, QString());
 }
 
-KVO_WINDOW_TEST_MAIN(tst_BoardStatus)
+KVO_WINDOW_TEST_MAIN(tst_BoardConnection)
 
-#include "tst_BoardStatus.moc"
+#include "tst_BoardConnection.moc"
