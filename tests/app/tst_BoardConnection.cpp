@@ -1,139 +1,96 @@
+#include "BoardFixtures.h"
+#include "app/BoardConnection.h"
 #include "app/LoadDefaultDialog.h"
-#include "app/MainWindowMOX.h"
 #include "app/ModulesModel.h"
 #include "apps/Cache.h"
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
-#include "hip/CommNotifier.h"
-#include "hip/SerialPort.h"
-#include "hip/SerialPortConnectionMonitor.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
-#include "model/KvoJsonWriter.h"
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
-#include "support/WindowTestMain.h"
-#include "ui/KvoWidget.h"
+#include "ui/editors/SysConfigWidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QJsonDocument>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
+#include <QMainWindow>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QTreeView>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 
 using kvo::model::AppModel;
 using kvo::model::BoardData;
 
-Q_DECLARE_METATYPE(BoardData)
-
 namespace {
 
-const QString CONNECTION_DIALOG = QStringLiteral("kvo::ui::ConnectionDialog");
-const QString PORT_KEY = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
-const QString CONFIGURE_TIP =
-    QStringLiteral("Use Connection Wizard to configure serial port before starting any operation that requires HW");
-
-// A view that counts how often the window stops its application.
-class ProbeView : public kvo::ui::KvoWidget
+// Stands in for the main window: the status bar with the board and port labels, a module tree
+// with the modules a set-up changes, and the current set-up. A default project loads without a
+// question, and its report goes to the board connection, as the window's does.
+class StandInWindow : public QMainWindow, public kvo::ui::BoardConnection::Window
 {
 public:
-    ProbeView()
-        : KvoWidget(nullptr, QStringLiteral("probe"))
-    {}
-    // The pretended run ends with the test: the window hears nothing of it (a refresh could open
-    // the connection wizard, which no test answers at that point).
-    ~ProbeView() override
+    StandInWindow()
     {
-        auto *model = kvo::model::AppModel::instance();
-        if (model->measurementRunning() == this) {
-            const QSignalBlocker quiet(model);
-            model->setMeasurementRunning(nullptr);
+        for (QAction *module : {&receiver, &discovery, &gpio, &emvcoLoopback})
+            module->setParent(this);
+        receiver.setObjectName(QStringLiteral("actionReceiver"));
+        discovery.setObjectName(QStringLiteral("actionDiscovery"));
+        gpio.setObjectName(QStringLiteral("actionGpio"));
+        emvcoLoopback.setObjectName(QStringLiteral("actionEMVCo_Loopback"));
+        modules.setModules({}, {}, {}, {&receiver, &discovery, &gpio, &emvcoLoopback});
+        tree.setModel(&modules);
+        statusBar()->addPermanentWidget(&boardLabel);
+        for (qsizetype i = 0; i < kvo::config::getSerialDeviceNames().size(); ++i) {
+            portLabels.append(new QLabel(this));
+            statusBar()->addPermanentWidget(portLabels.last());
         }
+        connection = std::make_unique<kvo::ui::BoardConnection>(
+            *this, kvo::ui::BoardConnection::Widgets{.boardLabel = &boardLabel,
+                                                     .portLabels = portLabels,
+                                                     .tree = &tree,
+                                                     .modules = &modules,
+                                                     .discovery = &discovery,
+                                                     .gpio = &gpio,
+                                                     .emvcoLoopback = &emvcoLoopback});
     }
-    void stopApp() override { ++stops; }
-    int stops = 0;
+    QMainWindow &mainWindow() override { return *this; }
+    const BoardData &boardData() const override { return setup; }
+    void setBoardData(const BoardData &current) override { setup = current; }
+    bool loadDefault(const QString &setupName) override
+    {
+        return AppModel::instance()->loadDefaultConfiguration(setupName);
+    }
+    void updateStatusBar(BoardData &loaded) override { connection->showDefaultsLoaded(loaded); }
+
+    QAction receiver{QStringLiteral("Type A/B")};
+    QAction discovery{QStringLiteral("Discovery")};
+    QAction gpio{QStringLiteral("GPIO")};
+    QAction emvcoLoopback{QStringLiteral("EMVCo Loopback")};
+    kvo::ui::ModulesModel modules{nullptr};
+    QTreeView tree;
+    QLabel boardLabel{QStringLiteral("<unknown>")};
+    QList<QLabel *> portLabels;
+    BoardData setup;
+    std::unique_ptr<kvo::ui::BoardConnection> connection;
 };
-
-BoardData setupNamed(const QString &display)
-{
-    for (const auto &[text, setup] : kvo::config::supportedSetups()) {
-        if (text == display)
-            return setup;
-    }
-    qWarning("no set-up %s", qPrintable(display));
-    return {};
-}
-
-QByteArray projectDocument(const kvo::model::KvoConfig &config)
-{
-    return kvo::model::writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
-}
-
-// The default project of a set-up as a fresh model loads it.
-QByteArray defaultProject(const QString &setupName)
-{
-    AppModel reference;
-    return reference.loadDefaultConfiguration(setupName) ? projectDocument(*reference.configuration()) : QByteArray();
-}
-
-bool hasTimer(const QStatusBar *bar, int intervalMs)
-{
-    const QList<QTimer *> timers = bar->findChildren<QTimer *>();
-    return std::any_of(timers.begin(), timers.end(), [intervalMs](const QTimer *timer) {
-        return timer->isActive() && timer->interval() == intervalMs;
-    });
-}
-
-// The port monitors compare their lists on this period: twice it, and every monitor has seen a change.
-void settleMonitors()
-{
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
-}
-
-// Plugs the board and returns once the window's port monitor has listed it, so that its arrival
-// reaches no later window. False when it could not be plugged or was never listed.
-bool plugAndSettle(kvo::vboard::VirtualBoard &board)
-{
-    kvo::hip::SerialPortConnectionMonitor witness;
-    QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
-    if (!board.plug() || !arrived.wait(15000))
-        return false;
-    settleMonitors();
-    return true;
-}
-
-bool unplugAndSettle(kvo::vboard::VirtualBoard &board)
-{
-    kvo::hip::SerialPortConnectionMonitor witness;
-    QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
-    board.unplug();
-    if (!left.wait(15000))
-        return false;
-    settleMonitors();
-    return true;
-}
 
 } // namespace
 
-// The window's side of the board: port labels, the connection wizard's run with the offer of the
-// found set-up's default project and what the set-up changes, loading default projects, and the
-// report of a lost serial port. Runs against virtual boards.
+// The board connection against a stand-in window and virtual boards: port labels, the connection
+// wizard's run with the offer of the found set-up's default project and what the set-up changes,
+// the "Load Defaults" set-ups, and the report of a lost serial port.
 class tst_BoardConnection : public QObject
 {
     Q_OBJECT
@@ -144,54 +101,42 @@ private slots:
 
     void portStatus_data();
     void portStatus();
-    void unplugForgetsSetupAndReplugScans();
-    void replugOffersNothingAgain_data();
-    void replugOffersNothingAgain();
     void wizardNeverNested();
     void completeSetupOnlyButtonScans();
     void menuSetupLeavesBoardLabel_data();
     void menuSetupLeavesBoardLabel();
+    void menuSetupReportsLoad();
     void offer_data();
     void offer();
     void offerAnswers_data();
     void offerAnswers();
     void wizardRun_data();
     void wizardRun();
-    void loadDefault_data();
-    void loadDefault();
     void serialPortErrorByHand_data();
     void serialPortErrorByHand();
-    void serialPortErrorByUnplug();
-    void missingDefaultProjectRefreshesNothing();
 
 private:
-    void openWindow();
-    // Opened with its views and default project, after its first port status, without the scan
-    // that would run.
+    // With the line's generic default project current.
     void openLoadedWindow();
     // The main board as that set-up ("board+chip+antenna").
     void makeBoard(const QString &setupName);
-    // The status-bar label after the caption.
-    QLabel *labelAfter(const QString &caption) const;
-    QLabel *portLabel() const { return labelAfter(QStringLiteral("COM port:")); }
-    QLabel *boardLabel() const { return labelAfter(QStringLiteral("Evalboard type:")); }
-    QPushButton *wizardButton() const { return m_window->findChild<QToolBar *>()->findChild<QPushButton *>(); }
-    QAction *action(const char *name) const { return child<QAction>(m_window, name); }
+    QLabel *portLabel() const { return m_window->portLabels.first(); }
+    QLabel *boardLabel() const { return &m_window->boardLabel; }
+    QAction *action(const char *name) const { return child<QAction>(m_window.get(), name); }
+    kvo::ui::BoardConnection &connection() const { return *m_window->connection; }
     // Makes the set-up known through its "Load Defaults" entry, as the user can.
     void chooseSetup(int row);
-    void pressWizardButton();
+    // What the wizard button runs.
+    void pressWizardButton() { connection().runConnectionWizard(true); }
 
     std::unique_ptr<BoardRegistry> m_registry;
     std::unique_ptr<kvo::vboard::VirtualBoard> m_board; // the configured evaluation board
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    std::unique_ptr<StandInWindow> m_window;
 };
 
 void tst_BoardConnection::initTestCase()
 {
     isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Plugged before the first window makes the process's port monitor, so that it never
-    // reports the board as arriving.
     m_registry = std::make_unique<BoardRegistry>();
     QVERIFY(m_registry->isValid());
     m_board = BoardRegistry::plug(m_registry->options());
@@ -210,32 +155,16 @@ void tst_BoardConnection::init()
 void tst_BoardConnection::cleanup()
 {
     AppModel::instance()->setMeasurementRunning(nullptr);
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-        delete m_window;
-    }
+    m_window.reset();
     if (m_board && !m_board->isPlugged())
         QVERIFY(plugAndSettle(*m_board));
 }
 
-void tst_BoardConnection::openWindow()
-{
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
-    // Not loadView(): its port status would scan at once; the tests decide when.
-    m_window->show();
-}
-
 void tst_BoardConnection::openLoadedWindow()
 {
-    QSettings().remove(PORT_KEY);
-    openWindow();
-    m_window->loadView();
-    // The port status that follows the window's first paint fills the port's label, unless the
-    // device is skipped.
-    if (!QSettings().value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
-        QTRY_COMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
-    QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
+    QVERIFY(AppModel::instance()->loadDefaultConfiguration(QString()));
+    m_window = std::make_unique<StandInWindow>();
+    m_window->show();
 }
 
 void tst_BoardConnection::makeBoard(const QString &setupName)
@@ -246,27 +175,23 @@ void tst_BoardConnection::makeBoard(const QString &setupName)
     m_board->setBoardInfo(options.info);
 }
 
-QLabel *tst_BoardConnection::labelAfter(const QString &caption) const
-{
-    // The permanent widgets: "Evalboard type:", the board, "COM port:", then the port.
-    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
-    for (qsizetype i = 0; i + 1 < labels.size(); ++i) {
-        if (labels.at(i)->text() == caption)
-            return labels.at(i + 1);
-    }
-    return nullptr;
-}
-
 void tst_BoardConnection::chooseSetup(int row)
 {
-    child<QMenu>(m_window, "menuLoad_Defaults")->actions().at(row)->trigger();
+    connection().chooseSetup(kvo::config::supportedSetups().at(row).second);
     QCOMPARE(m_window->boardData(), kvo::config::supportedSetups().at(row).second);
 }
 
-void tst_BoardConnection::pressWizardButton()
+// The set-up entries of the menu report what they loaded, for 10 s.
+void tst_BoardConnection::menuSetupReportsLoad()
 {
-    // pressed, not clicked: the window reacts on the press.
-    emit wizardButton()->pressed();
+    openLoadedWindow();
+    chooseSetup(3);
+    const BoardData &setup = kvo::config::supportedSetups().at(3).second;
+    QCOMPARE(projectDocument(*AppModel::instance()->configuration()), defaultProject(QString(setup)));
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
+                 .arg(setup.chip, setup.board, setup.antenna));
+    QVERIFY(hasTimer(m_window->statusBar(), 10000));
 }
 
 void tst_BoardConnection::portStatus_data()
@@ -309,7 +234,7 @@ void tst_BoardConnection::portStatus()
     ModalAnswerer answerer;
     answerer.reject(); // a scan, which none of these may start
 
-    m_window->updateComPortStatus();
+    connection().updateComPortStatus();
     QCOMPARE(portLabel()->text(), text);
     QCOMPARE(portLabel()->toolTip(), toolTip);
     QCOMPARE(portLabel()->autoFillBackground(), !listenerSkipped);
@@ -318,94 +243,6 @@ void tst_BoardConnection::portStatus()
     QCOMPARE(bool(m_window->boardData()), !forgotten);
     QTest::qWait(50);
     QCOMPARE(answerer.seen().size(), 0);
-}
-
-// The board's port goes while its set-up is known, and another board comes back on it with
-// nothing running: the scan runs without the button, and the new set-up is offered.
-void tst_BoardConnection::unplugForgetsSetupAndReplugScans()
-{
-    openLoadedWindow();
-    chooseSetup(4);
-    m_window->updateComPortStatus();
-    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
-
-    m_board->unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(portLabel()->text(), QStringLiteral("Please configure!"), 15000);
-    QCOMPARE(boardLabel()->text(), QStringLiteral("<unknown>"));
-    QVERIFY(!m_window->boardData());
-
-    ModalAnswerer answerer;
-    answerer.letPass(CONNECTION_DIALOG).then([](QWidget *offer) {
-        qobject_cast<QMessageBox *>(offer)->buttons().last()->click(); // "No"
-    });
-    makeBoard(QStringLiteral("KVO7XXKEB+KVO741K+50x50_T2_W075_G025"));
-    QVERIFY(m_board->plug());
-    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen().size() >= 1, 15000);
-    QTRY_VERIFY(m_window->boardData());
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load default RF-Config?"));
-    QCOMPARE(m_window->boardData(), setupNamed("KVO7XXKEB KVO741K 50x50mm"));
-    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
-}
-
-void tst_BoardConnection::replugOffersNothingAgain_data()
-{
-    QTest::addColumn<QString>("boardSetup");
-    QTest::addColumn<QString>("known"); // how the set-up became known: "offer", "antenna" or "menu"
-    QTest::addColumn<QString>("settled"); // the set-up the window settled on, by its display text
-    QTest::newRow("offer declined") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "offer"
-                                    << "KVO7XXKEB KVO731K 50x50mm";
-    QTest::newRow("other antenna taken") << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "antenna"
-                                         << "KVO711K-MCU-MB KVO711K 24x40mm";
-    QTest::newRow("chosen in the menu") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "menu"
-                                        << "KVO7XXKEB KVO731K 50x50mm";
-}
-
-// The same board unplugged and plugged in again: the scan finds the set-up the window has seen
-// in this session, so there is no offer, the project stays, the set-up the user settled on comes
-// back, and the tree stays on the module the user was looking at.
-void tst_BoardConnection::replugOffersNothingAgain()
-{
-    QFETCH(QString, boardSetup);
-    QFETCH(QString, known);
-    QFETCH(QString, settled);
-    makeBoard(boardSetup);
-    openLoadedWindow();
-    if (known == "menu") {
-        chooseSetup(4);
-    } else {
-        ModalAnswerer answerer;
-        answerer.letPass(CONNECTION_DIALOG).then([&](QWidget *modal) {
-            auto *offer = qobject_cast<kvo::ui::LoadDefaultDialog *>(modal);
-            QVERIFY(offer);
-            if (known == "antenna")
-                offer->antennaBox()->setCurrentIndex(offer->antennaBox()->findText(settled));
-            offer->buttons().at(known == "antenna" ? 0 : 1)->click();
-        });
-        pressWizardButton();
-        QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    }
-    QCOMPARE(m_window->boardData(), setupNamed(settled));
-    QTreeView *tree = child<QTreeView>(m_window, "modulesTreeView");
-    auto *modules = qobject_cast<kvo::ui::ModulesModel *>(tree->model());
-    const QModelIndex receiver = modules->index(action("actionReceiver"), QModelIndex());
-    tree->selectionModel()->setCurrentIndex(receiver, QItemSelectionModel::ClearAndSelect);
-    AppModel::instance()->configuration()->setUpdated(true); // an answered offer would ask about it
-    const QByteArray project = projectDocument(*AppModel::instance()->configuration());
-
-    QVERIFY(unplugAndSettle(*m_board));
-    QTRY_COMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
-    QVERIFY(!m_window->boardData());
-    ModalAnswerer answerer;
-    answerer.letPass(CONNECTION_DIALOG).reject();
-    QVERIFY(m_board->plug());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->boardData(), 15000);
-    QTest::qWait(100);
-    QCOMPARE(answerer.seen().size(), 0);
-    QCOMPARE(m_window->boardData(), setupNamed(settled));
-    QCOMPARE(boardLabel()->text(), setupNamed(settled).board);
-    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
-    QCOMPARE(tree->currentIndex(), receiver);
-    QCOMPARE(projectDocument(*AppModel::instance()->configuration()), project);
 }
 
 void tst_BoardConnection::wizardNeverNested()
@@ -433,8 +270,8 @@ void tst_BoardConnection::wizardNeverNested()
         // A second press, a forced run, a port refresh and the board arriving, all while the
         // dialog is open.
         pressWizardButton();
-        m_window->runConnectionWizard(true);
-        m_window->updateComPortStatus();
+        connection().runConnectionWizard(true);
+        connection().updateComPortStatus();
         QVERIFY(plugAndSettle(*m_board));
         // A scan's dialog lives until its run ends; the arrival may have ended this one's search.
         dialogsWhileOpen = 0;
@@ -467,8 +304,8 @@ void tst_BoardConnection::completeSetupOnlyButtonScans()
     chooseSetup(4);
     ModalAnswerer none;
     none.reject();
-    m_window->updateComPortStatus();
-    m_window->runConnectionWizard(false);
+    connection().updateComPortStatus();
+    connection().runConnectionWizard(false);
     QTest::qWait(50);
     QCOMPARE(none.seen().size(), 0);
 
@@ -496,7 +333,7 @@ void tst_BoardConnection::menuSetupLeavesBoardLabel()
     QFETCH(QString, reported);
     openLoadedWindow();
     if (!reported.isEmpty())
-        m_window->updateBoardIdent(reported, QStringLiteral("firmware details"));
+        connection().showIdent(reported, QStringLiteral("firmware details"));
     const QString before = boardLabel()->text();
     QCOMPARE(before, reported.isEmpty() ? QStringLiteral("<unknown>") : reported);
 
@@ -652,7 +489,7 @@ void tst_BoardConnection::wizardRun()
     QFETCH(bool, emvcoEnabled);
     makeBoard(boardSetup);
     openLoadedWindow();
-    QTreeView *tree = child<QTreeView>(m_window, "modulesTreeView");
+    QTreeView *tree = &m_window->tree;
     // Another module current, so that a selected Discovery shows.
     auto *modules = qobject_cast<kvo::ui::ModulesModel *>(tree->model());
     const QModelIndex receiver = modules->index(action("actionReceiver"), QModelIndex());
@@ -708,91 +545,16 @@ void tst_BoardConnection::wizardRun()
     QCOMPARE(action("actionGpio")->isEnabled(), gpioEnabled);
     QCOMPARE(action("actionEMVCo_Loopback")->isEnabled(), emvcoEnabled);
     // The system view, built when first shown, after the board was found.
-    QVERIFY(!m_window->findChild<QSpinBox *>("spinBoxVDDTXVoltage"));
-    action("actionSysConfig")->trigger();
-    QCOMPARE(child<QSpinBox>(m_window, "spinBoxVDDTXVoltage")->isEnabled(), vddTxEnabled);
+    kvo::ui::SysConfigWidget systemView;
+    connection().setSystemView(systemView);
+    QCOMPARE(child<QSpinBox>(&systemView, "spinBoxVDDTXVoltage")->isEnabled(), vddTxEnabled);
 
     // Known now: a port refresh does not scan again, whatever the answer was.
     ModalAnswerer none;
     none.reject();
-    m_window->updateComPortStatus();
+    connection().updateComPortStatus();
     QTest::qWait(50);
     QCOMPARE(none.seen().size(), 0);
-
-    if (QTest::currentDataTag() == QByteArray("KVO7XXKEB KVO741K, Yes"))
-        QVERIFY(saveShot(m_window, QStringLiteral("board-status-bar")));
-}
-
-void tst_BoardConnection::loadDefault_data()
-{
-    QTest::addColumn<QString>("setupName");
-    QTest::addColumn<bool>("unsaved");
-    QTest::addColumn<QString>("answer"); // to the unsaved-data question
-    QTest::addColumn<bool>("loads");
-    const QString setup = QString(kvo::config::supportedSetups().at(3).second);
-    QTest::newRow("generic default") << "" << false << "" << true;
-    QTest::newRow("set-up default") << setup << false << "" << true;
-    QTest::newRow("unsaved, Discard") << setup << true << "Discard" << true;
-    QTest::newRow("unsaved, Cancel") << setup << true << "Cancel" << false;
-    QTest::newRow("no such default") << "Custom EB+KVO731K+50x50mm" << false << "" << false;
-}
-
-void tst_BoardConnection::loadDefault()
-{
-    QFETCH(QString, setupName);
-    QFETCH(bool, unsaved);
-    QFETCH(QString, answer);
-    QFETCH(bool, loads);
-    openLoadedWindow();
-    m_window->setCurrentFile(QStringLiteral("/tmp/earlier.vltmox"));
-    if (unsaved)
-        AppModel::instance()->configuration()->setUpdated(true);
-    const kvo::model::KvoConfig *before = AppModel::instance()->configuration();
-    const bool missing = !setupName.isEmpty() && defaultProject(setupName).isEmpty();
-
-    ModalAnswerer answerer;
-    if (answer == "Discard")
-        answerer.press(QDialogButtonBox::Discard);
-    else if (answer == "Cancel")
-        answerer.press(QDialogButtonBox::Cancel);
-    if (missing)
-        answerer.press(QDialogButtonBox::Ok);
-    QApplication::setOverrideCursor(Qt::BusyCursor); // someone else's
-
-    const bool loaded = m_window->loadDefault(setupName);
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(loaded, loads);
-    QCOMPARE(AppModel::instance()->configuration() != before, loads);
-    QCOMPARE(m_window->currentFile(), loads ? QString() : QStringLiteral("/tmp/earlier.vltmox"));
-    if (answer == "Cancel") {
-        QCOMPARE(answerer.seen().size(), 1);
-        QVERIFY(QApplication::overrideCursor()); // stopped before it took any
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    QVERIFY(!QApplication::overrideCursor());
-    if (loads) {
-        QCOMPARE(projectDocument(*AppModel::instance()->configuration()), defaultProject(setupName));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("KVO7xxK MOX Config Tool 1.5.0"));
-    }
-    if (missing) {
-        const SeenModal &box = answerer.seen().last();
-        QCOMPARE(box.title, QStringLiteral("No default configuration"));
-        QCOMPARE(box.text, QStringLiteral("Unable to load the default configuration."));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
-    }
-    QCOMPARE(m_window->statusBar()->currentMessage(), QString()); // the callers report a load
-
-    // The set-up entries of the menu report what they loaded, for 10 s.
-    if (setupName == QString(kvo::config::supportedSetups().at(3).second) && !unsaved) {
-        chooseSetup(3);
-        const BoardData &setup = kvo::config::supportedSetups().at(3).second;
-        QCOMPARE(m_window->statusBar()->currentMessage(),
-                 QStringLiteral("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
-                     .arg(setup.chip, setup.board, setup.antenna));
-        QVERIFY(hasTimer(m_window->statusBar(), 10000));
-    }
 }
 
 void tst_BoardConnection::serialPortErrorByHand_data()
@@ -817,80 +579,20 @@ void tst_BoardConnection::serialPortErrorByHand()
     });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Serial port error"));
 
-    emit kvo::hip::CommNotifier::getNotifier()->serialPortErrorDetected(QSerialPort::ResourceError);
+    connection().reportPortError(QSerialPort::ResourceError);
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(probe.stops, running ? 1 : 0);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Serial port error!"));
     QCOMPARE(box.text, QStringLiteral("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.get()));
     QCOMPARE(messageWhileBoxOpen, QString());
     QCOMPARE(m_window->statusBar()->currentMessage(),
              QStringLiteral("Port error. Please, reset and reconnect the device!"));
     QVERIFY(hasTimer(m_window->statusBar(), 3000));
 }
 
-// A port that reports its loss through the notifier, under a running application, and its board
-// unplugged.
-void tst_BoardConnection::serialPortErrorByUnplug()
-{
-    openLoadedWindow();
-    chooseSetup(4); // known: neither board's coming or going starts a scan
-    kvo::vboard::BoardOptions options = m_registry->options();
-    kvo::vboard::VirtualBoard spare(options);
-    QVERIFY(plugAndSettle(spare));
-    auto port = std::make_unique<kvo::hip::SerialPort>(BoardRegistry::portName(spare), false, true);
-    ProbeView probe;
-    AppModel::instance()->setMeasurementRunning(&probe);
-    ModalAnswerer answerer;
-    answerer.then([](QWidget *box) {
-        std::ignore = saveShot(box, QStringLiteral("board-serial-port-error"));
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-    });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Serial port .* (read|resource) error"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Serial port error"));
-
-    kvo::hip::SerialPortConnectionMonitor witness;
-    QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
-    spare.unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), 10000);
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("Serial port error!"));
-    QCOMPARE(probe.stops, 1);
-    QCOMPARE(m_window->statusBar()->currentMessage(),
-             QStringLiteral("Port error. Please, reset and reconnect the device!"));
-
-    port.reset();
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    // Gone for every port monitor before the next test.
-    QVERIFY(left.wait(15000));
-    settleMonitors();
-}
-
-// The window only waits to close: a port refresh (a port leaving, a run ending) shows and scans
-// nothing, although the configured board is present.
-void tst_BoardConnection::missingDefaultProjectRefreshesNothing()
-{
-    // The window reads the default project from its construction on.
-    Q_CLEANUP_RESOURCE(data);
-    openWindow();
-    QString portTextAfterRefresh = QStringLiteral("unset");
-    ModalAnswerer answerer;
-    answerer.then([&](QWidget *box) {
-        m_window->updateComPortStatus();
-        portTextAfterRefresh = portLabel()->text();
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-    });
-    answerer.reject().reject(); // a scan and an offer, which must not come
-    m_window->loadView();
-    Q_INIT_RESOURCE(data);
-
-    QTRY_VERIFY(m_window.isNull());
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("No default configuration"));
-    QCOMPARE(portTextAfterRefresh, QString());
-}
-
-KVO_WINDOW_TEST_MAIN(tst_BoardConnection)
+QTEST_MAIN(tst_BoardConnection)
 
 #include "tst_BoardConnection.moc"
