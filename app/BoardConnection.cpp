@@ -6,16 +6,20 @@
 #include "config/boardsetups.h"
 #include "config/portsettings.h"
 #include "config/settingskeys.h"
+#include "hip/SerialPortConnectionMonitor.h"
 #include "model/AppModel.h"
 #include "model/version.h"
 #include "ui/KvoWidget.h"
 #include "ui/editors/SysConfigWidget.h"
 #include "ui/logging.h"
 
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTreeView>
@@ -84,6 +88,30 @@ BoardConnection::BoardConnection(Window &window, Widgets widgets)
     : m_window(window)
     , m_widgets(std::move(widgets))
 {
+    QObject::connect(m_widgets.wizardButton, &QPushButton::pressed, m_widgets.wizardButton,
+                     [this] { runConnectionWizard(true); });
+}
+
+void BoardConnection::watchSerialPorts()
+{
+    // One monitor for the process: it has no owner and lives until the process ends.
+    static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
+    QMainWindow *window = &m_window.mainWindow();
+    QObject::connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, window, [this] {
+        if (m_widgets.wizardButton->isEnabled())
+            runConnectionWizard(false);
+    });
+    QObject::connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, window,
+                     [this] { updateComPortStatus(); });
+}
+
+void BoardConnection::addSetupEntries(QMenu &menu)
+{
+    for (const auto &[text, setup] : kvo::config::supportedSetups()) {
+        QAction *action = menu.addAction(text);
+        action->setParent(&m_window.mainWindow());
+        QObject::connect(action, &QAction::triggered, action, [this, setup = setup] { chooseSetup(setup); });
+    }
 }
 
 void BoardConnection::updateComPortStatus()

@@ -14,6 +14,8 @@
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
+class QPushButton;
 class QTreeView;
 
 namespace kvo::ui {
@@ -51,6 +53,7 @@ public:
     // The window's widgets that show the board, and the module tree that a set-up changes.
     struct Widgets
     {
+        QPushButton *wizardButton = nullptr; // scans when pressed; while disabled no arrival scans
         QLabel *boardLabel = nullptr;
         QList<QLabel *> portLabels; // one per serial device, in device order
         QTreeView *tree = nullptr;
@@ -62,6 +65,10 @@ public:
 
     BoardConnection(Window &window, Widgets widgets);
 
+    // A serial port that arrives starts the scan, one that leaves refreshes the port labels.
+    void watchSerialPorts();
+    // One entry per supported set-up in the "Load Defaults" menu, which chooseSetup() runs.
+    void addSetupEntries(QMenu &menu);
     // Shows the serial ports of the devices; for a present port it may run the board scan.
     void updateComPortStatus();
     // Scans for boards with the connection wizard; without force only while no complete set-up

@@ -1,22 +1,19 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
-#include "app/BoardConnection.h"
 #include "app/CommandLine.h"
 #include "app/DebugFile.h"
-#include "app/LoadDefaultDialog.h"
 #include "app/LogModel.h"
 #include "app/ModulesModel.h"
 #include "app/PlatformUtils.h"
 #include "app/TreeViewWithBlinking.h"
+#include "app/ViewScrollArea.h"
 #include "app/onlinehelp.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
-#include "config/portsettings.h"
 #include "config/settingskeys.h"
 #include "hip/CommNotifier.h"
-#include "hip/SerialPortConnectionMonitor.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
@@ -40,18 +37,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -84,8 +76,6 @@ namespace {
 using kvo::model::AppModel;
 
 constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
-// How long the status bar tells where the C files went.
-constexpr int EXPORTED_MESSAGE_MS = 5000;
 constexpr bool HBR_SHOWN_BY_DEFAULT = true;
 
 } // namespace
@@ -126,7 +116,10 @@ MainWindow::MainWindow(QWidget *parent)
     });
     applyStyle();
     m_ui->setupUi(this);
-    putViewStackInScrollArea();
+    // A view taller or wider than the window scrolls in it, and only that view.
+    m_viewScrollArea = new ViewScrollArea(m_ui->centralwidget);
+    delete m_ui->gridLayout->replaceWidget(m_ui->stackedWidget, m_viewScrollArea);
+    m_viewScrollArea->setStack(*m_ui->stackedWidget);
     m_moduleViews = std::make_unique<ModuleViews>(*m_ui->stackedWidget, m_actionViews, m_hbrViews);
     setAcceptDrops(true);
     m_logModel = new LogModel(m_ui->listViewLog);
@@ -146,8 +139,10 @@ MainWindow::MainWindow(QWidget *parent)
         bar->addPermanentWidget(label);
         m_comPortLabels.append(label);
     }
+    m_connectionWizardButton = new QPushButton(this);
     m_boardConnection = std::make_unique<BoardConnection>(
-        *this, BoardConnection::Widgets{.boardLabel = m_boardTypeLabel,
+        *this, BoardConnection::Widgets{.wizardButton = m_connectionWizardButton,
+                                        .boardLabel = m_boardTypeLabel,
                                         .portLabels = m_comPortLabels,
                                         .tree = m_ui->modulesTreeView,
                                         .modules = m_modulesModel,
@@ -191,11 +186,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
     setFileListMenuEntries();
 
-    m_connectionWizardButton = new QPushButton(this);
     m_connectionWizardButton->setStyleSheet(QStringLiteral("QPushButton { background: palette(light); }"));
     m_connectionWizardButton->setIcon(QIcon(QStringLiteral(":/cable_24px.svg")));
     m_connectionWizardButton->setToolTip(tr("Press to open connection wizard dialog"));
-    connect(m_connectionWizardButton, &QPushButton::pressed, this, [this] { runConnectionWizard(true); });
     m_ui->toolBar->addWidget(m_connectionWizardButton);
 
     const QString extension = version::TARSOLA_CFGFILE_EXT;
@@ -224,19 +217,7 @@ MainWindow::MainWindow(QWidget *parent)
         setWindowState(windowState() | Qt::WindowFullScreen);
 
     // The monitor's first scan of the system's ports need not hold up the window.
-    QTimer::singleShot(0, this, &MainWindow::watchSerialPorts);
-}
-
-void MainWindow::watchSerialPorts()
-{
-    // One monitor for the process: it has no owner and lives until the process ends.
-    static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
-    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, this, [this] {
-        if (m_connectionWizardButton->isEnabled())
-            runConnectionWizard(false);
-    });
-    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, this,
-            &MainWindow::updateComPortStatus);
+    QTimer::singleShot(0, this, [this] { m_boardConnection->watchSerialPorts(); });
 }
 
 MainWindow::~MainWindow()
@@ -383,11 +364,7 @@ void MainWindow::setupActions()
         connect(m_ui->actionLoadDefault, &QAction::triggered, this, qOverload<>(&MainWindow::loadDefault));
         m_ui->menuFile->removeAction(m_ui->menuLoad_Defaults->menuAction());
     } else {
-        for (const auto &[text, setup] : setups) {
-            QAction *action = m_ui->menuLoad_Defaults->addAction(text);
-            action->setParent(this);
-            connect(action, &QAction::triggered, this, [this, setup = setup] { m_boardConnection->chooseSetup(setup); });
-        }
+        m_boardConnection->addSetupEntries(*m_ui->menuLoad_Defaults);
         m_ui->menuFile->removeAction(m_ui->actionLoadDefault);
     }
 
@@ -433,51 +410,6 @@ bool MainWindow::event(QEvent *event)
     if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))
         QTimer::singleShot(0, this, &MainWindow::updateComPortStatus);
     return QMainWindow::event(event);
-}
-
-void MainWindow::putViewStackInScrollArea()
-{
-    QStackedWidget *stack = m_ui->stackedWidget;
-    m_viewScrollArea = new QScrollArea(m_ui->centralwidget);
-    m_viewScrollArea->setFrameShape(QFrame::NoFrame);
-    delete m_ui->gridLayout->replaceWidget(stack, m_viewScrollArea);
-    m_viewScrollArea->setWidget(stack);
-    m_viewScrollArea->installEventFilter(this);
-    stack->installEventFilter(this);
-    connect(stack, &QStackedWidget::currentChanged, this, &MainWindow::fitViewStackToCurrentView);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The room changed, or what the views need: a view was added or built, rows were shown or hidden.
-    if ((watched == m_viewScrollArea && event->type() == QEvent::Resize) ||
-        (watched == m_ui->stackedWidget && event->type() == QEvent::LayoutRequest))
-        fitViewStackToCurrentView();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::fitViewStackToCurrentView()
-{
-    // The stack fills the scroll area, and is larger where its current view needs more. Not the
-    // scroll area's own resizing: the stack's layout asks for the room of its largest view, so
-    // one tall view would make every view scroll.
-    QStackedWidget *stack = m_ui->stackedWidget;
-    QWidget *view = stack->currentWidget();
-    if (!view)
-        return;
-    const QSize needed = QWidgetItem(view).minimumSize(); // as its size policy lets it shrink
-    QSize room = m_viewScrollArea->maximumViewportSize();
-    const int bar = m_viewScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_viewScrollArea);
-    // A scroll bar takes its room from the other direction.
-    const bool vertical = needed.height() > room.height();
-    if (vertical)
-        room.rwidth() -= bar;
-    if (needed.width() > room.width()) {
-        room.rheight() -= bar;
-        if (!vertical && needed.height() > room.height())
-            room.rwidth() -= bar;
-    }
-    stack->resize(room.expandedTo(needed));
 }
 
 void MainWindow::fitFirstSizeToScreen()
@@ -595,49 +527,14 @@ void MainWindow::updateWindowTitle()
     setWindowTitle(ProjectFiles::windowTitle(m_currentFile));
 }
 
-void MainWindow::loadFile(const QString &path)
-{
-    m_projectFiles.loadFile(path);
-}
-
-bool MainWindow::checkForUnsaved()
-{
-    return m_projectFiles.checkForUnsaved();
-}
-
-bool MainWindow::loadDefault(const QString &setupName)
-{
-    return m_projectFiles.loadDefault(setupName);
-}
-
 void MainWindow::loadDefault()
 {
     std::ignore = loadDefault(QString(m_boardData));
 }
 
-void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
-{
-    m_boardConnection->showDefaultsLoaded(setup);
-}
-
 void MainWindow::blinkTreeViewItem(const QString &text)
 {
     m_ui->modulesTreeView->blink(m_modulesModel->index(text, QModelIndex()));
-}
-
-void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
-{
-    m_boardConnection->showIdent(ident, details);
-}
-
-void MainWindow::updateComPortStatus()
-{
-    m_boardConnection->updateComPortStatus();
-}
-
-void MainWindow::runConnectionWizard(bool force)
-{
-    m_boardConnection->runConnectionWizard(force);
 }
 
 void MainWindow::fitModulesDock()
@@ -670,11 +567,6 @@ void MainWindow::fitModulesDock()
     resizeDocks({dock}, {width}, Qt::Horizontal);
 }
 
-void MainWindow::serialPortError(QSerialPort::SerialPortError error)
-{
-    m_boardConnection->reportPortError(error);
-}
-
 void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
                                  unsigned long long count)
 {
@@ -701,61 +593,6 @@ void MainWindow::logFrame(const QTime &time, const QString &source, const QStrin
     kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
 }
 
-kvo::conv::MetaData MainWindow::getMetaData() const
-{
-    return m_projectFiles.metaData();
-}
-
-void MainWindow::setDialogRunner(DialogRunner runner)
-{
-    m_projectFiles.setDialogRunner(std::move(runner));
-}
-
-void MainWindow::setClock(Clock clock)
-{
-    m_projectFiles.setClock(std::move(clock));
-}
-
-void MainWindow::load()
-{
-    m_projectFiles.open();
-}
-
-void MainWindow::save()
-{
-    m_projectFiles.save();
-}
-
-void MainWindow::saveAs()
-{
-    std::ignore = m_projectFiles.saveAs();
-}
-
-bool MainWindow::saveCurrentFile()
-{
-    return m_projectFiles.saveCurrentFile();
-}
-
-void MainWindow::rememberDirOfFilename(const QString &path)
-{
-    ProjectFiles::rememberDirOfFilename(path);
-}
-
-QStringList MainWindow::getFileList() const
-{
-    return ProjectFiles::fileList();
-}
-
-void MainWindow::addToFileList(const QString &path)
-{
-    m_projectFiles.addToFileList(path);
-}
-
-void MainWindow::setFileListMenuEntries()
-{
-    m_projectFiles.setFileListMenuEntries();
-}
-
 QMenu &MainWindow::recentFilesMenu()
 {
     return *m_ui->menuRecent_Files;
@@ -770,31 +607,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     m_projectFiles.drop(*event->mimeData());
-}
-
-void MainWindow::generateDatFile()
-{
-    m_projectFiles.exportDat();
-}
-
-void MainWindow::writeDatFile(const QString &folder)
-{
-    m_projectFiles.writeDatFile(folder);
-}
-
-void MainWindow::generateCFile()
-{
-    statusBar()->clearMessage();
-    const std::optional<QString> folder = m_projectFiles.chooseFolder(
-        tr("Select folder for saving the C files"), tr("Choose a target directory for the generated C files"));
-    if (!folder)
-        return;
-    QString errorText;
-    if (exportCFiles(ProjectFiles::accessibleFolder(*folder), errorText)) {
-        m_projectFiles.reportCExportFailure(errorText);
-        return;
-    }
-    statusBar()->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);
 }
 
 std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const

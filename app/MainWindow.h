@@ -14,6 +14,8 @@
 
 #include <future>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -22,7 +24,6 @@ class QLabel;
 class QMenu;
 class QModelIndex;
 class QPushButton;
-class QScrollArea;
 class QSettings;
 class QTime;
 
@@ -41,6 +42,7 @@ class ReceiverWidget;
 class SigDetMeasurementWidget;
 class SysConfigWidget;
 class TxLpcdWidget;
+class ViewScrollArea;
 class Ui_MainWindow;
 
 // The program's one top-level window: the module tree, the stack of module views, the board-link
@@ -86,21 +88,21 @@ public:
 
 public: // project files
     // As ProjectFiles does them.
-    void loadFile(const QString &path);
-    [[nodiscard]] bool checkForUnsaved();
+    void loadFile(const QString &path) { m_projectFiles.loadFile(path); }
+    [[nodiscard]] bool checkForUnsaved() { return m_projectFiles.checkForUnsaved(); }
     QString currentFile() const override { return m_currentFile; }
     void setCurrentFile(const QString &file) override;
-    [[nodiscard]] bool saveCurrentFile();
-    void rememberDirOfFilename(const QString &path);
-    QStringList getFileList() const;
-    void setFileListMenuEntries();
-    void addToFileList(const QString &path);
+    [[nodiscard]] bool saveCurrentFile() { return m_projectFiles.saveCurrentFile(); }
+    void rememberDirOfFilename(const QString &path) { ProjectFiles::rememberDirOfFilename(path); }
+    QStringList getFileList() const { return ProjectFiles::fileList(); }
+    void setFileListMenuEntries() { m_projectFiles.setFileListMenuEntries(); }
+    void addToFileList(const QString &path) { m_projectFiles.addToFileList(path); }
 
 public: // what tests put in place of the file dialogs and the clock
     using DialogRunner = ProjectFiles::DialogRunner;
-    void setDialogRunner(DialogRunner runner);
+    void setDialogRunner(DialogRunner runner) { m_projectFiles.setDialogRunner(std::move(runner)); }
     using Clock = ProjectFiles::Clock;
-    void setClock(Clock clock);
+    void setClock(Clock clock) { m_projectFiles.setClock(std::move(clock)); }
 
 public: // board status
     // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
@@ -108,30 +110,30 @@ public: // board status
     const kvo::model::BoardData &boardData() const override { return m_boardData; }
     void setBoardData(const kvo::model::BoardData &setup) override { m_boardData = setup; }
     // As ProjectFiles and BoardConnection do them; loadDefault() loads the current set-up's.
-    [[nodiscard]] bool loadDefault(const QString &setupName) override;
+    [[nodiscard]] bool loadDefault(const QString &setupName) override { return m_projectFiles.loadDefault(setupName); }
     void loadDefault();
-    void updateStatusBar(kvo::model::BoardData &setup) override;
-    void updateComPortStatus();
-    void runConnectionWizard(bool force);
-    void serialPortError(QSerialPort::SerialPortError error);
+    void updateStatusBar(kvo::model::BoardData &setup) override { m_boardConnection->showDefaultsLoaded(setup); }
+    void updateComPortStatus() { m_boardConnection->updateComPortStatus(); }
+    void runConnectionWizard(bool force) { m_boardConnection->runConnectionWizard(force); }
+    void serialPortError(QSerialPort::SerialPortError error) { m_boardConnection->reportPortError(error); }
 
 public: // exports
     // As ProjectFiles does it.
-    void writeDatFile(const QString &folder);
+    void writeDatFile(const QString &folder) { m_projectFiles.writeDatFile(folder); }
     // Writes the C files into the folder; true when the export failed, with the reason in errorText.
-    [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
+    [[nodiscard]] bool exportCFiles(const QString &folder, QString &errorText) override = 0;
     // What the C files name as their origin: tool version, time of the export, project file.
-    kvo::conv::MetaData getMetaData() const;
+    kvo::conv::MetaData getMetaData() const { return m_projectFiles.metaData(); }
 
 signals:
     void currentFileChanged(const QString &file);
 
 public slots:
-    void load();
-    void save();
-    void saveAs();
-    void generateDatFile();
-    void generateCFile();
+    void load() { m_projectFiles.open(); }
+    void save() { m_projectFiles.save(); }
+    void saveAs() { std::ignore = m_projectFiles.saveAs(); }
+    void generateDatFile() { m_projectFiles.exportDat(); }
+    void generateCFile() { m_projectFiles.exportC(); }
     void quitApp();
     void showHelp();
     void showAbout();
@@ -143,11 +145,10 @@ public slots:
     // Blinks the tree row of the module whose action is now named text. A view asks for it with
     // a signal of its own, which the line variant connects here.
     void blinkTreeViewItem(const QString &text);
-    void updateBoardIdent(const QString &ident, const QString &details);
+    void updateBoardIdent(const QString &ident, const QString &details) { m_boardConnection->showIdent(ident, details); }
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -173,7 +174,6 @@ protected: // for the line variant
     ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
 
 protected: // for ProjectFiles and BoardConnection
-    QWidget *boxParent() override { return this; }
     QMenu &recentFilesMenu() override;
     QMainWindow &mainWindow() override { return *this; }
 
@@ -185,8 +185,6 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
-    // Serial ports that come or go start the board scan or refresh the port status.
-    void watchSerialPorts();
     // A line of a burst that the log would push out at once: only the debug output takes it.
     void logDataOverflowed(const QTime &time, const QString &source, const QString &data,
                            unsigned long long count);
@@ -197,14 +195,9 @@ private:
     void fitModulesDock();
     // A first window larger than its screen's available area is made to fit it.
     void fitFirstSizeToScreen();
-    // A view taller or wider than the window scrolls in it, and only that view.
-    void putViewStackInScrollArea();
-    // Sizes the view stack to the room it has, or to what its current view needs where that is
-    // more (the largest view's needs do not count).
-    void fitViewStackToCurrentView();
 
     QPushButton *m_connectionWizardButton = nullptr;
-    QScrollArea *m_viewScrollArea = nullptr; // holds the view stack
+    ViewScrollArea *m_viewScrollArea = nullptr; // holds the view stack
     // The common views; null until built.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;

@@ -15,10 +15,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ using kvo::model::AppModel;
 
 // The recent-files list keeps this many of the newest files.
 constexpr qsizetype MAX_RECENT_FILES = 10;
+// How long the status bar tells where the C files went.
+constexpr int EXPORTED_MESSAGE_MS = 5000;
 // Lines of a message box up to this many average characters stay whole.
 constexpr int READABLE_LINE_CHARACTERS = 120;
 
@@ -208,7 +212,7 @@ bool ProjectFiles::loadDefault(const QString &setupName)
         m_window.updateUiModel();
         m_window.setCurrentFile(QString());
     } else {
-        QMessageBox::critical(m_window.boxParent(), tr("No default configuration"),
+        QMessageBox::critical(&m_window.mainWindow(), tr("No default configuration"),
                               tr("Unable to load the default configuration."));
     }
     while (QApplication::overrideCursor())
@@ -218,7 +222,7 @@ bool ProjectFiles::loadDefault(const QString &setupName)
 
 QString ProjectFiles::chooseFileToLoad() const
 {
-    QFileDialog dialog(m_window.boxParent(), QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
                        QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -229,7 +233,7 @@ QString ProjectFiles::chooseFileToLoad() const
 QString ProjectFiles::chooseFileToSave() const
 {
     const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
-    QFileDialog dialog(m_window.boxParent(), QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
                        QLatin1Char('*') + suffix);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -267,7 +271,7 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     bool upgraded = false;
     if (AppModel::instance()->loadConfiguration(path, warnings, upgraded, lineName(), true))
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, m_window.boxParent());
+    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, &m_window.mainWindow());
     box.setInformativeText(QDir::toNativeSeparators(path));
     widenToRead(box); // the path breaks at every "/" otherwise
     box.exec();
@@ -282,7 +286,7 @@ void ProjectFiles::reportLoad(const QString &warnings) const
                     tr("Following warning has been raised while loading the file,\n"
                        "further use of the loaded data only at own risk:\n\n%1")
                         .arg(warnings),
-                    QMessageBox::Ok, m_window.boxParent());
+                    QMessageBox::Ok, &m_window.mainWindow());
     widenToRead(box);
     box.exec();
 }
@@ -293,7 +297,7 @@ bool ProjectFiles::write(const QString &path) const
     if (AppModel::instance()->saveConfiguration(path, &reason))
         return true;
     QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(path), QMessageBox::Ok,
-                    m_window.boxParent());
+                    &m_window.mainWindow());
     box.setInformativeText(reason);
     widenToRead(box);
     box.exec();
@@ -304,7 +308,7 @@ ProjectFiles::UnsavedAnswer ProjectFiles::askAboutUnsaved() const
 {
     QMessageBox box(QMessageBox::Question, tr("Unsaved data"),
                     tr("You have unsaved data. Do you want to save your changes before closing?"),
-                    QMessageBox::NoButton, m_window.boxParent());
+                    QMessageBox::NoButton, &m_window.mainWindow());
     box.addButton(QMessageBox::Cancel);
     box.addButton(QMessageBox::SaveAll);
     box.addButton(QMessageBox::Discard);
@@ -392,12 +396,23 @@ void ProjectFiles::writeDatFile(const QString &folder)
         m_window.updateWindowTitle();
         return;
     }
-    QMessageBox::warning(m_window.boxParent(), tr("Write error"),
+    QMessageBox::warning(&m_window.mainWindow(), tr("Write error"),
                          tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
 }
 
-void ProjectFiles::reportCExportFailure(const QString &errorText) const
+void ProjectFiles::exportC()
 {
+    QStatusBar *bar = m_window.mainWindow().statusBar();
+    bar->clearMessage();
+    const std::optional<QString> folder = chooseFolder(tr("Select folder for saving the C files"),
+                                                       tr("Choose a target directory for the generated C files"));
+    if (!folder)
+        return;
+    QString errorText;
+    if (!m_window.exportCFiles(accessibleFolder(*folder), errorText)) {
+        bar->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
                     tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
     widenToRead(box);

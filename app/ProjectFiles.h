@@ -11,16 +11,16 @@
 #include <optional>
 
 class QFileDialog;
+class QMainWindow;
 class QMenu;
 class QMimeData;
-class QWidget;
 
 namespace kvo::ui {
 
 // The main window's project files from start to finish: open through the dialog, a drop or a
 // recent-files entry, save and save as, the unsaved-data question, loading a default project,
-// the recent-files list and its menu, the report of a load, and the DAT export. It reaches the
-// window through Window only. GUI thread only.
+// the recent-files list and its menu, the report of a load, and the DAT and C exports. It reaches
+// the window through Window only. GUI thread only.
 class ProjectFiles
 {
     Q_DECLARE_TR_FUNCTIONS(kvo::ui::MainWindow)
@@ -29,8 +29,8 @@ public:
     class Window
     {
     public:
-        // The parent of the project dialogs and of the boxes.
-        virtual QWidget *boxParent() = 0;
+        // The parent of the project dialogs and of the boxes; its status bar reports.
+        virtual QMainWindow &mainWindow() = 0;
         // The "Recent Files" menu.
         virtual QMenu &recentFilesMenu() = 0;
         virtual QString currentFile() const = 0;
@@ -38,6 +38,9 @@ public:
         // Binds the views to the configuration that has just become current, and shows it.
         virtual void updateUiModel() = 0;
         virtual void updateWindowTitle() = 0;
+        // Writes the C files into the folder; true when the export failed, with the reason in
+        // errorText.
+        [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
 
     protected:
         ~Window() = default;
@@ -92,19 +95,21 @@ public: // the recent files and the dialogs' start folder, in the settings store
     void setFileListMenuEntries();
 
 public: // exports
-    // The folder dialog of the exports: the first entry chosen.
-    std::optional<QString> chooseFolder(const QString &title, const QString &toolTip) const;
-    // The form of a folder handed to the writers; the folder itself where it has no other form.
-    static QString accessibleFolder(const QString &folder);
     // Asks for a folder and writes "NSC_RF_CONFIG.dat" into it.
     void exportDat();
     // Writes "NSC_RF_CONFIG.dat" into the folder; a failure is reported.
     void writeDatFile(const QString &folder);
-    void reportCExportFailure(const QString &errorText) const;
+    // Asks for a folder and has the window write the C files into it; the status bar tells
+    // where they went, a box why they did not.
+    void exportC();
     // What the C files name as their origin: tool version, time of the export, project file.
     kvo::conv::MetaData metaData() const;
 
 private:
+    // The folder dialog of the exports: the first entry chosen.
+    std::optional<QString> chooseFolder(const QString &title, const QString &toolTip) const;
+    // The form of a folder handed to the writers; the folder itself where it has no other form.
+    static QString accessibleFolder(const QString &folder);
     QString chooseFileToLoad() const;
     // The extension is appended to a name that lacks it.
     QString chooseFileToSave() const;

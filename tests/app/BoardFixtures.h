@@ -57,14 +57,6 @@ inline kvo::model::BoardData setupNamed(const QString &display)
     return {};
 }
 
-inline bool hasTimer(const QStatusBar *bar, int intervalMs)
-{
-    const QList<QTimer *> timers = bar->findChildren<QTimer *>();
-    return std::any_of(timers.begin(), timers.end(), [intervalMs](const QTimer *timer) {
-        return timer->isActive() && timer->interval() == intervalMs;
-    });
-}
-
 // The port monitors compare their lists on this period: twice it, and every monitor has seen a change.
 inline void settleMonitors()
 {

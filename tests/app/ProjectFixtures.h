@@ -14,9 +14,12 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // What the project-file tests share: the user at the file dialogs, projects written from the
@@ -113,6 +116,16 @@ inline QStringList menuTexts(const QMenu *menu)
         texts.append(action->text());
     return texts;
 }
+
+// The status bar clears its message with a timer of its own: one runs for this interval.
+inline bool hasTimer(const QStatusBar *bar, int intervalMs)
+{
+    const QList<QTimer *> timers = bar->findChildren<QTimer *>();
+    return std::any_of(timers.begin(), timers.end(), [intervalMs](const QTimer *timer) {
+        return timer->isActive() && timer->interval() == intervalMs;
+    });
+}
+
 
 // The outcomes of an export, as a table's one column "outcome".
 inline void addExportOutcomes()

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -35,7 +36,7 @@ using kvo::model::BoardData;
 
 namespace {
 
-// Stands in for the main window: the status bar with the board and port labels, a module tree
+// Stands in for the main window: the wizard button, the board and port labels, a module tree
 // with the modules a set-up changes, and the current set-up. A default project loads without a
 // question, and its report goes to the board connection, as the window's does.
 class StandInWindow : public QMainWindow, public kvo::ui::BoardConnection::Window
@@ -57,7 +58,8 @@ public:
             statusBar()->addPermanentWidget(portLabels.last());
         }
         connection = std::make_unique<kvo::ui::BoardConnection>(
-            *this, kvo::ui::BoardConnection::Widgets{.boardLabel = &boardLabel,
+            *this, kvo::ui::BoardConnection::Widgets{.wizardButton = &wizardButton,
+                                                     .boardLabel = &boardLabel,
                                                      .portLabels = portLabels,
                                                      .tree = &tree,
                                                      .modules = &modules,
@@ -80,6 +82,7 @@ public:
     QAction emvcoLoopback{QStringLiteral("EMVCo Loopback")};
     kvo::ui::ModulesModel modules{nullptr};
     QTreeView tree;
+    QPushButton wizardButton;
     QLabel boardLabel{QStringLiteral("<unknown>")};
     QList<QLabel *> portLabels;
     BoardData setup;
@@ -126,8 +129,8 @@ private:
     kvo::ui::BoardConnection &connection() const { return *m_window->connection; }
     // Makes the set-up known through its "Load Defaults" entry, as the user can.
     void chooseSetup(int row);
-    // What the wizard button runs.
-    void pressWizardButton() { connection().runConnectionWizard(true); }
+    // pressed, not clicked: the connection reacts on the press.
+    void pressWizardButton() { emit m_window->wizardButton.pressed(); }
 
     std::unique_ptr<BoardRegistry> m_registry;
     std::unique_ptr<kvo::vboard::VirtualBoard> m_board; // the configured evaluation board

@@ -434,10 +434,7 @@ void tst_MainWindowProjectFiles::exportCFiles()
         QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
         QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
         QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
-        // The status bar clears its message with a timer of its own.
-        const QList<QTimer *> timers = bar->findChildren<QTimer *>();
-        QVERIFY(std::any_of(timers.begin(), timers.end(),
-                            [](const QTimer *timer) { return timer->isActive() && timer->interval() == 5000; }));
+        QVERIFY(hasTimer(bar, 5000));
     } else if (outcome == "failed") {
         QCOMPARE(answerer.seen().size(), 1);
         const SeenModal &box = answerer.seen().first();

@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,23 +33,30 @@ using kvo::model::KvoConfig;
 namespace {
 
 // Stands in for the main window: a parent for the boxes, the "Recent Files" menu and the current
-// file; it records the configurations it was asked to bind.
-class StandInWindow : public kvo::ui::ProjectFiles::Window
+// file; it records the configurations it was asked to bind. The C files are written as asked.
+class StandInWindow : public QMainWindow, public kvo::ui::ProjectFiles::Window
 {
 public:
-    QWidget *boxParent() override { return &parent; }
+    QMainWindow &mainWindow() override { return *this; }
     QMenu &recentFilesMenu() override { return menu; }
     QString currentFile() const override { return file; }
     void setCurrentFile(const QString &current) override { file = current; }
     void updateUiModel() override { bound.append(AppModel::instance()->configuration()); }
     void updateWindowTitle() override {}
+    bool exportCFiles(const QString &folder, QString &errorText) override
+    {
+        exportedTo.append(folder);
+        errorText = exportError;
+        return !exportError.isEmpty();
+    }
     // The title the window shows for what is current now.
     QString windowTitle() const { return kvo::ui::ProjectFiles::windowTitle(file); }
 
-    QWidget parent;
     QMenu menu;
     QString file;
     QList<const KvoConfig *> bound;
+    QStringList exportedTo;
+    QString exportError; // empty: the export succeeds
 };
 
 } // namespace
@@ -89,6 +98,8 @@ private slots:
     void metaData();
     void exportDat_data();
     void exportDat();
+    void exportC_data();
+    void exportC();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -143,6 +154,8 @@ void tst_ProjectFiles::init()
     QVERIFY(AppModel::instance()->loadDefaultConfiguration(QString()));
     m_window.file.clear();
     m_window.bound.clear();
+    m_window.exportedTo.clear();
+    m_window.exportError.clear();
     m_files = std::make_unique<kvo::ui::ProjectFiles>(m_window);
     m_files->setDialogRunner(m_dialogs.runner());
     m_files->setClock([] { return EXPORT_TIME; });
@@ -399,7 +412,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QCOMPARE(box.text, "Can't save file\n" + old);
     QCOMPARE(reason, "Unable to save file: " + QString::fromLocal8Bit(strerror(error)));
     QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.parent.data(), m_window.boxParent());
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
 
     QCOMPARE(readFile(old), oldBytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"old.vltmox"});
@@ -473,7 +486,7 @@ void tst_ProjectFiles::unsavedQuestion()
     QCOMPARE(box.title, QStringLiteral("Unsaved data"));
     QCOMPARE(box.text, QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
     QCOMPARE(box.buttons, QMessageBox::Cancel | QMessageBox::SaveAll | QMessageBox::Discard);
-    QCOMPARE(box.parent.data(), m_window.boxParent());
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
     QVERIFY(defaultAndEscapeCancel);
     QVERIFY(centred);
     // Escape is Cancel: no open dialog, the changes stay.
@@ -678,7 +691,7 @@ void tst_ProjectFiles::loadDefault()
         QCOMPARE(box.title, QStringLiteral("No default configuration"));
         QCOMPARE(box.text, QStringLiteral("Unable to load the default configuration."));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.parent.data(), m_window.boxParent());
+        QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
     }
 }
 
@@ -769,11 +782,60 @@ void tst_ProjectFiles::exportDat()
         QVERIFY2(box.text.startsWith("Error while writing RF configuration file:\n" + target +
                                      "\nError: Failed to open output file " + target + " ("),
                  qPrintable(box.text));
-        QCOMPARE(box.parent.data(), m_window.boxParent());
+        QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
         QVERIFY(!QSettings().contains(kvo::config::LAST_USED_DIRECTORY_KEY));
     } else {
         QCOMPARE(answerer.seen().size(), 0);
         QVERIFY(!QSettings().contains(kvo::config::LAST_USED_DIRECTORY_KEY));
+    }
+}
+
+void tst_ProjectFiles::exportC_data()
+{
+    addExportOutcomes();
+}
+
+// The C export asks for the folder, has the window write the files and tells where they went, or
+// why they did not.
+void tst_ProjectFiles::exportC()
+{
+    QFETCH(QString, outcome);
+    QDir().mkpath(path("out"));
+    const QString folder = path("out");
+    if (outcome == "cancelled")
+        m_dialogs.cancel();
+    else
+        m_dialogs.answer({folder});
+    ModalAnswerer answerer;
+    if (outcome == "failed") {
+        m_window.exportError = QStringLiteral("Failed to create file: %1/kvo_NSC_RfConfigVal.c").arg(folder);
+        answerer.press(QDialogButtonBox::Ok);
+    }
+    QStatusBar *bar = m_window.statusBar();
+    bar->showMessage(QStringLiteral("an earlier message"));
+
+    m_files->exportC();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the C files"));
+    QCOMPARE(dialog.toolTip, QStringLiteral("Choose a target directory for the generated C files"));
+    QVERIFY(isFolderDialog(dialog));
+    QCOMPARE(m_window.exportedTo, outcome == "cancelled" ? QStringList() : QStringList{folder});
+    if (outcome == "written") {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
+        QVERIFY(hasTimer(bar, 5000));
+    } else if (outcome == "failed") {
+        QCOMPARE(answerer.seen().size(), 1);
+        const SeenModal &box = answerer.seen().first();
+        QCOMPARE(box.title, QStringLiteral("C file generation failed!"));
+        QCOMPARE(box.text, "C file generation failed.\nError: " + m_window.exportError);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(bar->currentMessage(), QString());
+    } else {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(bar->currentMessage(), QString());
     }
 }
 
