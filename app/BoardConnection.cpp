@@ -128,8 +128,9 @@ void BoardConnection::updateComPortStatus()
         QLabel &label = *m_widgets.portLabels.at(i);
         label.setAutoFillBackground(true);
         if (kvo::config::getConfiguredSerialPort(alive, devices.at(i), false).isEmpty()) {
-            label.setToolTip(tr("Use Connection Wizard to configure serial port before starting any operation "
-                                "that requires HW"));
+            label.setToolTip(
+                tr("Use Connection Wizard to configure serial port before starting any operation "
+                   "that requires HW"));
             label.setText(tr("Please configure!"));
             m_widgets.boardLabel->setText(tr("<unknown>"));
             m_window.setBoardData(BoardData());
@@ -223,9 +224,11 @@ void BoardConnection::reportPortError(QSerialPort::SerialPortError error)
     if (auto *view = qobject_cast<KvoWidget *>(AppModel::instance()->measurementRunning()))
         view->stopApp();
     QMainWindow &window = m_window.mainWindow();
-    QMessageBox::critical(&window, tr("Serial port error!"),
-                          tr("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
-    window.statusBar()->showMessage(tr("Port error. Please, reset and reconnect the device!"), PORT_ERROR_MESSAGE_MS);
+    QMessageBox::critical(
+        &window, tr("Serial port error!"),
+        tr("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
+    window.statusBar()->showMessage(tr("Port error. Please, reset and reconnect the device!"),
+                                    PORT_ERROR_MESSAGE_MS);
 }
 
 void BoardConnection::setSystemView(SysConfigWidget &view)

@@ -58,8 +58,8 @@ public:
         QList<QLabel *> portLabels; // one per serial device, in device order
         QTreeView *tree = nullptr;
         ModulesModel *modules = nullptr;
-        QAction *discovery = nullptr;     // the module a set-up may start at
-        QAction *gpio = nullptr;          // modules a set-up may disable
+        QAction *discovery = nullptr; // the module a set-up may start at
+        QAction *gpio = nullptr;      // modules a set-up may disable
         QAction *emvcoLoopback = nullptr;
     };
 

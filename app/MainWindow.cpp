@@ -3,12 +3,12 @@
 #include "app/AboutDialog.h"
 #include "app/CommandLine.h"
 #include "app/DebugFile.h"
-#include "app/LogModel.h"
 #include "app/ModulesModel.h"
 #include "app/PlatformUtils.h"
 #include "app/TreeViewWithBlinking.h"
 #include "app/ViewScrollArea.h"
 #include "app/onlinehelp.h"
+#include "app/windowfit.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
@@ -30,9 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,20 +41,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTime>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
 
-#include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -75,7 +66,6 @@ namespace {
 
 using kvo::model::AppModel;
 
-constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
 constexpr bool HBR_SHOWN_BY_DEFAULT = true;
 
 } // namespace
@@ -122,8 +112,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_viewScrollArea->setStack(*m_ui->stackedWidget);
     m_moduleViews = std::make_unique<ModuleViews>(*m_ui->stackedWidget, m_actionViews, m_hbrViews);
     setAcceptDrops(true);
-    m_logModel = new LogModel(m_ui->listViewLog);
-    m_ui->listViewLog->setModel(m_logModel);
+    m_hostLog = std::make_unique<HostLog>(*m_ui->dockWidgetLog, *m_ui->listViewLog, *m_ui->statusBar,
+                                          m_hipLogEnabled);
 
     QStatusBar *bar = m_ui->statusBar;
     bar->addPermanentWidget(new QLabel(QStringLiteral("Evalboard type:"), this));
@@ -166,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
     // Lines a burst pushes past what the log keeps are no rows here, but the debug output takes
     // every line; without it they never need to wait for this thread.
-    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
+    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_hostLog->capacity()));
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
     if (m_hipLogEnabled) {
@@ -198,10 +188,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
     fullScreen->setContext(Qt::ApplicationShortcut);
-    connect(fullScreen, &QShortcut::activated, this, [this] { isFullScreen() ? showNormal() : showFullScreen(); });
+    connect(fullScreen, &QShortcut::activated, this,
+            [this] { isFullScreen() ? showNormal() : showFullScreen(); });
 
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
-        m_geometryRestored = restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
+        m_geometryRestored =
+            restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
         m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
     // Whether the log is shown is the Logging check's, stored when the user switches it (not when
@@ -235,7 +227,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::parseCmdLineArgs()
 {
-    const CommandLine commandLine(QCoreApplication::arguments(), QSettings().value(kvo::config::ARGS_KEY).toStringList());
+    const CommandLine commandLine(QCoreApplication::arguments(),
+                                  QSettings().value(kvo::config::ARGS_KEY).toStringList());
     m_filesToLoad = commandLine.files();
     m_hipLogEnabled = commandLine.hipLogEnabled();
     m_fullScreenRequested = commandLine.fullScreen();
@@ -279,8 +272,8 @@ void MainWindow::loadView()
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
         m_boardConnection->stop();
-        QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, tr("No default configuration"),
+                             tr("Unable to load the default configuration."), QMessageBox::Ok);
         QTimer::singleShot(0, this, [this] { close(); });
         showTreeViewConfiguration(true);
         setupHbrOption();
@@ -292,7 +285,7 @@ void MainWindow::loadView()
     showTreeViewConfiguration(true);
     // A stored layout keeps the width the user gave the dock.
     if (!m_layoutRestored) {
-        fitModulesDock();
+        fitDockToTree(*this, *m_ui->modulesDockWidget, *m_ui->modulesTreeView);
         // The views first: the log opens at its smallest height, which the user may change.
         resizeDocks({m_ui->dockWidgetLog}, {m_ui->dockWidgetLog->minimumSizeHint().height()}, Qt::Vertical);
     }
@@ -311,23 +304,25 @@ ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace 
     case CommonView::SystemConfiguration:
         return Row{.action = m_ui->actionSysConfig,
                    .place = place,
-                   .build = [this](QWidget *stack) {
-                       m_sysConfigWidget = new SysConfigWidget(stack);
-                       m_boardConnection->setSystemView(*m_sysConfigWidget);
-                       return m_sysConfigWidget;
-                   },
+                   .build =
+                       [this](QWidget *stack) {
+                           m_sysConfigWidget = new SysConfigWidget(stack);
+                           m_boardConnection->setSystemView(*m_sysConfigWidget);
+                           return m_sysConfigWidget;
+                       },
                    .bind = [this](kvo::model::KvoConfig &config) { m_sysConfigWidget->setConfig(&config); }};
     case CommonView::Lpcd:
         return Row{.action = m_ui->actionLPCDSettings,
                    .place = place,
                    .build = [this](QWidget *stack) { return m_txLpcdWidget = new TxLpcdWidget(stack); },
-                   .bind = [this](kvo::model::KvoConfig &config) {
-                       m_txLpcdWidget->setSetting(config.txLpcd(), config.waveAmplitudes());
-                   }};
+                   .bind =
+                       [this](kvo::model::KvoConfig &config) {
+                           m_txLpcdWidget->setSetting(config.txLpcd(), config.waveAmplitudes());
+                       }};
     case CommonView::QMeasurement:
-        return Row{.action = m_ui->actionQMeasurement,
-                   .place = place,
-                   .build = [this](QWidget *stack) { return m_qMeasurementWidget = new QMeasurementWidget(stack); }};
+        return Row{.action = m_ui->actionQMeasurement, .place = place, .build = [this](QWidget *stack) {
+                       return m_qMeasurementWidget = new QMeasurementWidget(stack);
+                   }};
     case CommonView::ReceiverAB:
         return Row{.action = m_ui->actionReceiver,
                    .place = place,
@@ -336,9 +331,10 @@ ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace 
     case CommonView::SignalDetector:
         return Row{.action = m_ui->actionSigDet,
                    .place = place,
-                   .build = [this](QWidget *stack) {
-                       return m_sigDetMeasurementWidget = new SigDetMeasurementWidget(stack);
-                   },
+                   .build =
+                       [this](QWidget *stack) {
+                           return m_sigDetMeasurementWidget = new SigDetMeasurementWidget(stack);
+                       },
                    .highBitRate = true};
     }
     return {};
@@ -357,7 +353,8 @@ void MainWindow::setupActions()
     connect(m_ui->actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
     connect(m_ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->actionAbout_Qt, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
-    connect(m_ui->actionReceiver, &QAction::triggered, this, [this] { showApp(m_ui->actionReceiver, false); });
+    connect(m_ui->actionReceiver, &QAction::triggered, this,
+            [this] { showApp(m_ui->actionReceiver, false); });
 
     const std::vector<kvo::config::SetupEntry> &setups = kvo::config::supportedSetups();
     if (setups.size() <= 1) {
@@ -390,7 +387,7 @@ void MainWindow::showApp(QAction *action, bool select)
 {
     if (select) {
         m_ui->modulesTreeView->selectionModel()->setCurrentIndex(m_modulesModel->index(action, QModelIndex()),
-                                                                  QItemSelectionModel::ClearAndSelect);
+                                                                 QItemSelectionModel::ClearAndSelect);
     }
     const auto view = m_actionViews.find(action);
     if (view == m_actionViews.end()) {
@@ -405,31 +402,11 @@ bool MainWindow::event(QEvent *event)
 {
     // Only now is the screen known that the window is shown on; a stored size is the user's.
     if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true) && !m_geometryRestored)
-        fitFirstSizeToScreen();
+        fitToScreen(*this);
     // The window's first paint is its appearance; the port status follows from the event loop.
     if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))
         QTimer::singleShot(0, this, &MainWindow::updateComPortStatus);
     return QMainWindow::event(event);
-}
-
-void MainWindow::fitFirstSizeToScreen()
-{
-    const QScreen *shown = screen();
-    if (!shown || windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))
-        return;
-    const QRect available = shown->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize room = available.size().shrunkBy(frame);
-    if (size().width() <= room.width() && size().height() <= room.height())
-        return;
-    // Also the size the window returns to from maximised.
-    resize(size().boundedTo(room));
-    setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::buildPendingViews()
-{
-    m_moduleViews->buildAll();
 }
 
 void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)
@@ -522,75 +499,9 @@ void MainWindow::setCurrentFile(const QString &file)
     emit currentFileChanged(file);
 }
 
-void MainWindow::updateWindowTitle()
-{
-    setWindowTitle(ProjectFiles::windowTitle(m_currentFile));
-}
-
-void MainWindow::loadDefault()
-{
-    std::ignore = loadDefault(QString(m_boardData));
-}
-
 void MainWindow::blinkTreeViewItem(const QString &text)
 {
     m_ui->modulesTreeView->blink(m_modulesModel->index(text, QModelIndex()));
-}
-
-void MainWindow::fitModulesDock()
-{
-    QTreeView *tree = m_ui->modulesTreeView;
-    const int rootIndent = tree->rootIsDecorated() ? tree->indentation() : 0;
-    int widest = 0;
-    const std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &parent, int indent) {
-        for (int row = 0; row < m_modulesModel->rowCount(parent); ++row) {
-            if (tree->isRowHidden(row, parent))
-                continue;
-            const QModelIndex index = m_modulesModel->index(row, 0, parent);
-            widest = std::max(widest, indent + tree->sizeHintForIndex(index).width());
-            measure(index, indent + tree->indentation());
-        }
-    };
-    measure(QModelIndex(), rootIndent);
-    // Room for a vertical scroll bar too, so that a short window does not clip the entries again.
-    const QMargins margins = m_ui->dockWidgetContents->layout()->contentsMargins();
-    const int width = widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) +
-                      margins.left() + margins.right();
-    // The views keep their minimum width, so the dock only has what the window holds beyond it:
-    // the window grows by what the dock lacks, as far as the screen allows.
-    QDockWidget *dock = m_ui->modulesDockWidget;
-    int windowWidth = std::max(this->width(), minimumSizeHint().width() + width - dock->minimumSizeHint().width());
-    if (const QScreen *shown = screen())
-        windowWidth = std::min(windowWidth, shown->availableGeometry().width());
-    if (windowWidth > this->width())
-        resize(windowWidth, height());
-    resizeDocks({dock}, {width}, Qt::Horizontal);
-}
-
-void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
-                                 unsigned long long count)
-{
-    logFrame(time, source, data, count, true);
-}
-
-void MainWindow::logDataOverflowed(const QTime &time, const QString &source, const QString &data,
-                                   unsigned long long count)
-{
-    logFrame(time, source, data, count, false);
-}
-
-void MainWindow::logFrame(const QTime &time, const QString &source, const QString &data,
-                          unsigned long long count, bool listed)
-{
-    if (m_ui->dockWidgetLog->isHidden())
-        return; // a hidden log is switched off
-    const QString line = LogModel::frameText(time, source, data);
-    if (m_hipLogEnabled)
-        qCDebug(lcUi) << line;
-    if (!listed)
-        return;
-    m_logModel->prepend(line, LogModel::frameToolTip(data, count));
-    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
 }
 
 QMenu &MainWindow::recentFilesMenu()
@@ -616,40 +527,13 @@ std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const
 
 void MainWindow::showHelp()
 {
-    const QUrl manual = manualUrl(version::TARSOLA_VERSION);
-    if (platformUtils()->isOnline() && QDesktopServices::openUrl(manual))
-        return;
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Help"));
-    box.setTextFormat(Qt::RichText);
-    const QString link =
-        QStringLiteral("<a href='%1'>Online manual</a>").arg(manual.toString(QUrl::FullyEncoded));
-    box.setText(tr("%1 is currently not reachable, please check internet connection").arg(link));
-    box.exec();
+    showManual(this, *platformUtils());
 }
 
 void MainWindow::showAbout()
 {
     AboutDialog about(windowTitle(), this);
     about.exec();
-}
-
-void MainWindow::copyLogToClipboard()
-{
-    QGuiApplication::clipboard()->setText(m_logModel->text(), QClipboard::Clipboard);
-    statusBar()->showMessage(QStringLiteral("Log copied to clipboard"), LOG_MESSAGE_MS);
-}
-
-void MainWindow::clearLog()
-{
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, QStringLiteral("Clear Log"),
-                              QStringLiteral("Are you sure you want to clear the log?"),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    statusBar()->showMessage(QStringLiteral("Log cleared"), LOG_MESSAGE_MS);
-    m_logModel->clear();
 }
 
 } // namespace kvo::ui

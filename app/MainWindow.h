@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BoardConnection.h"
+#include "app/HostLog.h"
 #include "app/ModuleViews.h"
 #include "app/ProjectFiles.h"
 #include "conv/DatModel.h"
@@ -34,7 +35,6 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
-class LogModel;
 class ModulesModel;
 class PlatformUtils;
 class QMeasurementWidget;
@@ -104,15 +104,21 @@ public: // what tests put in place of the file dialogs and the clock
     using Clock = ProjectFiles::Clock;
     void setClock(Clock clock) { m_projectFiles.setClock(std::move(clock)); }
 
-public: // board status
+public: // board connection
     // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
     // no board is known.
     const kvo::model::BoardData &boardData() const override { return m_boardData; }
     void setBoardData(const kvo::model::BoardData &setup) override { m_boardData = setup; }
     // As ProjectFiles and BoardConnection do them; loadDefault() loads the current set-up's.
-    [[nodiscard]] bool loadDefault(const QString &setupName) override { return m_projectFiles.loadDefault(setupName); }
-    void loadDefault();
-    void updateStatusBar(kvo::model::BoardData &setup) override { m_boardConnection->showDefaultsLoaded(setup); }
+    [[nodiscard]] bool loadDefault(const QString &setupName) override
+    {
+        return m_projectFiles.loadDefault(setupName);
+    }
+    void loadDefault() { std::ignore = loadDefault(QString(m_boardData)); }
+    void updateStatusBar(kvo::model::BoardData &setup) override
+    {
+        m_boardConnection->showDefaultsLoaded(setup);
+    }
     void updateComPortStatus() { m_boardConnection->updateComPortStatus(); }
     void runConnectionWizard(bool force) { m_boardConnection->runConnectionWizard(force); }
     void serialPortError(QSerialPort::SerialPortError error) { m_boardConnection->reportPortError(error); }
@@ -137,15 +143,22 @@ public slots:
     void quitApp();
     void showHelp();
     void showAbout();
-    void updateWindowTitle() override;
+    void updateWindowTitle() override { setWindowTitle(ProjectFiles::windowTitle(m_currentFile)); }
     void moduleSelected(const QModelIndex &index, const QModelIndex &previousIndex);
-    void logDataReceived(const QTime &time, const QString &source, const QString &data, unsigned long long count);
-    void copyLogToClipboard();
-    void clearLog();
+    void logDataReceived(const QTime &time, const QString &source, const QString &data,
+                         unsigned long long count)
+    {
+        m_hostLog->add(time, source, data, count, true);
+    }
+    void copyLogToClipboard() { m_hostLog->copyToClipboard(); }
+    void clearLog() { m_hostLog->clear(this); }
     // Blinks the tree row of the module whose action is now named text. A view asks for it with
     // a signal of its own, which the line variant connects here.
     void blinkTreeViewItem(const QString &text);
-    void updateBoardIdent(const QString &ident, const QString &details) { m_boardConnection->showIdent(ident, details); }
+    void updateBoardIdent(const QString &ident, const QString &details)
+    {
+        m_boardConnection->showIdent(ident, details);
+    }
 
 protected:
     bool event(QEvent *event) override;
@@ -166,12 +179,12 @@ protected: // for the line variant
     // The table of the module views.
     ModuleViews &moduleViews() { return *m_moduleViews; }
     // Builds every view not yet shown, as if each had been opened.
-    void buildPendingViews();
+    void buildPendingViews() { m_moduleViews->buildAll(); }
 
     std::unique_ptr<Ui_MainWindow> m_ui;
-    ModuleViews::ActionViews m_actionViews;      // the view each module action shows
-    std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
-    ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
+    ModuleViews::ActionViews m_actionViews; // the view each module action shows
+    std::vector<KvoWidget *> m_hbrViews;    // views with high-bit-rate rows, in order
+    ModulesModel *m_modulesModel = nullptr; // the module tree's model; a child of the window
 
 protected: // for ProjectFiles and BoardConnection
     QMenu &recentFilesMenu() override;
@@ -187,14 +200,10 @@ private:
     void onMeasurementRunningChanged(QObject *running);
     // A line of a burst that the log would push out at once: only the debug output takes it.
     void logDataOverflowed(const QTime &time, const QString &source, const QString &data,
-                           unsigned long long count);
-    // The debug output's copy of a board-link line and, when listed, the log's row.
-    void logFrame(const QTime &time, const QString &source, const QString &data, unsigned long long count,
-                  bool listed);
-    // Widens the module dock to the tree's widest entry.
-    void fitModulesDock();
-    // A first window larger than its screen's available area is made to fit it.
-    void fitFirstSizeToScreen();
+                           unsigned long long count)
+    {
+        m_hostLog->add(time, source, data, count, false);
+    }
 
     QPushButton *m_connectionWizardButton = nullptr;
     ViewScrollArea *m_viewScrollArea = nullptr; // holds the view stack
@@ -209,16 +218,16 @@ private:
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
-    LogModel *m_logModel = nullptr;   // owned by the log list
+    std::unique_ptr<HostLog> m_hostLog; // the log dock's list and buttons
     bool m_fullScreenRequested = false;
-    bool m_layoutRestored = false; // the docks as the user left them at the last close
-    bool m_geometryRestored = false; // the window's size and place as the user left them
-    bool m_shownBefore = false;      // the first show fits the window to its screen
-    QStringList m_filesToLoad; // named on the command line; loaded once the views exist
+    bool m_layoutRestored = false;            // the docks as the user left them at the last close
+    bool m_geometryRestored = false;          // the window's size and place as the user left them
+    bool m_shownBefore = false;               // the first show fits the window to its screen
+    QStringList m_filesToLoad;                // named on the command line; loaded once the views exist
     bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted
     ProjectFiles m_projectFiles;
     std::unique_ptr<BoardConnection> m_boardConnection; // made with the status bar
-    std::unique_ptr<ModuleViews> m_moduleViews; // builds and binds the views of the stack
+    std::unique_ptr<ModuleViews> m_moduleViews;         // builds and binds the views of the stack
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.
     QSettings *m_settings = nullptr;

@@ -72,7 +72,8 @@ void widenToRead(QMessageBox &box)
         return;
     const QFontMetrics metrics = label->fontMetrics();
     int widest = 0;
-    for (const QString &line : (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
+    for (const QString &line :
+         (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     // A little more than the line itself: a label wraps a line that fills it to the last pixel.
     const int width =
@@ -82,8 +83,8 @@ void widenToRead(QMessageBox &box)
     int rowSpan = 0;
     int columnSpan = 0;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column, 1,
-                  columnSpan);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                  column, 1, columnSpan);
 }
 
 QStringList execDialog(QFileDialog &dialog)
@@ -97,8 +98,7 @@ ProjectFiles::ProjectFiles(Window &window)
     : m_window(window)
     , m_runDialog(&execDialog)
     , m_clock(&QDateTime::currentDateTime)
-{
-}
+{}
 
 void ProjectFiles::setDialogRunner(DialogRunner runner)
 {
@@ -222,8 +222,8 @@ bool ProjectFiles::loadDefault(const QString &setupName)
 
 QString ProjectFiles::chooseFileToLoad() const
 {
-    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
-                       QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Load configuration file for ") + lineName(),
+                       lastUsedDir(), QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList chosen = m_runDialog(dialog);
@@ -233,8 +233,8 @@ QString ProjectFiles::chooseFileToLoad() const
 QString ProjectFiles::chooseFileToSave() const
 {
     const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
-    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
-                       QLatin1Char('*') + suffix);
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Store configuration file for ") + lineName(),
+                       lastUsedDir(), QLatin1Char('*') + suffix);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The dialog then asks before it replaces "name.vltmox" when the user typed "name".
@@ -271,7 +271,8 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     bool upgraded = false;
     if (AppModel::instance()->loadConfiguration(path, warnings, upgraded, lineName(), true))
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, &m_window.mainWindow());
+    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok,
+                    &m_window.mainWindow());
     box.setInformativeText(QDir::toNativeSeparators(path));
     widenToRead(box); // the path breaks at every "/" otherwise
     box.exec();
@@ -389,23 +390,26 @@ void ProjectFiles::exportDat()
 
 void ProjectFiles::writeDatFile(const QString &folder)
 {
-    const QString target = QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
+    const QString target =
+        QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
     QString errorText;
     if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
         rememberDirOfFilename(target);
         m_window.updateWindowTitle();
         return;
     }
-    QMessageBox::warning(&m_window.mainWindow(), tr("Write error"),
-                         tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
+    QMessageBox::warning(
+        &m_window.mainWindow(), tr("Write error"),
+        tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
 }
 
 void ProjectFiles::exportC()
 {
     QStatusBar *bar = m_window.mainWindow().statusBar();
     bar->clearMessage();
-    const std::optional<QString> folder = chooseFolder(tr("Select folder for saving the C files"),
-                                                       tr("Choose a target directory for the generated C files"));
+    const std::optional<QString> folder =
+        chooseFolder(tr("Select folder for saving the C files"),
+                     tr("Choose a target directory for the generated C files"));
     if (!folder)
         return;
     QString errorText;
@@ -422,7 +426,8 @@ void ProjectFiles::exportC()
 kvo::conv::MetaData ProjectFiles::metaData() const
 {
     const QString currentFile = m_window.currentFile();
-    const QString input = currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : currentFile;
+    const QString input =
+        currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : currentFile;
     return {
         {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
         {"Date/Time", m_clock().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},

@@ -23,8 +23,8 @@ Q_DECLARE_METATYPE(kvo::model::BoardData)
 
 inline const QString CONNECTION_DIALOG = QStringLiteral("kvo::ui::ConnectionDialog");
 inline const QString PORT_KEY = kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD;
-inline const QString CONFIGURE_TIP =
-    QStringLiteral("Use Connection Wizard to configure serial port before starting any operation that requires HW");
+inline const QString CONFIGURE_TIP = QStringLiteral(
+    "Use Connection Wizard to configure serial port before starting any operation that requires HW");
 
 // A view that counts how often the window stops its application.
 class ProbeView : public kvo::ui::KvoWidget

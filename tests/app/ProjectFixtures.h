@@ -86,13 +86,15 @@ inline QByteArray projectDocument(const kvo::model::KvoConfig &config)
 inline QByteArray defaultProject(const QString &setupName)
 {
     kvo::model::AppModel reference;
-    return reference.loadDefaultConfiguration(setupName) ? projectDocument(*reference.configuration()) : QByteArray();
+    return reference.loadDefaultConfiguration(setupName) ? projectDocument(*reference.configuration())
+                                                         : QByteArray();
 }
 
 // The current configuration as a project file, changed by edit on its main object.
 inline bool writeProject(const QString &path, const std::function<void(QJsonObject &)> &edit = {})
 {
-    QJsonObject root = QJsonDocument::fromJson(projectDocument(*kvo::model::AppModel::instance()->configuration())).object();
+    QJsonObject root =
+        QJsonDocument::fromJson(projectDocument(*kvo::model::AppModel::instance()->configuration())).object();
     QJsonObject main = root.value("kvo-config").toObject();
     if (edit)
         edit(main);
@@ -103,7 +105,8 @@ inline bool writeProject(const QString &path, const std::function<void(QJsonObje
 // The exports' dialog: Qt's own, in the working directory, for a folder with its files listed.
 inline bool isFolderDialog(const SeenDialog &dialog)
 {
-    return dialog.fileMode == QFileDialog::Directory && dialog.options.testFlag(QFileDialog::DontUseNativeDialog) &&
+    return dialog.fileMode == QFileDialog::Directory &&
+           dialog.options.testFlag(QFileDialog::DontUseNativeDialog) &&
            !dialog.options.testFlag(QFileDialog::ShowDirsOnly) &&
            !dialog.flags.testFlag(Qt::WindowContextHelpButtonHint) && !dialog.hasParent &&
            dialog.directory == QDir::currentPath();
@@ -125,7 +128,6 @@ inline bool hasTimer(const QStatusBar *bar, int intervalMs)
         return timer->isActive() && timer->interval() == intervalMs;
     });
 }
-
 
 // The outcomes of an export, as a table's one column "outcome".
 inline void addExportOutcomes()

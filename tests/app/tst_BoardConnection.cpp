@@ -22,12 +22,12 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <memory>
 
@@ -206,11 +206,14 @@ void tst_BoardConnection::portStatus_data()
     QTest::addColumn<QString>("toolTip");
     QTest::newRow("no port configured") << "" << false << false << "Please configure!" << CONFIGURE_TIP;
     QTest::newRow("none chosen") << "<none>" << false << false << "Please configure!" << CONFIGURE_TIP;
-    QTest::newRow("port not present") << "/dev/ttyKVO9" << false << false << "Please configure!" << CONFIGURE_TIP;
-    QTest::newRow("present") << "board" << false << false << "board" << "Serial port available";
-    QTest::newRow("present, application running")
-        << "board" << true << false << "board" << "Serial port in use by application";
-    QTest::newRow("listener skipped") << "board" << false << true << "" << "";
+    QTest::newRow("port not present")
+        << "/dev/ttyKVO9" << false << false << "Please configure!" << CONFIGURE_TIP;
+    QTest::newRow("present") << "board" << false << false << "board"
+                             << "Serial port available";
+    QTest::newRow("present, application running") << "board" << true << false << "board"
+                                                  << "Serial port in use by application";
+    QTest::newRow("listener skipped") << "board" << false << true << ""
+                                      << "";
 }
 
 void tst_BoardConnection::portStatus()
@@ -361,8 +364,8 @@ void tst_BoardConnection::offer_data()
     QTest::newRow("first antenna") << mcu50 << mcu << 0;
     QTest::newRow("second antenna") << mcu24 << mcu << 1;
     QTest::newRow("unlisted antenna") << BoardData{mcu50.board, mcu50.chip, "17x17mm"} << mcu << 0;
-    QTest::newRow("chip decides") << setupNamed("KVO7XXKEB KVO741K 50x50mm") << QStringList{"KVO7XXKEB KVO741K 50x50mm"}
-                                  << 0;
+    QTest::newRow("chip decides") << setupNamed("KVO7XXKEB KVO741K 50x50mm")
+                                  << QStringList{"KVO7XXKEB KVO741K 50x50mm"} << 0;
     QTest::newRow("unknown board") << BoardData{"Custom EB", "KVO731K", "50x50mm"} << QStringList() << -1;
 }
 
@@ -376,8 +379,9 @@ void tst_BoardConnection::offer()
     kvo::ui::LoadDefaultDialog dialog(setup, &parent);
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Load default RF-Config?"));
-    QCOMPARE(dialog.text(), QStringLiteral("The connected board has been changed. Do you want to load the "
-                                           "corresponding RF-Configuration with overwriting the current state?"));
+    QCOMPARE(dialog.text(),
+             QStringLiteral("The connected board has been changed. Do you want to load the "
+                            "corresponding RF-Configuration with overwriting the current state?"));
     QCOMPARE(dialog.parentWidget(), &parent);
     QStringList texts;
     QList<QMessageBox::ButtonRole> roles;
@@ -454,29 +458,29 @@ void tst_BoardConnection::offerAnswers()
 
 void tst_BoardConnection::wizardRun_data()
 {
-    QTest::addColumn<QString>("boardSetup");    // the board's set-up
-    QTest::addColumn<QString>("pick");          // the offer's antenna entry picked; empty: none
-    QTest::addColumn<bool>("yes");              // the answer to the offer
-    QTest::addColumn<bool>("vddTxEnabled");     // the system page's VDD_TX control
+    QTest::addColumn<QString>("boardSetup"); // the board's set-up
+    QTest::addColumn<QString>("pick");       // the offer's antenna entry picked; empty: none
+    QTest::addColumn<bool>("yes");           // the answer to the offer
+    QTest::addColumn<bool>("vddTxEnabled");  // the system page's VDD_TX control
     QTest::addColumn<bool>("discoveryShown");
     QTest::addColumn<bool>("gpioEnabled");
     QTest::addColumn<bool>("emvcoEnabled");
-    QTest::newRow("KVO7XXKEB KVO731K, No")
-        << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "" << false << true << true << true << true;
-    QTest::newRow("KVO7XXKEB KVO741K, Yes")
-        << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025" << "" << true << true << true << true << true;
-    QTest::newRow("KVO716KIOTEB, No")
-        << "KVO716KIOTEB+KVO716K+36x36_T3_W050_G025" << "" << false << true << true << false << false;
-    QTest::newRow("KVO716K for IoT, Yes")
-        << "KVO716K for IoT+KVO716K+36x36_T3_W050_G025" << "" << true << true << true << false << false;
-    QTest::newRow("KVO711K-MCU-MB, No")
-        << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "" << false << false << false << true << true;
+    QTest::newRow("KVO7XXKEB KVO731K, No") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025"
+                                           << "" << false << true << true << true << true;
+    QTest::newRow("KVO7XXKEB KVO741K, Yes") << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025"
+                                            << "" << true << true << true << true << true;
+    QTest::newRow("KVO716KIOTEB, No") << "KVO716KIOTEB+KVO716K+36x36_T3_W050_G025"
+                                      << "" << false << true << true << false << false;
+    QTest::newRow("KVO716K for IoT, Yes") << "KVO716K for IoT+KVO716K+36x36_T3_W050_G025"
+                                          << "" << true << true << true << false << false;
+    QTest::newRow("KVO711K-MCU-MB, No") << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025"
+                                        << "" << false << false << false << true << true;
     QTest::newRow("KVO711K-MCU-MB, other antenna, Yes")
-        << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "KVO711K-MCU-MB KVO711K 24x40mm" << true << false
-        << false << true << true;
+        << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025"
+        << "KVO711K-MCU-MB KVO711K 24x40mm" << true << false << false << true << true;
     QTest::newRow("KVO711K-MCU-MB, other antenna, No")
-        << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "KVO711K-MCU-MB KVO711K 24x40mm" << false << false
-        << false << true << true;
+        << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025"
+        << "KVO711K-MCU-MB KVO711K 24x40mm" << false << false << false << true << true;
 }
 
 // The tool-bar button against a board of each family: the offer, what its answer loads, and what
@@ -544,7 +548,8 @@ void tst_BoardConnection::wizardRun()
     }
     const QModelIndex discovery = modules->index(action("actionDiscovery"), QModelIndex());
     QCOMPARE(tree->currentIndex(), discoveryShown ? discovery : receiver);
-    QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{discoveryShown ? discovery : receiver});
+    QCOMPARE(tree->selectionModel()->selectedIndexes(),
+             QModelIndexList{discoveryShown ? discovery : receiver});
     QCOMPARE(action("actionGpio")->isEnabled(), gpioEnabled);
     QCOMPARE(action("actionEMVCo_Loopback")->isEnabled(), emvcoEnabled);
     // The system view, built when first shown, after the board was found.
@@ -587,7 +592,8 @@ void tst_BoardConnection::serialPortErrorByHand()
     QCOMPARE(probe.stops, running ? 1 : 0);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Serial port error!"));
-    QCOMPARE(box.text, QStringLiteral("Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
+    QCOMPARE(box.text, QStringLiteral(
+                           "Critical serial port error occured!\n\nPlease, reset and reconnect the device!"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.get()));
     QCOMPARE(messageWhileBoxOpen, QString());

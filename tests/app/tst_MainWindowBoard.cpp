@@ -27,20 +27,19 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <algorithm>
 #include <memory>
 
 using kvo::model::AppModel;
 using kvo::model::BoardData;
-
 
 // The board connection as the whole window runs it against virtual boards: ports that come and
 // go, the tool-bar button's scan with the offer and what the set-up changes in the tree and on
@@ -74,7 +73,10 @@ private:
     QLabel *labelAfter(const QString &caption) const;
     QLabel *portLabel() const { return labelAfter(QStringLiteral("COM port:")); }
     QLabel *boardLabel() const { return labelAfter(QStringLiteral("Evalboard type:")); }
-    QPushButton *wizardButton() const { return m_window->findChild<QToolBar *>()->findChild<QPushButton *>(); }
+    QPushButton *wizardButton() const
+    {
+        return m_window->findChild<QToolBar *>()->findChild<QPushButton *>();
+    }
     QAction *action(const char *name) const { return child<QAction>(m_window, name); }
     // Makes the set-up known through its "Load Defaults" entry, as the user can.
     void chooseSetup(int row);
@@ -198,13 +200,16 @@ void tst_MainWindowBoard::unplugForgetsSetupAndReplugScans()
 void tst_MainWindowBoard::replugOffersNothingAgain_data()
 {
     QTest::addColumn<QString>("boardSetup");
-    QTest::addColumn<QString>("known"); // how the set-up became known: "offer", "antenna" or "menu"
+    QTest::addColumn<QString>("known");   // how the set-up became known: "offer", "antenna" or "menu"
     QTest::addColumn<QString>("settled"); // the set-up the window settled on, by its display text
-    QTest::newRow("offer declined") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "offer"
+    QTest::newRow("offer declined") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025"
+                                    << "offer"
                                     << "KVO7XXKEB KVO731K 50x50mm";
-    QTest::newRow("other antenna taken") << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025" << "antenna"
+    QTest::newRow("other antenna taken") << "KVO711K-MCU-MB+KVO711K+50x50_T2_W075_G025"
+                                         << "antenna"
                                          << "KVO711K-MCU-MB KVO711K 24x40mm";
-    QTest::newRow("chosen in the menu") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025" << "menu"
+    QTest::newRow("chosen in the menu") << "KVO7XXKEB+KVO731K+50x50_T2_W075_G025"
+                                        << "menu"
                                         << "KVO7XXKEB KVO731K 50x50mm";
 }
 
@@ -258,15 +263,15 @@ void tst_MainWindowBoard::replugOffersNothingAgain()
 
 void tst_MainWindowBoard::wizardRun_data()
 {
-    QTest::addColumn<QString>("boardSetup");    // the board's set-up
-    QTest::addColumn<QString>("pick");          // the offer's antenna entry picked; empty: none
-    QTest::addColumn<bool>("yes");              // the answer to the offer
-    QTest::addColumn<bool>("vddTxEnabled");     // the system page's VDD_TX control
+    QTest::addColumn<QString>("boardSetup"); // the board's set-up
+    QTest::addColumn<QString>("pick");       // the offer's antenna entry picked; empty: none
+    QTest::addColumn<bool>("yes");           // the answer to the offer
+    QTest::addColumn<bool>("vddTxEnabled");  // the system page's VDD_TX control
     QTest::addColumn<bool>("discoveryShown");
     QTest::addColumn<bool>("gpioEnabled");
     QTest::addColumn<bool>("emvcoEnabled");
-    QTest::newRow("KVO7XXKEB KVO741K, Yes")
-        << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025" << "" << true << true << true << true << true;
+    QTest::newRow("KVO7XXKEB KVO741K, Yes") << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025"
+                                            << "" << true << true << true << true << true;
 }
 
 // The tool-bar button against a board of each family: the offer, what its answer loads, and what
@@ -334,7 +339,8 @@ void tst_MainWindowBoard::wizardRun()
     }
     const QModelIndex discovery = modules->index(action("actionDiscovery"), QModelIndex());
     QCOMPARE(tree->currentIndex(), discoveryShown ? discovery : receiver);
-    QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList{discoveryShown ? discovery : receiver});
+    QCOMPARE(tree->selectionModel()->selectedIndexes(),
+             QModelIndexList{discoveryShown ? discovery : receiver});
     QCOMPARE(action("actionGpio")->isEnabled(), gpioEnabled);
     QCOMPARE(action("actionEMVCo_Loopback")->isEnabled(), emvcoEnabled);
     // The system view, built when first shown, after the board was found.

@@ -25,8 +25,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -82,7 +82,10 @@ private slots:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
+    QAction *action(const char *name) const
+    {
+        return m_window->findChild<QAction *>(QString::fromLatin1(name));
+    }
     QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
     void drop(const QString &file);
@@ -253,8 +256,8 @@ void tst_MainWindowProjectFiles::loadWarningAfterViewsRefreshed()
     answerer.then([&](QWidget *box) {
         currentAtBox = m_window->currentFile();
         // The view shown at start; the others are bound as they are first shown.
-        viewsBound =
-            m_window->findChild<kvo::ui::DiscoveryWidget *>()->config() == AppModel::instance()->configuration();
+        viewsBound = m_window->findChild<kvo::ui::DiscoveryWidget *>()->config() ==
+                     AppModel::instance()->configuration();
         std::ignore = saveShot(box, QStringLiteral("project-load-warning"));
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
     });
@@ -264,9 +267,10 @@ void tst_MainWindowProjectFiles::loadWarningAfterViewsRefreshed()
     QCOMPARE(answerer.seen().size(), 1);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Load file warning"));
-    QCOMPARE(box.text, QStringLiteral("Following warning has been raised while loading the file,\n"
-                                      "further use of the loaded data only at own risk:\n\n"
-                                      "EmvCo configuration not present!EmvCo configuration object not present!"));
+    QCOMPARE(box.text,
+             QStringLiteral("Following warning has been raised while loading the file,\n"
+                            "further use of the loaded data only at own risk:\n\n"
+                            "EmvCo configuration not present!EmvCo configuration object not present!"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(currentAtBox, project);
     QVERIFY(viewsBound);
@@ -300,24 +304,26 @@ void tst_MainWindowProjectFiles::outOfRangeValuesListed()
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
-    QCOMPARE(answerer.seen().first().text,
-             QStringLiteral("Following warning has been raised while loading the file,\n"
-                            "further use of the loaded data only at own risk:\n\n"
-                            "These values are out of range and were changed:\n"
-                            "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767\n"
-                            "/kvo-config/TX_settings/0/Transmitter_Setting1/AmplitudeHp: 150% is now 100%\n"
-                            "/kvo-config/TX_settings/0/Transmitter_LPCD/Amplitude: -5% is now 0%\n"
-                            "These values lie beyond what the pages show and were changed to what they show:\n"
-                            "/kvo-config/AppConfig/System/ShutdownTemp: 200 is now 127\n"
-                            "/kvo-config/AppConfig/System/SpiClockFrequency: 50 is now 120000\n"
-                            "/kvo-config/AppConfigPolling/PollIdleTime: 12000 is now 9999\n"
-                            "/kvo-config/RX_settings/0/TypeA_106/Rx_Threshold: 99999999 is now 2097151\n"));
+    QCOMPARE(
+        answerer.seen().first().text,
+        QStringLiteral("Following warning has been raised while loading the file,\n"
+                       "further use of the loaded data only at own risk:\n\n"
+                       "These values are out of range and were changed:\n"
+                       "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767\n"
+                       "/kvo-config/TX_settings/0/Transmitter_Setting1/AmplitudeHp: 150% is now 100%\n"
+                       "/kvo-config/TX_settings/0/Transmitter_LPCD/Amplitude: -5% is now 0%\n"
+                       "These values lie beyond what the pages show and were changed to what they show:\n"
+                       "/kvo-config/AppConfig/System/ShutdownTemp: 200 is now 127\n"
+                       "/kvo-config/AppConfig/System/SpiClockFrequency: 50 is now 120000\n"
+                       "/kvo-config/AppConfigPolling/PollIdleTime: 12000 is now 9999\n"
+                       "/kvo-config/RX_settings/0/TypeA_106/Rx_Threshold: 99999999 is now 2097151\n"));
     QVERIFY(AppModel::instance()->updatedByUi());
     QCOMPARE(m_window->windowTitle(), "* edited.vltmox - " + TOOL);
 
     // What the pages show is what is saved, and it converts.
     m_window->save();
-    const QJsonObject saved = QJsonDocument::fromJson(readFile(project)).object().value("kvo-config").toObject();
+    const QJsonObject saved =
+        QJsonDocument::fromJson(readFile(project)).object().value("kvo-config").toObject();
     const QJsonObject system = saved["AppConfig"].toObject()["System"].toObject();
     QCOMPARE(system["SpiClockFrequency"].toInt(), 120000);
     QCOMPARE(system["ShutdownTemp"].toInt(), 127);
@@ -369,8 +375,8 @@ void tst_MainWindowProjectFiles::defaultProjectsBindUnchanged()
         QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
         const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
         m_window->updateUiModel();
-        const QStringList changed =
-            kvo::model::ProjectFile::changedValues(read, writer.writeJson(*AppModel::instance()->configuration()));
+        const QStringList changed = kvo::model::ProjectFile::changedValues(
+            read, writer.writeJson(*AppModel::instance()->configuration()));
         QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
     }
 }
@@ -394,10 +400,11 @@ void tst_MainWindowProjectFiles::exportNamesRefusedValue()
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("C file generation failed!"));
-    QCOMPARE(answerer.seen().first().text,
-             "C file generation failed.\nError: Export failed for: " + path("out/kvo_NSC_RfConfigVal.c") +
-                 "\nValue exceeds bitslice range: /kvo-config/TX_settings/0/Transmitter_Setting1/TxPhaseOffset = "
-                 "\"64/fc\"");
+    QCOMPARE(
+        answerer.seen().first().text,
+        "C file generation failed.\nError: Export failed for: " + path("out/kvo_NSC_RfConfigVal.c") +
+            "\nValue exceeds bitslice range: /kvo-config/TX_settings/0/Transmitter_Setting1/TxPhaseOffset = "
+            "\"64/fc\"");
     QVERIFY(!QFile::exists(path("out/kvo_NSC_RfConfigVal.c")));
 }
 
@@ -431,7 +438,8 @@ void tst_MainWindowProjectFiles::exportCFiles()
     if (outcome == "written") {
         QCOMPARE(answerer.seen().size(), 0);
         const QString text = QString::fromUtf8(readFile(source));
-        QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
+        QVERIFY(
+            text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
         QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
         QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
         QVERIFY(hasTimer(bar, 5000));

@@ -105,7 +105,10 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QStringList storedRecentFiles() const
     {
-        return QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString().split(';');
+        return QSettings()
+            .value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX"))
+            .toString()
+            .split(';');
     }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
     // What the window's action of that name runs.
@@ -172,7 +175,8 @@ void tst_ProjectFiles::recentFilesFromStoredValue_data()
 {
     QTest::addColumn<QString>("stored"); // "<d>" stands for the test's folder
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("empty part between two") << "<d>/a.vltmox;;<d>/b.vltmox" << QStringList{"a.vltmox", "b.vltmox"};
+    QTest::newRow("empty part between two")
+        << "<d>/a.vltmox;;<d>/b.vltmox" << QStringList{"a.vltmox", "b.vltmox"};
     QTest::newRow("separator alone") << ";" << QStringList();
     QTest::newRow("nothing stored") << "" << QStringList();
     QTest::newRow("missing file hidden")
@@ -194,7 +198,8 @@ void tst_ProjectFiles::recentFilesFromStoredValue()
     m_files->setFileListMenuEntries();
     QCOMPARE(menuTexts((&m_window.menu)), shown);
     QCOMPARE((&m_window.menu)->menuAction()->isEnabled(), !shown.isEmpty());
-    QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(), stored);
+    QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(),
+             stored);
 }
 
 void tst_ProjectFiles::addToFileList_data()
@@ -243,11 +248,13 @@ void tst_ProjectFiles::recentMenuFollowsSession()
     QCOMPARE(menuTexts((&m_window.menu)), (QStringList{path("b.vltmox"), path("a.vltmox")}));
 
     drop(path("c.vltmox"));
-    QCOMPARE(menuTexts((&m_window.menu)), (QStringList{path("c.vltmox"), path("b.vltmox"), path("a.vltmox")}));
+    QCOMPARE(menuTexts((&m_window.menu)),
+             (QStringList{path("c.vltmox"), path("b.vltmox"), path("a.vltmox")}));
 
     (&m_window.menu)->actions().at(2)->trigger();
     QCOMPARE(m_window.currentFile(), path("a.vltmox"));
-    QCOMPARE(menuTexts((&m_window.menu)), (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
+    QCOMPARE(menuTexts((&m_window.menu)),
+             (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
 }
 
 void tst_ProjectFiles::recentEntryAsksFirst_data()
@@ -328,10 +335,18 @@ void tst_ProjectFiles::saveAsNames_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("extension appended") << "actionSaveAs" << "proj" << "proj.vltmox";
-    QTest::newRow("extension in capitals kept") << "actionSaveAs" << "X.VLTMOX" << "X.VLTMOX";
-    QTest::newRow("extension kept") << "actionSaveAs" << "demo.vltmox" << "demo.vltmox";
-    QTest::newRow("Save without a current file") << "actionSave" << "first" << "first.vltmox";
+    QTest::newRow("extension appended") << "actionSaveAs"
+                                        << "proj"
+                                        << "proj.vltmox";
+    QTest::newRow("extension in capitals kept") << "actionSaveAs"
+                                                << "X.VLTMOX"
+                                                << "X.VLTMOX";
+    QTest::newRow("extension kept") << "actionSaveAs"
+                                    << "demo.vltmox"
+                                    << "demo.vltmox";
+    QTest::newRow("Save without a current file") << "actionSave"
+                                                 << "first"
+                                                 << "first.vltmox";
 }
 
 void tst_ProjectFiles::saveAsNames()
@@ -457,8 +472,8 @@ void tst_ProjectFiles::readOnlyFolderSaveExplains()
         QSKIP("root cannot give up its file access rights here, so no folder is read-only for it");
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) + " is read-only (" +
-                         QString::fromLocal8Bit(strerror(EACCES)) +
+    QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) +
+                         " is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
                          "). Saving writes a new file in the project's folder, so the folder itself must be "
                          "writable.");
     QVERIFY2(reasonWidth >= readableWidth, qPrintable(QString::number(reasonWidth)));
@@ -484,7 +499,8 @@ void tst_ProjectFiles::unsavedQuestion()
     QCOMPARE(answerer.seen().size(), 1);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Unsaved data"));
-    QCOMPARE(box.text, QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
+    QCOMPARE(box.text,
+             QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
     QCOMPARE(box.buttons, QMessageBox::Cancel | QMessageBox::SaveAll | QMessageBox::Discard);
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
     QVERIFY(defaultAndEscapeCancel);
@@ -499,13 +515,20 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("saveAs");
     QTest::addColumn<bool>("goesOn");
-    QTest::newRow("open, Save As cancelled") << "open" << "cancelled" << false;
-    QTest::newRow("open, Save As written") << "open" << "written" << true;
-    QTest::newRow("drop, Save As cancelled") << "drop" << "cancelled" << false;
-    QTest::newRow("drop, Save As written") << "drop" << "written" << true;
-    QTest::newRow("recent entry, Save As failed") << "recent" << "failed" << false;
-    QTest::newRow("load defaults, Save As cancelled") << "defaults" << "cancelled" << false;
-    QTest::newRow("load defaults, Save As written") << "defaults" << "written" << true;
+    QTest::newRow("open, Save As cancelled") << "open"
+                                             << "cancelled" << false;
+    QTest::newRow("open, Save As written") << "open"
+                                           << "written" << true;
+    QTest::newRow("drop, Save As cancelled") << "drop"
+                                             << "cancelled" << false;
+    QTest::newRow("drop, Save As written") << "drop"
+                                           << "written" << true;
+    QTest::newRow("recent entry, Save As failed") << "recent"
+                                                  << "failed" << false;
+    QTest::newRow("load defaults, Save As cancelled") << "defaults"
+                                                      << "cancelled" << false;
+    QTest::newRow("load defaults, Save As written") << "defaults"
+                                                    << "written" << true;
 }
 
 void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
@@ -610,7 +633,8 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
         box->button(QMessageBox::Ok)->click();
     });
     m_dialogs.answer({broken});
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
     if (content == "WLC")
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Json file Not supported, diversity"));
     trigger("actionLoad");
@@ -726,10 +750,12 @@ void tst_ProjectFiles::metaData_data()
 {
     QTest::addColumn<QString>("currentFile"); // "<d>" stands for the test's folder
     QTest::addColumn<QString>("inputFile");
-    QTest::newRow("no current file") << "" << ".vltmox";
-    QTest::newRow("current file") << "<d>/demo.vltmox" << "<d>/demo.vltmox";
-    QTest::newRow("name beyond ASCII") << QString::fromUtf8("<d>/Prüfstand.vltmox")
-                                       << QString::fromUtf8("<d>/Prüfstand.vltmox");
+    QTest::newRow("no current file") << ""
+                                     << ".vltmox";
+    QTest::newRow("current file") << "<d>/demo.vltmox"
+                                  << "<d>/demo.vltmox";
+    QTest::newRow("name beyond ASCII")
+        << QString::fromUtf8("<d>/Prüfstand.vltmox") << QString::fromUtf8("<d>/Prüfstand.vltmox");
 }
 
 void tst_ProjectFiles::metaData()
@@ -754,7 +780,8 @@ void tst_ProjectFiles::exportDat()
 {
     QFETCH(QString, outcome);
     ModalAnswerer answerer;
-    const QString folder = answerFolderDialog(*m_dir, m_dialogs, outcome, answerer, "^Failed to open output file");
+    const QString folder =
+        answerFolderDialog(*m_dir, m_dialogs, outcome, answerer, "^Failed to open output file");
 
     // The action is hidden in this line; the slot still exports.
     m_files->exportDat();
