@@ -129,6 +129,23 @@ inline bool hasTimer(const QStatusBar *bar, int intervalMs)
     });
 }
 
+// Answers the unsaved-data question with Save All, and its Save As as saveAs says: "cancelled",
+// "failed" (into a missing folder; the error box gets its OK) or "written" (dir's "saved.vltmox").
+inline void answerSaveAll(const QTemporaryDir &dir, DialogScript &dialogs, ModalAnswerer &answerer,
+                          const QString &saveAs)
+{
+    answerer.press(QDialogButtonBox::SaveAll);
+    if (saveAs == "failed") {
+        dialogs.answer({dir.filePath("no-such-folder/saved.vltmox")});
+        answerer.press(QDialogButtonBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+    } else if (saveAs == "written") {
+        dialogs.answer({dir.filePath("saved.vltmox")});
+    } else {
+        dialogs.cancel();
+    }
+}
+
 // The outcomes of an export, as a table's one column "outcome".
 inline void addExportOutcomes()
 {

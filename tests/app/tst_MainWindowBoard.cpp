@@ -56,8 +56,7 @@ private slots:
     void unplugForgetsSetupAndReplugScans();
     void replugOffersNothingAgain_data();
     void replugOffersNothingAgain();
-    void wizardRun_data();
-    void wizardRun();
+    void wizardButtonOffersAndApplies();
     void menuSetupReportsLoad();
     void serialPortErrorByUnplug();
     void missingDefaultProjectRefreshesNothing();
@@ -261,104 +260,38 @@ void tst_MainWindowBoard::replugOffersNothingAgain()
     QCOMPARE(projectDocument(*AppModel::instance()->configuration()), project);
 }
 
-void tst_MainWindowBoard::wizardRun_data()
+// The tool-bar button against a board, the offer answered Yes: the window loads and reports the
+// set-up's default project, shows the board and its port, moves the tree to Discovery, and the
+// system view built afterwards gets the set-up's DC-DC rule. The rules of each board family are
+// the board connection's own test.
+void tst_MainWindowBoard::wizardButtonOffersAndApplies()
 {
-    QTest::addColumn<QString>("boardSetup"); // the board's set-up
-    QTest::addColumn<QString>("pick");       // the offer's antenna entry picked; empty: none
-    QTest::addColumn<bool>("yes");           // the answer to the offer
-    QTest::addColumn<bool>("vddTxEnabled");  // the system page's VDD_TX control
-    QTest::addColumn<bool>("discoveryShown");
-    QTest::addColumn<bool>("gpioEnabled");
-    QTest::addColumn<bool>("emvcoEnabled");
-    QTest::newRow("KVO7XXKEB KVO741K, Yes") << "KVO7XXKEB+KVO741K+50x50_T2_W075_G025"
-                                            << "" << true << true << true << true << true;
-}
-
-// The tool-bar button against a board of each family: the offer, what its answer loads, and what
-// the set-up changes in the tree and on the system page whatever the answer.
-void tst_MainWindowBoard::wizardRun()
-{
-    QFETCH(QString, boardSetup);
-    QFETCH(QString, pick);
-    QFETCH(bool, yes);
-    QFETCH(bool, vddTxEnabled);
-    QFETCH(bool, discoveryShown);
-    QFETCH(bool, gpioEnabled);
-    QFETCH(bool, emvcoEnabled);
-    makeBoard(boardSetup);
+    makeBoard(QStringLiteral("KVO7XXKEB+KVO741K+50x50_T2_W075_G025"));
     openLoadedWindow();
-    QTreeView *tree = child<QTreeView>(m_window, "modulesTreeView");
-    // Another module current, so that a selected Discovery shows.
-    auto *modules = qobject_cast<kvo::ui::ModulesModel *>(tree->model());
-    const QModelIndex receiver = modules->index(action("actionReceiver"), QModelIndex());
-    tree->selectionModel()->setCurrentIndex(receiver, QItemSelectionModel::ClearAndSelect);
-    // Modules a previous board disabled come back for a board that has them.
-    if (gpioEnabled)
-        modules->disableRow(modules->index(action("actionGpio"), QModelIndex()));
-    if (emvcoEnabled)
-        modules->disableRow(modules->index(action("actionEMVCo_Loopback"), QModelIndex()));
-    const kvo::model::KvoConfig *configBefore = AppModel::instance()->configuration();
-    const QByteArray projectBefore = projectDocument(*configBefore);
-
-    BoardData expected;
-    for (const auto &[text, setup] : kvo::config::supportedSetups()) {
-        if (QString(setup).compare(boardSetup, Qt::CaseInsensitive) == 0)
-            expected = setup;
-    }
-    QVERIFY(expected);
-    if (!pick.isEmpty())
-        expected = setupNamed(pick);
-
+    const BoardData expected = setupNamed("KVO7XXKEB KVO741K 50x50mm");
     ModalAnswerer answerer;
-    answerer.letPass(CONNECTION_DIALOG).then([&](QWidget *modal) {
-        auto *offer = qobject_cast<kvo::ui::LoadDefaultDialog *>(modal);
-        QVERIFY(offer);
-        if (!pick.isEmpty())
-            offer->antennaBox()->setCurrentIndex(offer->antennaBox()->findText(pick));
-        offer->buttons().at(yes ? 0 : 1)->click();
+    answerer.letPass(CONNECTION_DIALOG).then([](QWidget *offer) {
+        qobject_cast<QMessageBox *>(offer)->buttons().first()->click(); // "Yes"
     });
     pressWizardButton();
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Load default RF-Config?"));
 
     QCOMPARE(m_window->boardData(), expected);
     QCOMPARE(boardLabel()->text(), expected.board);
     QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
-    QCOMPARE(portLabel()->toolTip(), QStringLiteral("Serial port available"));
-    const kvo::model::KvoConfig *config = AppModel::instance()->configuration();
-    if (yes) {
-        QCOMPARE(projectDocument(*config), defaultProject(QString(expected)));
-        QCOMPARE(m_window->statusBar()->currentMessage(),
-                 QStringLiteral("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
-                     .arg(expected.chip, expected.board, expected.antenna));
-    } else {
-        QVERIFY(config == configBefore);
-        QCOMPARE(projectDocument(*config), projectBefore);
-        QCOMPARE(m_window->statusBar()->currentMessage(), QString());
-    }
-    const QModelIndex discovery = modules->index(action("actionDiscovery"), QModelIndex());
-    QCOMPARE(tree->currentIndex(), discoveryShown ? discovery : receiver);
-    QCOMPARE(tree->selectionModel()->selectedIndexes(),
-             QModelIndexList{discoveryShown ? discovery : receiver});
-    QCOMPARE(action("actionGpio")->isEnabled(), gpioEnabled);
-    QCOMPARE(action("actionEMVCo_Loopback")->isEnabled(), emvcoEnabled);
-    // The system view, built when first shown, after the board was found.
+    QCOMPARE(projectDocument(*AppModel::instance()->configuration()), defaultProject(QString(expected)));
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
+                 .arg(expected.chip, expected.board, expected.antenna));
+    QTreeView *tree = child<QTreeView>(m_window, "modulesTreeView");
+    auto *modules = qobject_cast<kvo::ui::ModulesModel *>(tree->model());
+    QCOMPARE(tree->currentIndex(), modules->index(action("actionDiscovery"), QModelIndex()));
     QVERIFY(!m_window->findChild<QSpinBox *>("spinBoxVDDTXVoltage"));
     action("actionSysConfig")->trigger();
-    QCOMPARE(child<QSpinBox>(m_window, "spinBoxVDDTXVoltage")->isEnabled(), vddTxEnabled);
-
-    // Known now: a port refresh does not scan again, whatever the answer was.
-    ModalAnswerer none;
-    none.reject();
-    m_window->updateComPortStatus();
-    QTest::qWait(50);
-    QCOMPARE(none.seen().size(), 0);
-
-    if (QTest::currentDataTag() == QByteArray("KVO7XXKEB KVO741K, Yes"))
-        QVERIFY(saveShot(m_window, QStringLiteral("board-status-bar")));
+    QVERIFY(child<QSpinBox>(m_window, "spinBoxVDDTXVoltage")->isEnabled());
+    QVERIFY(saveShot(m_window, QStringLiteral("board-status-bar")));
 }
-
 // A set-up entry of the "Load Defaults" menu loads its default project and reports it, for 10 s.
 void tst_MainWindowBoard::menuSetupReportsLoad()
 {

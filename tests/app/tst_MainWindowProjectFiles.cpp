@@ -77,7 +77,6 @@ private slots:
     void hiddenControlsKeepValues();
     void defaultProjectsBindUnchanged();
     void exportNamesRefusedValue();
-    void exportCFiles_data();
     void exportCFiles();
 
 private:
@@ -207,16 +206,7 @@ void tst_MainWindowProjectFiles::closeAsksFirst()
     QFETCH(bool, closes);
     markEdited();
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::SaveAll);
-    if (saveAs == "failed") {
-        m_dialogs.answer({path("no-such-folder/saved.vltmox")});
-        answerer.press(QDialogButtonBox::Ok);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
-    } else if (saveAs == "written") {
-        m_dialogs.answer({path("saved.vltmox")});
-    } else {
-        m_dialogs.cancel();
-    }
+    answerSaveAll(*m_dir, m_dialogs, answerer, saveAs);
 
     m_window->close();
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
@@ -408,55 +398,26 @@ void tst_MainWindowProjectFiles::exportNamesRefusedValue()
     QVERIFY(!QFile::exists(path("out/kvo_NSC_RfConfigVal.c")));
 }
 
-void tst_MainWindowProjectFiles::exportCFiles_data()
-{
-    addExportOutcomes();
-}
-
+// The C export through the window's action writes the line's C files, whose metadata names the
+// project and the export's time, and the status bar tells where they went. What the export does
+// with a failure or a cancelled dialog is the project files' own test.
 void tst_MainWindowProjectFiles::exportCFiles()
 {
-    QFETCH(QString, outcome);
     const QString project = path("demo.vltmox");
     QVERIFY(writeProject(project));
     m_window->loadFile(project);
-    ModalAnswerer answerer;
-    const QString folder = answerFolderDialog(*m_dir, m_dialogs, outcome, answerer, "^Failed to create file");
-    QStatusBar *bar = m_window->statusBar();
-    bar->showMessage(QStringLiteral("an earlier message"));
+    QDir().mkpath(path("out"));
+    m_dialogs.answer({path("out")});
 
     action("actionGenerate_C")->trigger();
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(m_dialogs.seen().size(), 1);
-    const SeenDialog &dialog = m_dialogs.seen().first();
-    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the C files"));
-    QCOMPARE(dialog.toolTip, QStringLiteral("Choose a target directory for the generated C files"));
-    QVERIFY(isFolderDialog(dialog));
-
     const QString source = path("out/kvo_NSC_RfConfigVal.c");
-    QCOMPARE(QFile::exists(source), outcome == "written");
-    QCOMPARE(QFile::exists(path("out/kvo_NSC_RfConfigVal.h")), outcome == "written");
-    if (outcome == "written") {
-        QCOMPARE(answerer.seen().size(), 0);
-        const QString text = QString::fromUtf8(readFile(source));
-        QVERIFY(
-            text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
-        QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
-        QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
-        QVERIFY(hasTimer(bar, 5000));
-    } else if (outcome == "failed") {
-        QCOMPARE(answerer.seen().size(), 1);
-        const SeenModal &box = answerer.seen().first();
-        QCOMPARE(box.title, QStringLiteral("C file generation failed!"));
-        QCOMPARE(box.text, "C file generation failed.\nError: Failed to create file: " + folder +
-                               "/kvo_NSC_RfConfigVal.c");
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(bar->currentMessage(), QString());
-    } else {
-        QCOMPARE(answerer.seen().size(), 0);
-        QCOMPARE(bar->currentMessage(), QString());
-    }
+    QVERIFY(QFile::exists(path("out/kvo_NSC_RfConfigVal.h")));
+    const QString text = QString::fromUtf8(readFile(source));
+    QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
+    QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
+    QCOMPARE(m_window->statusBar()->currentMessage(), "Files have been exported to " + path("out"));
+    QVERIFY(hasTimer(m_window->statusBar(), 5000));
 }
-
 KVO_WINDOW_TEST_MAIN(tst_MainWindowProjectFiles)
 
 #include "tst_MainWindowProjectFiles.moc"

@@ -544,16 +544,7 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
     const KvoConfig *before = AppModel::instance()->configuration();
 
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::SaveAll);
-    if (saveAs == "failed") {
-        m_dialogs.answer({path("no-such-folder/saved.vltmox")});
-        answerer.press(QDialogButtonBox::Ok);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
-    } else if (saveAs == "written") {
-        m_dialogs.answer({path("saved.vltmox")});
-    } else {
-        m_dialogs.cancel();
-    }
+    answerSaveAll(*m_dir, m_dialogs, answerer, saveAs);
     m_dialogs.answer({project}); // the open dialog, when the operation goes on
 
     if (operation == "open")
