@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectFixtures.h"
+#include "apps/Cache.h"
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
 #include "hip/SerialPortConnectionMonitor.h"
@@ -9,6 +10,7 @@
 #include "support/BoardRegistry.h"
 #include "ui/KvoWidget.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -84,4 +86,26 @@ inline bool unplugAndSettle(kvo::vboard::VirtualBoard &board)
         return false;
     settleMonitors();
     return true;
+}
+
+// Makes the board the one of a set-up ("board+chip+antenna"); false for a set-up it does not know.
+inline bool setBoardSetup(kvo::vboard::VirtualBoard &board, const QString &setupName)
+{
+    kvo::vboard::BoardOptions options;
+    if (!kvo::vboard::applySetup(options, setupName.toStdString()))
+        return false;
+    board.setIdent(options.ident);
+    board.setBoardInfo(options.info);
+    return true;
+}
+
+// What each case starts from: no settings but the board's configured port, no running view, an
+// empty cache, and the board of a KVO7XXKEB set-up.
+inline bool startCase(kvo::vboard::VirtualBoard &board)
+{
+    QSettings().clear();
+    QSettings().setValue(PORT_KEY, BoardRegistry::portName(board));
+    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    return setBoardSetup(board, QStringLiteral("KVO7XXKEB+KVO731K+50x50_T2_W075_G025"));
 }

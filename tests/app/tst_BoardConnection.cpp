@@ -148,11 +148,7 @@ void tst_BoardConnection::initTestCase()
 
 void tst_BoardConnection::init()
 {
-    QSettings().clear();
-    QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    kvo::apps::Cache::instance()->clear();
-    makeBoard(QStringLiteral("KVO7XXKEB+KVO731K+50x50_T2_W075_G025"));
+    QVERIFY(startCase(*m_board));
 }
 
 void tst_BoardConnection::cleanup()
@@ -172,10 +168,7 @@ void tst_BoardConnection::openLoadedWindow()
 
 void tst_BoardConnection::makeBoard(const QString &setupName)
 {
-    kvo::vboard::BoardOptions options;
-    QVERIFY(kvo::vboard::applySetup(options, setupName.toStdString()));
-    m_board->setIdent(options.ident);
-    m_board->setBoardInfo(options.info);
+    QVERIFY(setBoardSetup(*m_board, setupName));
 }
 
 void tst_BoardConnection::chooseSetup(int row)

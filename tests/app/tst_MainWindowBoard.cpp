@@ -100,11 +100,7 @@ void tst_MainWindowBoard::initTestCase()
 
 void tst_MainWindowBoard::init()
 {
-    QSettings().clear();
-    QSettings().setValue(PORT_KEY, BoardRegistry::portName(*m_board));
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    kvo::apps::Cache::instance()->clear();
-    makeBoard(QStringLiteral("KVO7XXKEB+KVO731K+50x50_T2_W075_G025"));
+    QVERIFY(startCase(*m_board));
 }
 
 void tst_MainWindowBoard::cleanup()
@@ -140,10 +136,7 @@ void tst_MainWindowBoard::openLoadedWindow()
 
 void tst_MainWindowBoard::makeBoard(const QString &setupName)
 {
-    kvo::vboard::BoardOptions options;
-    QVERIFY(kvo::vboard::applySetup(options, setupName.toStdString()));
-    m_board->setIdent(options.ident);
-    m_board->setBoardInfo(options.info);
+    QVERIFY(setBoardSetup(*m_board, setupName));
 }
 
 QLabel *tst_MainWindowBoard::labelAfter(const QString &caption) const
