@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,14 @@ const char *const RISING = "Rising";
 QByteArray stepKey(const char *edge, size_t number)
 {
     return QByteArray(edge) + QByteArray::number(qulonglong(number));
+}
+
+std::array<QByteArray, WaveAmplitudeCollection::STEPS> stepKeys(const char *edge)
+{
+    std::array<QByteArray, WaveAmplitudeCollection::STEPS> keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = stepKey(edge, i + 1);
+    return keys;
 }
 
 QString textOf(const QJsonObject &object, QLatin1StringView key)
@@ -139,16 +148,19 @@ void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection
 
 QJsonObject waveKeys(const WaveAmplitudeCollection *collection)
 {
-    QJsonObject shaping{
-        {WAVE_COUNT_FALLING, QString::number(stepCount(collection->falling))},
-        {WAVE_COUNT_RISING, QString::number(stepCount(collection->rising))},
-    };
-    for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
-        shaping.insert(QLatin1StringView(stepKey(FALLING, i)),
-                       unitValueString(stepPercent(collection->falling[i - 1].value), percentUnit));
-        shaping.insert(QLatin1StringView(stepKey(RISING, i)),
-                       unitValueString(stepPercent(collection->rising[i - 1].value), percentUnit));
-    }
+    // Inserted in the object's own (sorted) key order, each key appends: a project holds dozens of
+    // these objects and every start of a board application writes them all.
+    static const std::array<QByteArray, WaveAmplitudeCollection::STEPS> fallingKeys = stepKeys(FALLING);
+    static const std::array<QByteArray, WaveAmplitudeCollection::STEPS> risingKeys = stepKeys(RISING);
+    QJsonObject shaping;
+    for (size_t i = 0; i < WaveAmplitudeCollection::STEPS; ++i)
+        shaping.insert(QLatin1StringView(fallingKeys[i]),
+                       unitValueString(stepPercent(collection->falling[i].value), percentUnit));
+    for (size_t i = 0; i < WaveAmplitudeCollection::STEPS; ++i)
+        shaping.insert(QLatin1StringView(risingKeys[i]),
+                       unitValueString(stepPercent(collection->rising[i].value), percentUnit));
+    shaping.insert(WAVE_COUNT_FALLING, QString::number(stepCount(collection->falling)));
+    shaping.insert(WAVE_COUNT_RISING, QString::number(stepCount(collection->rising)));
     return QJsonObject{
         {CW_MOD, unitValueString(collection->cwMod.value, percentUnit)},
         {WAVESHAPING, shaping},
