@@ -42,7 +42,7 @@ public:
         virtual void setBoardData(const kvo::model::BoardData &setup) = 0;
         // Loads the default project of a set-up after the unsaved-data question; true when it
         // was loaded.
-        virtual bool loadDefault(const QString &setupName) = 0;
+        [[nodiscard]] virtual bool loadDefault(const QString &setupName) = 0;
         // Reports a loaded default project.
         virtual void updateStatusBar(kvo::model::BoardData &setup) = 0;
 

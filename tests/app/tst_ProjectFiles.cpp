@@ -50,7 +50,7 @@ public:
         return !exportError.isEmpty();
     }
     // The title the window shows for what is current now.
-    QString windowTitle() const { return kvo::ui::ProjectFiles::windowTitle(file); }
+    QString shownTitle() const { return kvo::ui::ProjectFiles::windowTitle(file); }
 
     QMenu menu;
     QString file;
@@ -324,7 +324,7 @@ void tst_ProjectFiles::openThroughDialog()
 
     QCOMPARE(m_window.currentFile(), chosen ? project : QString());
     QCOMPARE(AppModel::instance()->configuration() != before, chosen);
-    QCOMPARE(m_window.windowTitle(), chosen ? "opened.vltmox - " + TOOL : TOOL);
+    QCOMPARE(m_window.shownTitle(), chosen ? "opened.vltmox - " + TOOL : TOOL);
     QCOMPARE(menuTexts((&m_window.menu)), chosen ? QStringList{project} : QStringList());
     // Opening does not move the start folder of the dialogs.
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), path("start"));
@@ -372,7 +372,7 @@ void tst_ProjectFiles::saveAsNames()
     QCOMPARE(readFile(path(written)), projectDocument(*AppModel::instance()->configuration()));
     QCOMPARE(m_window.currentFile(), path(written));
     QVERIFY(!AppModel::instance()->updatedByUi());
-    QCOMPARE(m_window.windowTitle(), written + " - " + TOOL);
+    QCOMPARE(m_window.shownTitle(), written + " - " + TOOL);
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), m_dir->path());
     QCOMPARE(menuTexts((&m_window.menu)), QStringList{path(written)});
 }
@@ -433,7 +433,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"old.vltmox"});
     QVERIFY(AppModel::instance()->updatedByUi());
     QCOMPARE(m_window.currentFile(), old);
-    QCOMPARE(m_window.windowTitle(), "* old.vltmox - " + TOOL);
+    QCOMPARE(m_window.shownTitle(), "* old.vltmox - " + TOOL);
 }
 
 // A folder that takes no new files refuses every save; the box says so in words a user reads at
@@ -646,7 +646,7 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QCOMPARE(projectDocument(*config), edited);
     QVERIFY(config->updated());
     QCOMPARE(m_window.currentFile(), path("mine.vltmox"));
-    QCOMPARE(m_window.windowTitle(), "* mine.vltmox - " + TOOL);
+    QCOMPARE(m_window.shownTitle(), "* mine.vltmox - " + TOOL);
     QCOMPARE(menuTexts((&m_window.menu)), QStringList{path("mine.vltmox")});
 }
 
@@ -699,7 +699,7 @@ void tst_ProjectFiles::loadDefault()
     QVERIFY(!QApplication::overrideCursor());
     if (loads) {
         QCOMPARE(projectDocument(*AppModel::instance()->configuration()), defaultProject(setupName));
-        QCOMPARE(m_window.windowTitle(), QStringLiteral("KVO7xxK MOX Config Tool 1.5.0"));
+        QCOMPARE(m_window.shownTitle(), QStringLiteral("KVO7xxK MOX Config Tool 1.5.0"));
     }
     if (missing) {
         const SeenModal &box = answerer.seen().last();
@@ -708,6 +708,7 @@ void tst_ProjectFiles::loadDefault()
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
     }
+    QCOMPARE(m_window.statusBar()->currentMessage(), QString()); // the callers report a load
 }
 
 void tst_ProjectFiles::dragEnter_data()
