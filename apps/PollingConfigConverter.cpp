@@ -33,7 +33,7 @@ uint8_t amplitudeCode(double percent)
 kvo::hip::PollingConfiguration convertConfig(const kvo::model::AppConfigPollingSetting *setting)
 {
     const auto &s = *setting;
-    const bool polling = s.pollTypeA || s.pollTypeB || s.pollTypeF212 || s.pollTypeF424 || s.pollTypeV;
+    const bool polling = s.pollsAnyType();
     const bool idles = s.pollIdleTime != 0;
     const bool listensToAny = s.listenTypeA || s.listenTypeB || s.listenTypeF212 || s.listenTypeF424;
     // Field detection needs a listen phase that offers something, and time without polling.

@@ -15,6 +15,7 @@
 #include "support/AppRunFixture.h"
 #include "support/FrameTestApp.h"
 #include "support/FrameTestView.h"
+#include "support/RunTimeout.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -38,7 +39,6 @@ using Ms = std::chrono::duration<double, std::milli>;
 constexpr int CYCLES = 200;
 constexpr int EVENTS = 200;
 constexpr int STARTS = 30;
-constexpr int WAIT_MS = 15000;
 
 struct Percentiles
 {
@@ -69,8 +69,8 @@ struct Run
     {
         view.attach(*app);
     }
-    bool waitStarted() { return QTest::qWaitFor([this] { return view.log.contains("started") || view.finished(); }, WAIT_MS); }
-    bool waitFinished() { return QTest::qWaitFor([this] { return view.finished(); }, WAIT_MS) && app->wait(WAIT_MS); }
+    bool waitStarted() { return QTest::qWaitFor([this] { return view.log.contains("started") || view.finished(); }, RUN_TIMEOUT_MS); }
+    bool waitFinished() { return QTest::qWaitFor([this] { return view.finished(); }, RUN_TIMEOUT_MS) && app->wait(RUN_TIMEOUT_MS); }
 };
 
 } // namespace
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < EVENTS; ++i) {
             const Clock::time_point sent = Clock::now();
             board.injectEvent(FrameTestApp::TEST_EVENT, {uint8_t(i), 0, 0, 0});
-            if (!QTest::qWaitFor([&] { return run.app->testEvents().size() > size_t(i); }, WAIT_MS))
+            if (!QTest::qWaitFor([&] { return run.app->testEvents().size() > size_t(i); }, RUN_TIMEOUT_MS))
                 return 3;
             eventMs.push_back(Ms(run.app->testEventTimes().back() - sent).count());
             QTest::qWait(2);

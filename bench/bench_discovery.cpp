@@ -15,6 +15,7 @@
 #include "ui/views/DiscoveryWidget.h"
 
 #include "support/AppRunFixture.h"
+#include "support/RunTimeout.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -37,7 +38,6 @@ constexpr int REPORT_ENTRIES = 16;
 constexpr int RUNS = 300;
 constexpr std::chrono::milliseconds CYCLE{50};
 constexpr std::chrono::seconds STREAM_TIME{10};
-constexpr int WAIT_MS = 30000;
 
 kvo::model::CardDetail device(int number)
 {
@@ -183,7 +183,7 @@ int reportStream()
     QObject::connect(&app, &kvo::apps::Discovery::measurementStarted, &receiver, [&] { started = true; });
     QObject::connect(&app, &kvo::apps::Discovery::measurementFinished, &receiver, [&] { finished = true; });
     app.start();
-    if (!QTest::qWaitFor([&] { return started || finished; }, WAIT_MS) || finished) {
+    if (!QTest::qWaitFor([&] { return started || finished; }, RUN_TIMEOUT_MS) || finished) {
         std::fprintf(stderr, "the discovery run did not start\n");
         return 1;
     }
@@ -191,7 +191,7 @@ int reportStream()
     received = 0;
     QTest::qWait(int(std::chrono::milliseconds(STREAM_TIME).count()));
     app.abort();
-    if (!QTest::qWaitFor([&] { return finished; }, WAIT_MS))
+    if (!QTest::qWaitFor([&] { return finished; }, RUN_TIMEOUT_MS))
         return 1;
     QCoreApplication::sendPostedEvents();
 

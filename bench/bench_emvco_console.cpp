@@ -14,19 +14,17 @@
 #include "BenchHarness.h"
 
 #include "apps/EMVCoLoopback.h"
-#include "config/settingskeys.h"
 #include "hip/PollingConfiguration.h"
-#include "model/BoardIdent.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 #include "ui/console/ConsoleView.h"
 #include "ui/views/EmvcoWidget.h"
 
 #include "support/AppRunFixture.h"
-#include "support/BoardRegistry.h"
+#include "support/DefaultProject.h"
 #include "support/FrameTestView.h"
+#include "support/RunTimeout.h"
+#include "support/ViewFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,8 +34,6 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -55,7 +51,6 @@ using Ms = std::chrono::duration<double, std::milli>;
 using namespace std::chrono_literals;
 
 constexpr unsigned LINES_PER_SECOND = 2000;
-constexpr int WAIT_MS = 30000;
 
 struct Percentiles
 {
@@ -203,18 +198,6 @@ private:
     Clock::time_point m_tick;
 };
 
-std::unique_ptr<kvo::model::KvoConfig> defaultProject()
-{
-    kvo::model::initDataBundle();
-    QString errorText;
-    bool upgraded = false;
-    auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                                 QStringLiteral("MOX"), upgraded, true);
-    if (!project)
-        std::printf("the default project did not load: %s\n", qPrintable(errorText));
-    return project;
-}
-
 // A line as the board's WUPA loop logs it.
 QString wupaLine(quint64 n)
 {
@@ -288,8 +271,8 @@ bool scale()
 {
     constexpr int RUNS = 60;
     constexpr int LINES_PER_REFRESH = int(LINES_PER_SECOND) / 5; // 200 ms
-    auto smallProject = defaultProject();
-    auto largeProject = defaultProject();
+    auto smallProject = loadDefaultProject();
+    auto largeProject = loadDefaultProject();
     if (!smallProject || !largeProject)
         return false;
     std::printf("console at 500 and 100,000 lines, %d new lines per refresh, interleaved:\n", LINES_PER_REFRESH);
@@ -336,29 +319,23 @@ bool scale()
     return flat;
 }
 
-bool view(const QString &port)
+// The view in a window of its own against its own board, the port configured.
+bool view(const kvo::vboard::BoardOptions &options)
 {
-    QSettings().setValue(kvo::config::DEVICE_PORT_NODE + kvo::config::DEVICE_NAME_EVALBOARD, port);
-    auto project = defaultProject();
-    if (!project)
+    ViewFixture fixture;
+    if (!fixture.setUp(options))
         return false;
-    looping(*project->emvCoSettingsParams());
-    QMainWindow window;
-    window.statusBar()->setObjectName(QStringLiteral("statusBar"));
-    auto *emvco = new kvo::ui::EmvcoWidget(&window);
-    window.setCentralWidget(emvco);
-    window.resize(760, 640);
-    emvco->setConfig(project.get());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    looping(*fixture.project().emvCoSettingsParams());
+    auto *emvco = fixture.open<kvo::ui::EmvcoWidget>();
+    if (!fixture.show())
         std::printf("view: the window was not exposed\n");
     emvco->findChild<QCheckBox *>(QStringLiteral("autoScrollCheckBox"))->setChecked(true);
 
-    const unsigned int maxLines = unsigned(project->emvCoSettingsParams()->maxLines);
+    const unsigned int maxLines = unsigned(fixture.project().emvCoSettingsParams()->maxLines);
     RefreshTimer refresh(emvco->findChild<QTimer *>(QStringLiteral("consoleTimer")), emvco, maxLines);
     auto *stop = emvco->findChild<QPushButton *>(QStringLiteral("stopButton"));
     emvco->findChild<QPushButton *>(QStringLiteral("startButton"))->click();
-    if (!QTest::qWaitFor([stop] { return stop->isEnabled(); }, WAIT_MS)) {
+    if (!QTest::qWaitFor([stop] { return stop->isEnabled(); }, RUN_TIMEOUT_MS)) {
         std::printf("view: the run did not start\n");
         return false;
     }
@@ -380,9 +357,7 @@ bool view(const QString &port)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvo-bench"));
-    qApp->setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
+    isolateSettings();
     QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false"));
     kvo::model::BoardIdent::instance();
 
@@ -390,14 +365,16 @@ int main(int argc, char *argv[])
     if (argc > 1 && qstrcmp(argv[1], "scale") == 0)
         return flat ? 0 : 1;
 
-    BoardRegistry registry;
-    kvo::vboard::BoardOptions options = registry.options();
+    kvo::vboard::BoardOptions options;
     options.engines.emvco.cycle = 60000ms;
     options.engines.emvco.loopLinesPerSecond = LINES_PER_SECOND;
-    AppRunFixture fixture;
-    if (!fixture.setUp(options, kvo::hip::PollingConfiguration{}, 64))
-        return 1;
-    const bool appOk = applicationAlone(fixture);
-    const bool viewOk = view(fixture.portName());
+    bool appOk = false;
+    {
+        AppRunFixture fixture;
+        if (!fixture.setUp(options, kvo::hip::PollingConfiguration{}, 64))
+            return 1;
+        appOk = applicationAlone(fixture);
+    }
+    const bool viewOk = view(options);
     return flat && appOk && viewOk ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 // cycle. Run it on a loaded machine too: a failed upgrade is counted and its reason printed.
 
 #include "hip/BoardUsbIds.h"
+#include "hip/SerialLine.h"
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"
 #include "hip/fwbundle.h"
@@ -31,7 +32,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr int DEFAULT_RUNS = 20;
 // 8N1: ten bit times a byte.
-constexpr Ms BYTE_TIME{10.0 * 1000.0 / 115200.0};
+constexpr Ms BYTE_TIME = kvo::serial::lineTime(1);
 constexpr std::chrono::milliseconds PORT_AWAY{300};
 constexpr uint8_t ERASE = 0x80;
 constexpr uint8_t WRITE_BLOCK = 0x81;

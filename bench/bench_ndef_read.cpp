@@ -6,6 +6,7 @@
 // it after the read; a run that ends early is counted as failed, with the reason it gave.
 
 #include "apps/NDEFApp.h"
+#include "hip/SerialLine.h"
 #include "model/IKvoCommandExecutor.h"
 #include "model/NdefCommands.h"
 
@@ -35,7 +36,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr int DEFAULT_RUNS = 20;
 // 8N1: ten bit times a byte.
-constexpr Ms BYTE_TIME{10.0 * 1000.0 / 115200.0};
+constexpr Ms BYTE_TIME = kvo::serial::lineTime(1);
 
 // Stands in for the view's command bridge: notes the first completed read and when it came.
 class ReadCatcher : public kvo::model::commands::IKvoCommandExecutor
@@ -100,7 +101,7 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
     if (!board.presentTag(tag)) {
         run.failure = QStringLiteral("the tag was refused");
     } else if (!QTest::qWaitFor([&] { return catcher.message() || bench.view().finished(); },
-                                AppRunFixture::RUN_TIMEOUT_MS)) {
+                                RUN_TIMEOUT_MS)) {
         run.failure = QStringLiteral("no read within the wait");
     } else if (!catcher.message()) {
         run.failure = QStringLiteral("the run ended: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified() +

@@ -5,6 +5,7 @@
 #include "apps/QMeasurement.h"
 
 #include "support/AppRunFixture.h"
+#include "support/RunTimeout.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -27,7 +28,8 @@ using Ms = std::chrono::duration<double, std::milli>;
 constexpr int SWEEPS = 40;
 constexpr std::size_t SWEEP_POINTS = 321;
 constexpr double LAST_HZ = 14.4e6;
-constexpr int WAIT_MS = 60000;
+// How long the sweeps may take once the run has started.
+constexpr int SWEEPS_MS = 60000;
 
 } // namespace
 
@@ -68,8 +70,8 @@ int main(int argc, char **argv)
                      });
     board.clearTranscript();
     app->start();
-    if (!QTest::qWaitFor([&] { return started; }, WAIT_MS) ||
-        !QTest::qWaitFor([&] { return completed.size() >= SWEEPS + 1; }, WAIT_MS)) {
+    if (!QTest::qWaitFor([&] { return started; }, RUN_TIMEOUT_MS) ||
+        !QTest::qWaitFor([&] { return completed.size() >= SWEEPS + 1; }, SWEEPS_MS)) {
         std::fprintf(stderr, "the sweep did not run: started %d, sweeps %zu\n", int(started), completed.size());
         return 2;
     }

@@ -5,6 +5,7 @@
 
 #include "apps/HipRFConfigurator.h"
 #include "hip/HipComm.h"
+#include "hip/SerialLine.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
 // 8N1: ten bit times a byte.
-constexpr Ms BYTE_TIME{10.0 * 1000.0 / 115200.0};
+constexpr Ms BYTE_TIME = kvo::serial::lineTime(1);
 constexpr int RUNS = 15;
 constexpr qsizetype FILE_SIZE = 2044;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the host and the virtual evaluation board agree on, and the only code they share: the
-// board's USB identifiers and the registry through which virtual boards announce their ports.
-// Everything else (frames, checksums, records) is written on each side on its own.
+// What the host and the virtual evaluation board agree on, and with hip/SerialLine.h the only code
+// they share: the board's USB identifiers and the registry through which virtual boards announce
+// their ports. Everything else (frames, checksums, records) is written on each side on its own.
 
 #include <cstdint>
 

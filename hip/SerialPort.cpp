@@ -2,6 +2,7 @@
 
 #include "hip/CommException.h"
 #include "hip/CommNotifier.h"
+#include "hip/SerialLine.h"
 #include "hip/SerialPortEnumerator.h"
 #include "hip/logging.h"
 #include "hip/settingskeys.h"
@@ -28,16 +29,9 @@ constexpr std::chrono::seconds CANCEL_TIMEOUT{1};
 // How long a read waits for the port's thread to send what was written before it, or to take
 // what the device holds: a thread that has not done so by then is stopped, not merely late.
 constexpr std::chrono::seconds LATE_THREAD_LIMIT{2};
-constexpr qint32 BAUD_RATE = 115200;
 // A USB full-speed bulk packet. A transfer of whole packets would need a zero-length packet to
 // end it, which the board's USB stack does not wait for, so such a block goes out in two parts.
 constexpr size_t USB_PACKET_SIZE = 64;
-
-// Time to put n bytes on the line: 8N1, ten bit times a byte.
-constexpr std::chrono::nanoseconds lineTime(size_t bytes)
-{
-    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / BAUD_RATE);
-}
 
 // QSerialPort names a device under /dev by its relative path, any other by its full path.
 QString systemLocation(const QString &portName)
@@ -71,7 +65,7 @@ SerialPort::SerialPort(const QString &portName, bool logTraffic, bool reportErro
     // A virtual board's pseudo-terminal has no modem lines and refuses DTR.
     const bool hasModemLines = !SerialPortEnumerator::isPseudoTerminal(systemLocation(m_portName));
     throwIfRefused(m_port->setParity(QSerialPort::NoParity), *m_port);
-    throwIfRefused(m_port->setBaudRate(BAUD_RATE, QSerialPort::AllDirections), *m_port);
+    throwIfRefused(m_port->setBaudRate(kvo::serial::BAUD_RATE, QSerialPort::AllDirections), *m_port);
     if (useFlowControl && hasModemLines)
         throwIfRefused(m_port->setDataTerminalReady(true), *m_port);
     throwIfRefused(m_port->setDataBits(QSerialPort::Data8), *m_port);
@@ -260,7 +254,7 @@ void SerialPort::handleWrite()
             // An answer taken since the last block proves that the far end had all bytes before
             // it, so only this block is on the line now. Otherwise the earlier ones may still be.
             const auto now = std::chrono::steady_clock::now();
-            m_txLineFree = (m_answered ? now : std::max(now, m_txLineFree)) + lineTime(written);
+            m_txLineFree = (m_answered ? now : std::max(now, m_txLineFree)) + kvo::serial::lineTime(written);
             m_answered = false;
         }
         m_rxArrived.wakeAll();

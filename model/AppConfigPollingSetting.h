@@ -22,6 +22,9 @@ class AppConfigPollingSetting : public QObject
 public:
     explicit AppConfigPollingSetting(QObject *parent);
 
+    // Whether the loop polls for any tag type (A, B, F at either rate, V). ACM is not a tag type.
+    bool pollsAnyType() const { return pollTypeA || pollTypeB || pollTypeF212 || pollTypeF424 || pollTypeV; }
+
     // The board application the polling record is sent for (1 EMVCo loopback, 2 discovery,
     // 3 host card emulation, 4 NDEF, 5 FeliCa); each view stores its own before it starts.
     uint8_t readerApplication = 2;

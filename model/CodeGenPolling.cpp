@@ -153,8 +153,7 @@ QByteArray generateInitCodeSnippet(const AppConfigPollingSetting &config)
     const PollMode mode = config.pollMode;
     const bool standardMode = mode == PollMode::NfcForum || mode == PollMode::EmvCo ||
                               mode == PollMode::Iso || mode == PollMode::Automatic;
-    const bool pollingActive = standardMode && (config.pollTypeA || config.pollTypeB || config.pollTypeF212 ||
-                                                config.pollTypeF424 || config.pollTypeV || config.pollAcm);
+    const bool pollingActive = standardMode && (config.pollsAnyType() || config.pollAcm);
     const bool listeningActive =
         mode != PollMode::ContinuousWave && config.listening &&
         (config.listenTypeA || config.listenTypeB || config.listenTypeF212 || config.listenTypeF424);

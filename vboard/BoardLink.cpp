@@ -1,5 +1,6 @@
 #include "vboard/BoardLink.h"
 
+#include "hip/SerialLine.h"
 #include "vboard/Frames.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void BoardLink::send(std::vector<uint8_t> bytes, std::string note)
     wake();
 }
 
-std::vector<BoardLink::TranscriptEntry> BoardLink::transcript() const
+std::vector<TranscriptEntry> BoardLink::transcript() const
 {
     std::lock_guard lock(m_mutex);
     return {m_transcript.begin(), m_transcript.end()};
@@ -290,7 +291,7 @@ void BoardLink::readHost(Clock::time_point now)
         for (ssize_t i = 0; i < count; ++i) {
             Clock::time_point arrival = now;
             if (m_options.wireModel) {
-                arrival = std::max(now, m_rxLineFree) + wireTime(1);
+                arrival = std::max(now, m_rxLineFree) + kvo::serial::lineTime(1);
                 m_rxLineFree = arrival;
             }
             if (auto frame = m_framer.push(buffer[i], arrival))
@@ -404,7 +405,7 @@ void BoardLink::writeHost(Clock::time_point now)
             // A board on USB hands the host whole frames: this one goes out once its last byte
             // would have crossed the wire, never a byte at a time with the gaps of this thread's
             // scheduling between them.
-            if (now < *frame.start + wireTime(frame.bytes.size()))
+            if (now < *frame.start + kvo::serial::lineTime(frame.bytes.size()))
                 return;
         }
         m_txBlocked = false;
@@ -417,7 +418,7 @@ void BoardLink::writeHost(Clock::time_point now)
             return;
         }
         const Clock::time_point done =
-            m_options.wireModel ? *frame.start + wireTime(frame.bytes.size()) : now;
+            m_options.wireModel ? *frame.start + kvo::serial::lineTime(frame.bytes.size()) : now;
         m_txLineFree = done;
         OutFrame sent = std::move(frame);
         m_toHost.pop_front();
@@ -482,7 +483,7 @@ std::optional<Clock::time_point> BoardLink::nextDeadline() const
             consider(frame.notBefore);
         else if (m_options.wireModel)
             consider(frame.start.value_or(std::max(frame.notBefore, m_txLineFree)) +
-                     wireTime(frame.bytes.size()));
+                     kvo::serial::lineTime(frame.bytes.size()));
     }
     return deadline;
 }

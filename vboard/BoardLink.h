@@ -5,7 +5,7 @@
 #include "vboard/CommandFramer.h"
 #include "vboard/PtyPort.h"
 #include "vboard/RegistryEntry.h"
-#include "vboard/VirtualBoard.h"
+#include "vboard/TranscriptEntry.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,13 +23,7 @@ class BoardLink
 {
 public:
     using Clock = std::chrono::steady_clock;
-    using TranscriptEntry = VirtualBoard::TranscriptEntry;
 
-    // Time to put n bytes on a 115200 baud 8N1 wire (10 bits a byte).
-    static constexpr std::chrono::nanoseconds wireTime(std::size_t bytes)
-    {
-        return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / 115200);
-    }
     // How long an acknowledged restart leaves the port up, so the host can read the acknowledgement.
     static constexpr std::chrono::milliseconds RESTART_GRACE{100};
     // The applications make no new events while this much waits for the wire, so a host that

@@ -2,6 +2,7 @@
 
 #include "vboard/BoardOptions.h"
 #include "vboard/MalformedEvents.h"
+#include "vboard/TranscriptEntry.h"
 
 #include <chrono>
 #include <cstdint>
@@ -98,13 +99,7 @@ public: // the applications' behaviour: a change holds from an application's nex
     void setFelicaOutcome(FelicaOutcome outcome);
 
 public: // transcript
-    struct TranscriptEntry
-    {
-        std::chrono::steady_clock::time_point time; // when the frame was complete on the wire
-        bool fromHost;
-        std::vector<uint8_t> frame; // with its length byte
-        std::string note;           // decoded content, or what a fault did to it
-    };
+    using TranscriptEntry = vboard::TranscriptEntry;
     std::vector<TranscriptEntry> transcript() const;
     void clearTranscript();
 

@@ -20,7 +20,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
-#include "ui/EditorFixtures.h"
+#include "ui/editors/EditorFixtures.h"
 #include "ui/KvoWidget.h"
 #include "ui/editors/WaveshapingWidget.h"
 #include "ui/views/RssiMeasurementWidget.h"

@@ -208,7 +208,7 @@ void tst_BoardApplications::boardDataWakesWorkerDirectly()
     QVERIFY(m_run.startAndWaitRunning(*m_app));
     // An event that comes while the worker waits for a reply is dropped: the board reports the
     // overcurrent again until the run ends on it.
-    const QDeadlineTimer deadline(AppRunFixture::RUN_TIMEOUT_MS);
+    const QDeadlineTimer deadline(RUN_TIMEOUT_MS);
     while (!m_run.view().finished() && !deadline.hasExpired()) {
         m_run.board().injectSystemStatus(2);
         std::ignore = QTest::qWaitFor([this] { return m_run.view().finished(); }, 200);

@@ -25,7 +25,6 @@ namespace {
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t POLLING_RECORD = 0x9D;
 constexpr uint8_t DISCOVERY_APP = 2;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 // The application of the last 0x9C the host sent: 0 stops.
 int startedApplication(const VirtualBoard &board)

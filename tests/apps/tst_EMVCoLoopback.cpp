@@ -106,7 +106,7 @@ EMVCoLoopback &tst_EMVCoLoopback::makeApp()
 bool tst_EMVCoLoopback::startAndWaitRunning()
 {
     m_app->start();
-    return m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS);
+    return m_view->waitStarted(RUN_TIMEOUT_MS);
 }
 
 void tst_EMVCoLoopback::recordOfSettings_data()
@@ -162,7 +162,7 @@ void tst_EMVCoLoopback::startSendsChoiceThenLoopback()
     // The board loops WUPA as the record asks.
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_logs.begin(), m_logs.end(),
                                          [](const Log &log) { return log.text.startsWith("WUPA 1:"); }),
-                             AppRunFixture::RUN_TIMEOUT_MS);
+                             RUN_TIMEOUT_MS);
 
     m_app->abort();
     QVERIFY(m_fixture.waitEnded());
@@ -184,8 +184,8 @@ void tst_EMVCoLoopback::logAndStatusDecoded()
     board.injectEvent(EMVCoLoopback::EVT_EMVCO_STATUS, hex("01 02 03 00 01 00 04 01"));
     // A longer status is decoded from its first eight bytes; any byte value passes.
     board.injectEvent(EMVCoLoopback::EVT_EMVCO_STATUS, hex("07 00 00 00 00 FF 01 00 55"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses.size(), 2, AppRunFixture::RUN_TIMEOUT_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(m_logs.size() >= logsBefore + 2, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses.size(), 2, RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_logs.size() >= logsBefore + 2, RUN_TIMEOUT_MS);
 
     const auto injected = [&](const QString &text) {
         for (const Log &log : m_logs) {
@@ -260,13 +260,13 @@ void tst_EMVCoLoopback::newChoiceDuringRunSentOnce()
     m_settings.action = EMVCoCommands::RATS;
     board.delayNextReply(150ms);
     app.runCommandAction(&m_settings);
-    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(board, 0x9E).empty(), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(board, 0x9E).empty(), RUN_TIMEOUT_MS);
     m_settings.action = EMVCoCommands::WUPB;
     app.runCommandAction(&m_settings);
     m_settings.action = EMVCoCommands::ATTRIB;
     m_settings.interopEnable = true;
     app.runCommandAction(&m_settings);
-    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(board, 0x9E).size(), size_t(2), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(board, 0x9E).size(), size_t(2), RUN_TIMEOUT_MS);
     // A few passes later still nothing more went out.
     board.injectEvent(0x44, {0x01});
     board.injectEvent(0x44, {0x01});

@@ -151,7 +151,7 @@ void tst_Felica::testRecord()
 
     settings(*m_settings);
     makeApp().start();
-    QVERIFY(m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS));
+    QVERIFY(m_view->waitStarted(RUN_TIMEOUT_MS));
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     if (record.isEmpty()) {
         QVERIFY(!sent.contains(FELICA_RECORD));
@@ -161,7 +161,7 @@ void tst_Felica::testRecord()
         QCOMPARE(sent.indexOf(AppRunFixture::START_STOP), sent.indexOf(FELICA_RECORD) + 1);
     }
     QCOMPARE(m_fixture.board().runningApplication(), uint8_t(5));
-    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(lastLine), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(lastLine), RUN_TIMEOUT_MS);
     QCOMPARE(m_lines.first(), QStringLiteral("Test started!"));
 
     m_app->abort();
@@ -188,7 +188,7 @@ void tst_Felica::logLines()
 
     m_settings->testType = 3; // the board then logs only its one line
     makeApp().start();
-    QVERIFY(m_view->waitStarted(AppRunFixture::RUN_TIMEOUT_MS));
+    QVERIFY(m_view->waitStarted(RUN_TIMEOUT_MS));
     if (line.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Corrupt EVT_LOG event received %1")
                                                           .arg(payload.size())));
@@ -198,7 +198,7 @@ void tst_Felica::logLines()
         QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(line), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lines.contains(line), RUN_TIMEOUT_MS);
     m_app->abort();
     QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList());

@@ -72,7 +72,6 @@ namespace {
 
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t GPIO_RECORD = 0x87;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 GpioSetting &pin(KvoConfig &config, int number)
 {

@@ -124,18 +124,18 @@ void tst_HCE::latestMessageWrittenOnce()
     QVERIFY(app.setNdefMessage(hex("D0 00 00")));
     QVERIFY(app.setNdefMessage(hex("D1 01 02 55 00 41")));
     m_run.board().injectEvent(EVT_HCE, {1});
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>{1}, RUN_TIMEOUT_MS);
     // The pass after the event writes the message; an event arriving during that write is discarded.
-    QTRY_COMPARE_WITH_TIMEOUT(repliesSent(m_run.board(), HCE_MESSAGE), 2, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(repliesSent(m_run.board(), HCE_MESSAGE), 2, RUN_TIMEOUT_MS);
     m_run.board().injectEvent(EVT_HCE, {2});
-    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_statuses, QList<int>({1, 2}), RUN_TIMEOUT_MS);
     QCOMPARE(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(2));
     QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), QByteArray("D1 01 02 55 00 41"));
 
     QVERIFY(app.setNdefMessage({}));
     m_run.board().injectEvent(EVT_HCE, {1});
     QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(3),
-                              AppRunFixture::RUN_TIMEOUT_MS);
+                              RUN_TIMEOUT_MS);
     QCOMPARE(*m_run.board().lastRecord(HCE_MESSAGE), Bytes());
     app.abort();
     QVERIFY(m_run.waitEnded());
@@ -148,7 +148,7 @@ void tst_HCE::readerSessionReported()
     QVERIFY(app.setNdefMessage(hex("D1 01 04 55 02 61 62 63")));
     QVERIFY(m_run.startAndWaitRunning(app));
     m_run.board().setExternalReader(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.size() >= 5, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.size() >= 5, RUN_TIMEOUT_MS);
     m_run.board().setExternalReader(false);
     QCOMPARE(m_statuses.mid(0, 5), QList<int>({1, 3, 4, 5, 2}));
     bool read = false;

@@ -89,7 +89,6 @@ namespace {
 constexpr uint8_t START_STOP = 0x9C;
 constexpr uint8_t GPIO_RECORD = 0x87;
 constexpr uint8_t UNHANDLED_EVENT = 0x44;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 QList<uint8_t> ids(std::initializer_list<uint8_t> list)
 {

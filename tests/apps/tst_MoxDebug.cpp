@@ -71,7 +71,6 @@ private:
 namespace {
 
 constexpr uint8_t RF_TEST_WAVE = 0x91;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 const QByteArray IDLE("91 06 00 00 15 18 64 01");
 
 } // namespace

@@ -212,7 +212,7 @@ void tst_NDEFApp::notifications()
         // A last notification shows that everything before it has been handled.
         m_run.board().injectEvent(EVT_NDEF, hex("03"));
         commands << QStringLiteral("removed");
-        QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), commands.size(), AppRunFixture::RUN_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), commands.size(), RUN_TIMEOUT_MS);
         app.abort();
         QVERIFY(m_run.waitEnded());
         QCOMPARE(m_run.view().abortTexts, QStringList());
@@ -232,7 +232,7 @@ void tst_NDEFApp::longTagReadInParts()
     NDEFApp &app = makeApp();
     QVERIFY(m_run.startAndWaitRunning(app));
     QVERIFY(m_run.board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"read 04A10BFF 400"}, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"read 04A10BFF 400"}, RUN_TIMEOUT_MS);
     const auto *read = m_executor->lastRead();
     QVERIFY(read && read->cardDetail);
     QCOMPARE(int(read->cardDetail->technology), 1);
@@ -250,18 +250,18 @@ void tst_NDEFApp::armedWriteReachesNextTag()
     QVERIFY(m_run.startAndWaitRunning(app));
     const Bytes message = hex("D1 01 04 55 02 61 62 63");
     QVERIFY(app.writeTag(message));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), RUN_TIMEOUT_MS);
     QCOMPARE(toHex(*m_run.board().lastRecord(WRITE_NDEF)), toHex(message));
 
     kvo::vboard::VirtualTag tag;
     tag.ndef = hex("D0 00 00");
     QVERIFY(m_run.board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"written 0"}, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"written 0"}, RUN_TIMEOUT_MS);
     // The same tag, as it is now, taken away and held to the antenna again.
     const kvo::vboard::VirtualTag written = m_run.board().tags().front();
     QVERIFY(m_run.board().removeTag(tag.uid));
     QVERIFY(m_run.board().presentTag(written));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), 3, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary().size(), 3, RUN_TIMEOUT_MS);
     QCOMPARE(m_executor->summary().at(1), QStringLiteral("removed"));
     QCOMPARE(toHex(m_executor->lastRead()->ndefMessage), toHex(message));
     app.abort();
@@ -275,18 +275,18 @@ void tst_NDEFApp::cancelSendsEmptyMessageOnce()
     QVERIFY(m_run.startAndWaitRunning(app));
     QVERIFY(app.writeTag(hex("D0 00 00")));
     app.cancelWriteTag();
-    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF) == Bytes(), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF) == Bytes(), RUN_TIMEOUT_MS);
     const std::size_t sent = hostFrames(m_run.board(), WRITE_NDEF).size();
     // Later passes send nothing more.
     m_run.board().injectEvent(EVT_NDEF, hex("03"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"removed"}, AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList{"removed"}, RUN_TIMEOUT_MS);
     QCOMPARE(hostFrames(m_run.board(), WRITE_NDEF).size(), sent);
     // A presented tag is read, not written.
     kvo::vboard::VirtualTag tag;
     tag.ndef = RecordingExecutor::pattern(5);
     QVERIFY(m_run.board().presentTag(tag));
     QTRY_COMPARE_WITH_TIMEOUT(m_executor->summary(), QStringList({"removed", "read 04A10BFF 5"}),
-                              AppRunFixture::RUN_TIMEOUT_MS);
+                              RUN_TIMEOUT_MS);
     app.abort();
     QVERIFY(m_run.waitEnded());
 }
@@ -299,7 +299,7 @@ void tst_NDEFApp::tooLongWriteRefused()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("NDEF message of 255 bytes not written"));
     QVERIFY(!app.writeTag(Bytes(NDEFApp::MAX_MESSAGE_SIZE + 1, 0xAA)));
     QVERIFY(app.writeTag(Bytes(NDEFApp::MAX_MESSAGE_SIZE, 0xBB)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), AppRunFixture::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run.board().lastRecord(WRITE_NDEF).has_value(), RUN_TIMEOUT_MS);
     QCOMPARE(hostFrames(m_run.board(), WRITE_NDEF).size(), std::size_t(1));
     QCOMPARE(*m_run.board().lastRecord(WRITE_NDEF), Bytes(NDEFApp::MAX_MESSAGE_SIZE, 0xBB));
     app.abort();

@@ -81,7 +81,6 @@ private:
 namespace {
 
 constexpr uint8_t Q_COMMAND = 0x9B;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 } // namespace
 

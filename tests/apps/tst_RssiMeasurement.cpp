@@ -77,7 +77,6 @@ namespace {
 
 constexpr uint8_t SWITCHING_POINT = 0x84;
 constexpr uint8_t DDPC = 0x85;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 // The board's thresholds for an amplitude, as its 0x85 reply and its RSSI events give them.
 uint16_t boardThreshold(uint8_t amplitude)
@@ -165,8 +164,8 @@ void tst_RssiMeasurement::rssiEvent()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Corrupt RSSI_NOTIFICATION_MEASUREMENT event received"));
     board().injectEvent(RssiMeasurement::RSSI_EVENT, hex(payload));
     if (reason.isEmpty()) {
-        QVERIFY(spy.wait(RUN_TIMEOUT_MS));
-        QCOMPARE(spy.size(), 1);
+        // Counted, not awaited with spy.wait(): the worker thread may report before the wait begins.
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, RUN_TIMEOUT_MS);
         QCOMPARE(spy.at(0), reported);
         app().abort();
         QVERIFY(m_run.waitEnded());

@@ -54,7 +54,6 @@ private:
 namespace {
 
 constexpr uint8_t SIGDET = 0x86;
-constexpr int RUN_TIMEOUT_MS = AppRunFixture::RUN_TIMEOUT_MS;
 
 } // namespace
 

@@ -1,20 +1,14 @@
 #pragma once
 
-#include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
-#include "support/OverrideCursors.h"
-#include "support/PortSetting.h"
-#include "support/TestSettings.h"
+#include "support/RunTimeout.h"
+#include "support/ViewFixture.h"
 
-#include "apps/Cache.h"
 #include "apps/HipMeasurement.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
-#include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 #include "ui/views/DebugWidget.h"
 #include "ui/views/DiscoveryWidget.h"
 #include "ui/views/EmvcoWidget.h"
@@ -235,62 +229,32 @@ inline void addRows(const Rows &rows)
 
 } // namespace viewruns
 
-// One row's view alone in a window, bound to a fresh default project, with a virtual board plugged
-// and stored as the board's port. A test class derives from it and calls setUpBench from
+// One row's view alone in a window, bound to a fresh default project, with a fresh virtual board
+// plugged and stored as the board's port. A test class derives from it and calls setUpBench from
 // initTestCase, plugBoard from init and tearDownBench from cleanup.
 class ViewRunBench
 {
 protected:
-    static constexpr int RUN_TIMEOUT_MS = 30000;
-
     [[nodiscard]] bool setUpBench()
     {
-        isolateSettings();
-        kvo::model::initDataBundle();
-        kvo::model::BoardIdent::instance();
-        return m_registry.isValid();
+        m_fixture.setWindowSize({900, 640});
+        return m_fixture.setUp();
     }
     // Fresh for each row: a row's preparation stays its own, and no earlier launch left a port
     // pair for the view's start to find.
-    [[nodiscard]] bool plugBoard()
-    {
-        QString errorText;
-        bool upgraded = false;
-        m_project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                                  QStringLiteral("MOX"), upgraded, true);
-        m_board = BoardRegistry::plug(m_registry.options());
-        if (!m_project || !m_board)
-            return false;
-        storeConfiguredPort(BoardRegistry::portName(*m_board));
-        kvo::apps::Cache::instance()->clear();
-        return true;
-    }
-    void tearDownBench()
-    {
-        m_window.reset();
-        m_board.reset();
-        clearOverrideCursors();
-        kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
-        m_statusTexts.clear();
-    }
+    [[nodiscard]] bool plugBoard() { return m_fixture.reloadProject() && m_fixture.replug(); }
+    void tearDownBench() { m_fixture.tearDown(); }
 
     void open(const ViewRun &run)
     {
-        m_window = std::make_unique<QMainWindow>();
-        m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-        QObject::connect(m_window->statusBar(), &QStatusBar::messageChanged, m_window.get(),
-                         [this](const QString &text) {
-                             if (!text.isEmpty())
-                                 m_statusTexts.append(text);
-                         });
         m_run = run;
-        m_view = run.make(m_window.get());
-        m_window->setCentralWidget(m_view);
         if (run.prepare)
-            run.prepare(*m_project);
-        m_view->setConfig(m_project.get());
-        m_window->resize(900, 640);
-        m_window->show();
+            run.prepare(project());
+        QMainWindow &window = m_fixture.newWindow();
+        m_view = run.make(&window);
+        window.setCentralWidget(m_view);
+        m_view->setConfig(&project());
+        window.show();
     }
     [[nodiscard]] bool startAndWaitRunning()
     {
@@ -312,13 +276,14 @@ protected:
             QThread::msleep(5);
         return app && app->isFinished();
     }
-    QString status() const { return m_window->statusBar()->currentMessage(); }
 
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    std::unique_ptr<kvo::model::KvoConfig> m_project;
-    std::unique_ptr<QMainWindow> m_window;
-    kvo::ui::KvoWidget *m_view = nullptr; // owned by m_window
+    ViewRun::Board &board() { return m_fixture.board(); }
+    kvo::model::KvoConfig &project() { return m_fixture.project(); }
+    QString status() const { return m_fixture.status(); }
+    // Every status-bar text since the view was made, in order.
+    const QStringList &statusTexts() const { return m_fixture.statusTexts(); }
+
+    ViewFixture m_fixture;
+    kvo::ui::KvoWidget *m_view = nullptr; // owned by the fixture's window
     ViewRun m_run;
-    QStringList m_statusTexts; // every status-bar text, in order
 };

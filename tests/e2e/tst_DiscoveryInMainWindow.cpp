@@ -8,12 +8,11 @@
 #include "ui/plot/PieChart.h"
 #include "ui/views/DiscoveryWidget.h"
 
-#include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/WindowFixture.h"
 #include "support/WindowTestMain.h"
 
 #include <QAction>
@@ -31,9 +30,6 @@ using kvo::ui::CardState;
 using kvo::ui::DiscoveryWidget;
 
 namespace {
-
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
 
 kvo::vboard::VirtualTag tag(std::vector<uint8_t> uid, uint8_t protocol, uint8_t technology)
 {
@@ -53,50 +49,38 @@ class tst_DiscoveryInMainWindow : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void followsPollingEditorsCardMode();
     void runFromStartButton();
 
 private:
-    void openWindow();
-
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    std::unique_ptr<kvo::ui::MainWindowMOX> m_window;
+    WindowFixture m_fixture;
+    kvo::ui::MainWindowMOX *m_window = nullptr; // owned by m_fixture
     DiscoveryWidget *m_view = nullptr;
 };
 
 void tst_DiscoveryInMainWindow::initTestCase()
 {
-    isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(m_registry.isValid());
+    QVERIFY(m_fixture.setUp());
 }
 
-void tst_DiscoveryInMainWindow::cleanup()
+void tst_DiscoveryInMainWindow::init()
 {
-    if (m_window)
-        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-    m_window.reset();
-    m_board.reset();
-}
-
-void tst_DiscoveryInMainWindow::openWindow()
-{
-    QSettings().clear();
-    kvo::apps::Cache::instance()->clear();
-    m_window = std::make_unique<kvo::ui::MainWindowMOX>(nullptr);
-    m_window->loadView();
-    m_window->resize(1100, 760);
-    m_window->show();
+    QVERIFY(m_fixture.open());
+    m_window = m_fixture.window();
     m_view = m_window->findChild<DiscoveryWidget *>();
     QVERIFY(m_view);
 }
 
+void tst_DiscoveryInMainWindow::cleanup()
+{
+    m_fixture.tearDown();
+}
+
 void tst_DiscoveryInMainWindow::followsPollingEditorsCardMode()
 {
-    openWindow();
     // The editor is built when it is first shown, after the discovery view was bound.
     m_window->findChild<QAction *>(QStringLiteral("actionAppConfigPolling"))->trigger();
     auto *editor = m_window->findChild<kvo::ui::AppConfigPollingWidget *>();
@@ -109,16 +93,13 @@ void tst_DiscoveryInMainWindow::followsPollingEditorsCardMode()
 
 void tst_DiscoveryInMainWindow::runFromStartButton()
 {
-    openWindow();
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    auto settings = m_board->engineSettings();
+    kvo::vboard::VirtualBoard &board = m_fixture.board();
+    auto settings = board.engineSettings();
     settings.discovery.cycle = std::chrono::milliseconds(100);
-    m_board->setEngineSettings(settings);
-    QVERIFY(m_board->presentTag(tag({0x04, 0xA1, 0x0B, 0xFF}, 4, 0)));
-    QVERIFY(m_board->presentTag(tag({0x1B, 0x2C, 0x3D, 0x4E}, 4, 1)));
-    QVERIFY(m_board->presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    board.setEngineSettings(settings);
+    QVERIFY(board.presentTag(tag({0x04, 0xA1, 0x0B, 0xFF}, 4, 0)));
+    QVERIFY(board.presentTag(tag({0x1B, 0x2C, 0x3D, 0x4E}, 4, 1)));
+    QVERIFY(board.presentTag(tag({0x01, 0x2E, 0x3C, 0x4D, 0x5E, 0x6F, 0x70, 0x81}, 3, 2)));
     // As the polling editor changes them, so that the board is sent what they say.
     auto *polling = AppModel::instance()->configuration()->appConfigPolling();
     for (bool *pollType : {&polling->pollTypeA, &polling->pollTypeB, &polling->pollTypeF212})
@@ -127,24 +108,24 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     child<QCheckBox>(m_view, "cycleMode")->setChecked(true);
     child<QPushButton>(m_view, "startButton")->click();
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
-    QVERIFY(!m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());
+    QVERIFY(!m_fixture.tree()->isEnabled());
     auto *table = child<QTableWidget>(m_view, "deviceTable");
     QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 3, RUN_TIMEOUT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(child<kvo::ui::PieChart>(m_view, "pieChart")->centerCount(), 3, RUN_TIMEOUT_MS);
     QCOMPARE(child<kvo::ui::PieChart>(m_view, "pieChart")->hightlightIndex(), 0);
-    QCOMPARE(m_board->runningApplication(), uint8_t(2));
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("discovery-main-window")));
+    QCOMPARE(board.runningApplication(), uint8_t(2));
+    QVERIFY(saveShot(m_window, QStringLiteral("discovery-main-window")));
 
     // The window scans for boards when the run ends; its dialog is closed unanswered.
     ModalAnswerer answerer;
-    answerer.reject();
+    WindowFixture::rejectScan(answerer);
     child<QPushButton>(m_view, "stopButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(answerer.done() && child<QPushButton>(m_view, "startButton")->isEnabled(),
                              RUN_TIMEOUT_MS);
-    QCOMPARE(answerer.seen().value(0).className, QStringLiteral("kvo::ui::ConnectionDialog"));
-    QCOMPARE(m_board->runningApplication(), uint8_t(0));
+    QCOMPARE(WindowFixture::seenClass(answerer), WindowFixture::SCAN_DIALOG);
+    QCOMPARE(board.runningApplication(), uint8_t(0));
     QVERIFY(!AppModel::instance()->measurementRunning());
-    QVERIFY(m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView"))->isEnabled());
+    QVERIFY(m_fixture.tree()->isEnabled());
     QCOMPARE(table->rowCount(), 3);
 }
 

@@ -155,7 +155,7 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication()
     // events go out after the reply to the application's last command (the GPIO application
     // writes its record again in its first pass).
     QTRY_VERIFY_WITH_TIMEOUT(hostFrames(m_run.board(), lastCommand).size() >= std::size_t(times),
-                             AppRunFixture::RUN_TIMEOUT_MS);
+                             RUN_TIMEOUT_MS);
     m_run.board().injectMalformedEvent(uint8_t(code), kind);
     // Sent after it on the same wire, so read after it: this ends the run only when the event
     // before it did not.

@@ -1,11 +1,8 @@
-#include "app/MainWindowMOX.h"
-#include "app/TreeFixtures.h"
-#include "support/BoardRegistry.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
-#include "support/TestSettings.h"
+#include "support/RunTimeout.h"
+#include "support/WindowFixture.h"
 #include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
@@ -46,55 +43,25 @@ private slots:
     void emvcoLoopbackStartStopAndAbort();
 
 private:
-    QWidget *pick(const char *path);
     [[nodiscard]] bool waitIdle(QWidget *view, const ModalAnswerer &answerer);
-    // The window scans for boards when a run ends; its dialog is closed unanswered.
-    static void rejectScanAfterRun(ModalAnswerer &answerer) { answerer.reject(); }
-    static QString scanSeen(const ModalAnswerer &answerer) { return answerer.seen().value(0).className; }
-    QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
+    QTreeView *tree() const { return m_fixture.tree(); }
 
-    static constexpr int RUN_TIMEOUT_MS = 30000;
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    WindowFixture m_fixture;
 };
 
 void tst_ProtocolViewsInWindow::initTestCase()
 {
-    isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
-    QVERIFY(m_board);
+    QVERIFY(m_fixture.setUp(BoardRegistry::protocolViewOptions()));
 }
 
 void tst_ProtocolViewsInWindow::init()
 {
-    QSettings().clear();
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    kvo::apps::Cache::instance()->clear();
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
-    m_window->loadView();
-    m_window->resize(1100, 760);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    // Named only now, so the window's start-up scan leaves the board alone.
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.open());
 }
 
 void tst_ProtocolViewsInWindow::cleanup()
 {
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-        delete m_window;
-    }
-}
-
-QWidget *tst_ProtocolViewsInWindow::pick(const char *path)
-{
-    const QModelIndex index = findPath(*tree()->model(), QString::fromLatin1(path));
-    tree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    return m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
+    m_fixture.tearDown();
 }
 
 bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view, const ModalAnswerer &answerer)
@@ -109,16 +76,16 @@ bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view, const ModalAnswerer &ans
 
 void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
 {
-    auto *view = qobject_cast<kvo::ui::FeliCaWidget *>(pick("Applications > FeliCa DTE"));
+    auto *view = qobject_cast<kvo::ui::FeliCaWidget *>(m_fixture.pick(QStringLiteral("Applications > FeliCa DTE")));
     QVERIFY(view);
     AppModel::instance()->configuration()->felicaSettingsParams()->testCount = 5;
     view->setConfig(AppModel::instance()->configuration());
     ModalAnswerer answerer;
-    rejectScanAfterRun(answerer);
+    WindowFixture::rejectScan(answerer);
     child<QPushButton>(view, "startButton")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!tree()->isEnabled(), RUN_TIMEOUT_MS);
     QVERIFY(waitIdle(view, answerer));
-    QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
+    QCOMPARE(WindowFixture::seenClass(answerer), WindowFixture::SCAN_DIALOG);
     QVERIFY(tree()->isEnabled());
     const QString shown = child<QPlainTextEdit>(view, "outputTextEdit")->toPlainText();
     QVERIFY2(shown.contains(QStringLiteral("Test 5 of 5: passed\nTest finished!")), qPrintable(shown));
@@ -126,7 +93,7 @@ void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
 
 void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
 {
-    auto *view = qobject_cast<kvo::ui::EmvcoWidget *>(pick("Applications > EMVCo Loopback"));
+    auto *view = qobject_cast<kvo::ui::EmvcoWidget *>(m_fixture.pick(QStringLiteral("Applications > EMVCo Loopback")));
     QVERIFY(view);
     QPushButton *start = child<QPushButton>(view, "startButton");
     QPushButton *stop = child<QPushButton>(view, "stopButton");
@@ -140,10 +107,10 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QTRY_VERIFY(child<QPlainTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
     {
         ModalAnswerer answerer;
-        rejectScanAfterRun(answerer);
+        WindowFixture::rejectScan(answerer);
         stop->click();
         QVERIFY(waitIdle(view, answerer));
-        QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
+        QCOMPARE(WindowFixture::seenClass(answerer), WindowFixture::SCAN_DIALOG);
     }
     QVERIFY(tree()->isEnabled());
 
@@ -152,13 +119,13 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    rejectScanAfterRun(answerer);
+    WindowFixture::rejectScan(answerer);
     QTest::ignoreMessage(QtWarningMsg, "Corrupt EVT_LOG event received 2");
-    m_board->injectEvent(kvo::apps::EMVCoLoopback::EVT_LOG, hex("00 01"));
+    m_fixture.board().injectEvent(kvo::apps::EMVCoLoopback::EVT_LOG, hex("00 01"));
     QVERIFY2(waitIdle(view, answerer), qPrintable(answerer.errors().join('\n')));
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), 2);
-    QCOMPARE(answerer.seen()[1].className, QStringLiteral("kvo::ui::ConnectionDialog"));
+    QCOMPARE(WindowFixture::seenClass(answerer, 1), WindowFixture::SCAN_DIALOG);
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("EMVCo DTE"));
     QCOMPARE(answerer.seen()[0].text.section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Communication error, please ensure using the correct device!"));

@@ -5,14 +5,12 @@
 #include "vboard/EngineSettings.h"
 #include "vboard/MalformedEvents.h"
 
-#include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
-#include "ui/EditorFixtures.h"
+#include "support/ViewFixture.h"
 
 #include <QChart>
 #include <QChartView>
@@ -48,56 +46,32 @@ private:
     bool markersShown();
     [[nodiscard]] bool startAndWaitRunning();
 
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    std::unique_ptr<kvo::model::KvoConfig> m_project;
-    std::unique_ptr<QMainWindow> m_window;
-    QMeasurementWidget *m_view = nullptr; // owned by m_window
-    QStringList m_messages;                // every status-bar text, in order
+    ViewFixture m_fixture;                // a fresh board for each case, one project for all
+    QMeasurementWidget *m_view = nullptr; // owned by the fixture's window
 };
 
 namespace {
 
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
 constexpr int Q_MEASUREMENT = 0x9B; // the sweep's start and stop command
 
 } // namespace
 
 void tst_QMeasurementRun::initTestCase()
 {
-    isolateSettings();
-    m_project = loadDefaultProject();
-    QVERIFY(m_project);
-    QVERIFY(m_registry.isValid());
+    QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({1000, 640});
 }
 
 void tst_QMeasurementRun::init()
 {
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
-    m_window = std::make_unique<QMainWindow>();
-    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-    connect(m_window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
-        if (!text.isEmpty())
-            m_messages.append(text);
-    });
-    m_view = new QMeasurementWidget(m_window.get());
-    m_window->setCentralWidget(m_view);
-    m_window->resize(1000, 640);
-    m_view->setConfig(m_project.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_messages.clear();
+    QVERIFY(m_fixture.replug());
+    m_view = m_fixture.open<QMeasurementWidget>();
+    QVERIFY(m_fixture.show());
 }
 
 void tst_QMeasurementRun::cleanup()
 {
-    m_window.reset();
-    m_board.reset();
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    m_fixture.tearDown();
 }
 
 QList<bool> tst_QMeasurementRun::enabledButtons()
@@ -131,12 +105,12 @@ void tst_QMeasurementRun::runDrawsResonanceAndStops()
 {
     button("btnQMeasurementStart")->click();
     QCOMPARE(enabledButtons(), QList<bool>({false, false, false, true})); // Launching
-    QCOMPARE(m_messages, QStringList({"Starting Q-Measurement application..."}));
+    QCOMPARE(m_fixture.statusTexts(), QStringList({"Starting Q-Measurement application..."}));
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), m_view);
 
     QTRY_VERIFY_WITH_TIMEOUT(button("btnQMeasurementStop")->isEnabled(), RUN_TIMEOUT_MS);
     QCOMPARE(enabledButtons(), QList<bool>({false, true, true, true})); // Running
-    QCOMPARE(m_messages.last(), QStringLiteral("Q-Measurement started"));
+    QCOMPARE(m_fixture.statusTexts().last(), QStringLiteral("Q-Measurement started"));
     QVERIFY(!QGuiApplication::overrideCursor());
 
     // A whole sweep and its result: the board's resonance at 13.56 MHz.
@@ -155,39 +129,39 @@ void tst_QMeasurementRun::runDrawsResonanceAndStops()
     // would end through the frame's abort time-out, with its time-out text in place of this one.
     // How long the stop takes is the machine's load, not the view's.
     button("btnQMeasurementStop")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"),
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.statusTexts().last(), QStringLiteral("Application Q-Measurement stopped"),
                               RUN_TIMEOUT_MS);
-    QCOMPARE(hostFrames(*m_board, Q_MEASUREMENT).back().at(2), uint8_t(0)); // the stop command
+    QCOMPARE(hostFrames(m_fixture.board(), Q_MEASUREMENT).back().at(2), uint8_t(0)); // the stop command
     QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true})); // Idle
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
     QVERIFY(!QGuiApplication::overrideCursor());
 
     // A second run on a narrower resonance: the kept trace stays, the live one starts afresh.
-    auto settings = m_board->engineSettings();
+    auto settings = m_fixture.board().engineSettings();
     settings.qFactor.q = 60;
     settings.qFactor.centreHz = 13'450'000;
-    m_board->setEngineSettings(settings);
+    m_fixture.board().setEngineSettings(settings);
     QVERIFY(startAndWaitRunning());
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(m_view, "leCenterFrequency")->text(), QStringLiteral("13.450"),
                               RUN_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(markersShown(), RUN_TIMEOUT_MS);
     QCOMPARE(curve(0)->points(), kept);
     QTest::qWait(50); // the chart lays out its new axis labels from the event loop
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("qmeasurement-running")));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("qmeasurement-running")));
     button("btnQMeasurementStop")->click();
     QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
 }
 
 void tst_QMeasurementRun::abortedRunShowsBoxThenIdle()
 {
-    auto settings = m_board->engineSettings();
+    auto settings = m_fixture.board().engineSettings();
     settings.qFactor.blockInterval = std::chrono::milliseconds(60000); // only the event below
-    m_board->setEngineSettings(settings);
+    m_fixture.board().setEngineSettings(settings);
     QVERIFY(startAndWaitRunning());
 
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    m_board->injectMalformedEvent(0xEC, kvo::vboard::malformed::Kind::Short);
+    m_fixture.board().injectMalformedEvent(0xEC, kvo::vboard::malformed::Kind::Short);
     QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     const SeenModal box = answerer.seen().first();
@@ -195,7 +169,7 @@ void tst_QMeasurementRun::abortedRunShowsBoxThenIdle()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QVERIFY(box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
     QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
-    QCOMPARE(m_messages.last(), QStringLiteral("Application Q-Measurement stopped"));
+    QCOMPARE(m_fixture.statusTexts().last(), QStringLiteral("Application Q-Measurement stopped"));
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 

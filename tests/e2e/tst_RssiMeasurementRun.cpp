@@ -1,15 +1,12 @@
-#include "ui/EditorFixtures.h"
-
 #include "support/AppRunFixture.h"
-#include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
-#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/ViewFixture.h"
 
 #include "apps/HipAbortException.h"
 #include "model/AppConfigPollingSetting.h"
@@ -54,57 +51,39 @@ private:
     [[nodiscard]] bool startRun();
     QLabel *rssiLabel() const;
 
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    std::unique_ptr<kvo::model::KvoConfig> m_config;
-    std::unique_ptr<QMainWindow> m_window;
-    RssiMeasurementWidget *m_view = nullptr; // owned by m_window
+    ViewFixture m_fixture;
+    RssiMeasurementWidget *m_view = nullptr; // owned by the fixture's window
 };
 
 namespace {
 
-constexpr int RUN_TIMEOUT_MS = 30000;
 constexpr uint8_t SWITCHING_POINT = 0x84;
 
 } // namespace
 
 void tst_RssiMeasurementRun::initTestCase()
 {
-    isolateSettings();
-    QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    auto settings = m_board->engineSettings();
-    settings.rssi.period = std::chrono::milliseconds(20);
-    m_board->setEngineSettings(settings);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
-    m_config = loadDefaultProject();
-    QVERIFY(m_config);
-    kvo::model::AppConfigPollingSetting *polling = m_config->appConfigPolling();
+    kvo::vboard::BoardOptions options;
+    options.engines.rssi.period = std::chrono::milliseconds(20);
+    QVERIFY(m_fixture.setUp(options));
+    m_fixture.setWindowSize({900, 640});
+    kvo::model::AppConfigPollingSetting *polling = m_fixture.project().appConfigPolling();
     kvo::model::setSetting(polling, polling->enableDDPC, true);
 }
 
 void tst_RssiMeasurementRun::init()
 {
     clearOverrideCursors();
-    m_window = std::make_unique<QMainWindow>();
-    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-    m_view = new RssiMeasurementWidget(m_window.get());
-    m_window->setCentralWidget(m_view);
-    m_view->setConfig(m_config.get());
+    m_view = m_fixture.open<RssiMeasurementWidget>();
     child<QDoubleSpinBox>(m_view, "highPowerAmp")->setValue(47.5);
     child<QDoubleSpinBox>(m_view, "reducedPowerAmp")->setValue(99);
-    m_window->resize(900, 640);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_board->clearTranscript();
+    QVERIFY(m_fixture.show());
+    m_fixture.board().clearTranscript();
 }
 
 void tst_RssiMeasurementRun::cleanup()
 {
-    m_window.reset();
-    clearOverrideCursors();
-    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+    m_fixture.tearDown();
 }
 
 bool tst_RssiMeasurementRun::startRun()
@@ -117,7 +96,7 @@ bool tst_RssiMeasurementRun::startRun()
 
 QLabel *tst_RssiMeasurementRun::rssiLabel() const
 {
-    for (QLabel *label : m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+    for (QLabel *label : m_fixture.statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
         if (label->text().startsWith(QLatin1String("RSSI: ")))
             return label;
     }
@@ -127,7 +106,7 @@ QLabel *tst_RssiMeasurementRun::rssiLabel() const
 void tst_RssiMeasurementRun::runShowsReadingsUntilStopped()
 {
     QVERIFY(startRun());
-    QCOMPARE(toHex(hostFrames(*m_board, SWITCHING_POINT).at(0)), QByteArray("84 05 00 01 03 2F 63"));
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), SWITCHING_POINT).at(0)), QByteArray("84 05 00 01 03 2F 63"));
     QTRY_VERIFY_WITH_TIMEOUT(rssiLabel() != nullptr, RUN_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(m_view->samples(Curve::HighThreshold).size() > 5, RUN_TIMEOUT_MS);
     // The board's thresholds for 47 % and 99 %.
@@ -141,7 +120,7 @@ void tst_RssiMeasurementRun::runShowsReadingsUntilStopped()
     QVERIFY(!button("btnStopDdpcEval")->isEnabled());
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);
     QTRY_VERIFY(rssiLabel() == nullptr);
-    QCOMPARE(toHex(hostFrames(*m_board, SWITCHING_POINT).back()), QByteArray("84 05 00 00 03 00 00"));
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), SWITCHING_POINT).back()), QByteArray("84 05 00 00 03 00 00"));
     QCOMPARE(overrideCursorDepth(), 0);
     // No more samples once stopped.
     const qsizetype samples = m_view->samples(Curve::Rssi).size();
@@ -154,7 +133,7 @@ void tst_RssiMeasurementRun::corruptEventEndsRun()
     QVERIFY(startRun());
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    m_board->injectEvent(0xED, hex("01 2C 00 C8 03 E8"));
+    m_fixture.board().injectEvent(0xED, hex("01 2C 00 C8 03 E8"));
     QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
@@ -174,7 +153,7 @@ void tst_RssiMeasurementRun::oneSamplePerTick()
     QSignalSpy ticks(timer, &QTimer::timeout);
     QVERIFY(startRun());
     QTest::qWait(int(std::chrono::milliseconds(runTime).count()));
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("rssi-run-%1s").arg(runTime.count())));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("rssi-run-%1s").arg(runTime.count())));
     button("btnStopDdpcEval")->click();
     QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
 

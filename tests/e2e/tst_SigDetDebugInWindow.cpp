@@ -1,10 +1,9 @@
-#include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
-#include "support/TestSettings.h"
+#include "support/RunTimeout.h"
+#include "support/WindowFixture.h"
 #include "support/WindowTestMain.h"
 
 #include "app/MainWindowMOX.h"
@@ -44,71 +43,44 @@ private slots:
     void debugSwitchesOutput();
 
 private:
-    QWidget *currentView() const { return child<QStackedWidget>(m_window, "stackedWidget")->currentWidget(); }
-    bool treeEnabled() const { return child<QTreeView>(m_window, "modulesTreeView")->isEnabled(); }
-    // The window scans for boards when a run ends; its dialog is closed unanswered.
-    static void rejectScanAfterRun(ModalAnswerer &answerer) { answerer.reject(); }
-    static QString scanSeen(const ModalAnswerer &answerer) { return answerer.seen().value(0).className; }
+    bool treeEnabled() const { return m_fixture.tree()->isEnabled(); }
 
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    WindowFixture m_fixture;
+    kvo::ui::MainWindowMOX *m_window = nullptr; // owned by m_fixture
 };
-
-namespace {
-
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-} // namespace
 
 void tst_SigDetDebugInWindow::initTestCase()
 {
-    isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(m_registry.isValid());
-    // Plugged before any window exists, so no arrival starts the connection wizard.
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
+    QVERIFY(m_fixture.setUp());
 }
 
 void tst_SigDetDebugInWindow::init()
 {
-    QSettings().clear();
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
-    m_window->loadView();
-    m_window->resize(1100, 760);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    // Only now: a port configured at the start would have the window scan for boards.
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
-    m_board->clearTranscript();
+    QVERIFY(m_fixture.open());
+    m_window = m_fixture.window();
 }
 
 void tst_SigDetDebugInWindow::cleanup()
 {
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-        delete m_window;
-    }
+    m_fixture.tearDown();
 }
 
 void tst_SigDetDebugInWindow::signalDetectorMeasuresAndApplies()
 {
-    child<QAction>(m_window, "actionSigDet")->trigger();
-    auto *view = qobject_cast<kvo::ui::SigDetMeasurementWidget *>(currentView());
+    auto *view = qobject_cast<kvo::ui::SigDetMeasurementWidget *>(m_fixture.trigger("actionSigDet"));
     QVERIFY(view);
     kvo::model::KvoConfig *config = AppModel::instance()->configuration();
     QCOMPARE(view->config(), config);
 
     ModalAnswerer answerer;
-    rejectScanAfterRun(answerer);
+    WindowFixture::rejectScan(answerer);
     QTest::mouseClick(child<QPushButton>(view, "typeF212Button"), Qt::LeftButton);
     QVERIFY(!treeEnabled());
     QVERIFY(QTest::qWaitFor([view] { return view->isEnabled(); }, RUN_TIMEOUT_MS));
     QVERIFY(QTest::qWaitFor([&] { return answerer.done() && treeEnabled(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
+    QCOMPARE(WindowFixture::seenClass(answerer), WindowFixture::SCAN_DIALOG);
 
-    QCOMPARE(toHex(hostFrames(*m_board, 0x86).at(0)), QByteArray("86 03 00 41 04"));
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), 0x86).at(0)), QByteArray("86 03 00 41 04"));
     QCOMPARE(child<QLineEdit>(view, "typeF212Line")->text(), QStringLiteral("1044"));
     QTest::mouseClick(child<QPushButton>(view, "applyThTypeF212Button"), Qt::LeftButton);
     QCOMPARE(config->rxSettings(NfcType::TypeF_212)->rxThreshold, 1044);
@@ -131,24 +103,23 @@ void tst_SigDetDebugInWindow::signalDetectorMeasuresAndApplies()
 
 void tst_SigDetDebugInWindow::debugSwitchesOutput()
 {
-    child<QAction>(m_window, "actionMOXDebug")->trigger();
-    auto *view = qobject_cast<kvo::ui::DebugWidget *>(currentView());
+    auto *view = qobject_cast<kvo::ui::DebugWidget *>(m_fixture.trigger("actionMOXDebug"));
     QVERIFY(view);
     auto *onOff = child<QPushButton>(view, "btnCW");
 
     QTest::mouseClick(onOff, Qt::LeftButton);
     QVERIFY(!treeEnabled());
-    QVERIFY(QTest::qWaitFor([this] { return !hostFrames(*m_board, 0x91).empty(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(toHex(hostFrames(*m_board, 0x91).at(0)), QByteArray("91 06 00 01 13 88 B1 01"));
+    QVERIFY(QTest::qWaitFor([this] { return !hostFrames(m_fixture.board(), 0x91).empty(); }, RUN_TIMEOUT_MS));
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), 0x91).at(0)), QByteArray("91 06 00 01 13 88 B1 01"));
     QVERIFY(QTest::qWaitFor([onOff] { return onOff->isEnabled() && onOff->window()->isEnabled(); },
                             RUN_TIMEOUT_MS));
 
     ModalAnswerer answerer;
-    rejectScanAfterRun(answerer);
+    WindowFixture::rejectScan(answerer);
     QTest::mouseClick(onOff, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return answerer.done() && treeEnabled(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(scanSeen(answerer), QStringLiteral("kvo::ui::ConnectionDialog"));
-    QCOMPARE(toHex(hostFrames(*m_board, 0x91).back()), QByteArray("91 06 00 00 15 18 64 01"));
+    QCOMPARE(WindowFixture::seenClass(answerer), WindowFixture::SCAN_DIALOG);
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), 0x91).back()), QByteArray("91 06 00 00 15 18 64 01"));
     QCOMPARE(onOff->text(), QStringLiteral("Turn on RF output"));
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
 }

@@ -1,11 +1,8 @@
-#include "app/MainWindowMOX.h"
-#include "app/TreeFixtures.h"
-#include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/WindowFixture.h"
 #include "support/WindowTestMain.h"
 
 #include "apps/Cache.h"
@@ -44,31 +41,21 @@ private slots:
     void recordEditorDialog();
 
 private:
-    QTreeView *tree() const { return m_window->findChild<QTreeView *>(QStringLiteral("modulesTreeView")); }
     // Shows the window at both sizes, each picture named after the view and the size.
     void shootBothSizes(const QString &name);
 
-    static constexpr int RUN_TIMEOUT_MS = 30000;
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    WindowFixture m_fixture;
+    kvo::ui::MainWindowMOX *m_window = nullptr; // owned by m_fixture
 };
 
 void tst_ViewPictures::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("KVO_SHOTS"))
         QSKIP("set KVO_SHOTS to a folder to take the pictures");
-    isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.protocolViewOptions());
-    QVERIFY(m_board);
-
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
-    m_window->loadView();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.setUp(BoardRegistry::protocolViewOptions()));
+    m_fixture.setWindowSize({1600, 1000});
+    QVERIFY(m_fixture.open());
+    m_window = m_fixture.window();
     // The board becomes known once, declined; the runs' ends scan no more.
     ModalAnswerer answerer;
     answerer.letPass(QStringLiteral("kvo::ui::ConnectionDialog")).then([](QWidget *offer) {
@@ -86,10 +73,7 @@ void tst_ViewPictures::initTestCase()
 
 void tst_ViewPictures::cleanupTestCase()
 {
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false);
-        delete m_window;
-    }
+    m_fixture.tearDown();
 }
 
 void tst_ViewPictures::shootBothSizes(const QString &name)
@@ -127,11 +111,8 @@ void tst_ViewPictures::runningView()
     QFETCH(QString, stop);
     QFETCH(int, runMs);
     m_window->resize(1600, 1000);
-    const QModelIndex index = findPath(*tree()->model(), path);
-    QVERIFY2(index.isValid(), qPrintable(path));
-    tree()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    QWidget *view = m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget();
-    QVERIFY(view);
+    QWidget *view = m_fixture.pick(path);
+    QVERIFY2(view, qPrintable(path));
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(saveShot(m_window, name + QStringLiteral("-idle")));
 

@@ -102,17 +102,17 @@ void tst_ViewRuns::runPattern()
     const QString name = m_view->name();
     QTest::mouseClick(startButton(), Qt::LeftButton);
     // Checked port stored, navigation locked, start disabled.
-    QCOMPARE(Cache::instance()->get<PortPair>(), PortPair(BoardRegistry::portName(*m_board), QString()));
+    QCOMPARE(Cache::instance()->get<PortPair>(), PortPair(m_fixture.portName(), QString()));
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
     QVERIFY(!startButton()->isEnabled());
     QCOMPARE(status(), QStringLiteral("Starting %1 application...").arg(name));
     QVERIFY(QTest::qWaitFor([this] { return stopButton()->isEnabled(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(m_statusTexts.last(), QStringLiteral("%1 started").arg(name));
+    QCOMPARE(statusTexts().last(), QStringLiteral("%1 started").arg(name));
     if (!run.logClearsStatus)
         QCOMPARE(status(), QStringLiteral("%1 started").arg(name));
     QCOMPARE(overrideCursorDepth(), 0);
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
-    QVERIFY(run.boardRunning(*m_board));
+    QVERIFY(run.boardRunning(board()));
 
     QElapsedTimer timer;
     timer.start();
@@ -120,9 +120,9 @@ void tst_ViewRuns::runPattern()
     QVERIFY(waitIdle(1000));
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     QCOMPARE(status(), QStringLiteral("Application %1 stopped").arg(name));
-    QVERIFY(!run.boardRunning(*m_board));
+    QVERIFY(!run.boardRunning(board()));
     QCOMPARE(overrideCursorDepth(), 0);
-    QCOMPARE(m_statusTexts,
+    QCOMPARE(statusTexts(),
              QStringList({QStringLiteral("Starting %1 application...").arg(name), QStringLiteral("%1 started").arg(name),
                           QStringLiteral("Application %1 stopped").arg(name)}));
     // The next run starts as the first did.
@@ -137,10 +137,10 @@ void tst_ViewRuns::corruptEventShowsBox()
     open(run);
     QVERIFY(startAndWaitRunning());
     // An event that comes while a command waits for its reply is not the run's to see.
-    QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    run.corruptEvent(*m_board);
+    run.corruptEvent(board());
     QVERIFY(QTest::qWaitFor([&] { return answerer.done(); }, RUN_TIMEOUT_MS));
     QCOMPARE(answerer.seen().at(0).title, m_view->name());
     QCOMPARE(answerer.seen().at(0).icon, QMessageBox::Critical);
@@ -157,7 +157,7 @@ void tst_ViewRuns::unplugMidRun()
     answerer.press(QDialogButtonBox::Ok);
     QElapsedTimer timer;
     timer.start();
-    m_board->unplug();
+    board().unplug();
     QVERIFY(QTest::qWaitFor([&] { return answerer.done(); }, RUN_TIMEOUT_MS));
     QCOMPARE(answerer.seen().at(0).title, m_view->name());
     QCOMPARE(answerer.seen().at(0).text, abortText(HipAbortStatus::ConnectionLost));
@@ -172,8 +172,8 @@ void tst_ViewRuns::stalledStopEndsInTime()
     QFETCH(ViewRun, run);
     open(run);
     QVERIFY(startAndWaitRunning());
-    QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
-    m_board->dropNextReply();
+    QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
+    board().dropNextReply();
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
     QElapsedTimer timer;
@@ -197,8 +197,8 @@ void tst_ViewRuns::stopRacesQueuedEnd()
     answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
     if (run.corruptEvent) {
         QVERIFY(startAndWaitRunning());
-        QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
-        run.corruptEvent(*m_board);
+        QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
+        run.corruptEvent(board());
     } else {
         run.start(m_view); // one measurement, which ends by itself
     }
@@ -212,7 +212,7 @@ void tst_ViewRuns::stopRacesQueuedEnd()
         QCOMPARE(answerer.seen().at(0).title, m_view->name());
         QCOMPARE(answerer.seen().at(0).icon, QMessageBox::Critical);
     }
-    QCOMPARE(m_statusTexts.last(), QStringLiteral("Application %1 stopped").arg(m_view->name()));
+    QCOMPARE(statusTexts().last(), QStringLiteral("Application %1 stopped").arg(m_view->name()));
 }
 
 // Stop again while the first Stop processes the pending events, and once more after it has waited
@@ -225,8 +225,8 @@ void tst_ViewRuns::stopPressedTwice()
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
     QVERIFY(startAndWaitRunning());
-    QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
-    m_board->clearTranscript();
+    QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
+    board().clearTranscript();
 
     // The user's second press where the button still takes one, and the window's stop.
     QMetaObject::invokeMethod(
@@ -241,9 +241,9 @@ void tst_ViewRuns::stopPressedTwice()
     QVERIFY(waitIdle());
     QCOMPARE(overrideCursorDepth(), 0);
     QVERIFY(answerer.seen().isEmpty());
-    QVERIFY(!run.boardRunning(*m_board) || !run.stopButton);
+    QVERIFY(!run.boardRunning(board()) || !run.stopButton);
     int stops = 0;
-    for (const Bytes &frame : hostFrames(*m_board, run.stopCommand))
+    for (const Bytes &frame : hostFrames(board(), run.stopCommand))
         stops += frame.size() > 3 && frame[3] == 0;
     QCOMPARE(stops, run.stopButton ? 1 : 0); // the signal detector's measurement needs no stop
 }
@@ -270,13 +270,13 @@ void tst_ViewRuns::unplugDuringStart()
     WorkerHold hold(inCheck ? QStringLiteral("boardData.siliconDesignStep")
                             : QStringLiteral("Discarded event packet received during command transaction"));
     if (!inCheck)
-        m_board->answerNextWith(run.configCommand, viewruns::STRAY_EVENT);
+        board().answerNextWith(run.configCommand, viewruns::STRAY_EVENT);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
     run.start(m_view);
     QVERIFY(hold.waitHeld(RUN_TIMEOUT_MS));
     QVERIFY(!run.shownStarted(m_view) || !run.stopButton);
-    m_board->unplug();
+    board().unplug();
     hold.release();
 
     QVERIFY(waitIdle());
@@ -308,19 +308,19 @@ void tst_ViewRuns::replugSendsRecordsAgain()
     QFETCH(ViewRun, run);
     QFETCH(QList<uint8_t>, records);
     open(run);
-    Cache::instance()->attachCacheUpdaters(m_project.get());
+    Cache::instance()->attachCacheUpdaters(&project());
     for (int round = 1; round <= 2; ++round) {
         QVERIFY(startAndWaitRunning());
         QStringList missing;
         for (const uint8_t record : records) {
-            if (!m_board->lastRecord(record))
+            if (!board().lastRecord(record))
                 missing.append(QStringLiteral("0x%1").arg(record, 2, 16));
         }
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("run %1 sent no %2").arg(round).arg(missing.join(' '))));
         run.stop(m_view);
         QVERIFY(waitIdle());
-        m_board->unplug();
-        QVERIFY(m_board->plug());
+        board().unplug();
+        QVERIFY(board().plug());
     }
 }
 
@@ -331,12 +331,12 @@ void tst_ViewRuns::secondRunSendsOnlyWhatChanged()
     QFETCH(ViewRun, run);
     QFETCH(QList<uint8_t>, records);
     open(run);
-    Cache::instance()->attachCacheUpdaters(m_project.get());
+    Cache::instance()->attachCacheUpdaters(&project());
     // The records among ids the board took since its transcript was cleared, as "0x89 0x9d".
     const auto sent = [this](const QList<uint8_t> &ids, bool all = false) {
         QStringList found;
         for (const uint8_t id : ids) {
-            if (all || !hostFrames(*m_board, id).empty())
+            if (all || !hostFrames(board(), id).empty())
                 found.append(QStringLiteral("0x%1").arg(id, 2, 16));
         }
         return found.join(' ');
@@ -346,15 +346,15 @@ void tst_ViewRuns::secondRunSendsOnlyWhatChanged()
     run.stop(m_view);
     QVERIFY(waitIdle());
 
-    m_board->clearTranscript();
+    board().clearTranscript();
     QVERIFY(startAndWaitRunning());
     QCOMPARE(sent(records), QString());
     run.stop(m_view);
     QVERIFY(waitIdle());
 
-    kvo::model::SystemConfig *system = m_project->systemConfig();
+    kvo::model::SystemConfig *system = project().systemConfig();
     kvo::model::setSetting(system, system->shutdownTempEnabled, !system->shutdownTempEnabled);
-    m_board->clearTranscript();
+    board().clearTranscript();
     QVERIFY(startAndWaitRunning());
     QCOMPARE(sent(records), QStringLiteral("0x89"));
     run.stop(m_view);
@@ -366,17 +366,17 @@ void tst_ViewRuns::secondRunSendsOnlyWhatChanged()
 void tst_ViewRuns::felicaEndLineRacesRunEnd()
 {
     open(viewruns::rowNamed("FeliCa"));
-    kvo::vboard::EngineSettings slowTest = m_board->engineSettings();
+    kvo::vboard::EngineSettings slowTest = board().engineSettings();
     slowTest.felica.lineInterval = std::chrono::seconds(1); // the board's own end-of-test line stays away
-    m_board->setEngineSettings(slowTest);
+    board().setEngineSettings(slowTest);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
     QVERIFY(startAndWaitRunning());
-    QVERIFY(QTest::qWaitFor([this] { return m_run.settled(*m_board); }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([this] { return m_run.settled(board()); }, RUN_TIMEOUT_MS));
 
     qobject_cast<kvo::ui::FeliCaWidget *>(m_view)->consoleMessage(QStringLiteral("Test finished!"));
     QVERIFY(stopButton()->isDown()); // pressed, clicked in 100 ms
-    m_run.corruptEvent(*m_board);
+    m_run.corruptEvent(board());
     QVERIFY(waitWorkerEnded());
     QCoreApplication::sendPostedEvents(); // the run's end, before the press
     QVERIFY(answerer.done());
@@ -394,29 +394,29 @@ void tst_ViewRuns::gpioLevelsLive()
     open(run);
     auto *grid = child<QGridLayout>(m_view, "gridGpio");
     const auto control = [grid](int row, int number) { return grid->itemAtPosition(row, number)->widget(); };
-    kvo::model::GpioSetting &pin3 = *m_project->gpioSettings().at(2);
+    kvo::model::GpioSetting &pin3 = *project().gpioSettings().at(2);
     QVERIFY(pin3.input);
     QVERIFY(!pin3.value);
     QVERIFY(startAndWaitRunning());
-    QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
-    m_project->setUpdated(false);
+    QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
+    project().setUpdated(false);
 
-    m_board->setGpioInputs({false, false, true, false, false, false, false, false});
+    board().setGpioInputs({false, false, true, false, false, false, false, false});
     QVERIFY(QTest::qWaitFor([&] { return pin3.value; }, RUN_TIMEOUT_MS));
     QVERIFY(qobject_cast<QRadioButton *>(control(5, 3))->isChecked());
-    QVERIFY(m_project->updated());
-    QVERIFY(QTest::qWaitFor([&] { return m_board->lastRecord(0x87).value_or(Bytes()).at(7) == 1; }, RUN_TIMEOUT_MS));
+    QVERIFY(project().updated());
+    QVERIFY(QTest::qWaitFor([&] { return board().lastRecord(0x87).value_or(Bytes()).at(7) == 1; }, RUN_TIMEOUT_MS));
 
     // Pin 1 becomes an output driven high.
     qobject_cast<QCheckBox *>(control(1, 1))->click();
     QTest::mouseClick(control(5, 1), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor(
         [&] {
-            const auto record = m_board->lastRecord(0x87).value_or(Bytes());
+            const auto record = board().lastRecord(0x87).value_or(Bytes());
             return record.size() == 24 && record[0] == 1 && record[1] == 1;
         },
         RUN_TIMEOUT_MS));
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("gpio-running")));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("gpio-running")));
     QTest::mouseClick(stopButton(), Qt::LeftButton);
     QVERIFY(waitIdle());
 }

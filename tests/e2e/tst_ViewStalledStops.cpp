@@ -40,12 +40,12 @@ void tst_ViewStalledStops::stopOutlastsAbortLimit()
     answerer.press(QDialogButtonBox::Ok).press(QDialogButtonBox::Ok);
     if (run.stopButton) {
         QVERIFY(startAndWaitRunning());
-        QVERIFY(QTest::qWaitFor([&] { return run.settled(*m_board); }, RUN_TIMEOUT_MS));
+        QVERIFY(QTest::qWaitFor([&] { return run.settled(board()); }, RUN_TIMEOUT_MS));
     }
     // The stop's reply is an event, so the worker goes on waiting for it, and is held there. The
     // signal detector's run is one measurement, whose reply never comes: the window's stop meets it.
     WorkerHold hold(QStringLiteral("Discarded event packet received during command transaction"));
-    m_board->answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
+    board().answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
     if (!run.stopButton) {
         run.start(m_view);
         QVERIFY(hold.waitHeld(RUN_TIMEOUT_MS));
@@ -76,7 +76,7 @@ void tst_ViewStalledStops::stopOutlastsAbortLimit()
     QVERIFY(QTest::qWaitFor([&] { return !app; }, RUN_TIMEOUT_MS));
     QCOMPARE(answerer.seen().size(), 1);
     QVERIFY(m_run.idle(m_view));
-    QCOMPARE(m_statusTexts.count(QStringLiteral("Application %1 stopped").arg(m_view->name())), 1);
+    QCOMPARE(statusTexts().count(QStringLiteral("Application %1 stopped").arg(m_view->name())), 1);
 }
 
 QTEST_MAIN(tst_ViewStalledStops)

@@ -1,6 +1,8 @@
 #include "e2e/ViewRunTable.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
+#include "support/RunTimeout.h"
+#include "support/WindowFixture.h"
 #include "support/WindowTestMain.h"
 
 #include "app/MainWindowMOX.h"
@@ -22,8 +24,8 @@ namespace {
 class EveryViewWindow : public kvo::ui::MainWindowMOX
 {
 public:
-    EveryViewWindow()
-        : MainWindowMOX(nullptr)
+    explicit EveryViewWindow(QWidget *parent)
+        : MainWindowMOX(parent)
     {}
     using MainWindowMOX::buildPendingViews;
 };
@@ -56,45 +58,28 @@ private:
     // Closes the window as the user does; it deletes itself once control is back in the event loop.
     void closeWindow();
 
-    static constexpr int RUN_TIMEOUT_MS = 30000;
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    kvo::ui::MainWindowMOX *window() const { return m_fixture.window(); }
+
+    WindowFixture m_fixture;
 };
 
 void tst_WindowClosedDuringRun::initTestCase()
 {
-    isolateSettings();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QVERIFY(m_registry.isValid());
-    // Plugged before any window exists, so no arrival starts the connection wizard.
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
+    QVERIFY(m_fixture.setUp());
 }
 
 void tst_WindowClosedDuringRun::init()
 {
-    QSettings().clear();
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    kvo::apps::Cache::instance()->clear();
-    auto *window = new EveryViewWindow();
-    m_window = window;
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->loadView();
-    window->buildPendingViews(); // as if each had been opened once
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    // Named only now, so the window's start-up scan leaves the board alone.
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.open<EveryViewWindow>([](EveryViewWindow &window) {
+        window.setAttribute(Qt::WA_DeleteOnClose);
+        window.buildPendingViews(); // as if each had been opened once
+    }));
 }
 
 void tst_WindowClosedDuringRun::cleanup()
 {
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false);
-        delete m_window;
-    }
-    m_board->setFirmwareVersion("1.5.0");
+    m_fixture.tearDown();
+    m_fixture.board().setFirmwareVersion("1.5.0");
     clearOverrideCursors();
 }
 
@@ -102,9 +87,9 @@ kvo::ui::KvoWidget *tst_WindowClosedDuringRun::show(const ViewRun &run)
 {
     const std::unique_ptr<kvo::ui::KvoWidget> probe(run.make(nullptr));
     const QByteArray className = probe->metaObject()->className();
-    for (auto *view : m_window->findChildren<kvo::ui::KvoWidget *>()) {
+    for (auto *view : window()->findChildren<kvo::ui::KvoWidget *>()) {
         if (className == view->metaObject()->className()) {
-            m_window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentWidget(view);
+            window()->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentWidget(view);
             kvo::model::KvoConfig *config = AppModel::instance()->configuration();
             if (run.prepare)
                 run.prepare(*config);
@@ -118,7 +103,7 @@ kvo::ui::KvoWidget *tst_WindowClosedDuringRun::show(const ViewRun &run)
 void tst_WindowClosedDuringRun::closeWindow()
 {
     AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-    m_window->close();
+    window()->close();
 }
 
 void tst_WindowClosedDuringRun::closedDuringRun()
@@ -127,16 +112,16 @@ void tst_WindowClosedDuringRun::closedDuringRun()
     kvo::ui::KvoWidget *view = show(run);
     QVERIFY(view);
     if (!run.stopButton) // the signal detector's one measurement lasts until its reply's time-out
-        m_board->answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
+        m_fixture.board().answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
     run.start(view);
-    QVERIFY(QTest::qWaitFor([&] { return run.shownStarted(view) && run.settled(*m_board); }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return run.shownStarted(view) && run.settled(m_fixture.board()); }, RUN_TIMEOUT_MS));
     QCOMPARE(AppModel::instance()->measurementRunning(), view);
 
     closeWindow();
-    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([this] { return !window(); }, RUN_TIMEOUT_MS));
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
     QCOMPARE(overrideCursorDepth(), 0);
-    QVERIFY(!run.stopButton || !run.boardRunning(*m_board));
+    QVERIFY(!run.stopButton || !run.boardRunning(m_fixture.board()));
 }
 
 // The measurement holds the GUI thread; the window can be closed only from a box it shows, here
@@ -145,7 +130,7 @@ void tst_WindowClosedDuringRun::closedDuringThresholdMeasurement()
 {
     auto *view = qobject_cast<kvo::ui::RssiMeasurementWidget *>(show(viewruns::rowNamed("RSSI")));
     QVERIFY(view);
-    m_board->setFirmwareVersion("1.4.2");
+    m_fixture.board().setFirmwareVersion("1.4.2");
     ModalAnswerer answerer;
     answerer
         .then([this](QWidget *question) {
@@ -154,7 +139,7 @@ void tst_WindowClosedDuringRun::closedDuringThresholdMeasurement()
         })
         .press(QDialogButtonBox::Ok);
     QTest::mouseClick(child<QPushButton>(view, "btnStartDdpcThresh"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return !m_window; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([this] { return !window(); }, RUN_TIMEOUT_MS));
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Firmware upgrade required"));
     // The view may be gone before the measurement tells why it failed.
@@ -184,7 +169,7 @@ void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion()
     const ViewRun run = viewruns::rowNamed("Discovery");
     kvo::ui::KvoWidget *view = show(run);
     QVERIFY(view);
-    m_board->setFirmwareVersion("1.4.2");
+    m_fixture.board().setFirmwareVersion("1.4.2");
     bool answered = false;
     ModalAnswerer answerer;
     answerer.then([&](QWidget *question) {
@@ -193,18 +178,18 @@ void tst_WindowClosedDuringRun::closedDuringFirmwareQuestion()
         connect(view->application(), &QObject::destroyed, button, &QAbstractButton::click,
                 Qt::QueuedConnection);
         if (deleteAtOnce)
-            delete m_window.data();
+            delete window();
         else
             closeWindow();
     });
     run.start(view);
-    QVERIFY(QTest::qWaitFor([&] { return !m_window && answered; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return !window() && answered; }, RUN_TIMEOUT_MS));
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().at(0).title, QStringLiteral("Firmware upgrade required"));
     QCOMPARE(AppModel::instance()->measurementRunning(), nullptr);
     QCOMPARE(overrideCursorDepth(), 0);
-    QVERIFY(!run.boardRunning(*m_board));
-    QCOMPARE(m_board->firmwareVersion(), std::string("1.4.2"));
+    QVERIFY(!run.boardRunning(m_fixture.board()));
+    QCOMPARE(m_fixture.board().firmwareVersion(), std::string("1.4.2"));
 }
 
 KVO_WINDOW_TEST_MAIN(tst_WindowClosedDuringRun)

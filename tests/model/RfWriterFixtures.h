@@ -1,10 +1,9 @@
 #pragma once
 
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 
 #include "model/FileFixtures.h"
+#include "support/DefaultProject.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,15 +15,6 @@
 // Helpers shared by the register-file writer tests: the generic default project, and a temporary
 // folder of the test's own that stands in for the system's, so that leftovers can be seen.
 namespace rfwritertest {
-
-inline std::unique_ptr<kvo::model::KvoConfig> genericDefaultProject()
-{
-    kvo::model::initDataBundle();
-    QString errorText;
-    bool upgraded = false;
-    return kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                         QStringLiteral("MOX"), upgraded, true);
-}
 
 // Points the system temporary folder at a fresh folder for the life of the object.
 class PrivateTempPath
@@ -59,7 +49,7 @@ class RfWriterTest : public QObject
 protected slots:
     void initTestCase()
     {
-        m_config = genericDefaultProject();
+        m_config = loadDefaultProject();
         QVERIFY(m_config);
     }
     void init()

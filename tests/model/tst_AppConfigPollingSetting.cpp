@@ -25,6 +25,8 @@ private slots:
     void lenientValues_data() override;
     void missingSection_data() override;
     void unsavedFields();
+    void pollsAnyType_data();
+    void pollsAnyType();
 };
 
 namespace {
@@ -219,6 +221,39 @@ void tst_AppConfigPollingSetting::unsavedFields()
     QCOMPARE(polling(*read).readerApplication, 2);
     QCOMPARE(polling(*read).pollTypeADeviceLimit, 5);
     QCOMPARE(polling(*read).pollTypeVDeviceLimit, 50);
+}
+
+// What counts as polling for the views' warnings, the editor and the polling record: a tag type,
+// whatever else is on.
+void tst_AppConfigPollingSetting::pollsAnyType_data()
+{
+    QTest::addColumn<QByteArrayList>("on");
+    QTest::addColumn<bool>("polls");
+    QTest::newRow("nothing") << QByteArrayList() << false;
+    for (const QByteArray type : {"A", "B", "F212", "F424", "V"})
+        QTest::addRow("type %s", type.constData()) << QByteArrayList{type} << true;
+    QTest::newRow("ACM alone") << QByteArrayList{"ACM"} << false;
+    QTest::newRow("listening alone") << QByteArrayList{"listen A", "listen F212"} << false;
+    QTest::newRow("type V with ACM") << QByteArrayList{"V", "ACM"} << true;
+}
+
+void tst_AppConfigPollingSetting::pollsAnyType()
+{
+    QFETCH(QByteArrayList, on);
+    QFETCH(bool, polls);
+    const QMap<QByteArray, bool S::*> flags{
+        {"A", &S::pollTypeA},           {"B", &S::pollTypeB},        {"F212", &S::pollTypeF212},
+        {"F424", &S::pollTypeF424},     {"V", &S::pollTypeV},        {"ACM", &S::pollAcm},
+        {"listen A", &S::listenTypeA},  {"listen F212", &S::listenTypeF212},
+    };
+    KvoConfig config;
+    AppConfigPollingSetting &setting = *config.appConfigPolling();
+    setting.listening = true;
+    for (const QByteArray &flag : on) {
+        QVERIFY2(flags.contains(flag), flag.constData());
+        setting.*flags.value(flag) = true;
+    }
+    QCOMPARE(setting.pollsAnyType(), polls);
 }
 
 QTEST_GUILESS_MAIN(tst_AppConfigPollingSetting)

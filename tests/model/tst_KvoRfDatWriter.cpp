@@ -192,7 +192,7 @@ void tst_KvoRfDatWriter::genericDefaultSections()
 // A changed setting reaches its register: the writer converts the configuration it is given.
 void tst_KvoRfDatWriter::configurationReachesRegisters()
 {
-    auto config = rfwritertest::genericDefaultProject();
+    auto config = loadDefaultProject();
     QVERIFY(config);
     config->txPowerSettings()->setMillerWidth(TypeA_106, 20);
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");

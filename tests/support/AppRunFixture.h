@@ -12,6 +12,7 @@
 #include "support/BoardTranscript.h"
 #include "support/FrameTestView.h"
 #include "support/PluggedBoard.h"
+#include "support/RunTimeout.h"
 
 #include <QFile>
 #include <QList>
@@ -31,8 +32,6 @@
 class AppRunFixture
 {
 public:
-    // Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-    static constexpr int RUN_TIMEOUT_MS = 30000;
     static constexpr uint8_t START_STOP = 0x9C;
     // Large enough that the RF upload takes several frames.
     static constexpr qsizetype DAT_BYTES = 300;
@@ -123,15 +122,7 @@ public:
     // Waits for the end of the attached application's run and for everything it sent the view.
     [[nodiscard]] bool waitEnded() { return m_view->waitEnded(*m_attached, RUN_TIMEOUT_MS); }
 
-    // Whether the board was told to stop its application (START_STOP with application 0).
-    bool stopSent()
-    {
-        for (const std::vector<uint8_t> &frame : hostFrames(board(), START_STOP)) {
-            if (frame.size() > 3 && frame[3] == 0)
-                return true;
-        }
-        return false;
-    }
+    bool stopSent() { return applicationStopSent(board()); }
 
 private:
     [[nodiscard]] bool writeDat(qsizetype size)

@@ -28,9 +28,9 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
 
-    kvo::vboard::BoardOptions options()
+    // The given options, for the next board listed here.
+    kvo::vboard::BoardOptions options(kvo::vboard::BoardOptions options = {})
     {
-        kvo::vboard::BoardOptions options;
         options.name = "vb" + std::to_string(m_boards++);
         options.registryDir = m_dir.path().toStdString();
         options.portAwayDelay = std::chrono::milliseconds(150);
@@ -39,9 +39,9 @@ public:
 
     // Options for running the protocol views in a window: a tag in the field, and the EMVCo and
     // FeliCa engines fast enough that a run shows output within a second.
-    kvo::vboard::BoardOptions protocolViewOptions()
+    static kvo::vboard::BoardOptions protocolViewOptions()
     {
-        kvo::vboard::BoardOptions options = this->options();
+        kvo::vboard::BoardOptions options;
         options.engines.emvco.cycle = std::chrono::milliseconds(50);
         options.engines.felica.lineInterval = std::chrono::milliseconds(5);
         options.tags.push_back(kvo::vboard::VirtualTag{});

@@ -1,16 +1,13 @@
-#include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
 #include "support/PortSetting.h"
-#include "support/TestSettings.h"
+#include "support/ViewFixture.h"
 
 #include "apps/Cache.h"
 #include "hip/RfConfiguration.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/NdefCommands.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 #include "ui/KvoWidget.h"
 #include "ui/console/ConsoleView.h"
 
@@ -174,30 +171,20 @@ private slots:
     void destructionRemovesOwnDatFileOnly();
 
 private:
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
+    // The generic default project, read once: the reader's warnings about the other product
+    // line's sections would fill the log.
+    ViewFixture m_fixture;
     QString m_port;
     QString m_gonePort;
-    std::unique_ptr<QMainWindow> m_window;
-    std::unique_ptr<kvo::model::KvoConfig> m_project; // the generic default project
-    ProbeView *m_view = nullptr; // owned by m_window
+    QMainWindow *m_window = nullptr; // owned by m_fixture
+    ProbeView *m_view = nullptr;     // owned by m_window
 };
 
 void tst_KvoWidget::initTestCase()
 {
-    isolateSettings();
-    kvo::model::initDataBundle();
-    // Read once: the reader's warnings about the other product line's sections would fill the log.
-    QString errorText;
-    bool upgraded = false;
-    m_project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                              QStringLiteral("MOX"), upgraded, true);
-    QVERIFY2(m_project, qPrintable(errorText));
-    QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    m_port = BoardRegistry::portName(*m_board);
-    const auto gone = BoardRegistry::plug(m_registry.options());
+    QVERIFY(m_fixture.setUp());
+    m_port = m_fixture.portName();
+    const auto gone = BoardRegistry::plug(m_fixture.registry().options());
     QVERIFY(gone);
     m_gonePort = BoardRegistry::portName(*gone);
 }
@@ -206,20 +193,14 @@ void tst_KvoWidget::init()
 {
     storeConfiguredPort(m_port);
     KvoWidget::setForcedExternalDatFile(QString());
-    Cache::instance()->clear();
     clearOverrideCursors();
-    m_window = std::make_unique<QMainWindow>();
-    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-    m_view = new ProbeView(m_window.get(), QStringLiteral("Probe"));
-    m_window->setCentralWidget(m_view);
-    m_view->setConfig(m_project.get());
+    m_view = m_fixture.open<ProbeView>(QStringLiteral("Probe"));
+    m_window = &m_fixture.window();
 }
 
 void tst_KvoWidget::cleanup()
 {
-    m_window.reset();
-    clearOverrideCursors();
-    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+    m_fixture.tearDown();
 }
 
 void tst_KvoWidget::prepareWithoutUsablePort_data()
@@ -533,7 +514,7 @@ void tst_KvoWidget::unhandledCommandBreaksPromise()
             return std::make_unique<TagRemoved>();
         return std::make_unique<MultipleCardsFound>();
     };
-    KvoWidget plain(m_window.get(), QStringLiteral("Plain"));
+    KvoWidget plain(m_window, QStringLiteral("Plain"));
     const QByteArray warning = "Command not handled kvo::model::commands::ndef::" + command.toLatin1();
     QTest::ignoreMessage(QtWarningMsg, warning.constData());
     QTest::ignoreMessage(QtWarningMsg, warning.constData());
@@ -806,7 +787,7 @@ void tst_KvoWidget::destructionRemovesOwnDatFileOnly()
     QVERIFY(QFileInfo::exists(path));
 
     // A view that exported nothing leaves the file to the one that did.
-    delete new ProbeView(m_window.get(), QStringLiteral("Other"));
+    delete new ProbeView(m_window, QStringLiteral("Other"));
     QVERIFY(QFileInfo::exists(path));
 
     delete std::exchange(m_view, nullptr);

@@ -270,8 +270,7 @@ void AppConfigPollingWidget::modelLogic()
         return;
     const AppConfigPollingSetting &setting = *m_setting;
     Ui_AppConfigPollingWidget &ui = *m_ui;
-    const bool anyPoll = setting.pollTypeA || setting.pollTypeB || setting.pollTypeF212 ||
-                         setting.pollTypeF424 || setting.pollTypeV;
+    const bool anyPoll = setting.pollsAnyType();
     const bool cardOn = listensAsCard(setting);
 
     {

@@ -185,9 +185,7 @@ void DiscoveryWidget::startDiscovery()
     if (!config() || !prepareAppLaunch())
         return;
     kvo::model::AppConfigPollingSetting *polling = config()->appConfigPolling();
-    const bool polls =
-        polling->pollTypeA || polling->pollTypeB || polling->pollTypeF212 || polling->pollTypeF424 || polling->pollTypeV;
-    if (!polls && !cardEmulationOn()) {
+    if (!polling->pollsAnyType() && !cardEmulationOn()) {
         const auto answer = QMessageBox::warning(
             nullptr, tr("No polling or listening enabled"),
             tr("No polling or listening types in Application Configuration are enabled, thus no NFC activity will be "

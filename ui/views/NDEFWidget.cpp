@@ -82,8 +82,7 @@ QString NDEFWidget::beautifyHex(const QByteArray &data)
 void NDEFWidget::startApp()
 {
     kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr;
-    if (polling && !(polling->pollTypeA || polling->pollTypeB || polling->pollTypeF212 || polling->pollTypeF424 ||
-                     polling->pollTypeV)) {
+    if (polling && !polling->pollsAnyType()) {
         const auto answer =
             QMessageBox::warning(nullptr, tr("No polling type enabled"),
                                  tr("No polling types in Application Configuration are enabled, meaning no NFC tags "

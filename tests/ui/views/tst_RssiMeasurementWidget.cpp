@@ -1,15 +1,13 @@
-#include "EditorFixtures.h"
-
 #include "support/AppRunFixture.h"
-#include "support/BoardRegistry.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
-#include "support/PortSetting.h"
+#include "support/ReceiverCount.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/ViewFixture.h"
 
 #include "apps/Cache.h"
 #include "apps/HipAbortException.h"
@@ -46,15 +44,13 @@ using Curve = RssiMeasurementWidget::Curve;
 
 namespace {
 
-// The main window as the view sees it: a status bar named "statusBar" holding a permanent label,
-// and the slot that blinks a module's tree entry, connected as the window connects it.
+// The main window as the view sees it: a status bar holding a permanent label, and the slot that blinks a module's tree entry, connected as the window connects it.
 class ProbeWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     ProbeWindow()
     {
-        statusBar()->setObjectName(QStringLiteral("statusBar"));
         portLabel = new QLabel(QStringLiteral("COM port:"), statusBar());
         statusBar()->addPermanentWidget(portLabel);
     }
@@ -99,48 +95,38 @@ private slots:
     void statusLabelDuringRun();
 
 private:
-    kvo::model::KvoConfig &config() { return *m_config; }
+    kvo::model::KvoConfig &config() { return m_fixture.project(); }
     QPushButton *button(const char *name) { return child<QPushButton>(m_view, name); }
     QLineSeries *series(Curve curve) const;
     kvo::ui::StepOverlayItem *stateCurve() const;
     QValueAxis *axis(Qt::Alignment alignment) const;
     void setDdpc(bool on);
 
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
-    std::unique_ptr<kvo::model::KvoConfig> m_config;
-    std::unique_ptr<ProbeWindow> m_window;
+    ViewFixture m_fixture;
+    ProbeWindow *m_window = nullptr;         // owned by m_fixture
     RssiMeasurementWidget *m_view = nullptr; // owned by m_window
 };
 
 void tst_RssiMeasurementWidget::initTestCase()
 {
-    isolateSettings();
-    QVERIFY(m_registry.isValid());
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.setUp());
 }
 
 void tst_RssiMeasurementWidget::init()
 {
-    m_config = loadDefaultProject();
-    QVERIFY(m_config);
+    QVERIFY(m_fixture.reloadProject());
     clearOverrideCursors();
-    m_window = std::make_unique<ProbeWindow>();
-    m_view = new RssiMeasurementWidget(m_window.get());
-    connect(m_view, &RssiMeasurementWidget::blinkTreeViewItem, m_window.get(), &ProbeWindow::blinkTreeViewItem);
+    m_window = &m_fixture.newWindow<ProbeWindow>();
+    m_view = new RssiMeasurementWidget(m_window);
+    connect(m_view, &RssiMeasurementWidget::blinkTreeViewItem, m_window, &ProbeWindow::blinkTreeViewItem);
     m_window->setCentralWidget(m_view);
     setDdpc(true);
-    m_view->setConfig(m_config.get());
+    m_view->setConfig(&config());
 }
 
 void tst_RssiMeasurementWidget::cleanup()
 {
-    m_window.reset();
-    m_config.reset();
-    clearOverrideCursors();
-    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+    m_fixture.tearDown();
 }
 
 QLineSeries *tst_RssiMeasurementWidget::series(Curve curve) const
@@ -190,8 +176,8 @@ void tst_RssiMeasurementWidget::enableRule()
     QCOMPARE(warning->styleSheet(), QStringLiteral("font: 16pt; color: red"));
     m_window->resize(700, 520);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("rssi-disabled")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(saveShot(m_window, QStringLiteral("rssi-disabled")));
 
     setDdpc(true);
     QVERIFY(m_view->isEnabled());
@@ -203,8 +189,8 @@ void tst_RssiMeasurementWidget::rebindingAddsNoConnection()
     const char *waveChanged = SIGNAL(waveChanged(const kvo::model::SettableEntity *));
     const int polling = receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated()));
     const int waves = receiverCount(config().waveAmplitudes(), waveChanged);
-    m_view->setConfig(m_config.get());
-    m_view->setConfig(m_config.get());
+    m_view->setConfig(&config());
+    m_view->setConfig(&config());
     QCOMPARE(receiverCount(config().appConfigPolling(), SIGNAL(settingsUpdated())), polling);
     QCOMPARE(receiverCount(config().waveAmplitudes(), waveChanged), waves);
 }
@@ -246,15 +232,15 @@ void tst_RssiMeasurementWidget::thresholdMeasurement()
     child<QDoubleSpinBox>(m_view, "highPowerAmp")->setValue(high);
     child<QDoubleSpinBox>(m_view, "reducedPowerAmp")->setValue(reduced);
     QSignalSpy running(kvo::model::AppModel::instance(), &kvo::model::AppModel::measurementRunningChanged);
-    m_board->clearTranscript();
+    m_fixture.board().clearTranscript();
     button("btnStartDdpcThresh")->click();
     // Queued: the measurement runs once the click has returned.
-    QVERIFY(hostFrames(*m_board, 0x85).empty());
-    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(*m_board, 0x85).empty(), 30000);
+    QVERIFY(hostFrames(m_fixture.board(), 0x85).empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(m_fixture.board(), 0x85).empty(), RUN_TIMEOUT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QStringLiteral("DDPC threshold measurement done"),
-                              30000);
+                              RUN_TIMEOUT_MS);
 
-    QCOMPARE(toHex(hostFrames(*m_board, 0x85).at(0)), frame);
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), 0x85).at(0)), frame);
     const auto threshold = [](double amplitude) { return 150 + 20 * int(amplitude); };
     QCOMPARE(child<QSpinBox>(m_view, "highPowerResult")->value(), threshold(high));
     QCOMPARE(child<QSpinBox>(m_view, "reducedPowerResult")->value(), threshold(reduced));
@@ -272,7 +258,7 @@ void tst_RssiMeasurementWidget::thresholdMeasurementFails()
 {
     child<QSpinBox>(m_view, "highPowerResult")->setValue(1234);
     child<QSpinBox>(m_view, "reducedPowerResult")->setValue(567);
-    m_board->answerNextWithStatus(0x85, 0x22, 0x0007);
+    m_fixture.board().answerNextWithStatus(0x85, 0x22, 0x0007);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
     QMetaObject::invokeMethod(m_view, &RssiMeasurementWidget::runSwitchingPointMeasurement);
@@ -470,7 +456,7 @@ void tst_RssiMeasurementWidget::stateCurveShowsSteps()
 {
     m_window->resize(900, 640);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_view->clearPlot();
     for (const uint8_t state : {1, 0, 1, 1, 0, 2, 0}) {
         m_view->rssiReceived(0, 0, 0, state);
@@ -515,7 +501,7 @@ void tst_RssiMeasurementWidget::stateTitleWhole()
     QFETCH(QSize, window);
     m_window->resize(window);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     m_view->rssiReceived(1090, 2130, 1500, 1);
     m_view->appendSamples(20);
     QChartView *view = m_view->findChild<QChartView *>(QStringLiteral("diagram"));
@@ -533,7 +519,7 @@ void tst_RssiMeasurementWidget::stateTitleWhole()
 void tst_RssiMeasurementWidget::statusLabelDuringRun()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
     const auto labels = [this] { return m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly); };
     const qsizetype before = labels().size();
     m_view->measurementStarted();

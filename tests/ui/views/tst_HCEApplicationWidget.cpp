@@ -1,5 +1,3 @@
-#include "NDEFViewFixtures.h"
-
 #include "apps/HipAbortException.h"
 #include "apps/NDEF.h"
 #include "model/AppConfigPollingSetting.h"
@@ -9,7 +7,10 @@
 
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
+#include "UrlRecordEntry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -79,33 +80,33 @@ private:
     [[nodiscard]] bool startRun();
     [[nodiscard]] bool stopRun();
 
-    ViewBench m_bench;
+    ViewFixture m_fixture;
     HCEApplicationWidget *m_view = nullptr; // owned by the window
 };
 
 void tst_HCEApplicationWidget::initTestCase()
 {
-    QVERIFY(m_bench.initOnce());
+    QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({760, 420});
 }
 
 void tst_HCEApplicationWidget::init()
 {
     setListen(true, true, false);
-    QMainWindow *window = m_bench.newWindow();
-    m_view = new HCEApplicationWidget(window);
-    window->setCentralWidget(m_view);
-    m_view->setConfig(m_bench.project());
-    window->show();
+    m_view = m_fixture.open<HCEApplicationWidget>();
+    QVERIFY(m_fixture.show());
 }
 
 void tst_HCEApplicationWidget::cleanup()
 {
-    m_bench.tearDown();
+    m_fixture.tearDown();
+    m_fixture.board().removeAllTags();
+    m_fixture.board().setExternalReader(false);
 }
 
 void tst_HCEApplicationWidget::setListen(bool listening, bool typeA, bool typeF424)
 {
-    AppConfigPollingSetting *polling = m_bench.project()->appConfigPolling();
+    AppConfigPollingSetting *polling = m_fixture.project().appConfigPolling();
     kvo::model::setSetting(polling, polling->listening, listening);
     kvo::model::setSetting(polling, polling->listenTypeA, typeA);
     kvo::model::setSetting(polling, polling->listenTypeF424, typeF424);
@@ -243,7 +244,7 @@ void tst_HCEApplicationWidget::editAndWrite()
     QVERIFY(!control("writeButton")->isEnabled());
     m_view->appStarted();
     ModalAnswerer answerer;
-    answerer.then(ViewBench::enterUrl(QStringLiteral("x.example")));
+    answerer.then(enterUrl(QStringLiteral("x.example")));
     pressWithAnswers("editEditedButton", answerer);
     const QString edited = QString::fromLatin1(kvo::apps::NDEF::createURINDEFMessage(0, "x.example").toHex());
     QCOMPARE(control<QLineEdit>("editedTagData")->text(), edited);
@@ -272,7 +273,7 @@ void tst_HCEApplicationWidget::messageTooLong()
 {
     m_view->appStarted();
     ModalAnswerer answerer;
-    answerer.then(ViewBench::enterUrl(QString(250, 'a')));
+    answerer.then(enterUrl(QString(250, 'a')));
     pressWithAnswers("editEditedButton", answerer);
     QCOMPARE(control<QLineEdit>("editedTagData")->text().size(), 2 * 255);
 
@@ -299,13 +300,13 @@ void tst_HCEApplicationWidget::messageTooLong()
 bool tst_HCEApplicationWidget::startRun()
 {
     control<QPushButton>("startButton")->click();
-    return QTest::qWaitFor([this] { return control("stopButton")->isEnabled(); }, ViewBench::RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([this] { return control("stopButton")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
 bool tst_HCEApplicationWidget::stopRun()
 {
     control<QPushButton>("stopButton")->click();
-    return QTest::qWaitFor([this] { return control("startButton")->isEnabled(); }, ViewBench::RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([this] { return control("startButton")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
 void tst_HCEApplicationWidget::readerSessionMovesProgress()
@@ -317,20 +318,20 @@ void tst_HCEApplicationWidget::readerSessionMovesProgress()
         if (value == 3)
             QVERIFY(saveShot(m_view->window(), QStringLiteral("hce-communication")));
     });
-    m_bench.board().clearTranscript();
+    m_fixture.board().clearTranscript();
     QVERIFY(startRun());
-    QCOMPARE(m_bench.project()->appConfigPolling()->readerApplication, uint8_t(3));
+    QCOMPARE(m_fixture.project().appConfigPolling()->readerApplication, uint8_t(3));
     QCOMPARE(control<QLineEdit>("editedTagData")->text(), defaultHex());
     QCOMPARE(control<QLineEdit>("originalTagData")->text(), defaultHex());
     const QByteArray defaultMessage = kvo::apps::NDEF::urlAsNdefMessage(version::TARSOLA_COMPANY_URL);
-    QCOMPARE(*m_bench.board().lastRecord(HCE_MESSAGE), Bytes(defaultMessage.begin(), defaultMessage.end()));
-    QCOMPARE(m_bench.statusBar()->currentMessage(), QStringLiteral("HCE started"));
+    QCOMPARE(*m_fixture.board().lastRecord(HCE_MESSAGE), Bytes(defaultMessage.begin(), defaultMessage.end()));
+    QCOMPARE(m_fixture.statusBar()->currentMessage(), QStringLiteral("HCE started"));
     QVERIFY(control("editEditedButton")->isEnabled());
     QVERIFY(!control("writeButton")->isEnabled());
 
-    m_bench.board().setExternalReader(true);
-    QTRY_VERIFY_WITH_TIMEOUT(values.size() >= 5, ViewBench::RUN_TIMEOUT_MS);
-    m_bench.board().setExternalReader(false);
+    m_fixture.board().setExternalReader(true);
+    QTRY_VERIFY_WITH_TIMEOUT(values.size() >= 5, RUN_TIMEOUT_MS);
+    m_fixture.board().setExternalReader(false);
     QCOMPARE(values.mid(0, 5), QList<int>({1, 2, 3, 4, 0}));
     QVERIFY(stopRun());
     QCOMPARE(bar->value(), 0);
@@ -343,14 +344,14 @@ void tst_HCEApplicationWidget::nextStartSendsEditedMessage()
 {
     QVERIFY(startRun());
     ModalAnswerer answerer;
-    answerer.then(ViewBench::enterUrl(QStringLiteral("next.example")));
+    answerer.then(enterUrl(QStringLiteral("next.example")));
     pressWithAnswers("editEditedButton", answerer);
     QVERIFY(stopRun());
     const QByteArray edited = kvo::apps::NDEF::createURINDEFMessage(0, QStringLiteral("next.example"));
-    m_bench.board().clearTranscript();
+    m_fixture.board().clearTranscript();
     QVERIFY(startRun());
-    QCOMPARE(hostFrames(m_bench.board(), HCE_MESSAGE).size(), std::size_t(1));
-    QCOMPARE(*m_bench.board().lastRecord(HCE_MESSAGE), Bytes(edited.begin(), edited.end()));
+    QCOMPARE(hostFrames(m_fixture.board(), HCE_MESSAGE).size(), std::size_t(1));
+    QCOMPARE(*m_fixture.board().lastRecord(HCE_MESSAGE), Bytes(edited.begin(), edited.end()));
     QCOMPARE(control<QLineEdit>("originalTagData")->text(), QString::fromLatin1(edited.toHex()));
     QVERIFY(stopRun());
 }
@@ -360,8 +361,8 @@ void tst_HCEApplicationWidget::badNotificationShowsAbort()
     QVERIFY(startRun());
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    m_bench.board().injectEvent(EVT_HCE, {1, 3});
-    QTRY_VERIFY_WITH_TIMEOUT(control("startButton")->isEnabled(), ViewBench::RUN_TIMEOUT_MS);
+    m_fixture.board().injectEvent(EVT_HCE, {1, 3});
+    QTRY_VERIFY_WITH_TIMEOUT(control("startButton")->isEnabled(), RUN_TIMEOUT_MS);
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("HCE"));
     QCOMPARE(answerer.seen()[0].text,

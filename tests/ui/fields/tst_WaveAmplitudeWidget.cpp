@@ -1,4 +1,4 @@
-#include "EditorFixtures.h"
+#include "support/ReceiverCount.h"
 
 #include "model/SettableEntity.h"
 #include "ui/fields/WaveAmplitudeWidget.h"

@@ -6,7 +6,7 @@
 #include "ui/plot/VerticalMarker.h"
 #include "ui/views/QMeasurementWidget.h"
 
-#include "EditorFixtures.h"
+#include "support/DefaultProject.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"

@@ -1,7 +1,8 @@
-#include "ProtocolViewFixture.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
 
 #include "model/AppConfigPollingSetting.h"
 #include "model/FeliCaSettingsParam.h"
@@ -84,10 +85,10 @@ private:
                 return ui<QPushButton>("startButton")->isEnabled() &&
                        kvo::model::AppModel::instance()->measurementRunning() == nullptr;
             },
-            ProtocolViewFixture::RUN_TIMEOUT_MS);
+            RUN_TIMEOUT_MS);
     }
 
-    ProtocolViewFixture m_fixture;
+    ViewFixture m_fixture;
     FeliCaWidget *m_view = nullptr;
 };
 
@@ -95,13 +96,13 @@ void tst_FeliCaWidget::initTestCase()
 {
     kvo::vboard::BoardOptions options;
     options.engines.felica.lineInterval = 5ms;
-    QVERIFY(m_fixture.setUpOnce(options));
+    QVERIFY(m_fixture.setUp(options));
 }
 
 void tst_FeliCaWidget::init()
 {
-    m_view = m_fixture.makeView<FeliCaWidget>();
-    QVERIFY(m_view);
+    QVERIFY(m_fixture.reloadProject());
+    m_view = m_fixture.open<FeliCaWidget>();
 }
 
 void tst_FeliCaWidget::cleanup()
@@ -374,7 +375,7 @@ void tst_FeliCaWidget::performanceTestEndsByItself()
              qPrintable(shown));
     QVERIFY(ui<QTabWidget>("tabWidget")->isEnabled());
     QVERIFY(ui<QSpinBox>("spinBoxCount")->isEnabled());
-    QCOMPARE(m_fixture.statusMessage(), QStringLiteral("Application FeliCa DTE stopped"));
+    QCOMPARE(m_fixture.status(), QStringLiteral("Application FeliCa DTE stopped"));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("felica-performance-finished")));
 }
 

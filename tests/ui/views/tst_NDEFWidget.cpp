@@ -1,5 +1,3 @@
-#include "NDEFViewFixtures.h"
-
 #include "apps/HipAbortException.h"
 #include "apps/NDEF.h"
 #include "hip/StatusCode.h"
@@ -10,7 +8,10 @@
 
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
+#include "UrlRecordEntry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -104,27 +105,27 @@ private:
     // unsupported read message of that size.
     void setEditedBySize(int size);
 
-    ViewBench m_bench;
+    ViewFixture m_fixture;
     NDEFWidget *m_view = nullptr; // owned by the window
 };
 
 void tst_NDEFWidget::initTestCase()
 {
-    QVERIFY(m_bench.initOnce());
+    QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({760, 420});
 }
 
 void tst_NDEFWidget::init()
 {
-    QMainWindow *window = m_bench.newWindow();
-    m_view = new NDEFWidget(window);
-    window->setCentralWidget(m_view);
-    m_view->setConfig(m_bench.project());
-    window->show();
+    m_view = m_fixture.open<NDEFWidget>();
+    QVERIFY(m_fixture.show());
 }
 
 void tst_NDEFWidget::cleanup()
 {
-    m_bench.tearDown();
+    m_fixture.tearDown();
+    m_fixture.board().removeAllTags();
+    m_fixture.board().setExternalReader(false);
 }
 
 std::optional<unsigned short> tst_NDEFWidget::deliver(std::unique_ptr<KvoCommand> command)
@@ -181,13 +182,13 @@ void tst_NDEFWidget::commandHandled()
     QFETCH(QString, statusBar);
 
     m_view->appStarted();
-    m_bench.statusBar()->clearMessage();
+    m_fixture.statusBar()->clearMessage();
     control<QLabel>("userLabel")->setToolTip(QStringLiteral("earlier"));
     control<QTextEdit>("tagInfo")->setText(QStringLiteral("earlier"));
     QCOMPARE(deliver(command()), std::optional<unsigned short>(0));
     QCOMPARE(control<QLabel>("userLabel")->text(), userLabel);
     QCOMPARE(control<QLabel>("userLabel")->toolTip(), toolTip);
-    QCOMPARE(m_bench.statusBar()->currentMessage(), statusBar);
+    QCOMPARE(m_fixture.statusBar()->currentMessage(), statusBar);
     if (QTest::currentDataTag() == QByteArray("multiple cards"))
         QCOMPARE(control<QTextEdit>("tagInfo")->toPlainText(), QString());
     if (QString(QTest::currentDataTag()).startsWith(QStringLiteral("writ"))) {
@@ -355,7 +356,7 @@ void tst_NDEFWidget::setEditedBySize(int size)
     if (control<QLineEdit>("editedTagData")->text().isEmpty())
         answerer.press(QDialogButtonBox::Yes); // to an empty editor
     // A short URI record without prefix: 5 bytes before the address.
-    answerer.then(ViewBench::enterUrl(QString(size - 5, 'u')));
+    answerer.then(enterUrl(QString(size - 5, 'u')));
     pressWithAnswers("editEditedButton", answerer);
     QCOMPARE(control<QLineEdit>("editedTagData")->text().size(), 2 * size);
 }
@@ -363,29 +364,29 @@ void tst_NDEFWidget::setEditedBySize(int size)
 bool tst_NDEFWidget::startRun()
 {
     control<QPushButton>("startButton")->click();
-    return QTest::qWaitFor([this] { return control("stopButton")->isEnabled(); }, ViewBench::RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([this] { return control("stopButton")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
 bool tst_NDEFWidget::stopRun()
 {
     control<QPushButton>("stopButton")->click();
-    return QTest::qWaitFor([this] { return control("startButton")->isEnabled(); }, ViewBench::RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([this] { return control("startButton")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
 void tst_NDEFWidget::readUrlTagThenWriteAndReadBack()
 {
     QVERIFY(startRun());
-    QCOMPARE(m_bench.project()->appConfigPolling()->readerApplication, uint8_t(4));
+    QCOMPARE(m_fixture.project().appConfigPolling()->readerApplication, uint8_t(4));
     QCOMPARE(control<QLabel>("userLabel")->text(), QStringLiteral("Please, place NFC device in the field!"));
-    QCOMPARE(m_bench.statusBar()->currentMessage(), QStringLiteral("NDEF started"));
+    QCOMPARE(m_fixture.statusBar()->currentMessage(), QStringLiteral("NDEF started"));
     QVERIFY(!QGuiApplication::overrideCursor());
 
     kvo::vboard::VirtualTag tag;
     tag.ndef = Bytes();
     const QByteArray url = kvo::apps::NDEF::urlAsNdefMessage(QStringLiteral("https://www.abc"));
     tag.ndef = Bytes(url.begin(), url.end());
-    QVERIFY(m_bench.board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(control<QTextEdit>("tagInfo")->toPlainText(), urlDump(), ViewBench::RUN_TIMEOUT_MS);
+    QVERIFY(m_fixture.board().presentTag(tag));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QTextEdit>("tagInfo")->toPlainText(), urlDump(), RUN_TIMEOUT_MS);
     QCOMPARE(control<QLabel>("userLabel")->text(),
              QStringLiteral("UID: 04A10BFF Type: A Protocol: T4T PCD2PICC: 106 kbps PICC2PCD: 106 kbps"));
     QCOMPARE(control<QLineEdit>("originalTagData")->text(), QString::fromLatin1(url.toHex()));
@@ -393,7 +394,7 @@ void tst_NDEFWidget::readUrlTagThenWriteAndReadBack()
 
     // Copy && Edit with a new address, then arm the write.
     ModalAnswerer answerer;
-    answerer.then(ViewBench::enterUrl(QStringLiteral("example.org/new")));
+    answerer.then(enterUrl(QStringLiteral("example.org/new")));
     pressWithAnswers("editOriginalButton", answerer);
     const QByteArray written = kvo::apps::NDEF::createURINDEFMessage(0, QStringLiteral("example.org/new"));
     QCOMPARE(control<QLineEdit>("editedTagData")->text(), QString::fromLatin1(written.toHex()));
@@ -402,14 +403,14 @@ void tst_NDEFWidget::readUrlTagThenWriteAndReadBack()
 
     // The board, polling on, finds the tag still in the field and writes it.
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("userLabel")->text(), QStringLiteral("NDEF message written successfully!"),
-                              ViewBench::RUN_TIMEOUT_MS);
-    QCOMPARE(m_bench.board().lastRecord(WRITE_NDEF), std::optional(Bytes(written.begin(), written.end())));
+                              RUN_TIMEOUT_MS);
+    QCOMPARE(m_fixture.board().lastRecord(WRITE_NDEF), std::optional(Bytes(written.begin(), written.end())));
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Write"));
     // Taken away and held to the antenna again, the tag reads what was written.
-    QVERIFY(m_bench.board().removeTag(tag.uid));
-    QVERIFY(m_bench.board().presentTag(tag));
+    QVERIFY(m_fixture.board().removeTag(tag.uid));
+    QVERIFY(m_fixture.board().presentTag(tag));
     QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("originalTagData")->text(), QString::fromLatin1(written.toHex()),
-                              ViewBench::RUN_TIMEOUT_MS);
+                              RUN_TIMEOUT_MS);
     QVERIFY(stopRun());
     QVERIFY(!control("ndefControls")->isEnabled());
     QCOMPARE(control<QLabel>("userLabel")->text(), QString());
@@ -425,13 +426,13 @@ void tst_NDEFWidget::writeLimitAndCancel()
     QVERIFY(!control("editOriginalButton")->isEnabled());
     QCOMPARE(control<QLabel>("userLabel")->text(),
              QStringLiteral("Please place NFC device in the field for write operation to complete!"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bench.board().lastRecord(WRITE_NDEF).value_or(Bytes()).size(),
-                              std::size_t(NDEFWidget::MAX_WRITE_SIZE), ViewBench::RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.board().lastRecord(WRITE_NDEF).value_or(Bytes()).size(),
+                              std::size_t(NDEFWidget::MAX_WRITE_SIZE), RUN_TIMEOUT_MS);
 
     control<QPushButton>("writeButton")->click();
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Write"));
     QVERIFY(control("editEditedButton")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench.board().lastRecord(WRITE_NDEF) == Bytes(), ViewBench::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.board().lastRecord(WRITE_NDEF) == Bytes(), RUN_TIMEOUT_MS);
     QVERIFY(stopRun());
 }
 
@@ -445,13 +446,13 @@ void tst_NDEFWidget::pendingWriteSurvivesStopAndStart()
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Cancel"));
     QVERIFY(!control("writeButton")->isEnabled());
 
-    m_bench.board().clearTranscript();
+    m_fixture.board().clearTranscript();
     QVERIFY(startRun());
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Cancel"));
     QVERIFY(control("writeButton")->isEnabled());
     control<QPushButton>("writeButton")->click();
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Write"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_bench.board().lastRecord(WRITE_NDEF) == Bytes(), ViewBench::RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture.board().lastRecord(WRITE_NDEF) == Bytes(), RUN_TIMEOUT_MS);
     QVERIFY(stopRun());
 }
 
@@ -460,8 +461,8 @@ void tst_NDEFWidget::unplugShowsAbort()
     QVERIFY(startRun());
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    m_bench.board().unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(control("startButton")->isEnabled(), ViewBench::RUN_TIMEOUT_MS);
+    m_fixture.board().unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(control("startButton")->isEnabled(), RUN_TIMEOUT_MS);
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("NDEF"));
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
@@ -470,7 +471,7 @@ void tst_NDEFWidget::unplugShowsAbort()
                                                             kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
                                    .what()));
     QVERIFY(!control("stopButton")->isEnabled());
-    QVERIFY(m_bench.board().plug());
+    QVERIFY(m_fixture.board().plug());
 }
 
 QTEST_MAIN(tst_NDEFWidget)

@@ -7,18 +7,15 @@
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
 #include "ui/editors/AppConfigPollingWidget.h"
 #include "ui/plot/PieChart.h"
 #include "ui/views/DiscoveryWidget.h"
 
-#include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
-#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
-#include "support/TestSettings.h"
+#include "support/ViewFixture.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -85,15 +82,6 @@ QImage render(QWidget &widget)
     return image;
 }
 
-void clearOverrideCursors()
-{
-    while (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
-// Generous: reading the firmware image alone takes seconds in a sanitized build on a busy machine.
-constexpr int RUN_TIMEOUT_MS = 30000;
-
 } // namespace
 
 Q_DECLARE_METATYPE(Reports)
@@ -129,7 +117,7 @@ private slots:
 
 private:
     void makeView();
-    kvo::model::AppConfigPollingSetting &polling() { return *m_config->appConfigPolling(); }
+    kvo::model::AppConfigPollingSetting &polling() { return *m_fixture.project().appConfigPolling(); }
     template <typename T> T *find(const char *name) { return child<T>(m_view, name); }
     QTableWidget &table() { return *find<QTableWidget>("deviceTable"); }
     kvo::ui::PieChart &pie() { return *find<kvo::ui::PieChart>("pieChart"); }
@@ -140,30 +128,22 @@ private:
     // Polls only the given technologies, without card emulation or LPCD.
     void pollOnly(bool a, bool b, bool f, bool v);
 
-    std::unique_ptr<kvo::model::KvoConfig> m_config; // fields reset by init()
-    std::unique_ptr<QMainWindow> m_window;
+    // The project is read once, its fields reset by init(): the reader's warnings about the other
+    // product line's sections would fill the log. A case that runs against the board plugs a fresh one.
+    ViewFixture m_fixture;
+    QMainWindow *m_window = nullptr; // owned by m_fixture
     QStackedWidget *m_views = nullptr;
     kvo::ui::AppConfigPollingWidget *m_pollingEditor = nullptr;
     DiscoveryWidget *m_view = nullptr;
-    BoardRegistry m_registry;
-    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
 };
 
 void tst_DiscoveryWidget::initTestCase()
 {
-    isolateSettings();
-    kvo::model::initDataBundle();
     kvo::config::initAssetsBundle();
-    kvo::model::BoardIdent::instance(); // made on the GUI thread, as the main window does
-    QVERIFY(m_registry.isValid());
-    // Read once: the reader's warnings about the other product line's sections would fill the log.
-    QString errorText;
-    bool upgraded = false;
-    m_config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                             QStringLiteral("MOX"), upgraded, true);
-    QVERIFY2(m_config, qPrintable(errorText));
+    QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({700, 640});
     // As the main window binds it: the records a run sends follow the settings.
-    kvo::apps::Cache::instance()->attachCacheUpdaters(m_config.get());
+    kvo::apps::Cache::instance()->attachCacheUpdaters(&m_fixture.project());
 }
 
 void tst_DiscoveryWidget::init()
@@ -171,32 +151,27 @@ void tst_DiscoveryWidget::init()
     QSettings().clear();
     pollOnly(true, true, false, false);
     polling().readerApplication = 2;
-    m_config->setProperty("updated", false);
+    m_fixture.project().setProperty("updated", false);
     makeView();
 }
 
 void tst_DiscoveryWidget::cleanup()
 {
-    m_window.reset();
-    m_board.reset();
-    clearOverrideCursors();
-    kvo::model::AppModel::instance()->setMeasurementRunning(nullptr);
+    m_fixture.tearDown();
 }
 
 void tst_DiscoveryWidget::makeView()
 {
-    m_window = std::make_unique<QMainWindow>();
-    m_window->statusBar()->setObjectName(QStringLiteral("statusBar"));
-    m_views = new QStackedWidget(m_window.get());
+    m_window = &m_fixture.newWindow();
+    m_views = new QStackedWidget(m_window);
     m_window->setCentralWidget(m_views);
     m_pollingEditor = new kvo::ui::AppConfigPollingWidget(m_views);
     m_views->addWidget(m_pollingEditor);
     m_view = new DiscoveryWidget(m_views);
     m_views->addWidget(m_view);
     m_views->setCurrentWidget(m_view);
-    m_pollingEditor->setSetting(m_config->appConfigPolling());
-    m_view->setConfig(m_config.get());
-    m_window->resize(700, 640);
+    m_pollingEditor->setSetting(m_fixture.project().appConfigPolling());
+    m_view->setConfig(&m_fixture.project());
 }
 
 void tst_DiscoveryWidget::pollOnly(bool a, bool b, bool f, bool v)
@@ -416,16 +391,14 @@ void tst_DiscoveryWidget::indefiniteRunKeepsCounting()
 
 void tst_DiscoveryWidget::questionCancelledChangesNothing()
 {
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.replug());
     pollOnly(false, false, false, false);
     polling().readerApplication = 4;
     storeLoops(false, 7);
     makeView();
     m_view->tagDataReceived({card("01")}, false);
     find<QCheckBox>("cycleMode")->setChecked(true);
-    m_config->setProperty("updated", false);
+    m_fixture.project().setProperty("updated", false);
 
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Cancel);
@@ -444,7 +417,7 @@ void tst_DiscoveryWidget::questionCancelledChangesNothing()
     QCOMPARE(table().rowCount(), 1);
     QCOMPARE(QSettings().value(kvo::config::DISCOVERY_LOOP_FOREVER).toBool(), false);
     QCOMPARE(polling().readerApplication, 4);
-    QCOMPARE(m_config->property("updated").toBool(), false);
+    QCOMPARE(m_fixture.project().property("updated").toBool(), false);
     QVERIFY(find<QPushButton>("startButton")->isEnabled());
     QVERIFY(find<QCheckBox>("cycleMode")->isEnabled());
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
@@ -463,7 +436,7 @@ void tst_DiscoveryWidget::cardPicture()
     QCOMPARE(cardLabel.maximumSize(), QSize(180, 117));
 
     // The polling editor's signal, still connected once after binding again.
-    m_view->setConfig(m_config.get());
+    m_view->setConfig(&m_fixture.project());
     emit m_pollingEditor->cardModeSettingChanged(true);
     QCOMPARE(m_view->cardState(), CardState::EmulationOn);
     QCOMPARE(cardLabel.pixmap().toImage(), active);
@@ -480,7 +453,7 @@ void tst_DiscoveryWidget::cardPicture()
     m_view->appDone();
     QCOMPARE(m_view->cardState(), CardState::EmulationOn);
     polling().listenTypeF212 = false;
-    m_view->setConfig(m_config.get());
+    m_view->setConfig(&m_fixture.project());
     QCOMPARE(m_view->cardState(), CardState::EmulationOff);
     QCOMPARE(cardLabel.pixmap().toImage(), inactive);
 }
@@ -565,13 +538,12 @@ void tst_DiscoveryWidget::lpcdLabel()
 
 void tst_DiscoveryWidget::endToEnd()
 {
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    auto settings = m_board->engineSettings();
+    QVERIFY(m_fixture.replug());
+    auto settings = m_fixture.board().engineSettings();
     settings.discovery.cycle = std::chrono::milliseconds(100);
     settings.externalReader.on = true; // a reader in front of the emulated card
     settings.externalReader.pause = std::chrono::milliseconds(100);
-    m_board->setEngineSettings(settings);
+    m_fixture.board().setEngineSettings(settings);
     kvo::vboard::VirtualTag typeA;
     typeA.uid = {0x04, 0xA1, 0x0B, 0xFF};
     kvo::vboard::VirtualTag typeB;
@@ -584,8 +556,7 @@ void tst_DiscoveryWidget::endToEnd()
     typeF.bitRatePiccToPcd = 1;
     typeF.bitRatePcdToPicc = 1;
     for (const auto &tag : {typeA, typeB, typeF})
-        QVERIFY(m_board->presentTag(tag));
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+        QVERIFY(m_fixture.board().presentTag(tag));
     storeLoops(true, 100);
     pollOnly(true, true, true, false);
     polling().pollCycle = 1;
@@ -595,7 +566,7 @@ void tst_DiscoveryWidget::endToEnd()
     polling().readerApplication = 5;
     makeView();
     m_window->show();
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("discovery-idle")));
+    QVERIFY(saveShot(m_window, QStringLiteral("discovery-idle")));
     QCOMPARE(m_view->cardState(), CardState::EmulationOn);
 
     m_view->startDiscovery();
@@ -603,8 +574,8 @@ void tst_DiscoveryWidget::endToEnd()
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), m_view);
     QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("stopButton")->isEnabled(), RUN_TIMEOUT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(table().rowCount(), 3, RUN_TIMEOUT_MS);
-    QCOMPARE(m_board->runningApplication(), uint8_t(2));
-    const auto pollingRecord = m_board->lastRecord(0x9D);
+    QCOMPARE(m_fixture.board().runningApplication(), uint8_t(2));
+    const auto pollingRecord = m_fixture.board().lastRecord(0x9D);
     QVERIFY(pollingRecord.has_value());
     QCOMPARE(pollingRecord->at(0), uint8_t(2));
     QStringList ids;
@@ -624,11 +595,11 @@ void tst_DiscoveryWidget::endToEnd()
     };
     QVERIFY(lpcdLabel());
     QTRY_VERIFY_WITH_TIMEOUT(m_view->cardState() == CardState::Active, RUN_TIMEOUT_MS);
-    QVERIFY(saveShot(m_window.get(), QStringLiteral("discovery-running")));
+    QVERIFY(saveShot(m_window, QStringLiteral("discovery-running")));
 
     m_view->stopApp();
     QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("startButton")->isEnabled(), RUN_TIMEOUT_MS);
-    QCOMPARE(m_board->runningApplication(), uint8_t(0));
+    QCOMPARE(m_fixture.board().runningApplication(), uint8_t(0));
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(table().rowCount(), 3);
@@ -639,16 +610,14 @@ void tst_DiscoveryWidget::endToEnd()
 
 void tst_DiscoveryWidget::endToEndAbortShown()
 {
-    m_board = BoardRegistry::plug(m_registry.options());
-    QVERIFY(m_board);
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    QVERIFY(m_fixture.replug());
     makeView();
 
     m_view->startDiscovery();
     QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("stopButton")->isEnabled(), RUN_TIMEOUT_MS);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    m_board->injectEvent(kvo::apps::Discovery::EVT_HCE_NTF, {1, 2}); // corrupt: ends the run
+    m_fixture.board().injectEvent(kvo::apps::Discovery::EVT_HCE_NTF, {1, 2}); // corrupt: ends the run
     QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
     QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("startButton")->isEnabled(), RUN_TIMEOUT_MS);
     const SeenModal &box = answerer.seen().first();

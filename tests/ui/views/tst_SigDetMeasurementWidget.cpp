@@ -1,10 +1,10 @@
-#include "BoardViewFixture.h"
-
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
 
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
@@ -50,28 +50,20 @@ private:
     // Clicks the Detect button and waits until the run has ended and the view is idle again.
     [[nodiscard]] bool detect(const char *buttonName);
 
-    BoardViewFixture m_fixture;
+    ViewFixture m_fixture;
     SigDetMeasurementWidget *m_view = nullptr; // owned by the window
 };
-
-namespace {
-
-constexpr int RUN_TIMEOUT_MS = 30000;
-
-} // namespace
 
 void tst_SigDetMeasurementWidget::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({700, 400});
 }
 
 void tst_SigDetMeasurementWidget::init()
 {
-    QMainWindow &window = m_fixture.newWindow();
-    m_view = new SigDetMeasurementWidget(&window);
-    window.setCentralWidget(m_view);
-    m_view->setConfig(m_fixture.project.get());
-    m_fixture.project->setUpdated(false);
+    m_view = m_fixture.open<SigDetMeasurementWidget>();
+    m_fixture.project().setUpdated(false);
 }
 
 void tst_SigDetMeasurementWidget::cleanup()
@@ -176,7 +168,7 @@ void tst_SigDetMeasurementWidget::resultShownAndApplicable()
     QFETCH(int, value);
     QFETCH(QString, line);
     QFETCH(QString, apply);
-    kvo::model::RxSetting *setting = m_fixture.project->rxSettings(type);
+    kvo::model::RxSetting *setting = m_fixture.project().rxSettings(type);
     setting->rxThreshold = 12345;
 
     receive(type, static_cast<uint16_t>(value));
@@ -192,13 +184,13 @@ void tst_SigDetMeasurementWidget::resultShownAndApplicable()
     QVERIFY(applyButton->isEnabled());
     QTest::mouseClick(applyButton, Qt::LeftButton);
     QCOMPARE(setting->rxThreshold, value);
-    QVERIFY(m_fixture.project->updated());
+    QVERIFY(m_fixture.project().updated());
     QVERIFY(applyButton->isEnabled());
 }
 
 void tst_SigDetMeasurementWidget::applyChangesConfigurationOnce()
 {
-    kvo::model::RxSetting *setting = m_fixture.project->rxSettings(NfcType::TypeB_106);
+    kvo::model::RxSetting *setting = m_fixture.project().rxSettings(NfcType::TypeB_106);
     setting->rxThreshold = 10;
     QSignalSpy corrected(setting, &kvo::model::RxSetting::correctSettings);
     QSignalSpy updated(setting, &kvo::model::RxSetting::settingsUpdated);
@@ -206,13 +198,13 @@ void tst_SigDetMeasurementWidget::applyChangesConfigurationOnce()
 
     QTest::mouseClick(button("applyThTypeB106Button"), Qt::LeftButton);
     QCOMPARE(setting->rxThreshold, 777);
-    QVERIFY(m_fixture.project->updated());
+    QVERIFY(m_fixture.project().updated());
     QCOMPARE(corrected.size(), 1);
     QCOMPARE(updated.size(), 1);
 
-    m_fixture.project->setUpdated(false);
+    m_fixture.project().setUpdated(false);
     QTest::mouseClick(button("applyThTypeB106Button"), Qt::LeftButton);
-    QVERIFY(!m_fixture.project->updated());
+    QVERIFY(!m_fixture.project().updated());
     QCOMPARE(corrected.size(), 1);
     QCOMPARE(updated.size(), 1);
 }
@@ -220,7 +212,7 @@ void tst_SigDetMeasurementWidget::applyChangesConfigurationOnce()
 // Apply on a row without a value, or without a configuration, writes nothing.
 void tst_SigDetMeasurementWidget::applyWithoutValueChangesNothing()
 {
-    kvo::model::RxSetting *setting = m_fixture.project->rxSettings(NfcType::TypeA_106);
+    kvo::model::RxSetting *setting = m_fixture.project().rxSettings(NfcType::TypeA_106);
     setting->rxThreshold = 55;
     QSignalSpy updated(setting, &kvo::model::RxSetting::settingsUpdated);
     button("applyThTypeA106Button")->setEnabled(true);
@@ -232,18 +224,18 @@ void tst_SigDetMeasurementWidget::applyWithoutValueChangesNothing()
 
     QCOMPARE(setting->rxThreshold, 55);
     QCOMPARE(updated.size(), 0);
-    QVERIFY(!m_fixture.project->updated());
+    QVERIFY(!m_fixture.project().updated());
 }
 
 // Off: the five rows of A106, B106, V26.5, F212 and F424 remain. On again: all rows with their values.
 void tst_SigDetMeasurementWidget::highBitRatesHidden()
 {
-    m_fixture.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window.get()));
+    m_fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
     receive(NfcType::TypeA_212, 212);
     receive(NfcType::TypeV_106, 106);
     receive(NfcType::TypeF_424, 424);
-    QVERIFY(saveShot(m_fixture.window.get(), QStringLiteral("sigdet-hbr-on")));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("sigdet-hbr-on")));
 
     const auto visibleRows = [this] {
         QStringList shown;
@@ -263,7 +255,7 @@ void tst_SigDetMeasurementWidget::highBitRatesHidden()
     QVERIFY(!line("typeA212Line")->isVisible());
     QVERIFY(!button("applyThTypeV106Button")->isVisible());
     QVERIFY(line("typeF424Line")->isVisible());
-    QVERIFY(saveShot(m_fixture.window.get(), QStringLiteral("sigdet-hbr-off")));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("sigdet-hbr-off")));
 
     m_view->setHbrVisibility(true);
     QCOMPARE(visibleRows(), all);
@@ -293,28 +285,28 @@ void tst_SigDetMeasurementWidget::runAgainstBoard()
     QFETCH(QString, line);
     QFETCH(QByteArray, request);
     QFETCH(QString, value);
-    m_fixture.board->clearTranscript();
+    m_fixture.board().clearTranscript();
     auto *model = kvo::model::AppModel::instance();
 
     QTest::mouseClick(m_view->findChild<QPushButton *>(detect), Qt::LeftButton);
     QVERIFY(!m_view->isEnabled());
     QCOMPARE(model->measurementRunning(), m_view);
-    QCOMPARE(m_fixture.window->statusBar()->currentMessage(),
+    QCOMPARE(m_fixture.window().statusBar()->currentMessage(),
              QStringLiteral("Starting Signal Detector Measurement application..."));
     QVERIFY(QTest::qWaitFor([this] { return m_view->isEnabled(); }, RUN_TIMEOUT_MS));
 
     QCOMPARE(m_view->findChild<QLineEdit *>(line)->text(), value);
-    const auto frames = hostFrames(*m_fixture.board, 0x86);
+    const auto frames = hostFrames(m_fixture.board(), 0x86);
     QCOMPARE(frames.size(), size_t(1));
     QCOMPARE(toHex(frames.front()), request);
     QCOMPARE(model->measurementRunning(), nullptr);
-    QCOMPARE(m_fixture.window->statusBar()->currentMessage(),
+    QCOMPARE(m_fixture.window().statusBar()->currentMessage(),
              QStringLiteral("Application Signal Detector Measurement stopped"));
     QVERIFY(!QGuiApplication::overrideCursor());
 
     // Again: the first run's application gives way to the second's.
     QVERIFY(this->detect(qPrintable(detect)));
-    QCOMPARE(hostFrames(*m_fixture.board, 0x86).size(), size_t(2));
+    QCOMPARE(hostFrames(m_fixture.board(), 0x86).size(), size_t(2));
     QCOMPARE(m_view->findChild<QLineEdit *>(line)->text(), value);
 }
 
@@ -322,7 +314,7 @@ void tst_SigDetMeasurementWidget::runAgainstBoard()
 void tst_SigDetMeasurementWidget::abortedRunLeavesRows()
 {
     receive(NfcType::TypeB_106, 99);
-    m_fixture.board->answerNextWithStatus(0x86, 0x22, 0x0007);
+    m_fixture.board().answerNextWithStatus(0x86, 0x22, 0x0007);
 
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);

@@ -1,11 +1,11 @@
-#include "BoardViewFixture.h"
-
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
 
 #include "model/AppConfigDebug.h"
 #include "model/AppModel.h"
@@ -52,7 +52,7 @@ private slots:
 private:
     RFTestWidget *panel() { return child<RFTestWidget>(m_view, "rfTest"); }
     QPushButton *onOff() { return child<QPushButton>(m_view, "btnCW"); }
-    QString message() { return m_fixture.window->statusBar()->currentMessage(); }
+    QString message() { return m_fixture.window().statusBar()->currentMessage(); }
     // The RF test output frames the board took, as hex text.
     QList<QByteArray> outputs();
     // Switches on and waits until the first setting reached the board and the panel is usable.
@@ -61,14 +61,13 @@ private:
     [[nodiscard]] bool waitOff();
     void checkOff();
 
-    BoardViewFixture m_fixture;
+    ViewFixture m_fixture;
     DebugWidget *m_view = nullptr; // owned by the window
 };
 
 namespace {
 
 constexpr uint8_t RF_TEST_WAVE = 0x91;
-constexpr int RUN_TIMEOUT_MS = 30000;
 const QByteArray IDLE("91 06 00 00 15 18 64 01");
 const QString ON_TEXT = QStringLiteral("Turn on RF output");
 const QString OFF_TEXT = QStringLiteral("Turn off RF output");
@@ -78,29 +77,27 @@ const QString OFF_TEXT = QStringLiteral("Turn off RF output");
 void tst_DebugWidget::initTestCase()
 {
     QVERIFY(m_fixture.setUp());
+    m_fixture.setWindowSize({700, 400});
 }
 
 void tst_DebugWidget::init()
 {
-    QMainWindow &window = m_fixture.newWindow();
-    m_view = new DebugWidget(&window);
-    window.setCentralWidget(m_view);
-    m_view->setConfig(m_fixture.project.get());
-    m_fixture.board->clearTranscript();
+    m_view = m_fixture.open<DebugWidget>();
+    m_fixture.board().clearTranscript();
 }
 
 void tst_DebugWidget::cleanup()
 {
     m_fixture.tearDown();
     m_view = nullptr;
-    if (!m_fixture.board->isPlugged())
-        m_fixture.replug();
+    if (!m_fixture.board().isPlugged())
+        QVERIFY(m_fixture.replug());
 }
 
 QList<QByteArray> tst_DebugWidget::outputs()
 {
     QList<QByteArray> all;
-    for (const auto &frame : hostFrames(*m_fixture.board, RF_TEST_WAVE))
+    for (const auto &frame : hostFrames(m_fixture.board(), RF_TEST_WAVE))
         all.append(toHex(frame));
     return all;
 }
@@ -147,9 +144,9 @@ void tst_DebugWidget::panelTextsWhole_data()
 void tst_DebugWidget::panelTextsWhole()
 {
     QFETCH(QSize, window);
-    m_fixture.window->resize(window);
-    m_fixture.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window.get()));
+    m_fixture.window().resize(window);
+    m_fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
     for (const char *name : {"labelWaveLevel", "radioCW", "radioPRBS9", "radioPRBS15", "btnCW"}) {
         auto *shown = child<QWidget>(m_view, name);
         QVERIFY2(shown->width() >= shown->sizeHint().width(),
@@ -161,14 +158,14 @@ void tst_DebugWidget::panelTextsWhole()
 // A configuration sets the panel's amplitude and voltage; nothing is reported or written back.
 void tst_DebugWidget::configShownWithoutReport()
 {
-    kvo::model::AppConfigDebug *debug = m_fixture.project->appConfigDebug();
+    kvo::model::AppConfigDebug *debug = m_fixture.project().appConfigDebug();
     const uint8_t amplitude = debug->amplitude;
     const uint16_t voltage = debug->voltage;
     QSignalSpy reports(panel(), &RFTestWidget::parametersChanged);
     debug->amplitude = 40;
     debug->voltage = 4200;
 
-    m_view->setConfig(m_fixture.project.get());
+    m_view->setConfig(&m_fixture.project());
 
     QCOMPARE(panel()->amplitude(), 40);
     QCOMPARE(panel()->vddtx(), 4200);
@@ -186,22 +183,22 @@ void tst_DebugWidget::switchOnWithoutPort()
     answerer.press(QDialogButtonBox::Ok);
 
     QTest::mouseClick(onOff(), Qt::LeftButton);
-    storeConfiguredPort(BoardRegistry::portName(*m_fixture.board));
+    storeConfiguredPort(m_fixture.portName());
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().value(0).title, QStringLiteral("No serial port configured"));
     checkOff();
     QTest::qWait(100);
-    QVERIFY(hostCommands(*m_fixture.board).isEmpty());
+    QVERIFY(hostCommands(m_fixture.board()).isEmpty());
 }
 
 // On: the panel's setting goes out with the start, without the debounce; a new configuration
 // changes the panel only. Off: the idle setting is the last frame.
 void tst_DebugWidget::switchOnAndOff()
 {
-    m_fixture.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_fixture.window.get()));
-    QVERIFY(saveShot(m_fixture.window.get(), QStringLiteral("debug-off")));
+    m_fixture.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("debug-off")));
 
     QTest::mouseClick(onOff(), Qt::LeftButton);
     QCOMPARE(message(), QStringLiteral("Starting Debug application..."));
@@ -214,7 +211,7 @@ void tst_DebugWidget::switchOnAndOff()
     QVERIFY(QTest::qWaitFor([this] { return !outputs().isEmpty(); }, RUN_TIMEOUT_MS));
     QCOMPARE(outputs(), QList<QByteArray>{"91 06 00 01 13 88 B1 01"});
     // Sent right after the configuration, not a debounce later.
-    const auto transcript = m_fixture.board->transcript();
+    const auto transcript = m_fixture.board().transcript();
     const auto output = std::find_if(transcript.begin(), transcript.end(), [](const auto &entry) {
         return entry.fromHost && entry.frame[0] == RF_TEST_WAVE;
     });
@@ -223,12 +220,12 @@ void tst_DebugWidget::switchOnAndOff()
                                      [](const auto &entry) { return entry.fromHost; });
     QVERIFY(before != transcript.rend());
     QVERIFY(output->time - before->time < std::chrono::milliseconds(300));
-    QVERIFY(saveShot(m_fixture.window.get(), QStringLiteral("debug-on")));
+    QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("debug-on")));
 
-    kvo::model::AppConfigDebug *debug = m_fixture.project->appConfigDebug();
+    kvo::model::AppConfigDebug *debug = m_fixture.project().appConfigDebug();
     const uint8_t amplitude = debug->amplitude;
     debug->amplitude = 30;
-    m_view->setConfig(m_fixture.project.get());
+    m_view->setConfig(&m_fixture.project());
     debug->amplitude = amplitude;
     QCOMPARE(panel()->amplitude(), 30);
     QTest::qWait(int(DebugWidget::DEBOUNCE.count()) + 200);
@@ -239,7 +236,7 @@ void tst_DebugWidget::switchOnAndOff()
     checkOff();
     QCOMPARE(message(), QStringLiteral("Application Debug stopped"));
     QCOMPARE(outputs(), (QList<QByteArray>{"91 06 00 01 13 88 B1 01", IDLE}));
-    QCOMPARE(hostCommands(*m_fixture.board).constLast(), RF_TEST_WAVE);
+    QCOMPARE(hostCommands(m_fixture.board()).constLast(), RF_TEST_WAVE);
 }
 
 // Three changes within 300 ms reach the board as one request with the third value, 500 ms after it.
@@ -253,7 +250,7 @@ void tst_DebugWidget::changesDebounced()
     panel()->setAmplitude(40);
     const Clock::time_point last = Clock::now();
     QVERIFY(QTest::qWaitFor([this] { return outputs().size() > 1; }, RUN_TIMEOUT_MS));
-    const auto frames = m_fixture.board->transcript();
+    const auto frames = m_fixture.board().transcript();
     const auto sent = std::find_if(frames.rbegin(), frames.rend(), [](const auto &entry) {
         return entry.fromHost && entry.frame[0] == RF_TEST_WAVE;
     });
@@ -284,7 +281,7 @@ void tst_DebugWidget::offWithinDebounceHasLastWord()
 void tst_DebugWidget::failedRunEndsOff()
 {
     QVERIFY(switchOn());
-    m_fixture.board->answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0006);
+    m_fixture.board().answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0006);
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
 
@@ -307,8 +304,8 @@ void tst_DebugWidget::stopRacesQueuedEnd()
     answerer.press(QDialogButtonBox::Ok);
     QVERIFY(switchOn());
     // The refusal comes late enough for the test to stop processing events before the run ends.
-    m_fixture.board->answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0006);
-    m_fixture.board->delayNextReply(std::chrono::milliseconds(300));
+    m_fixture.board().answerNextWithStatus(RF_TEST_WAVE, 0x22, 0x0006);
+    m_fixture.board().delayNextReply(std::chrono::milliseconds(300));
     panel()->setAmplitude(70);
     QVERIFY(QTest::qWaitFor([this] { return outputs().size() >= 2; }, RUN_TIMEOUT_MS));
     // From here on no event is processed until the click: the run's end stays queued.

@@ -13,7 +13,7 @@
 #include "ui/views/FeliCaWidget.h"
 #include "ui/views/RssiMeasurementWidget.h"
 
-#include "ui/EditorFixtures.h"
+#include "ui/editors/EditorFixtures.h"
 
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>

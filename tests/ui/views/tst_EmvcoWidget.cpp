@@ -1,8 +1,9 @@
-#include "ProtocolViewFixture.h"
 #include "support/ByteText.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/ViewFixture.h"
 
 #include "apps/EMVCoLoopback.h"
 #include "apps/HipAbortException.h"
@@ -84,7 +85,7 @@ private:
     // action loop".
     QList<QByteArray> records();
 
-    ProtocolViewFixture m_fixture;
+    ViewFixture m_fixture;
     EmvcoWidget *m_view = nullptr;
 };
 
@@ -95,13 +96,13 @@ void tst_EmvcoWidget::initTestCase()
     kvo::vboard::BoardOptions options;
     options.engines.emvco.cycle = 60000ms; // the board logs only what a record asks for
     options.engines.emvco.loopLinesPerSecond = 50;
-    QVERIFY(m_fixture.setUpOnce(options));
+    QVERIFY(m_fixture.setUp(options));
 }
 
 void tst_EmvcoWidget::init()
 {
-    m_view = m_fixture.makeView<EmvcoWidget>();
-    QVERIFY(m_view);
+    QVERIFY(m_fixture.reloadProject());
+    m_view = m_fixture.open<EmvcoWidget>();
 }
 
 void tst_EmvcoWidget::cleanup()
@@ -115,7 +116,7 @@ bool tst_EmvcoWidget::startAndWaitRunning()
     m_fixture.board().clearTranscript();
     ui<QPushButton>("startButton")->click();
     return QTest::qWaitFor([this] { return ui<QPushButton>("stopButton")->isEnabled(); },
-                           ProtocolViewFixture::RUN_TIMEOUT_MS);
+                           RUN_TIMEOUT_MS);
 }
 
 bool tst_EmvcoWidget::waitIdle()
@@ -125,7 +126,7 @@ bool tst_EmvcoWidget::waitIdle()
             return ui<QPushButton>("startButton")->isEnabled() &&
                    kvo::model::AppModel::instance()->measurementRunning() == nullptr;
         },
-        ProtocolViewFixture::RUN_TIMEOUT_MS);
+        RUN_TIMEOUT_MS);
 }
 
 QList<QByteArray> tst_EmvcoWidget::records()
@@ -449,7 +450,7 @@ void tst_EmvcoWidget::loopbackRun()
     ui<QPushButton>("stopButton")->click();
     QVERIFY(waitIdle());
     QVERIFY(m_fixture.stopSent());
-    QCOMPARE(m_fixture.statusMessage(), QStringLiteral("Application EMVCo DTE stopped"));
+    QCOMPARE(m_fixture.status(), QStringLiteral("Application EMVCo DTE stopped"));
     QVERIFY(!ui<QTimer>("consoleTimer")->isActive()); // Stop ends the refresh
     QCOMPARE(ui<QLabel>("pollingLabel")->palette().color(QPalette::Window), QPalette().color(QPalette::Window));
     QCOMPARE(ui<QLabel>("protocolLabel")->text(), QStringLiteral("Undefined"));

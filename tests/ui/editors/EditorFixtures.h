@@ -2,8 +2,9 @@
 
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
-#include "model/ProjectFile.h"
-#include "model/databundle.h"
+
+#include "support/DefaultProject.h"
+#include "support/ReceiverCount.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -17,20 +18,8 @@
 #include <memory>
 
 // What the editor-page tests share: the built-in default project, a snapshot of everything a
-// configuration saves, the page's controls by form name, the copy button, and screenshots on request.
-
-// Null, with the reason as a test warning, when the project does not load.
-inline std::unique_ptr<kvo::model::KvoConfig> loadDefaultProject()
-{
-    kvo::model::initDataBundle();
-    QString errorText;
-    bool upgraded = false;
-    auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"),
-                                                errorText, QStringLiteral("MOX"), upgraded, false);
-    if (!config)
-        qWarning() << "default project:" << errorText;
-    return config;
-}
+// configuration saves, the page's controls by form name, the copy button, screenshots on request
+// and the count of a signal's connections.
 
 inline QByteArray savedJson(const kvo::model::KvoConfig &config)
 {
@@ -66,18 +55,4 @@ inline bool saveShot(QWidget &page, const QString &name)
     page.show();
     page.activateWindow();
     return page.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// How many connections a signal of sender has, for checks that a binding connects only once.
-// QObject::receivers() is protected; a pointer to it taken through a subclass is not.
-inline int receiverCount(const QObject *sender, const char *signal)
-{
-    struct Peek : QObject
-    {
-        static int count(const QObject *object, const char *signature)
-        {
-            return (object->*(&Peek::receivers))(signature);
-        }
-    };
-    return Peek::count(sender, signal);
 }
