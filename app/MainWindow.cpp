@@ -1,22 +1,19 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
-#include "app/BoardStatus.h"
 #include "app/CommandLine.h"
 #include "app/DebugFile.h"
-#include "app/LoadDefaultDialog.h"
-#include "app/LogModel.h"
 #include "app/ModulesModel.h"
 #include "app/PlatformUtils.h"
 #include "app/TreeViewWithBlinking.h"
+#include "app/ViewScrollArea.h"
 #include "app/onlinehelp.h"
+#include "app/windowfit.h"
 #include "apps/Cache.h"
 #include "config/assetsbundle.h"
 #include "config/boardsetups.h"
-#include "config/portsettings.h"
 #include "config/settingskeys.h"
 #include "hip/CommNotifier.h"
-#include "hip/SerialPortConnectionMonitor.h"
 #include "model/AppModel.h"
 #include "model/BoardIdent.h"
 #include "model/KvoConfig.h"
@@ -33,38 +30,24 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLayoutItem>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTime>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
 
-#include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -83,9 +66,6 @@ namespace {
 
 using kvo::model::AppModel;
 
-constexpr int LOG_MESSAGE_MS = 2000; // how long the log buttons' status-bar messages stay
-// How long the status bar tells where the C files went.
-constexpr int EXPORTED_MESSAGE_MS = 5000;
 constexpr bool HBR_SHOWN_BY_DEFAULT = true;
 
 } // namespace
@@ -108,7 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui_MainWindow>())
     , m_modulesModel(new ModulesModel(this))
-    , m_projectFiles(this)
+    , m_projectFiles(*this)
     , m_settings(new QSettings(this))
 {
     kvo::config::initAssetsBundle();
@@ -126,11 +106,14 @@ MainWindow::MainWindow(QWidget *parent)
     });
     applyStyle();
     m_ui->setupUi(this);
-    putViewStackInScrollArea();
+    // A view taller or wider than the window scrolls in it, and only that view.
+    m_viewScrollArea = new ViewScrollArea(m_ui->centralwidget);
+    delete m_ui->gridLayout->replaceWidget(m_ui->stackedWidget, m_viewScrollArea);
+    m_viewScrollArea->setStack(*m_ui->stackedWidget);
     m_moduleViews = std::make_unique<ModuleViews>(*m_ui->stackedWidget, m_actionViews, m_hbrViews);
     setAcceptDrops(true);
-    m_logModel = new LogModel(m_ui->listViewLog);
-    m_ui->listViewLog->setModel(m_logModel);
+    m_hostLog = std::make_unique<HostLog>(*m_ui->dockWidgetLog, *m_ui->listViewLog, *m_ui->statusBar,
+                                          m_hipLogEnabled);
 
     QStatusBar *bar = m_ui->statusBar;
     bar->addPermanentWidget(new QLabel(QStringLiteral("Evalboard type:"), this));
@@ -146,6 +129,16 @@ MainWindow::MainWindow(QWidget *parent)
         bar->addPermanentWidget(label);
         m_comPortLabels.append(label);
     }
+    m_connectionWizardButton = new QPushButton(this);
+    m_boardConnection = std::make_unique<BoardConnection>(
+        *this, BoardConnection::Widgets{.wizardButton = m_connectionWizardButton,
+                                        .boardLabel = m_boardTypeLabel,
+                                        .portLabels = m_comPortLabels,
+                                        .tree = m_ui->modulesTreeView,
+                                        .modules = m_modulesModel,
+                                        .discovery = m_ui->actionDiscovery,
+                                        .gpio = m_ui->actionGpio,
+                                        .emvcoLoopback = m_ui->actionEMVCo_Loopback});
 
     AppModel *model = AppModel::instance();
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::updateComPortStatus);
@@ -163,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
     // Lines a burst pushes past what the log keeps are no rows here, but the debug output takes
     // every line; without it they never need to wait for this thread.
-    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
+    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_hostLog->capacity()));
     connect(kvo::hip::CommNotifier::getNotifier(), &kvo::hip::CommNotifier::logDataReceived, this,
             &MainWindow::logDataReceived);
     if (m_hipLogEnabled) {
@@ -183,11 +176,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->pushButtonClearLog, &QPushButton::pressed, this, &MainWindow::clearLog);
     setFileListMenuEntries();
 
-    m_connectionWizardButton = new QPushButton(this);
     m_connectionWizardButton->setStyleSheet(QStringLiteral("QPushButton { background: palette(light); }"));
     m_connectionWizardButton->setIcon(QIcon(QStringLiteral(":/cable_24px.svg")));
     m_connectionWizardButton->setToolTip(tr("Press to open connection wizard dialog"));
-    connect(m_connectionWizardButton, &QPushButton::pressed, this, [this] { runConnectionWizard(true); });
     m_ui->toolBar->addWidget(m_connectionWizardButton);
 
     const QString extension = version::TARSOLA_CFGFILE_EXT;
@@ -197,10 +188,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *fullScreen = new QShortcut(QKeySequence(Qt::Key_F11), this);
     fullScreen->setContext(Qt::ApplicationShortcut);
-    connect(fullScreen, &QShortcut::activated, this, [this] { isFullScreen() ? showNormal() : showFullScreen(); });
+    connect(fullScreen, &QShortcut::activated, this,
+            [this] { isFullScreen() ? showNormal() : showFullScreen(); });
 
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
-        m_geometryRestored = restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
+        m_geometryRestored =
+            restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
         m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
     // Whether the log is shown is the Logging check's, stored when the user switches it (not when
@@ -216,19 +209,7 @@ MainWindow::MainWindow(QWidget *parent)
         setWindowState(windowState() | Qt::WindowFullScreen);
 
     // The monitor's first scan of the system's ports need not hold up the window.
-    QTimer::singleShot(0, this, &MainWindow::watchSerialPorts);
-}
-
-void MainWindow::watchSerialPorts()
-{
-    // One monitor for the process: it has no owner and lives until the process ends.
-    static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
-    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, this, [this] {
-        if (m_connectionWizardButton->isEnabled())
-            runConnectionWizard(false);
-    });
-    connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, this,
-            &MainWindow::updateComPortStatus);
+    QTimer::singleShot(0, this, [this] { m_boardConnection->watchSerialPorts(); });
 }
 
 MainWindow::~MainWindow()
@@ -246,7 +227,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::parseCmdLineArgs()
 {
-    const CommandLine commandLine(QCoreApplication::arguments(), QSettings().value(kvo::config::ARGS_KEY).toStringList());
+    const CommandLine commandLine(QCoreApplication::arguments(),
+                                  QSettings().value(kvo::config::ARGS_KEY).toStringList());
     m_filesToLoad = commandLine.files();
     m_hipLogEnabled = commandLine.hipLogEnabled();
     m_fullScreenRequested = commandLine.fullScreen();
@@ -289,9 +271,9 @@ void MainWindow::loadView()
     if (!defaults) {
         // No board scan for a window that is about to close, also not for a port arriving now.
         m_connectionWizardButton->setEnabled(false);
-        m_closingWithoutDefault = true;
-        QMessageBox::warning(this, tr("No default configuration"), tr("Unable to load the default configuration."),
-                             QMessageBox::Ok);
+        m_boardConnection->stop();
+        QMessageBox::warning(this, tr("No default configuration"),
+                             tr("Unable to load the default configuration."), QMessageBox::Ok);
         QTimer::singleShot(0, this, [this] { close(); });
         showTreeViewConfiguration(true);
         setupHbrOption();
@@ -303,7 +285,7 @@ void MainWindow::loadView()
     showTreeViewConfiguration(true);
     // A stored layout keeps the width the user gave the dock.
     if (!m_layoutRestored) {
-        fitModulesDock();
+        fitDockToTree(*this, *m_ui->modulesDockWidget, *m_ui->modulesTreeView);
         // The views first: the log opens at its smallest height, which the user may change.
         resizeDocks({m_ui->dockWidgetLog}, {m_ui->dockWidgetLog->minimumSizeHint().height()}, Qt::Vertical);
     }
@@ -322,25 +304,25 @@ ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace 
     case CommonView::SystemConfiguration:
         return Row{.action = m_ui->actionSysConfig,
                    .place = place,
-                   .build = [this](QWidget *stack) {
-                       m_sysConfigWidget = new SysConfigWidget(stack);
-                       // A board found before the view was first shown.
-                       if (m_dcDcConfigEnabled)
-                           m_sysConfigWidget->setDcDcConfigEnabled(*m_dcDcConfigEnabled);
-                       return m_sysConfigWidget;
-                   },
+                   .build =
+                       [this](QWidget *stack) {
+                           m_sysConfigWidget = new SysConfigWidget(stack);
+                           m_boardConnection->setSystemView(*m_sysConfigWidget);
+                           return m_sysConfigWidget;
+                       },
                    .bind = [this](kvo::model::KvoConfig &config) { m_sysConfigWidget->setConfig(&config); }};
     case CommonView::Lpcd:
         return Row{.action = m_ui->actionLPCDSettings,
                    .place = place,
                    .build = [this](QWidget *stack) { return m_txLpcdWidget = new TxLpcdWidget(stack); },
-                   .bind = [this](kvo::model::KvoConfig &config) {
-                       m_txLpcdWidget->setSetting(config.txLpcd(), config.waveAmplitudes());
-                   }};
+                   .bind =
+                       [this](kvo::model::KvoConfig &config) {
+                           m_txLpcdWidget->setSetting(config.txLpcd(), config.waveAmplitudes());
+                       }};
     case CommonView::QMeasurement:
-        return Row{.action = m_ui->actionQMeasurement,
-                   .place = place,
-                   .build = [this](QWidget *stack) { return m_qMeasurementWidget = new QMeasurementWidget(stack); }};
+        return Row{.action = m_ui->actionQMeasurement, .place = place, .build = [this](QWidget *stack) {
+                       return m_qMeasurementWidget = new QMeasurementWidget(stack);
+                   }};
     case CommonView::ReceiverAB:
         return Row{.action = m_ui->actionReceiver,
                    .place = place,
@@ -349,9 +331,10 @@ ModuleViews::Row MainWindow::commonView(CommonView view, ModuleViews::TreePlace 
     case CommonView::SignalDetector:
         return Row{.action = m_ui->actionSigDet,
                    .place = place,
-                   .build = [this](QWidget *stack) {
-                       return m_sigDetMeasurementWidget = new SigDetMeasurementWidget(stack);
-                   },
+                   .build =
+                       [this](QWidget *stack) {
+                           return m_sigDetMeasurementWidget = new SigDetMeasurementWidget(stack);
+                       },
                    .highBitRate = true};
     }
     return {};
@@ -370,22 +353,15 @@ void MainWindow::setupActions()
     connect(m_ui->actionHelp, &QAction::triggered, this, &MainWindow::showHelp);
     connect(m_ui->actionAbout, &QAction::triggered, this, &MainWindow::showAbout);
     connect(m_ui->actionAbout_Qt, &QAction::triggered, this, [this] { QMessageBox::aboutQt(this); });
-    connect(m_ui->actionReceiver, &QAction::triggered, this, [this] { showApp(m_ui->actionReceiver, false); });
+    connect(m_ui->actionReceiver, &QAction::triggered, this,
+            [this] { showApp(m_ui->actionReceiver, false); });
 
     const std::vector<kvo::config::SetupEntry> &setups = kvo::config::supportedSetups();
     if (setups.size() <= 1) {
         connect(m_ui->actionLoadDefault, &QAction::triggered, this, qOverload<>(&MainWindow::loadDefault));
         m_ui->menuFile->removeAction(m_ui->menuLoad_Defaults->menuAction());
     } else {
-        for (const auto &[text, setup] : setups) {
-            QAction *action = m_ui->menuLoad_Defaults->addAction(text);
-            action->setParent(this);
-            connect(action, &QAction::triggered, this, [this, setup = setup] {
-                settleSetup(setup, setup);
-                if (loadDefault(QString(m_boardData)))
-                    updateStatusBar(m_boardData);
-            });
-        }
+        m_boardConnection->addSetupEntries(*m_ui->menuLoad_Defaults);
         m_ui->menuFile->removeAction(m_ui->actionLoadDefault);
     }
 
@@ -411,7 +387,7 @@ void MainWindow::showApp(QAction *action, bool select)
 {
     if (select) {
         m_ui->modulesTreeView->selectionModel()->setCurrentIndex(m_modulesModel->index(action, QModelIndex()),
-                                                                  QItemSelectionModel::ClearAndSelect);
+                                                                 QItemSelectionModel::ClearAndSelect);
     }
     const auto view = m_actionViews.find(action);
     if (view == m_actionViews.end()) {
@@ -426,76 +402,11 @@ bool MainWindow::event(QEvent *event)
 {
     // Only now is the screen known that the window is shown on; a stored size is the user's.
     if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true) && !m_geometryRestored)
-        fitFirstSizeToScreen();
+        fitToScreen(*this);
     // The window's first paint is its appearance; the port status follows from the event loop.
     if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))
         QTimer::singleShot(0, this, &MainWindow::updateComPortStatus);
     return QMainWindow::event(event);
-}
-
-void MainWindow::putViewStackInScrollArea()
-{
-    QStackedWidget *stack = m_ui->stackedWidget;
-    m_viewScrollArea = new QScrollArea(m_ui->centralwidget);
-    m_viewScrollArea->setFrameShape(QFrame::NoFrame);
-    delete m_ui->gridLayout->replaceWidget(stack, m_viewScrollArea);
-    m_viewScrollArea->setWidget(stack);
-    m_viewScrollArea->installEventFilter(this);
-    stack->installEventFilter(this);
-    connect(stack, &QStackedWidget::currentChanged, this, &MainWindow::fitViewStackToCurrentView);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The room changed, or what the views need: a view was added or built, rows were shown or hidden.
-    if ((watched == m_viewScrollArea && event->type() == QEvent::Resize) ||
-        (watched == m_ui->stackedWidget && event->type() == QEvent::LayoutRequest))
-        fitViewStackToCurrentView();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::fitViewStackToCurrentView()
-{
-    // The stack fills the scroll area, and is larger where its current view needs more. Not the
-    // scroll area's own resizing: the stack's layout asks for the room of its largest view, so
-    // one tall view would make every view scroll.
-    QStackedWidget *stack = m_ui->stackedWidget;
-    QWidget *view = stack->currentWidget();
-    if (!view)
-        return;
-    const QSize needed = QWidgetItem(view).minimumSize(); // as its size policy lets it shrink
-    QSize room = m_viewScrollArea->maximumViewportSize();
-    const int bar = m_viewScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_viewScrollArea);
-    // A scroll bar takes its room from the other direction.
-    const bool vertical = needed.height() > room.height();
-    if (vertical)
-        room.rwidth() -= bar;
-    if (needed.width() > room.width()) {
-        room.rheight() -= bar;
-        if (!vertical && needed.height() > room.height())
-            room.rwidth() -= bar;
-    }
-    stack->resize(room.expandedTo(needed));
-}
-
-void MainWindow::fitFirstSizeToScreen()
-{
-    const QScreen *shown = screen();
-    if (!shown || windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))
-        return;
-    const QRect available = shown->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize room = available.size().shrunkBy(frame);
-    if (size().width() <= room.width() && size().height() <= room.height())
-        return;
-    // Also the size the window returns to from maximised.
-    resize(size().boundedTo(room));
-    setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::buildPendingViews()
-{
-    m_moduleViews->buildAll();
 }
 
 void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)
@@ -588,392 +499,25 @@ void MainWindow::setCurrentFile(const QString &file)
     emit currentFileChanged(file);
 }
 
-void MainWindow::updateWindowTitle()
-{
-    QString title;
-    if (AppModel::instance()->updatedByUi())
-        title += QStringLiteral("* ");
-    if (!m_currentFile.isEmpty())
-        title += QFileInfo(m_currentFile).fileName() + QStringLiteral(" - ");
-    title += tr("%1 %2").arg(version::TARSOLA_PRODUCT_NAME, version::TARSOLA_VERSION);
-    setWindowTitle(title);
-}
-
-void MainWindow::loadFile(const QString &path)
-{
-    // The load holds the project to what the pages show, so the views not yet built have
-    // nothing to change when they are.
-    QString warnings;
-    if (!m_projectFiles.read(path, warnings))
-        return; // the open project stays, with its file and its title
-    setCurrentFile(path);
-    addToFileList(path);
-    updateUiModel();
-    m_projectFiles.reportLoad(warnings);
-}
-
-bool MainWindow::checkForUnsaved()
-{
-    if (!AppModel::instance()->updatedByUi())
-        return true;
-    switch (m_projectFiles.askAboutUnsaved()) {
-    case ProjectFiles::UnsavedAnswer::SaveAll:
-        // Only a written project lets the operation discard it.
-        return chooseFileAndSave();
-    case ProjectFiles::UnsavedAnswer::Discard:
-        return true;
-    case ProjectFiles::UnsavedAnswer::Cancel:
-        break;
-    }
-    return false;
-}
-
-bool MainWindow::loadDefault(const QString &setupName)
-{
-    if (!checkForUnsaved())
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = AppModel::instance()->loadDefaultConfiguration(setupName);
-    if (loaded) {
-        updateWindowTitle();
-        updateUiModel();
-        setCurrentFile(QString());
-    } else {
-        QMessageBox::critical(this, tr("No default configuration"), tr("Unable to load the default configuration."));
-    }
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    return loaded;
-}
-
-void MainWindow::loadDefault()
-{
-    std::ignore = loadDefault(QString(m_boardData));
-}
-
-void MainWindow::updateStatusBar(kvo::model::BoardData &setup)
-{
-    if (setup.board.isNull())
-        return;
-    statusBar()->showMessage(tr("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
-                                 .arg(setup.chip, setup.board, setup.antenna),
-                             10000);
-}
-
 void MainWindow::blinkTreeViewItem(const QString &text)
 {
     m_ui->modulesTreeView->blink(m_modulesModel->index(text, QModelIndex()));
 }
 
-void MainWindow::updateBoardIdent(const QString &ident, const QString &details)
+QMenu &MainWindow::recentFilesMenu()
 {
-    m_boardTypeLabel->setText(ident);
-    m_boardTypeLabel->setToolTip(details);
-}
-
-void MainWindow::updateComPortStatus()
-{
-    if (m_closingWithoutDefault)
-        return;
-    const QStringList devices = kvo::config::getSerialDeviceNames();
-    QSettings settings;
-    qsizetype count = std::min(devices.size(), m_comPortLabels.size());
-    if (settings.value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
-        --count;
-    const QPointer<MainWindow> alive(this);
-    for (qsizetype i = 0; i < count; ++i) {
-        QLabel &label = *m_comPortLabels.at(i);
-        if (kvo::config::getConfiguredSerialPort(this, devices.at(i), false).isEmpty()) {
-            BoardStatus::showPortMissing(label);
-            m_boardTypeLabel->setText(tr("<unknown>"));
-            m_boardData = kvo::model::BoardData();
-            continue;
-        }
-        BoardStatus::showPort(label, settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
-        // A scan opens the port, which a running application holds.
-        const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
-        if (!inUse) {
-            runConnectionWizard(false);
-            if (!alive)
-                return; // closed during the scan's dialog
-        }
-        BoardStatus::showPortUse(label, inUse);
-    }
-}
-
-void MainWindow::runConnectionWizard(bool force)
-{
-    if (BoardStatus::Scan::isRunning())
-        return;
-    if (!force && m_boardData)
-        return;
-    const BoardStatus::Scan scan;
-    const QPointer<MainWindow> alive(this);
-    const std::optional<kvo::model::BoardData> found = kvo::config::scanForBoards(this);
-    if (!alive)
-        return;
-    if (found && *found) {
-        if (const std::optional<kvo::model::BoardData> known = m_boardStatus.settledFor(*found)) {
-            // A board seen before in this session, plugged in again: the user has answered for
-            // it already, and the window stays on the module it shows.
-            const kvo::model::BoardData setup = *known;
-            if (setup != m_boardData) {
-                settleSetup(*found, setup);
-                applySetupToModules(setup, false);
-            }
-        } else {
-            kvo::model::BoardData setup = *found;
-            // On the heap: a window that goes away during the modal loop takes the offer with it.
-            const QPointer<LoadDefaultDialog> offer = new LoadDefaultDialog(setup, this);
-            const bool accepted = offer->exec() == QDialog::Accepted;
-            if (!alive)
-                return;
-            delete offer.data();
-            if (accepted && loadDefault(QString(setup)))
-                updateStatusBar(setup);
-            // Also when declined: the board is known now, so only the button scans again.
-            settleSetup(*found, setup);
-            applySetupToModules(setup, true);
-        }
-        // Also for the set-up a "Load Defaults" entry chose, which shows no board until one is found.
-        m_boardTypeLabel->setText(found->board);
-    }
-    kvo::apps::Cache::instance()->attachCacheUpdaters(AppModel::instance()->configuration());
-    updateComPortStatus();
-}
-
-void MainWindow::fitModulesDock()
-{
-    QTreeView *tree = m_ui->modulesTreeView;
-    const int rootIndent = tree->rootIsDecorated() ? tree->indentation() : 0;
-    int widest = 0;
-    const std::function<void(const QModelIndex &, int)> measure = [&](const QModelIndex &parent, int indent) {
-        for (int row = 0; row < m_modulesModel->rowCount(parent); ++row) {
-            if (tree->isRowHidden(row, parent))
-                continue;
-            const QModelIndex index = m_modulesModel->index(row, 0, parent);
-            widest = std::max(widest, indent + tree->sizeHintForIndex(index).width());
-            measure(index, indent + tree->indentation());
-        }
-    };
-    measure(QModelIndex(), rootIndent);
-    // Room for a vertical scroll bar too, so that a short window does not clip the entries again.
-    const QMargins margins = m_ui->dockWidgetContents->layout()->contentsMargins();
-    const int width = widest + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) +
-                      margins.left() + margins.right();
-    // The views keep their minimum width, so the dock only has what the window holds beyond it:
-    // the window grows by what the dock lacks, as far as the screen allows.
-    QDockWidget *dock = m_ui->modulesDockWidget;
-    int windowWidth = std::max(this->width(), minimumSizeHint().width() + width - dock->minimumSizeHint().width());
-    if (const QScreen *shown = screen())
-        windowWidth = std::min(windowWidth, shown->availableGeometry().width());
-    if (windowWidth > this->width())
-        resize(windowWidth, height());
-    resizeDocks({dock}, {width}, Qt::Horizontal);
-}
-
-void MainWindow::settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup)
-{
-    m_boardData = setup;
-    m_boardStatus.settle(found, setup);
-}
-
-void MainWindow::applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule)
-{
-    const BoardStatus::SetupRules rules = BoardStatus::rulesFor(setup);
-    m_dcDcConfigEnabled = rules.dcDcConfigEnabled;
-    if (m_sysConfigWidget)
-        m_sysConfigWidget->setDcDcConfigEnabled(rules.dcDcConfigEnabled);
-    if (showStartModule && rules.startsAtDiscovery) {
-        const QModelIndex discovery = m_modulesModel->index(m_ui->actionDiscovery, QModelIndex());
-        QItemSelectionModel *selection = m_ui->modulesTreeView->selectionModel();
-        selection->select(discovery, QItemSelectionModel::ClearAndSelect);
-        selection->setCurrentIndex(discovery, QItemSelectionModel::ClearAndSelect);
-    }
-    const QModelIndex gpio = m_modulesModel->index(m_ui->actionGpio, QModelIndex());
-    if (rules.gpioEnabled)
-        m_modulesModel->enableRow(gpio);
-    else
-        m_modulesModel->disableRow(gpio);
-    const QModelIndex emvco = m_modulesModel->index(m_ui->actionEMVCo_Loopback, QModelIndex());
-    if (rules.emvcoLoopbackEnabled)
-        m_modulesModel->enableRow(emvco);
-    else
-        m_modulesModel->disableRow(emvco);
-}
-
-void MainWindow::serialPortError(QSerialPort::SerialPortError error)
-{
-    BoardStatus::reportPortError(*this, error);
-}
-
-void MainWindow::logDataReceived(const QTime &time, const QString &source, const QString &data,
-                                 unsigned long long count)
-{
-    logFrame(time, source, data, count, true);
-}
-
-void MainWindow::logDataOverflowed(const QTime &time, const QString &source, const QString &data,
-                                   unsigned long long count)
-{
-    logFrame(time, source, data, count, false);
-}
-
-void MainWindow::logFrame(const QTime &time, const QString &source, const QString &data,
-                          unsigned long long count, bool listed)
-{
-    if (m_ui->dockWidgetLog->isHidden())
-        return; // a hidden log is switched off
-    const QString line = LogModel::frameText(time, source, data);
-    if (m_hipLogEnabled)
-        qCDebug(lcUi) << line;
-    if (!listed)
-        return;
-    m_logModel->prepend(line, LogModel::frameToolTip(data, count));
-    kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::size_t(m_logModel->capacity()));
-}
-
-kvo::conv::MetaData MainWindow::getMetaData() const
-{
-    return m_projectFiles.metaData(m_currentFile);
-}
-
-void MainWindow::setDialogRunner(DialogRunner runner)
-{
-    m_projectFiles.setDialogRunner(std::move(runner));
-}
-
-void MainWindow::setClock(Clock clock)
-{
-    m_projectFiles.setClock(std::move(clock));
-}
-
-void MainWindow::load()
-{
-    if (!checkForUnsaved())
-        return;
-    const QString chosen = m_projectFiles.chooseFileToLoad();
-    if (!chosen.isEmpty())
-        loadFile(chosen);
-}
-
-void MainWindow::save()
-{
-    if (m_currentFile.isEmpty())
-        std::ignore = chooseFileAndSave();
-    else
-        std::ignore = saveCurrentFile();
-}
-
-void MainWindow::saveAs()
-{
-    std::ignore = chooseFileAndSave();
-}
-
-bool MainWindow::chooseFileAndSave()
-{
-    const QString name = m_projectFiles.chooseFileToSave();
-    if (name.isEmpty())
-        return false;
-    // The chosen name stays current even when the write fails, so that Save tries it again.
-    setCurrentFile(name);
-    return saveCurrentFile();
-}
-
-bool MainWindow::saveCurrentFile()
-{
-    if (!m_projectFiles.write(m_currentFile))
-        return false;
-    rememberDirOfFilename(m_currentFile);
-    addToFileList(m_currentFile);
-    updateWindowTitle();
-    return true;
-}
-
-void MainWindow::rememberDirOfFilename(const QString &path)
-{
-    ProjectFiles::rememberDirOfFilename(path);
-}
-
-QStringList MainWindow::getFileList() const
-{
-    return ProjectFiles::fileList();
-}
-
-void MainWindow::addToFileList(const QString &path)
-{
-    ProjectFiles::addToFileList(path);
-    setFileListMenuEntries();
-}
-
-void MainWindow::setFileListMenuEntries()
-{
-    QMenu *menu = m_ui->menuRecent_Files;
-    // An entry may be the one whose trigger led here, so it goes once its signal has returned.
-    const QList<QAction *> old = menu->actions();
-    for (QAction *action : old) {
-        menu->removeAction(action);
-        action->deleteLater();
-    }
-    for (const QString &file : getFileList()) {
-        // "&" in a path would otherwise mark a shortcut key.
-        QAction *entry = menu->addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        connect(entry, &QAction::triggered, this, [this, file] {
-            if (checkForUnsaved())
-                loadFile(file);
-        });
-    }
-    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
-    menu->menuAction()->setEnabled(!menu->isEmpty());
+    return *m_ui->menuRecent_Files;
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QMimeData *data = event->mimeData();
-    if (!data->hasUrls() || data->urls().size() != 1)
-        return;
-    if (data->urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive))
+    if (ProjectFiles::acceptsDrop(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !checkForUnsaved())
-        return;
-    loadFile(urls.first().toLocalFile());
-}
-
-void MainWindow::generateDatFile()
-{
-    const std::optional<QString> folder = m_projectFiles.chooseFolder(
-        tr("Select folder for saving the files"),
-        QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
-    if (folder)
-        writeDatFile(*folder);
-}
-
-void MainWindow::writeDatFile(const QString &folder)
-{
-    if (const std::optional<QString> target = m_projectFiles.writeDatFile(folder)) {
-        rememberDirOfFilename(*target);
-        updateWindowTitle();
-    }
-}
-
-void MainWindow::generateCFile()
-{
-    statusBar()->clearMessage();
-    const std::optional<QString> folder = m_projectFiles.chooseFolder(
-        tr("Select folder for saving the C files"), tr("Choose a target directory for the generated C files"));
-    if (!folder)
-        return;
-    QString errorText;
-    if (exportCFiles(ProjectFiles::accessibleFolder(*folder), errorText)) {
-        m_projectFiles.reportCExportFailure(errorText);
-        return;
-    }
-    statusBar()->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);
+    m_projectFiles.drop(*event->mimeData());
 }
 
 std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const
@@ -983,40 +527,13 @@ std::unique_ptr<PlatformUtils> MainWindow::platformUtils() const
 
 void MainWindow::showHelp()
 {
-    const QUrl manual = manualUrl(version::TARSOLA_VERSION);
-    if (platformUtils()->isOnline() && QDesktopServices::openUrl(manual))
-        return;
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("Help"));
-    box.setTextFormat(Qt::RichText);
-    const QString link =
-        QStringLiteral("<a href='%1'>Online manual</a>").arg(manual.toString(QUrl::FullyEncoded));
-    box.setText(tr("%1 is currently not reachable, please check internet connection").arg(link));
-    box.exec();
+    showManual(this, *platformUtils());
 }
 
 void MainWindow::showAbout()
 {
     AboutDialog about(windowTitle(), this);
     about.exec();
-}
-
-void MainWindow::copyLogToClipboard()
-{
-    QGuiApplication::clipboard()->setText(m_logModel->text(), QClipboard::Clipboard);
-    statusBar()->showMessage(QStringLiteral("Log copied to clipboard"), LOG_MESSAGE_MS);
-}
-
-void MainWindow::clearLog()
-{
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, QStringLiteral("Clear Log"),
-                              QStringLiteral("Are you sure you want to clear the log?"),
-                              QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    statusBar()->showMessage(QStringLiteral("Log cleared"), LOG_MESSAGE_MS);
-    m_logModel->clear();
 }
 
 } // namespace kvo::ui

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/BoardStatus.h"
+#include "app/BoardConnection.h"
+#include "app/HostLog.h"
 #include "app/ModuleViews.h"
 #include "app/ProjectFiles.h"
 #include "conv/DatModel.h"
@@ -14,15 +15,16 @@
 
 #include <future>
 #include <memory>
-#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class QAction;
 class QFile;
 class QLabel;
+class QMenu;
 class QModelIndex;
 class QPushButton;
-class QScrollArea;
 class QSettings;
 class QTime;
 
@@ -33,7 +35,6 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
-class LogModel;
 class ModulesModel;
 class PlatformUtils;
 class QMeasurementWidget;
@@ -41,12 +42,14 @@ class ReceiverWidget;
 class SigDetMeasurementWidget;
 class SysConfigWidget;
 class TxLpcdWidget;
+class ViewScrollArea;
 class Ui_MainWindow;
 
 // The program's one top-level window: the module tree, the stack of module views, the board-link
-// log, the tool bar and the status bar. The product line's variant creates its own views, fills
-// the tree and names the first view shown. GUI thread only.
-class MainWindow : public QMainWindow
+// log, the tool bar and the status bar. Its project files, its board connection and its module
+// views each have a class of their own, which the window's slots forward to. The product line's
+// variant creates its own views, fills the tree and names the first view shown. GUI thread only.
+class MainWindow : public QMainWindow, public ProjectFiles::Window, public BoardConnection::Window
 {
     Q_OBJECT
     Q_PROPERTY(QString currentFile READ currentFile WRITE setCurrentFile NOTIFY currentFileChanged)
@@ -72,7 +75,7 @@ public:
     // event loop.
     void loadView();
     // Hands the current configuration to the views; after every load of a configuration.
-    virtual void updateUiModel();
+    void updateUiModel() override;
     // Shows the view registered for a module action; with select also makes its tree item current.
     void showApp(QAction *action, bool select);
     void addStackedWidget(QWidget *view);
@@ -84,83 +87,81 @@ public:
     void applyStyle();
 
 public: // project files
-    // Makes the file the current project and reports what reading it changed of its values; a
-    // file that does not load is reported and the open project stays. Callers ask
-    // checkForUnsaved() first.
-    void loadFile(const QString &path);
-    // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
-    // only when Save As wrote the project.
-    [[nodiscard]] bool checkForUnsaved();
-    QString currentFile() const { return m_currentFile; }
-    void setCurrentFile(const QString &file);
-    // Writes the configuration to the current file; a failure is reported and leaves the file on
-    // disk and the unsaved mark as they were. True when the file was written.
-    [[nodiscard]] bool saveCurrentFile();
-    // The file's folder becomes the start folder of the open and save dialogs.
-    void rememberDirOfFilename(const QString &path);
-    // The recent project files that still exist, newest first.
-    QStringList getFileList() const;
-    // Rebuilds the "Recent Files" menu from getFileList().
-    void setFileListMenuEntries();
-    // Puts the file at the head of the recent-files list, which keeps the ten newest.
-    void addToFileList(const QString &path);
+    // As ProjectFiles does them.
+    void loadFile(const QString &path) { m_projectFiles.loadFile(path); }
+    [[nodiscard]] bool checkForUnsaved() { return m_projectFiles.checkForUnsaved(); }
+    QString currentFile() const override { return m_currentFile; }
+    void setCurrentFile(const QString &file) override;
+    [[nodiscard]] bool saveCurrentFile() { return m_projectFiles.saveCurrentFile(); }
+    void rememberDirOfFilename(const QString &path) { ProjectFiles::rememberDirOfFilename(path); }
+    QStringList getFileList() const { return ProjectFiles::fileList(); }
+    void setFileListMenuEntries() { m_projectFiles.setFileListMenuEntries(); }
+    void addToFileList(const QString &path) { m_projectFiles.addToFileList(path); }
 
 public: // what tests put in place of the file dialogs and the clock
     using DialogRunner = ProjectFiles::DialogRunner;
-    void setDialogRunner(DialogRunner runner);
+    void setDialogRunner(DialogRunner runner) { m_projectFiles.setDialogRunner(std::move(runner)); }
     using Clock = ProjectFiles::Clock;
-    void setClock(Clock clock);
+    void setClock(Clock clock) { m_projectFiles.setClock(std::move(clock)); }
 
-public: // board status
+public: // board connection
     // The current set-up: the one the wizard found or a "Load Defaults" entry chose; empty while
     // no board is known.
-    const kvo::model::BoardData &boardData() const { return m_boardData; }
-    // Loads the default project of a set-up (empty: the line's generic one) after the
-    // unsaved-data question; true when it was loaded.
-    [[nodiscard]] bool loadDefault(const QString &setupName);
-    void loadDefault();
-    // Reports a loaded default project in the status bar.
-    virtual void updateStatusBar(kvo::model::BoardData &setup);
-    // Shows the serial ports of the devices; for a present port it may run the board scan.
-    void updateComPortStatus();
-    // Scans for boards with the connection wizard; without force only while no complete set-up
-    // is known. Never nested.
-    void runConnectionWizard(bool force);
-    // A lost serial port: stops the running application and tells the user.
-    void serialPortError(QSerialPort::SerialPortError error);
+    const kvo::model::BoardData &boardData() const override { return m_boardData; }
+    void setBoardData(const kvo::model::BoardData &setup) override { m_boardData = setup; }
+    // As ProjectFiles and BoardConnection do them; loadDefault() loads the current set-up's.
+    [[nodiscard]] bool loadDefault(const QString &setupName) override
+    {
+        return m_projectFiles.loadDefault(setupName);
+    }
+    void loadDefault() { std::ignore = loadDefault(QString(m_boardData)); }
+    void updateStatusBar(kvo::model::BoardData &setup) override
+    {
+        m_boardConnection->showDefaultsLoaded(setup);
+    }
+    void updateComPortStatus() { m_boardConnection->updateComPortStatus(); }
+    void runConnectionWizard(bool force) { m_boardConnection->runConnectionWizard(force); }
+    void serialPortError(QSerialPort::SerialPortError error) { m_boardConnection->reportPortError(error); }
 
 public: // exports
-    // Writes "NSC_RF_CONFIG.dat" into the folder; a failure is reported in a message box.
-    void writeDatFile(const QString &folder);
+    // As ProjectFiles does it.
+    void writeDatFile(const QString &folder) { m_projectFiles.writeDatFile(folder); }
     // Writes the C files into the folder; true when the export failed, with the reason in errorText.
-    [[nodiscard]] virtual bool exportCFiles(const QString &folder, QString &errorText) = 0;
+    [[nodiscard]] bool exportCFiles(const QString &folder, QString &errorText) override = 0;
     // What the C files name as their origin: tool version, time of the export, project file.
-    kvo::conv::MetaData getMetaData() const;
+    kvo::conv::MetaData getMetaData() const { return m_projectFiles.metaData(); }
 
 signals:
     void currentFileChanged(const QString &file);
 
 public slots:
-    void load();
-    void save();
-    void saveAs();
-    void generateDatFile();
-    void generateCFile();
+    void load() { m_projectFiles.open(); }
+    void save() { m_projectFiles.save(); }
+    void saveAs() { std::ignore = m_projectFiles.saveAs(); }
+    void generateDatFile() { m_projectFiles.exportDat(); }
+    void generateCFile() { m_projectFiles.exportC(); }
     void quitApp();
     void showHelp();
     void showAbout();
-    void updateWindowTitle();
+    void updateWindowTitle() override { setWindowTitle(ProjectFiles::windowTitle(m_currentFile)); }
     void moduleSelected(const QModelIndex &index, const QModelIndex &previousIndex);
-    void logDataReceived(const QTime &time, const QString &source, const QString &data, unsigned long long count);
-    void copyLogToClipboard();
-    void clearLog();
-    // Blinks the tree row of the module whose action is now named text; views reach it by name.
+    void logDataReceived(const QTime &time, const QString &source, const QString &data,
+                         unsigned long long count)
+    {
+        m_hostLog->add(time, source, data, count, true);
+    }
+    void copyLogToClipboard() { m_hostLog->copyToClipboard(); }
+    void clearLog() { m_hostLog->clear(this); }
+    // Blinks the tree row of the module whose action is now named text. A view asks for it with
+    // a signal of its own, which the line variant connects here.
     void blinkTreeViewItem(const QString &text);
-    void updateBoardIdent(const QString &ident, const QString &details);
+    void updateBoardIdent(const QString &ident, const QString &details)
+    {
+        m_boardConnection->showIdent(ident, details);
+    }
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -178,12 +179,16 @@ protected: // for the line variant
     // The table of the module views.
     ModuleViews &moduleViews() { return *m_moduleViews; }
     // Builds every view not yet shown, as if each had been opened.
-    void buildPendingViews();
+    void buildPendingViews() { m_moduleViews->buildAll(); }
 
     std::unique_ptr<Ui_MainWindow> m_ui;
-    ModuleViews::ActionViews m_actionViews;      // the view each module action shows
-    std::vector<KvoWidget *> m_hbrViews;          // views with high-bit-rate rows, in order
-    ModulesModel *m_modulesModel = nullptr;       // the module tree's model; a child of the window
+    ModuleViews::ActionViews m_actionViews; // the view each module action shows
+    std::vector<KvoWidget *> m_hbrViews;    // views with high-bit-rate rows, in order
+    ModulesModel *m_modulesModel = nullptr; // the module tree's model; a child of the window
+
+protected: // for ProjectFiles and BoardConnection
+    QMenu &recentFilesMenu() override;
+    QMainWindow &mainWindow() override { return *this; }
 
 protected: // platform services
     // Those the online help asks; a variant may supply its own.
@@ -193,60 +198,36 @@ private:
     void parseCmdLineArgs();
     void setupActions();
     void onMeasurementRunningChanged(QObject *running);
-    // Serial ports that come or go start the board scan or refresh the port status.
-    void watchSerialPorts();
     // A line of a burst that the log would push out at once: only the debug output takes it.
     void logDataOverflowed(const QTime &time, const QString &source, const QString &data,
-                           unsigned long long count);
-    // The debug output's copy of a board-link line and, when listed, the log's row.
-    void logFrame(const QTime &time, const QString &source, const QString &data, unsigned long long count,
-                  bool listed);
-    // The module tree and the system page as the board of the set-up needs them.
-    // The set-up's rules for the module tree and the DC-DC control; with showStartModule the
-    // tree also moves to the set-up's first module, where it has one.
-    void applySetupToModules(const kvo::model::BoardData &setup, bool showStartModule);
-    // Makes the set-up current and remembers it as the one the user settled on for found. The
-    // board label is left alone: it shows only a board that was found or reported.
-    void settleSetup(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
-    // Widens the module dock to the tree's widest entry.
-    void fitModulesDock();
-    // A first window larger than its screen's available area is made to fit it.
-    void fitFirstSizeToScreen();
-    // A view taller or wider than the window scrolls in it, and only that view.
-    void putViewStackInScrollArea();
-    // Sizes the view stack to the room it has, or to what its current view needs where that is
-    // more (the largest view's needs do not count).
-    void fitViewStackToCurrentView();
-    // Save As: true only when a file was chosen and written.
-    [[nodiscard]] bool chooseFileAndSave();
+                           unsigned long long count)
+    {
+        m_hostLog->add(time, source, data, count, false);
+    }
 
     QPushButton *m_connectionWizardButton = nullptr;
-    QScrollArea *m_viewScrollArea = nullptr; // holds the view stack
+    ViewScrollArea *m_viewScrollArea = nullptr; // holds the view stack
     // The common views; null until built.
     SysConfigWidget *m_sysConfigWidget = nullptr;
     TxLpcdWidget *m_txLpcdWidget = nullptr;
     ReceiverWidget *m_receiverWidget = nullptr;
     QMeasurementWidget *m_qMeasurementWidget = nullptr;
     SigDetMeasurementWidget *m_sigDetMeasurementWidget = nullptr;
-    // The DC-DC control as the board of the current set-up needs it: for the system view, which
-    // may be built after the board was found. Empty while no board set-up was applied.
-    std::optional<bool> m_dcDcConfigEnabled;
     QString m_currentFile;
     kvo::model::BoardData m_boardData; // the current set-up; empty until a board is found
-    BoardStatus m_boardStatus; // the set-ups met in this session
     QList<QLabel *> m_comPortLabels;   // one per serial device, in device order
     QLabel *m_boardTypeLabel = nullptr;
     bool m_hipLogEnabled = false;
-    LogModel *m_logModel = nullptr;   // owned by the log list
+    std::unique_ptr<HostLog> m_hostLog; // the log dock's list and buttons
     bool m_fullScreenRequested = false;
-    bool m_layoutRestored = false; // the docks as the user left them at the last close
-    bool m_geometryRestored = false; // the window's size and place as the user left them
-    bool m_shownBefore = false;      // the first show fits the window to its screen
-    QStringList m_filesToLoad; // named on the command line; loaded once the views exist
-    bool m_closingWithoutDefault = false; // no default project: the window only waits to close
+    bool m_layoutRestored = false;            // the docks as the user left them at the last close
+    bool m_geometryRestored = false;          // the window's size and place as the user left them
+    bool m_shownBefore = false;               // the first show fits the window to its screen
+    QStringList m_filesToLoad;                // named on the command line; loaded once the views exist
     bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted
-    ProjectFiles m_projectFiles; // the dialogs, the recent files and the exports' writing
-    std::unique_ptr<ModuleViews> m_moduleViews; // builds and binds the views of the stack
+    ProjectFiles m_projectFiles;
+    std::unique_ptr<BoardConnection> m_boardConnection; // made with the status bar
+    std::unique_ptr<ModuleViews> m_moduleViews;         // builds and binds the views of the stack
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.
     QSettings *m_settings = nullptr;

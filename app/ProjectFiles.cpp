@@ -7,16 +7,24 @@
 #include "model/pathutils.h"
 #include "model/version.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
+#include <QUrl>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace kvo::ui {
@@ -27,6 +35,8 @@ using kvo::model::AppModel;
 
 // The recent-files list keeps this many of the newest files.
 constexpr qsizetype MAX_RECENT_FILES = 10;
+// How long the status bar tells where the C files went.
+constexpr int EXPORTED_MESSAGE_MS = 5000;
 // Lines of a message box up to this many average characters stay whole.
 constexpr int READABLE_LINE_CHARACTERS = 120;
 
@@ -62,7 +72,8 @@ void widenToRead(QMessageBox &box)
         return;
     const QFontMetrics metrics = label->fontMetrics();
     int widest = 0;
-    for (const QString &line : (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
+    for (const QString &line :
+         (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     // A little more than the line itself: a label wraps a line that fills it to the last pixel.
     const int width =
@@ -72,8 +83,8 @@ void widenToRead(QMessageBox &box)
     int rowSpan = 0;
     int columnSpan = 0;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), column, 1,
-                  columnSpan);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
+                  column, 1, columnSpan);
 }
 
 QStringList execDialog(QFileDialog &dialog)
@@ -83,12 +94,11 @@ QStringList execDialog(QFileDialog &dialog)
 
 } // namespace
 
-ProjectFiles::ProjectFiles(QWidget *window)
+ProjectFiles::ProjectFiles(Window &window)
     : m_window(window)
     , m_runDialog(&execDialog)
     , m_clock(&QDateTime::currentDateTime)
-{
-}
+{}
 
 void ProjectFiles::setDialogRunner(DialogRunner runner)
 {
@@ -100,10 +110,120 @@ void ProjectFiles::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+QString ProjectFiles::windowTitle(const QString &currentFile)
+{
+    QString title;
+    if (AppModel::instance()->updatedByUi())
+        title += QStringLiteral("* ");
+    if (!currentFile.isEmpty())
+        title += QFileInfo(currentFile).fileName() + QStringLiteral(" - ");
+    return title + tr("%1 %2").arg(version::TARSOLA_PRODUCT_NAME, version::TARSOLA_VERSION);
+}
+
+void ProjectFiles::open()
+{
+    if (!checkForUnsaved())
+        return;
+    const QString chosen = chooseFileToLoad();
+    if (!chosen.isEmpty())
+        loadFile(chosen);
+}
+
+void ProjectFiles::loadFile(const QString &path)
+{
+    // The load holds the project to what the pages show, so the views not yet built have
+    // nothing to change when they are.
+    QString warnings;
+    if (!read(path, warnings))
+        return; // the open project stays, with its file and its title
+    m_window.setCurrentFile(path);
+    addToFileList(path);
+    m_window.updateUiModel();
+    reportLoad(warnings);
+}
+
+bool ProjectFiles::acceptsDrop(const QMimeData &data)
+{
+    return data.hasUrls() && data.urls().size() == 1 &&
+           data.urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive);
+}
+
+void ProjectFiles::drop(const QMimeData &data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() || !checkForUnsaved())
+        return;
+    loadFile(urls.first().toLocalFile());
+}
+
+void ProjectFiles::save()
+{
+    if (m_window.currentFile().isEmpty())
+        std::ignore = saveAs();
+    else
+        std::ignore = saveCurrentFile();
+}
+
+bool ProjectFiles::saveAs()
+{
+    const QString name = chooseFileToSave();
+    if (name.isEmpty())
+        return false;
+    // The chosen name stays current even when the write fails, so that Save tries it again.
+    m_window.setCurrentFile(name);
+    return saveCurrentFile();
+}
+
+bool ProjectFiles::saveCurrentFile()
+{
+    const QString file = m_window.currentFile();
+    if (!write(file))
+        return false;
+    rememberDirOfFilename(file);
+    addToFileList(file);
+    m_window.updateWindowTitle();
+    return true;
+}
+
+bool ProjectFiles::checkForUnsaved()
+{
+    if (!AppModel::instance()->updatedByUi())
+        return true;
+    switch (askAboutUnsaved()) {
+    case UnsavedAnswer::SaveAll:
+        // Only a written project lets the operation discard it.
+        return saveAs();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool ProjectFiles::loadDefault(const QString &setupName)
+{
+    if (!checkForUnsaved())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool loaded = AppModel::instance()->loadDefaultConfiguration(setupName);
+    if (loaded) {
+        m_window.updateWindowTitle();
+        m_window.updateUiModel();
+        m_window.setCurrentFile(QString());
+    } else {
+        QMessageBox::critical(&m_window.mainWindow(), tr("No default configuration"),
+                              tr("Unable to load the default configuration."));
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    return loaded;
+}
+
 QString ProjectFiles::chooseFileToLoad() const
 {
-    QFileDialog dialog(m_window, QStringLiteral("Load configuration file for ") + lineName(), lastUsedDir(),
-                       QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Load configuration file for ") + lineName(),
+                       lastUsedDir(), QStringLiteral("*.") + version::TARSOLA_CFGFILE_EXT);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList chosen = m_runDialog(dialog);
@@ -113,8 +233,8 @@ QString ProjectFiles::chooseFileToLoad() const
 QString ProjectFiles::chooseFileToSave() const
 {
     const QString suffix = QLatin1Char('.') + version::TARSOLA_CFGFILE_EXT;
-    QFileDialog dialog(m_window, QStringLiteral("Store configuration file for ") + lineName(), lastUsedDir(),
-                       QLatin1Char('*') + suffix);
+    QFileDialog dialog(&m_window.mainWindow(), QStringLiteral("Store configuration file for ") + lineName(),
+                       lastUsedDir(), QLatin1Char('*') + suffix);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The dialog then asks before it replaces "name.vltmox" when the user typed "name".
@@ -151,7 +271,8 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     bool upgraded = false;
     if (AppModel::instance()->loadConfiguration(path, warnings, upgraded, lineName(), true))
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok, m_window);
+    QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok,
+                    &m_window.mainWindow());
     box.setInformativeText(QDir::toNativeSeparators(path));
     widenToRead(box); // the path breaks at every "/" otherwise
     box.exec();
@@ -166,7 +287,7 @@ void ProjectFiles::reportLoad(const QString &warnings) const
                     tr("Following warning has been raised while loading the file,\n"
                        "further use of the loaded data only at own risk:\n\n%1")
                         .arg(warnings),
-                    QMessageBox::Ok, m_window);
+                    QMessageBox::Ok, &m_window.mainWindow());
     widenToRead(box);
     box.exec();
 }
@@ -177,7 +298,7 @@ bool ProjectFiles::write(const QString &path) const
     if (AppModel::instance()->saveConfiguration(path, &reason))
         return true;
     QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(path), QMessageBox::Ok,
-                    m_window);
+                    &m_window.mainWindow());
     box.setInformativeText(reason);
     widenToRead(box);
     box.exec();
@@ -188,7 +309,7 @@ ProjectFiles::UnsavedAnswer ProjectFiles::askAboutUnsaved() const
 {
     QMessageBox box(QMessageBox::Question, tr("Unsaved data"),
                     tr("You have unsaved data. Do you want to save your changes before closing?"),
-                    QMessageBox::NoButton, m_window);
+                    QMessageBox::NoButton, &m_window.mainWindow());
     box.addButton(QMessageBox::Cancel);
     box.addButton(QMessageBox::SaveAll);
     box.addButton(QMessageBox::Discard);
@@ -228,6 +349,28 @@ void ProjectFiles::addToFileList(const QString &path)
     while (files.size() > MAX_RECENT_FILES)
         files.removeLast();
     QSettings().setValue(recentFilesKey(), files.join(QLatin1Char(';')));
+    setFileListMenuEntries();
+}
+
+void ProjectFiles::setFileListMenuEntries()
+{
+    QMenu &menu = m_window.recentFilesMenu();
+    // An entry may be the one whose trigger led here, so it goes once its signal has returned.
+    const QList<QAction *> old = menu.actions();
+    for (QAction *action : old) {
+        menu.removeAction(action);
+        action->deleteLater();
+    }
+    for (const QString &file : fileList()) {
+        // "&" in a path would otherwise mark a shortcut key.
+        QAction *entry = menu.addAction(QString(file).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QObject::connect(entry, &QAction::triggered, entry, [this, file] {
+            if (checkForUnsaved())
+                loadFile(file);
+        });
+    }
+    // Greyed while empty: an empty submenu that was pointed at could stay shut once it had entries.
+    menu.menuAction()->setEnabled(!menu.isEmpty());
 }
 
 QString ProjectFiles::accessibleFolder(const QString &folder)
@@ -236,28 +379,55 @@ QString ProjectFiles::accessibleFolder(const QString &folder)
     return accessible.isEmpty() ? folder : accessible;
 }
 
-std::optional<QString> ProjectFiles::writeDatFile(const QString &folder) const
+void ProjectFiles::exportDat()
 {
-    const QString target = QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
-    QString errorText;
-    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {}))
-        return target;
-    QMessageBox::warning(m_window, tr("Write error"),
-                         tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
-    return std::nullopt;
+    const std::optional<QString> folder = chooseFolder(
+        tr("Select folder for saving the files"),
+        QStringLiteral("Choose a target directory for the generated RF and system configuration files"));
+    if (folder)
+        writeDatFile(*folder);
 }
 
-void ProjectFiles::reportCExportFailure(const QString &errorText) const
+void ProjectFiles::writeDatFile(const QString &folder)
 {
+    const QString target =
+        QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
+    QString errorText;
+    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
+        rememberDirOfFilename(target);
+        m_window.updateWindowTitle();
+        return;
+    }
+    QMessageBox::warning(
+        &m_window.mainWindow(), tr("Write error"),
+        tr("Error while writing RF configuration file:\n%1\nError: %2").arg(target, errorText));
+}
+
+void ProjectFiles::exportC()
+{
+    QStatusBar *bar = m_window.mainWindow().statusBar();
+    bar->clearMessage();
+    const std::optional<QString> folder =
+        chooseFolder(tr("Select folder for saving the C files"),
+                     tr("Choose a target directory for the generated C files"));
+    if (!folder)
+        return;
+    QString errorText;
+    if (!m_window.exportCFiles(accessibleFolder(*folder), errorText)) {
+        bar->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
                     tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
     widenToRead(box);
     box.exec();
 }
 
-kvo::conv::MetaData ProjectFiles::metaData(const QString &currentFile) const
+kvo::conv::MetaData ProjectFiles::metaData() const
 {
-    const QString input = currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : currentFile;
+    const QString currentFile = m_window.currentFile();
+    const QString input =
+        currentFile.isEmpty() ? QStringLiteral(".") + version::TARSOLA_CFGFILE_EXT : currentFile;
     return {
         {"Config Tool version", version::TARSOLA_VERSION.toStdString()},
         {"Date/Time", m_clock().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString()},

@@ -1,160 +1,68 @@
-#include "app/MainWindowMOX.h"
-#include "apps/Cache.h"
+#include "ProjectFixtures.h"
+#include "app/ProjectFiles.h"
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/CardModeSetting.h"
-#include "model/FileFixtures.h"
-#include "model/JsonEdits.h"
 #include "model/KvoConfig.h"
-#include "model/KvoJsonWriter.h"
-#include "model/ProjectFile.h"
 #include "model/SettableEntity.h"
-#include "model/TxPowerSettings.h"
 #include "support/DiskFault.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
-#include "support/WindowTestMain.h"
-#include "ui/editors/ReceiverWidget.h"
-#include "ui/views/DiscoveryWidget.h"
 
-#include <QAction>
-#include <QFileDialog>
+#include <QApplication>
 #include <QLabel>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
-#include <QPainter>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <tuple>
 
 using kvo::model::AppModel;
 using kvo::model::KvoConfig;
 
 namespace {
 
-const QString TOOL = QStringLiteral("KVO7xxK MOX Config Tool 1.5.0");
-const QDateTime EXPORT_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
-
-// A file dialog as the window prepared it.
-struct SeenDialog
-{
-    QString title;
-    QString toolTip;
-    QString directory;
-    QStringList nameFilters;
-    QString defaultSuffix;
-    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
-    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
-    QFileDialog::Options options;
-    Qt::WindowFlags flags;
-    bool hasParent = false;
-};
-
-// Stands in for the user at the window's file dialogs: each dialog takes the next queued answer,
-// the entries it returns (none: cancelled); a dialog without an answer is cancelled.
-class DialogScript
+// Stands in for the main window: a parent for the boxes, the "Recent Files" menu and the current
+// file; it records the configurations it was asked to bind. The C files are written as asked.
+class StandInWindow : public QMainWindow, public kvo::ui::ProjectFiles::Window
 {
 public:
-    void answer(const QStringList &entries) { m_answers.append(entries); }
-    void cancel() { m_answers.append(QStringList()); }
-
-    kvo::ui::MainWindow::DialogRunner runner()
+    QMainWindow &mainWindow() override { return *this; }
+    QMenu &recentFilesMenu() override { return menu; }
+    QString currentFile() const override { return file; }
+    void setCurrentFile(const QString &current) override { file = current; }
+    void updateUiModel() override { bound.append(AppModel::instance()->configuration()); }
+    void updateWindowTitle() override {}
+    bool exportCFiles(const QString &folder, QString &errorText) override
     {
-        return [this](QFileDialog &dialog) {
-            SeenDialog seen;
-            seen.title = dialog.windowTitle();
-            seen.toolTip = dialog.toolTip();
-            seen.directory = dialog.directory().absolutePath();
-            seen.nameFilters = dialog.nameFilters();
-            seen.defaultSuffix = dialog.defaultSuffix();
-            seen.acceptMode = dialog.acceptMode();
-            seen.fileMode = dialog.fileMode();
-            seen.options = dialog.options();
-            seen.flags = dialog.windowFlags();
-            seen.hasParent = dialog.parentWidget() != nullptr;
-            m_seen.append(seen);
-            return m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
-        };
+        exportedTo.append(folder);
+        errorText = exportError;
+        return !exportError.isEmpty();
     }
+    // The title the window shows for what is current now.
+    QString shownTitle() const { return kvo::ui::ProjectFiles::windowTitle(file); }
 
-    [[nodiscard]] const QList<SeenDialog> &seen() const { return m_seen; }
-
-private:
-    QList<QStringList> m_answers;
-    QList<SeenDialog> m_seen;
+    QMenu menu;
+    QString file;
+    QList<const KvoConfig *> bound;
+    QStringList exportedTo;
+    QString exportError; // empty: the export succeeds
 };
-
-QByteArray projectDocument(const KvoConfig &config)
-{
-    return kvo::model::writers::KvoJsonWriter().writeJson(config).toJson(QJsonDocument::Indented);
-}
-
-// The current configuration as a project file, changed by edit on its main object.
-bool writeProject(const QString &path, const std::function<void(QJsonObject &)> &edit = {})
-{
-    QJsonObject root = QJsonDocument::fromJson(projectDocument(*AppModel::instance()->configuration())).object();
-    QJsonObject main = root.value("kvo-config").toObject();
-    if (edit)
-        edit(main);
-    root["kvo-config"] = main;
-    return writeFile(path, QJsonDocument(root).toJson());
-}
-
-// The window under a strip with its title: a picture of the window's inside has no title bar.
-bool saveTitledShot(QWidget *window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KVO_SHOTS");
-    if (folder.isEmpty())
-        return true;
-    const QPixmap inside = window->grab();
-    constexpr int STRIP = 28;
-    QPixmap shot(inside.width(), inside.height() + STRIP);
-    shot.fill(QColor(0xdd, 0xdd, 0xdd));
-    QPainter painter(&shot);
-    painter.drawText(QRect(8, 0, inside.width() - 16, STRIP), Qt::AlignVCenter | Qt::AlignLeft,
-                     window->windowTitle());
-    painter.drawPixmap(0, STRIP, inside);
-    painter.end();
-    QDir().mkpath(folder);
-    return shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
-// The exports' dialog: Qt's own, in the working directory, for a folder with its files listed.
-bool isFolderDialog(const SeenDialog &dialog)
-{
-    return dialog.fileMode == QFileDialog::Directory && dialog.options.testFlag(QFileDialog::DontUseNativeDialog) &&
-           !dialog.options.testFlag(QFileDialog::ShowDirsOnly) &&
-           !dialog.flags.testFlag(Qt::WindowContextHelpButtonHint) && !dialog.hasParent &&
-           dialog.directory == QDir::currentPath();
-}
-
-QStringList menuTexts(const QMenu *menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu->actions())
-        texts.append(action->text());
-    return texts;
-}
 
 } // namespace
 
-// The window's project files: open, drop, recent files, save and save as with the unsaved-data
-// question, the title; and the DAT and C exports with their metadata.
+// The project files against a stand-in window: open, drop, recent files, save and save as with
+// the unsaved-data question, loading a default project, and the DAT export with the metadata.
 class tst_ProjectFiles : public QObject
 {
     Q_OBJECT
@@ -168,7 +76,6 @@ private slots:
     void addToFileList_data();
     void addToFileList();
     void recentMenuFollowsSession();
-    void emptyRecentMenuOpensOnceFilled();
     void recentEntryAsksFirst_data();
     void recentEntryAsksFirst();
     void openThroughDialog_data();
@@ -178,44 +85,60 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void readOnlyFolderSaveExplains();
-    void titleShowsFileAndUnsavedMark();
     void unsavedQuestion();
     void saveAllGoesOnOnlyWhenWritten_data();
     void saveAllGoesOnOnlyWhenWritten();
     void loadFailureKeepsOpenProject_data();
     void loadFailureKeepsOpenProject();
-    void outOfRangeValuesListed();
-    void hiddenControlsKeepValues();
-    void exportNamesRefusedValue();
-    void defaultProjectsBindUnchanged();
-    void loadWarningAfterViewsRefreshed();
+    void loadDefault_data();
+    void loadDefault();
     void dragEnter_data();
     void dragEnter();
     void metaData_data();
     void metaData();
-    void exportCFiles_data();
-    void exportCFiles();
     void exportDat_data();
     void exportDat();
+    void exportC_data();
+    void exportC();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QAction *action(const char *name) const { return m_window->findChild<QAction *>(QString::fromLatin1(name)); }
-    QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
     QStringList storedRecentFiles() const
     {
-        return QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString().split(';');
+        return QSettings()
+            .value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX"))
+            .toString()
+            .split(';');
     }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
+    // What the window's action of that name runs.
+    void trigger(const QString &action);
     void drop(const QString &file);
-    // Queues the answer to an export's folder dialog: "written", "failed" or "cancelled". For a
-    // failure the folder is missing, the writer logs failureLog and the error box gets its OK.
-    QString answerFolderDialog(const QString &outcome, ModalAnswerer &answerer, const QString &failureLog);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     DialogScript m_dialogs;
-    QPointer<kvo::ui::MainWindowMOX> m_window;
+    StandInWindow m_window;
+    std::unique_ptr<kvo::ui::ProjectFiles> m_files;
 };
+
+void tst_ProjectFiles::trigger(const QString &action)
+{
+    if (action == "actionLoad")
+        m_files->open();
+    else if (action == "actionSave")
+        m_files->save();
+    else if (action == "actionSaveAs")
+        std::ignore = m_files->saveAs();
+    else
+        QFAIL(qPrintable("no action " + action));
+}
+
+void tst_ProjectFiles::drop(const QString &file)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    m_files->drop(data);
+}
 
 void tst_ProjectFiles::initTestCase()
 {
@@ -226,45 +149,34 @@ void tst_ProjectFiles::initTestCase()
 void tst_ProjectFiles::init()
 {
     QSettings().clear();
-    AppModel::instance()->setMeasurementRunning(nullptr);
-    kvo::apps::Cache::instance()->clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_dialogs = DialogScript();
 
-    m_window = new kvo::ui::MainWindowMOX(nullptr);
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->setDialogRunner(m_dialogs.runner());
-    m_window->setClock([] { return EXPORT_TIME; });
-    m_window->loadView();
-    m_window->resize(1100, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // The line's generic default project, as a window starts with it.
+    QVERIFY(AppModel::instance()->loadDefaultConfiguration(QString()));
+    m_window.file.clear();
+    m_window.bound.clear();
+    m_window.exportedTo.clear();
+    m_window.exportError.clear();
+    m_files = std::make_unique<kvo::ui::ProjectFiles>(m_window);
+    m_files->setDialogRunner(m_dialogs.runner());
+    m_files->setClock([] { return EXPORT_TIME; });
+    m_files->setFileListMenuEntries();
 }
 
 void tst_ProjectFiles::cleanup()
 {
-    if (m_window) {
-        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
-        delete m_window;
-    }
+    m_files.reset();
     m_dir.reset();
-}
-
-void tst_ProjectFiles::drop(const QString &file)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(file)});
-    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    // To the window's own handler: without a running drag the application does not deliver a drop.
-    static_cast<QObject *>(m_window.data())->event(&event);
 }
 
 void tst_ProjectFiles::recentFilesFromStoredValue_data()
 {
     QTest::addColumn<QString>("stored"); // "<d>" stands for the test's folder
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("empty part between two") << "<d>/a.vltmox;;<d>/b.vltmox" << QStringList{"a.vltmox", "b.vltmox"};
+    QTest::newRow("empty part between two")
+        << "<d>/a.vltmox;;<d>/b.vltmox" << QStringList{"a.vltmox", "b.vltmox"};
     QTest::newRow("separator alone") << ";" << QStringList();
     QTest::newRow("nothing stored") << "" << QStringList();
     QTest::newRow("missing file hidden")
@@ -282,11 +194,12 @@ void tst_ProjectFiles::recentFilesFromStoredValue()
         file = path(file);
     QSettings().setValue(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX"), stored);
 
-    QCOMPARE(m_window->getFileList(), shown);
-    m_window->setFileListMenuEntries();
-    QCOMPARE(menuTexts(recentMenu()), shown);
-    QCOMPARE(recentMenu()->menuAction()->isEnabled(), !shown.isEmpty());
-    QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(), stored);
+    QCOMPARE(kvo::ui::ProjectFiles::fileList(), shown);
+    m_files->setFileListMenuEntries();
+    QCOMPARE(menuTexts((&m_window.menu)), shown);
+    QCOMPARE((&m_window.menu)->menuAction()->isEnabled(), !shown.isEmpty());
+    QCOMPARE(QSettings().value(kvo::config::LAST_USED_FILELIST_KEY + QStringLiteral("MOX")).toString(),
+             stored);
 }
 
 void tst_ProjectFiles::addToFileList_data()
@@ -312,12 +225,12 @@ void tst_ProjectFiles::addToFileList()
     QFETCH(QStringList, stored);
     for (const QString &name : added) {
         QVERIFY(writeFile(path(name), "{}"));
-        m_window->addToFileList(path(name));
+        m_files->addToFileList(path(name));
     }
     for (QString &file : stored)
         file = path(file);
     QCOMPARE(storedRecentFiles(), stored);
-    QCOMPARE(menuTexts(recentMenu()), stored);
+    QCOMPARE(menuTexts((&m_window.menu)), stored);
 }
 
 // Every way a file becomes the project puts it on top of the menu at once, within the session.
@@ -327,55 +240,21 @@ void tst_ProjectFiles::recentMenuFollowsSession()
         QVERIFY(writeProject(path(name)));
 
     m_dialogs.answer({path("a.vltmox")});
-    action("actionLoad")->trigger();
-    QCOMPARE(menuTexts(recentMenu()), QStringList{path("a.vltmox")});
+    trigger("actionLoad");
+    QCOMPARE(menuTexts((&m_window.menu)), QStringList{path("a.vltmox")});
 
     m_dialogs.answer({path("b.vltmox")});
-    action("actionSaveAs")->trigger();
-    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("b.vltmox"), path("a.vltmox")}));
+    trigger("actionSaveAs");
+    QCOMPARE(menuTexts((&m_window.menu)), (QStringList{path("b.vltmox"), path("a.vltmox")}));
 
     drop(path("c.vltmox"));
-    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("c.vltmox"), path("b.vltmox"), path("a.vltmox")}));
+    QCOMPARE(menuTexts((&m_window.menu)),
+             (QStringList{path("c.vltmox"), path("b.vltmox"), path("a.vltmox")}));
 
-    recentMenu()->actions().at(2)->trigger();
-    QCOMPARE(m_window->currentFile(), path("a.vltmox"));
-    QCOMPARE(menuTexts(recentMenu()), (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
-}
-
-// The user points at the empty "Recent Files" before any file is known, then saves a project:
-// pointing at it again opens it with the saved file.
-void tst_ProjectFiles::emptyRecentMenuOpensOnceFilled()
-{
-    auto *bar = m_window->findChild<QMenuBar *>(QStringLiteral("menubar"));
-    auto *file = m_window->findChild<QMenu *>(QStringLiteral("menuFile"));
-    const auto pointAtRecentFiles = [&] {
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-        QTRY_VERIFY(file->isVisible());
-        // Along the menu, as a hand moves: over Load first.
-        QTest::mouseMove(file, file->actionGeometry(action("actionLoad")).center());
-        QTest::mouseMove(file, file->actionGeometry(recentMenu()->menuAction()).center());
-        // Long enough for a submenu to open after the style's delay.
-        QTest::qWait(2 * file->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, file) + 100);
-    };
-    QVERIFY(recentMenu()->actions().isEmpty());
-    pointAtRecentFiles();
-    QVERIFY(!recentMenu()->isVisible()); // nothing to show
-    QVERIFY(saveShot(file, QStringLiteral("file-menu-no-recent-files")));
-    QTest::keyClick(file, Qt::Key_Escape);
-    QTRY_VERIFY(!file->isVisible());
-    // The hand leaves the menu bar.
-    QTest::mouseMove(m_window, m_window->rect().center());
-
-    m_dialogs.answer({path("saved.vltmox")});
-    action("actionSaveAs")->trigger();
-    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
-
-    pointAtRecentFiles();
-    QTRY_VERIFY(recentMenu()->isVisible());
-    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
-    QVERIFY(saveShot(recentMenu(), QStringLiteral("recent-files-after-save")));
-    QTest::keyClick(recentMenu(), Qt::Key_Escape);
-    QTest::keyClick(file, Qt::Key_Escape);
+    (&m_window.menu)->actions().at(2)->trigger();
+    QCOMPARE(m_window.currentFile(), path("a.vltmox"));
+    QCOMPARE(menuTexts((&m_window.menu)),
+             (QStringList{path("a.vltmox"), path("c.vltmox"), path("b.vltmox")}));
 }
 
 void tst_ProjectFiles::recentEntryAsksFirst_data()
@@ -395,21 +274,21 @@ void tst_ProjectFiles::recentEntryAsksFirst()
     QFETCH(bool, loads);
     const QString project = path("recent.vltmox");
     QVERIFY(writeProject(project));
-    m_window->addToFileList(project);
-    QCOMPARE(recentMenu()->actions().size(), 1);
+    m_files->addToFileList(project);
+    QCOMPARE((&m_window.menu)->actions().size(), 1);
     if (unsaved)
         markEdited();
     ModalAnswerer answerer;
     if (answer != QDialogButtonBox::NoButton)
         answerer.press(answer);
 
-    recentMenu()->actions().first()->trigger();
+    (&m_window.menu)->actions().first()->trigger();
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), unsaved ? 1 : 0);
-    QCOMPARE(m_window->currentFile(), loads ? project : QString());
+    QCOMPARE(m_window.currentFile(), loads ? project : QString());
     QCOMPARE(AppModel::instance()->updatedByUi(), !loads);
     // The menu was rebuilt under the entry that was triggered; the new one still works.
-    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+    QCOMPARE(menuTexts((&m_window.menu)), QStringList{project});
 }
 
 void tst_ProjectFiles::openThroughDialog_data()
@@ -433,7 +312,7 @@ void tst_ProjectFiles::openThroughDialog()
     else
         m_dialogs.cancel();
 
-    action("actionLoad")->trigger();
+    trigger("actionLoad");
     QCOMPARE(m_dialogs.seen().size(), 1);
     const SeenDialog &dialog = m_dialogs.seen().first();
     QCOMPARE(dialog.title, QStringLiteral("Load configuration file for MOX"));
@@ -443,10 +322,10 @@ void tst_ProjectFiles::openThroughDialog()
     QCOMPARE(dialog.fileMode, QFileDialog::ExistingFile);
     QVERIFY(dialog.hasParent);
 
-    QCOMPARE(m_window->currentFile(), chosen ? project : QString());
+    QCOMPARE(m_window.currentFile(), chosen ? project : QString());
     QCOMPARE(AppModel::instance()->configuration() != before, chosen);
-    QCOMPARE(m_window->windowTitle(), chosen ? "opened.vltmox - " + TOOL : TOOL);
-    QCOMPARE(menuTexts(recentMenu()), chosen ? QStringList{project} : QStringList());
+    QCOMPARE(m_window.shownTitle(), chosen ? "opened.vltmox - " + TOOL : TOOL);
+    QCOMPARE(menuTexts((&m_window.menu)), chosen ? QStringList{project} : QStringList());
     // Opening does not move the start folder of the dialogs.
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), path("start"));
 }
@@ -456,10 +335,18 @@ void tst_ProjectFiles::saveAsNames_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("extension appended") << "actionSaveAs" << "proj" << "proj.vltmox";
-    QTest::newRow("extension in capitals kept") << "actionSaveAs" << "X.VLTMOX" << "X.VLTMOX";
-    QTest::newRow("extension kept") << "actionSaveAs" << "demo.vltmox" << "demo.vltmox";
-    QTest::newRow("Save without a current file") << "actionSave" << "first" << "first.vltmox";
+    QTest::newRow("extension appended") << "actionSaveAs"
+                                        << "proj"
+                                        << "proj.vltmox";
+    QTest::newRow("extension in capitals kept") << "actionSaveAs"
+                                                << "X.VLTMOX"
+                                                << "X.VLTMOX";
+    QTest::newRow("extension kept") << "actionSaveAs"
+                                    << "demo.vltmox"
+                                    << "demo.vltmox";
+    QTest::newRow("Save without a current file") << "actionSave"
+                                                 << "first"
+                                                 << "first.vltmox";
 }
 
 void tst_ProjectFiles::saveAsNames()
@@ -472,7 +359,7 @@ void tst_ProjectFiles::saveAsNames()
     markEdited();
     m_dialogs.answer({path(chosen)});
 
-    action(trigger.toLatin1().constData())->trigger();
+    this->trigger(trigger);
     QCOMPARE(m_dialogs.seen().size(), 1);
     const SeenDialog &dialog = m_dialogs.seen().first();
     QCOMPARE(dialog.title, QStringLiteral("Store configuration file for MOX"));
@@ -483,11 +370,11 @@ void tst_ProjectFiles::saveAsNames()
 
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
     QCOMPARE(readFile(path(written)), projectDocument(*AppModel::instance()->configuration()));
-    QCOMPARE(m_window->currentFile(), path(written));
+    QCOMPARE(m_window.currentFile(), path(written));
     QVERIFY(!AppModel::instance()->updatedByUi());
-    QCOMPARE(m_window->windowTitle(), written + " - " + TOOL);
+    QCOMPARE(m_window.shownTitle(), written + " - " + TOOL);
     QCOMPARE(QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString(), m_dir->path());
-    QCOMPARE(menuTexts(recentMenu()), QStringList{path(written)});
+    QCOMPARE(menuTexts((&m_window.menu)), QStringList{path(written)});
 }
 
 void tst_ProjectFiles::failedSaveKeepsOldFile_data()
@@ -512,7 +399,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QVERIFY(writeProject(old));
     const QByteArray oldBytes = readFile(old);
     if (trigger == "actionSave")
-        m_window->loadFile(old);
+        m_files->loadFile(old);
     else
         m_dialogs.answer({old});
     markEdited();
@@ -527,11 +414,11 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
     if (atFlush) {
         const DiskFault disk(m_dir->path() + '/', DiskFault::Call::Sync, error);
-        action(trigger.toLatin1().constData())->trigger();
+        this->trigger(trigger);
     } else {
         const FullDisk disk;
         QVERIFY(disk.isSet());
-        action(trigger.toLatin1().constData())->trigger();
+        this->trigger(trigger);
     }
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), 1);
@@ -540,13 +427,13 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     QCOMPARE(box.text, "Can't save file\n" + old);
     QCOMPARE(reason, "Unable to save file: " + QString::fromLocal8Bit(strerror(error)));
     QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
 
     QCOMPARE(readFile(old), oldBytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"old.vltmox"});
     QVERIFY(AppModel::instance()->updatedByUi());
-    QCOMPARE(m_window->currentFile(), old);
-    QCOMPARE(m_window->windowTitle(), "* old.vltmox - " + TOOL);
+    QCOMPARE(m_window.currentFile(), old);
+    QCOMPARE(m_window.shownTitle(), "* old.vltmox - " + TOOL);
 }
 
 // A folder that takes no new files refuses every save; the box says so in words a user reads at
@@ -577,7 +464,7 @@ void tst_ProjectFiles::readOnlyFolderSaveExplains()
         obeyed = obey.isActive();
         if (obeyed) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
-            action("actionSaveAs")->trigger();
+            trigger("actionSaveAs");
         }
     }
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -585,27 +472,11 @@ void tst_ProjectFiles::readOnlyFolderSaveExplains()
         QSKIP("root cannot give up its file access rights here, so no folder is read-only for it");
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) + " is read-only (" +
-                         QString::fromLocal8Bit(strerror(EACCES)) +
+    QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) +
+                         " is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
                          "). Saving writes a new file in the project's folder, so the folder itself must be "
                          "writable.");
     QVERIFY2(reasonWidth >= readableWidth, qPrintable(QString::number(reasonWidth)));
-}
-
-void tst_ProjectFiles::titleShowsFileAndUnsavedMark()
-{
-    QCOMPARE(m_window->windowTitle(), TOOL);
-    m_dialogs.answer({path("demo.vltmox")});
-    action("actionSaveAs")->trigger();
-    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
-
-    markEdited();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("* demo.vltmox - KVO7xxK MOX Config Tool 1.5.0"));
-    QVERIFY(saveTitledShot(m_window, QStringLiteral("project-title-unsaved")));
-
-    action("actionSave")->trigger();
-    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
-    QCOMPARE(m_dialogs.seen().size(), 1); // Save wrote the current file without asking
 }
 
 void tst_ProjectFiles::unsavedQuestion()
@@ -623,14 +494,15 @@ void tst_ProjectFiles::unsavedQuestion()
         QTest::keyClick(box, Qt::Key_Escape);
     });
 
-    action("actionLoad")->trigger();
+    trigger("actionLoad");
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().size(), 1);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Unsaved data"));
-    QCOMPARE(box.text, QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
+    QCOMPARE(box.text,
+             QStringLiteral("You have unsaved data. Do you want to save your changes before closing?"));
     QCOMPARE(box.buttons, QMessageBox::Cancel | QMessageBox::SaveAll | QMessageBox::Discard);
-    QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+    QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
     QVERIFY(defaultAndEscapeCancel);
     QVERIFY(centred);
     // Escape is Cancel: no open dialog, the changes stay.
@@ -643,16 +515,20 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("saveAs");
     QTest::addColumn<bool>("goesOn");
-    QTest::newRow("close, Save As cancelled") << "close" << "cancelled" << false;
-    QTest::newRow("close, Save As failed") << "close" << "failed" << false;
-    QTest::newRow("close, Save As written") << "close" << "written" << true;
-    QTest::newRow("open, Save As cancelled") << "open" << "cancelled" << false;
-    QTest::newRow("open, Save As written") << "open" << "written" << true;
-    QTest::newRow("drop, Save As cancelled") << "drop" << "cancelled" << false;
-    QTest::newRow("drop, Save As written") << "drop" << "written" << true;
-    QTest::newRow("recent entry, Save As failed") << "recent" << "failed" << false;
-    QTest::newRow("load defaults, Save As cancelled") << "defaults" << "cancelled" << false;
-    QTest::newRow("load defaults, Save As written") << "defaults" << "written" << true;
+    QTest::newRow("open, Save As cancelled") << "open"
+                                             << "cancelled" << false;
+    QTest::newRow("open, Save As written") << "open"
+                                           << "written" << true;
+    QTest::newRow("drop, Save As cancelled") << "drop"
+                                             << "cancelled" << false;
+    QTest::newRow("drop, Save As written") << "drop"
+                                           << "written" << true;
+    QTest::newRow("recent entry, Save As failed") << "recent"
+                                                  << "failed" << false;
+    QTest::newRow("load defaults, Save As cancelled") << "defaults"
+                                                      << "cancelled" << false;
+    QTest::newRow("load defaults, Save As written") << "defaults"
+                                                    << "written" << true;
 }
 
 void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
@@ -663,47 +539,30 @@ void tst_ProjectFiles::saveAllGoesOnOnlyWhenWritten()
     const QString project = path("other.vltmox");
     QVERIFY(writeProject(project));
     if (operation == "recent")
-        m_window->addToFileList(project);
+        m_files->addToFileList(project);
     markEdited();
     const KvoConfig *before = AppModel::instance()->configuration();
 
     ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::SaveAll);
-    if (saveAs == "failed") {
-        m_dialogs.answer({path("no-such-folder/saved.vltmox")});
-        answerer.press(QDialogButtonBox::Ok);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
-    } else if (saveAs == "written") {
-        m_dialogs.answer({path("saved.vltmox")});
-    } else {
-        m_dialogs.cancel();
-    }
+    answerSaveAll(*m_dir, m_dialogs, answerer, saveAs);
     m_dialogs.answer({project}); // the open dialog, when the operation goes on
 
-    if (operation == "close")
-        m_window->close();
-    else if (operation == "open")
-        action("actionLoad")->trigger();
+    if (operation == "open")
+        trigger("actionLoad");
     else if (operation == "drop")
         drop(project);
     else if (operation == "recent")
-        recentMenu()->actions().first()->trigger();
+        (&m_window.menu)->actions().first()->trigger();
     else
-        m_window->findChild<QMenu *>(QStringLiteral("menuLoad_Defaults"))->actions().first()->trigger();
+        std::ignore = m_files->loadDefault(QString(kvo::config::supportedSetups().front().second));
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Unsaved data"));
     QCOMPARE(QFile::exists(path("saved.vltmox")), saveAs == "written");
-    if (operation == "close") {
-        QTRY_COMPARE(m_window.isNull(), goesOn);
-        QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY), goesOn);
-        QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_STATE_KEY), goesOn);
-        return;
-    }
     QCOMPARE(AppModel::instance()->configuration() != before, goesOn);
     QCOMPARE(AppModel::instance()->updatedByUi(), !goesOn);
     if (operation != "defaults")
-        QCOMPARE(m_window->currentFile() == project, goesOn);
+        QCOMPARE(m_window.currentFile() == project, goesOn);
 }
 
 void tst_ProjectFiles::loadFailureKeepsOpenProject_data()
@@ -741,7 +600,7 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
         QVERIFY(writeFile(broken, content));
 
     m_dialogs.answer({path("mine.vltmox")});
-    action("actionSaveAs")->trigger();
+    trigger("actionSaveAs");
     KvoConfig *config = AppModel::instance()->configuration();
     config->cardModeSetting()->modAmpRp()->setValue(12.5); // an edit not saved yet
     const QByteArray edited = projectDocument(*config);
@@ -765,10 +624,11 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
         box->button(QMessageBox::Ok)->click();
     });
     m_dialogs.answer({broken});
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Can't (open file|load JSON document|parse JSON file)"));
     if (content == "WLC")
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Json file Not supported, diversity"));
-    action("actionLoad")->trigger();
+    trigger("actionLoad");
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     if (fifo)
@@ -785,168 +645,70 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QCOMPARE(AppModel::instance()->configuration(), config);
     QCOMPARE(projectDocument(*config), edited);
     QVERIFY(config->updated());
-    QCOMPARE(m_window->currentFile(), path("mine.vltmox"));
-    QCOMPARE(m_window->windowTitle(), "* mine.vltmox - " + TOOL);
-    QCOMPARE(menuTexts(recentMenu()), QStringList{path("mine.vltmox")});
+    QCOMPARE(m_window.currentFile(), path("mine.vltmox"));
+    QCOMPARE(m_window.shownTitle(), "* mine.vltmox - " + TOOL);
+    QCOMPARE(menuTexts((&m_window.menu)), QStringList{path("mine.vltmox")});
 }
 
-// Values that the file holds out of range, or that a page cannot show, are changed as the project
-// is read and bound; the warning lists each one, the project counts as changed, and the saved
-// and exported project holds what the pages show.
-void tst_ProjectFiles::outOfRangeValuesListed()
+void tst_ProjectFiles::loadDefault_data()
 {
-    const QString project = path("edited.vltmox");
-    QVERIFY(writeProject(project, [](QJsonObject &main) {
-        set(main, "CardMode_settings/0/FdThreshold", "70000");
-        set(main, "RX_settings/0/TypeA_106/Rx_Threshold", "99999999");
-        set(main, "AppConfig/System/SpiClockFrequency", 50);
-        set(main, "AppConfig/System/ShutdownTemp", 200);
-        set(main, "AppConfigPolling/PollIdleTime", 12000);
-        set(main, "TX_settings/0/Transmitter_Setting1/AmplitudeHp", "150%");
-        set(main, "TX_settings/0/Transmitter_LPCD/Amplitude", "-5%");
-    }));
-    ModalAnswerer answerer;
-    answerer.then([](QWidget *box) {
-        std::ignore = saveShot(box, QStringLiteral("project-values-changed"));
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-    });
+    QTest::addColumn<QString>("setupName");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<QString>("answer"); // to the unsaved-data question
+    QTest::addColumn<bool>("loads");
+    const QString setup = QString(kvo::config::supportedSetups().at(3).second);
+    QTest::newRow("generic default") << "" << false << "" << true;
+    QTest::newRow("set-up default") << setup << false << "" << true;
+    QTest::newRow("unsaved, Discard") << setup << true << "Discard" << true;
+    QTest::newRow("unsaved, Cancel") << setup << true << "Cancel" << false;
+    QTest::newRow("no such default") << "Custom EB+KVO731K+50x50mm" << false << "" << false;
+}
 
-    m_window->loadFile(project);
+void tst_ProjectFiles::loadDefault()
+{
+    QFETCH(QString, setupName);
+    QFETCH(bool, unsaved);
+    QFETCH(QString, answer);
+    QFETCH(bool, loads);
+    m_window.setCurrentFile(QStringLiteral("/tmp/earlier.vltmox"));
+    if (unsaved)
+        AppModel::instance()->configuration()->setUpdated(true);
+    const kvo::model::KvoConfig *before = AppModel::instance()->configuration();
+    const bool missing = !setupName.isEmpty() && defaultProject(setupName).isEmpty();
+
+    ModalAnswerer answerer;
+    if (answer == "Discard")
+        answerer.press(QDialogButtonBox::Discard);
+    else if (answer == "Cancel")
+        answerer.press(QDialogButtonBox::Cancel);
+    if (missing)
+        answerer.press(QDialogButtonBox::Ok);
+    QApplication::setOverrideCursor(Qt::BusyCursor); // someone else's
+
+    const bool loaded = m_files->loadDefault(setupName);
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
-    QCOMPARE(answerer.seen().first().text,
-             QStringLiteral("Following warning has been raised while loading the file,\n"
-                            "further use of the loaded data only at own risk:\n\n"
-                            "These values are out of range and were changed:\n"
-                            "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767\n"
-                            "/kvo-config/TX_settings/0/Transmitter_Setting1/AmplitudeHp: 150% is now 100%\n"
-                            "/kvo-config/TX_settings/0/Transmitter_LPCD/Amplitude: -5% is now 0%\n"
-                            "These values lie beyond what the pages show and were changed to what they show:\n"
-                            "/kvo-config/AppConfig/System/ShutdownTemp: 200 is now 127\n"
-                            "/kvo-config/AppConfig/System/SpiClockFrequency: 50 is now 120000\n"
-                            "/kvo-config/AppConfigPolling/PollIdleTime: 12000 is now 9999\n"
-                            "/kvo-config/RX_settings/0/TypeA_106/Rx_Threshold: 99999999 is now 2097151\n"));
-    QVERIFY(AppModel::instance()->updatedByUi());
-    QCOMPARE(m_window->windowTitle(), "* edited.vltmox - " + TOOL);
-
-    // What the pages show is what is saved, and it converts.
-    m_window->save();
-    const QJsonObject saved = QJsonDocument::fromJson(readFile(project)).object().value("kvo-config").toObject();
-    const QJsonObject system = saved["AppConfig"].toObject()["System"].toObject();
-    QCOMPARE(system["SpiClockFrequency"].toInt(), 120000);
-    QCOMPARE(system["ShutdownTemp"].toInt(), 127);
-    QCOMPARE(saved["CardMode_settings"].toArray().at(0).toObject()["FdThreshold"].toString(), "32767");
-    QVERIFY(!AppModel::instance()->updatedByUi());
-    QDir().mkpath(path("out"));
-    QString errorText;
-    QVERIFY2(!m_window->exportCFiles(path("out"), errorText), qPrintable(errorText));
-}
-
-// Values of controls that no page shows stay as the file holds them: binding the pages changes
-// nothing, asks nothing, and a save writes them back unchanged.
-void tst_ProjectFiles::hiddenControlsKeepValues()
-{
-    const QString project = path("hidden.vltmox");
-    const QList<std::pair<QString, QJsonValue>> values{
-        {"CardMode_settings/0/ALM_PowerThreshold", "40000"}, // two 8-bit registers
-        {"CardMode_settings/0/ALM_PowerAverage", "40000"},
-        {"CardMode_settings/0/FrameDelayTime", "40000"},
-        {"AppConfig/System/VddtxVoltage", 2000},
-    };
-    QVERIFY(writeProject(project, [&values](QJsonObject &main) {
-        for (const auto &[member, value] : values)
-            set(main, member, value);
-    }));
-    const QByteArray written = readFile(project);
-    ModalAnswerer answerer;
-    answerer.press(QDialogButtonBox::Ok); // for a warning box, which should not come
-
-    m_window->loadFile(project);
-    QCOMPARE(answerer.seen().size(), 0);
-    QCOMPARE(m_window->currentFile(), project);
-    QVERIFY(!AppModel::instance()->updatedByUi());
-    QCOMPARE(m_window->windowTitle(), "hidden.vltmox - " + TOOL);
-
-    m_window->save();
-    QCOMPARE(QJsonDocument::fromJson(readFile(project)), QJsonDocument::fromJson(written));
-}
-
-// The built-in projects hold only values that the pages show, so binding them changes nothing.
-// One window serves every set-up: building one per set-up would cost more than the checks.
-void tst_ProjectFiles::defaultProjectsBindUnchanged()
-{
-    QStringList setups{QString()}; // the line's generic default project
-    for (const auto &[text, setup] : kvo::config::supportedSetups())
-        setups.append(QString(setup));
-    const kvo::model::writers::KvoJsonWriter writer;
-    for (const QString &setup : std::as_const(setups)) {
-        QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
-        const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
-        m_window->updateUiModel();
-        const QStringList changed =
-            kvo::model::ProjectFile::changedValues(read, writer.writeJson(*AppModel::instance()->configuration()));
-        QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
+    QCOMPARE(loaded, loads);
+    QCOMPARE(AppModel::instance()->configuration() != before, loads);
+    QCOMPARE(m_window.currentFile(), loads ? QString() : QStringLiteral("/tmp/earlier.vltmox"));
+    if (answer == "Cancel") {
+        QCOMPARE(answerer.seen().size(), 1);
+        QVERIFY(QApplication::overrideCursor()); // stopped before it took any
+        QApplication::restoreOverrideCursor();
+        return;
     }
-}
-
-// A value that the conversion refuses is named in the export's error box, with the reason.
-void tst_ProjectFiles::exportNamesRefusedValue()
-{
-    QDir().mkpath(path("out"));
-    m_dialogs.answer({path("out")});
-    AppModel::instance()->configuration()->txPowerSettings()->txPhaseOffset = 64; // 6 bits hold 0 to 63
-    ModalAnswerer answerer;
-    answerer.then([](QWidget *box) {
-        std::ignore = saveShot(box, QStringLiteral("export-value-refused"));
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-    });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Opening input stream succeeded"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Value exceeds bitslice range"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Export failed for"));
-
-    action("actionGenerate_C")->trigger();
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(answerer.seen().first().title, QStringLiteral("C file generation failed!"));
-    QCOMPARE(answerer.seen().first().text,
-             "C file generation failed.\nError: Export failed for: " + path("out/kvo_NSC_RfConfigVal.c") +
-                 "\nValue exceeds bitslice range: /kvo-config/TX_settings/0/Transmitter_Setting1/TxPhaseOffset = "
-                 "\"64/fc\"");
-    QVERIFY(!QFile::exists(path("out/kvo_NSC_RfConfigVal.c")));
-}
-
-void tst_ProjectFiles::loadWarningAfterViewsRefreshed()
-{
-    const QString project = path("no-emvco.vltmox");
-    QVERIFY(writeProject(project, [](QJsonObject &main) { main.remove("EmvCo_settings"); }));
-    m_dialogs.answer({project});
-    QString currentAtBox;
-    bool viewsBound = false;
-    ModalAnswerer answerer;
-    answerer.then([&](QWidget *box) {
-        currentAtBox = m_window->currentFile();
-        // The view shown at start; the others are bound as they are first shown.
-        viewsBound =
-            m_window->findChild<kvo::ui::DiscoveryWidget *>()->config() == AppModel::instance()->configuration();
-        std::ignore = saveShot(box, QStringLiteral("project-load-warning"));
-        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
-    });
-
-    action("actionLoad")->trigger();
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(answerer.seen().size(), 1);
-    const SeenModal &box = answerer.seen().first();
-    QCOMPARE(box.title, QStringLiteral("Load file warning"));
-    QCOMPARE(box.text, QStringLiteral("Following warning has been raised while loading the file,\n"
-                                      "further use of the loaded data only at own risk:\n\n"
-                                      "EmvCo configuration not present!EmvCo configuration object not present!"));
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(currentAtBox, project);
-    QVERIFY(viewsBound);
-    QCOMPARE(m_window->currentFile(), project);
-    QCOMPARE(m_window->windowTitle(), "no-emvco.vltmox - " + TOOL);
-    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+    QVERIFY(!QApplication::overrideCursor());
+    if (loads) {
+        QCOMPARE(projectDocument(*AppModel::instance()->configuration()), defaultProject(setupName));
+        QCOMPARE(m_window.shownTitle(), QStringLiteral("KVO7xxK MOX Config Tool 1.5.0"));
+    }
+    if (missing) {
+        const SeenModal &box = answerer.seen().last();
+        QCOMPARE(box.title, QStringLiteral("No default configuration"));
+        QCOMPARE(box.text, QStringLiteral("Unable to load the default configuration."));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
+    }
+    QCOMPARE(m_window.statusBar()->currentMessage(), QString()); // the callers report a load
 }
 
 void tst_ProjectFiles::dragEnter_data()
@@ -973,118 +735,48 @@ void tst_ProjectFiles::dragEnter()
             urls.append(QUrl::fromLocalFile(path(file)));
         data.setUrls(urls);
     }
-    QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    event.setAccepted(false);
-    QApplication::sendEvent(m_window, &event);
-    QCOMPARE(event.isAccepted(), accepted);
+    QCOMPARE(kvo::ui::ProjectFiles::acceptsDrop(data), accepted);
 }
 
 void tst_ProjectFiles::metaData_data()
 {
     QTest::addColumn<QString>("currentFile"); // "<d>" stands for the test's folder
     QTest::addColumn<QString>("inputFile");
-    QTest::newRow("no current file") << "" << ".vltmox";
-    QTest::newRow("current file") << "<d>/demo.vltmox" << "<d>/demo.vltmox";
-    QTest::newRow("name beyond ASCII") << QString::fromUtf8("<d>/Prüfstand.vltmox")
-                                       << QString::fromUtf8("<d>/Prüfstand.vltmox");
+    QTest::newRow("no current file") << ""
+                                     << ".vltmox";
+    QTest::newRow("current file") << "<d>/demo.vltmox"
+                                  << "<d>/demo.vltmox";
+    QTest::newRow("name beyond ASCII")
+        << QString::fromUtf8("<d>/Prüfstand.vltmox") << QString::fromUtf8("<d>/Prüfstand.vltmox");
 }
 
 void tst_ProjectFiles::metaData()
 {
     QFETCH(QString, currentFile);
     QFETCH(QString, inputFile);
-    m_window->setCurrentFile(currentFile.replace("<d>", m_dir->path()));
+    m_window.setCurrentFile(currentFile.replace("<d>", m_dir->path()));
     const kvo::conv::MetaData expected{
         {"Config Tool version", "1.5.0"},
         {"Date/Time", "2024-03-05 07:08:09"}, // 24-hour clock, leading zeros
         {"Input file", inputFile.replace("<d>", m_dir->path()).toUtf8().toStdString()},
     };
-    QCOMPARE(m_window->getMetaData(), expected);
-}
-
-void tst_ProjectFiles::exportCFiles_data()
-{
-    QTest::addColumn<QString>("outcome");
-    QTest::newRow("written") << "written";
-    QTest::newRow("failed") << "failed";
-    QTest::newRow("cancelled") << "cancelled";
-}
-
-QString tst_ProjectFiles::answerFolderDialog(const QString &outcome, ModalAnswerer &answerer,
-                                             const QString &failureLog)
-{
-    QDir().mkpath(path("out"));
-    const QString folder = path(outcome == "written" ? "out" : "missing");
-    if (outcome == "cancelled")
-        m_dialogs.cancel();
-    else
-        m_dialogs.answer({folder});
-    if (outcome == "failed") {
-        answerer.press(QDialogButtonBox::Ok);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(failureLog));
-    }
-    return folder;
-}
-
-void tst_ProjectFiles::exportCFiles()
-{
-    QFETCH(QString, outcome);
-    const QString project = path("demo.vltmox");
-    QVERIFY(writeProject(project));
-    m_window->loadFile(project);
-    ModalAnswerer answerer;
-    const QString folder = answerFolderDialog(outcome, answerer, "^Failed to create file");
-    QStatusBar *bar = m_window->statusBar();
-    bar->showMessage(QStringLiteral("an earlier message"));
-
-    action("actionGenerate_C")->trigger();
-    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
-    QCOMPARE(m_dialogs.seen().size(), 1);
-    const SeenDialog &dialog = m_dialogs.seen().first();
-    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the C files"));
-    QCOMPARE(dialog.toolTip, QStringLiteral("Choose a target directory for the generated C files"));
-    QVERIFY(isFolderDialog(dialog));
-
-    const QString source = path("out/kvo_NSC_RfConfigVal.c");
-    QCOMPARE(QFile::exists(source), outcome == "written");
-    QCOMPARE(QFile::exists(path("out/kvo_NSC_RfConfigVal.h")), outcome == "written");
-    if (outcome == "written") {
-        QCOMPARE(answerer.seen().size(), 0);
-        const QString text = QString::fromUtf8(readFile(source));
-        QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
-        QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
-        QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
-        // The status bar clears its message with a timer of its own.
-        const QList<QTimer *> timers = bar->findChildren<QTimer *>();
-        QVERIFY(std::any_of(timers.begin(), timers.end(),
-                            [](const QTimer *timer) { return timer->isActive() && timer->interval() == 5000; }));
-    } else if (outcome == "failed") {
-        QCOMPARE(answerer.seen().size(), 1);
-        const SeenModal &box = answerer.seen().first();
-        QCOMPARE(box.title, QStringLiteral("C file generation failed!"));
-        QCOMPARE(box.text, "C file generation failed.\nError: Failed to create file: " + folder +
-                               "/kvo_NSC_RfConfigVal.c");
-        QCOMPARE(box.icon, QMessageBox::Warning);
-        QCOMPARE(bar->currentMessage(), QString());
-    } else {
-        QCOMPARE(answerer.seen().size(), 0);
-        QCOMPARE(bar->currentMessage(), QString());
-    }
+    QCOMPARE(m_files->metaData(), expected);
 }
 
 void tst_ProjectFiles::exportDat_data()
 {
-    exportCFiles_data();
+    addExportOutcomes();
 }
 
 void tst_ProjectFiles::exportDat()
 {
     QFETCH(QString, outcome);
     ModalAnswerer answerer;
-    const QString folder = answerFolderDialog(outcome, answerer, "^Failed to open output file");
+    const QString folder =
+        answerFolderDialog(*m_dir, m_dialogs, outcome, answerer, "^Failed to open output file");
 
     // The action is hidden in this line; the slot still exports.
-    m_window->generateDatFile();
+    m_files->exportDat();
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(m_dialogs.seen().size(), 1);
     const SeenDialog &dialog = m_dialogs.seen().first();
@@ -1096,7 +788,7 @@ void tst_ProjectFiles::exportDat()
     const QString dat = path("out/NSC_RF_CONFIG.dat");
     QCOMPARE(QFile::exists(dat), outcome == "written");
     // A DAT file is no project: it stays out of the recent files.
-    QCOMPARE(menuTexts(recentMenu()), QStringList());
+    QCOMPARE(menuTexts((&m_window.menu)), QStringList());
     if (outcome == "written") {
         QCOMPARE(answerer.seen().size(), 0);
         QVERIFY(QFileInfo(dat).size() > 0);
@@ -1109,7 +801,7 @@ void tst_ProjectFiles::exportDat()
         QVERIFY2(box.text.startsWith("Error while writing RF configuration file:\n" + target +
                                      "\nError: Failed to open output file " + target + " ("),
                  qPrintable(box.text));
-        QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
+        QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
         QVERIFY(!QSettings().contains(kvo::config::LAST_USED_DIRECTORY_KEY));
     } else {
         QCOMPARE(answerer.seen().size(), 0);
@@ -1117,6 +809,55 @@ void tst_ProjectFiles::exportDat()
     }
 }
 
-KVO_WINDOW_TEST_MAIN(tst_ProjectFiles)
+void tst_ProjectFiles::exportC_data()
+{
+    addExportOutcomes();
+}
+
+// The C export asks for the folder, has the window write the files and tells where they went, or
+// why they did not.
+void tst_ProjectFiles::exportC()
+{
+    QFETCH(QString, outcome);
+    QDir().mkpath(path("out"));
+    const QString folder = path("out");
+    if (outcome == "cancelled")
+        m_dialogs.cancel();
+    else
+        m_dialogs.answer({folder});
+    ModalAnswerer answerer;
+    if (outcome == "failed") {
+        m_window.exportError = QStringLiteral("Failed to create file: %1/kvo_NSC_RfConfigVal.c").arg(folder);
+        answerer.press(QDialogButtonBox::Ok);
+    }
+    QStatusBar *bar = m_window.statusBar();
+    bar->showMessage(QStringLiteral("an earlier message"));
+
+    m_files->exportC();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(m_dialogs.seen().size(), 1);
+    const SeenDialog &dialog = m_dialogs.seen().first();
+    QCOMPARE(dialog.title, QStringLiteral("Select folder for saving the C files"));
+    QCOMPARE(dialog.toolTip, QStringLiteral("Choose a target directory for the generated C files"));
+    QVERIFY(isFolderDialog(dialog));
+    QCOMPARE(m_window.exportedTo, outcome == "cancelled" ? QStringList() : QStringList{folder});
+    if (outcome == "written") {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(bar->currentMessage(), "Files have been exported to " + folder);
+        QVERIFY(hasTimer(bar, 5000));
+    } else if (outcome == "failed") {
+        QCOMPARE(answerer.seen().size(), 1);
+        const SeenModal &box = answerer.seen().first();
+        QCOMPARE(box.title, QStringLiteral("C file generation failed!"));
+        QCOMPARE(box.text, "C file generation failed.\nError: " + m_window.exportError);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(bar->currentMessage(), QString());
+    } else {
+        QCOMPARE(answerer.seen().size(), 0);
+        QCOMPARE(bar->currentMessage(), QString());
+    }
+}
+
+QTEST_MAIN(tst_ProjectFiles)
 
 #include "tst_ProjectFiles.moc"

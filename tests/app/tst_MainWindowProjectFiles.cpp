@@ -1,0 +1,423 @@
+#include "ProjectFixtures.h"
+#include "app/MainWindowMOX.h"
+#include "apps/Cache.h"
+#include "config/boardsetups.h"
+#include "config/settingskeys.h"
+#include "model/AppModel.h"
+#include "model/JsonEdits.h"
+#include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
+#include "model/ProjectFile.h"
+#include "model/TxPowerSettings.h"
+#include "support/ModalAnswerer.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
+#include "ui/views/DiscoveryWidget.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+using kvo::model::AppModel;
+using kvo::model::KvoConfig;
+
+namespace {
+
+// The window under a strip with its title: a picture of the window's inside has no title bar.
+bool saveTitledShot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KVO_SHOTS");
+    if (folder.isEmpty())
+        return true;
+    const QPixmap inside = window->grab();
+    constexpr int STRIP = 28;
+    QPixmap shot(inside.width(), inside.height() + STRIP);
+    shot.fill(QColor(0xdd, 0xdd, 0xdd));
+    QPainter painter(&shot);
+    painter.drawText(QRect(8, 0, inside.width() - 16, STRIP), Qt::AlignVCenter | Qt::AlignLeft,
+                     window->windowTitle());
+    painter.drawPixmap(0, STRIP, inside);
+    painter.end();
+    QDir().mkpath(folder);
+    return shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+// The project files as the whole window runs them: its actions, menus, title, close and drop,
+// the views a load binds, and the C export.
+class tst_MainWindowProjectFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyRecentMenuOpensOnceFilled();
+    void titleShowsFileAndUnsavedMark();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+    void dropOpensProject();
+    void loadWarningAfterViewsRefreshed();
+    void outOfRangeValuesListed();
+    void hiddenControlsKeepValues();
+    void defaultProjectsBindUnchanged();
+    void exportNamesRefusedValue();
+    void exportCFiles();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QAction *action(const char *name) const
+    {
+        return m_window->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
+    void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
+    void drop(const QString &file);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    DialogScript m_dialogs;
+    QPointer<kvo::ui::MainWindowMOX> m_window;
+};
+
+void tst_MainWindowProjectFiles::initTestCase()
+{
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_MainWindowProjectFiles::init()
+{
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_dialogs = DialogScript();
+
+    m_window = new kvo::ui::MainWindowMOX(nullptr);
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_window->setDialogRunner(m_dialogs.runner());
+    m_window->setClock([] { return EXPORT_TIME; });
+    m_window->loadView();
+    m_window->resize(1100, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_MainWindowProjectFiles::cleanup()
+{
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+        delete m_window;
+    }
+    m_dir.reset();
+}
+
+void tst_MainWindowProjectFiles::drop(const QString &file)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // To the window's own handler: without a running drag the application does not deliver a drop.
+    static_cast<QObject *>(m_window.data())->event(&event);
+}
+
+// The user points at the empty "Recent Files" before any file is known, then saves a project:
+// pointing at it again opens it with the saved file.
+void tst_MainWindowProjectFiles::emptyRecentMenuOpensOnceFilled()
+{
+    auto *bar = m_window->findChild<QMenuBar *>(QStringLiteral("menubar"));
+    auto *file = m_window->findChild<QMenu *>(QStringLiteral("menuFile"));
+    const auto pointAtRecentFiles = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        QTRY_VERIFY(file->isVisible());
+        // Along the menu, as a hand moves: over Load first.
+        QTest::mouseMove(file, file->actionGeometry(action("actionLoad")).center());
+        QTest::mouseMove(file, file->actionGeometry(recentMenu()->menuAction()).center());
+        // Long enough for a submenu to open after the style's delay.
+        QTest::qWait(2 * file->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, file) + 100);
+    };
+    QVERIFY(recentMenu()->actions().isEmpty());
+    pointAtRecentFiles();
+    QVERIFY(!recentMenu()->isVisible()); // nothing to show
+    QVERIFY(saveShot(file, QStringLiteral("file-menu-no-recent-files")));
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    // The hand leaves the menu bar.
+    QTest::mouseMove(m_window, m_window->rect().center());
+
+    m_dialogs.answer({path("saved.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+
+    pointAtRecentFiles();
+    QTRY_VERIFY(recentMenu()->isVisible());
+    QCOMPARE(menuTexts(recentMenu()), QStringList{path("saved.vltmox")});
+    QVERIFY(saveShot(recentMenu(), QStringLiteral("recent-files-after-save")));
+    QTest::keyClick(recentMenu(), Qt::Key_Escape);
+    QTest::keyClick(file, Qt::Key_Escape);
+}
+
+void tst_MainWindowProjectFiles::titleShowsFileAndUnsavedMark()
+{
+    QCOMPARE(m_window->windowTitle(), TOOL);
+    m_dialogs.answer({path("demo.vltmox")});
+    action("actionSaveAs")->trigger();
+    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
+
+    markEdited();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("* demo.vltmox - KVO7xxK MOX Config Tool 1.5.0"));
+    QVERIFY(saveTitledShot(m_window, QStringLiteral("project-title-unsaved")));
+
+    action("actionSave")->trigger();
+    QCOMPARE(m_window->windowTitle(), "demo.vltmox - " + TOOL);
+    QCOMPARE(m_dialogs.seen().size(), 1); // Save wrote the current file without asking
+}
+
+void tst_MainWindowProjectFiles::closeAsksFirst_data()
+{
+    QTest::addColumn<QString>("saveAs");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Save As cancelled") << "cancelled" << false;
+    QTest::newRow("Save As failed") << "failed" << false;
+    QTest::newRow("Save As written") << "written" << true;
+}
+
+// Closing with unsaved changes asks first; Save All closes only once Save As wrote the project,
+// and only a close stores the window's geometry and state.
+void tst_MainWindowProjectFiles::closeAsksFirst()
+{
+    QFETCH(QString, saveAs);
+    QFETCH(bool, closes);
+    markEdited();
+    ModalAnswerer answerer;
+    answerSaveAll(*m_dir, m_dialogs, answerer, saveAs);
+
+    m_window->close();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Unsaved data"));
+    QCOMPARE(QFile::exists(path("saved.vltmox")), saveAs == "written");
+    QTRY_COMPARE(m_window.isNull(), closes);
+    QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY), closes);
+    QCOMPARE(QSettings().contains(kvo::config::MAIN_WINDOW_STATE_KEY), closes);
+}
+
+// A project dragged onto the window and dropped there is opened.
+void tst_MainWindowProjectFiles::dropOpensProject()
+{
+    const QString project = path("dropped.vltmox");
+    QVERIFY(writeProject(project));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(project)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(m_window, &enter);
+    QVERIFY(enter.isAccepted());
+
+    drop(project);
+    QCOMPARE(m_window->currentFile(), project);
+    QCOMPARE(m_window->windowTitle(), "dropped.vltmox - " + TOOL);
+    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+}
+
+void tst_MainWindowProjectFiles::loadWarningAfterViewsRefreshed()
+{
+    const QString project = path("no-emvco.vltmox");
+    QVERIFY(writeProject(project, [](QJsonObject &main) { main.remove("EmvCo_settings"); }));
+    m_dialogs.answer({project});
+    QString currentAtBox;
+    bool viewsBound = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *box) {
+        currentAtBox = m_window->currentFile();
+        // The view shown at start; the others are bound as they are first shown.
+        viewsBound = m_window->findChild<kvo::ui::DiscoveryWidget *>()->config() ==
+                     AppModel::instance()->configuration();
+        std::ignore = saveShot(box, QStringLiteral("project-load-warning"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+
+    action("actionLoad")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    const SeenModal &box = answerer.seen().first();
+    QCOMPARE(box.title, QStringLiteral("Load file warning"));
+    QCOMPARE(box.text,
+             QStringLiteral("Following warning has been raised while loading the file,\n"
+                            "further use of the loaded data only at own risk:\n\n"
+                            "EmvCo configuration not present!EmvCo configuration object not present!"));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(currentAtBox, project);
+    QVERIFY(viewsBound);
+    QCOMPARE(m_window->currentFile(), project);
+    QCOMPARE(m_window->windowTitle(), "no-emvco.vltmox - " + TOOL);
+    QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+}
+
+// Values that the file holds out of range, or that a page cannot show, are changed as the project
+// is read and bound; the warning lists each one, the project counts as changed, and the saved
+// and exported project holds what the pages show.
+void tst_MainWindowProjectFiles::outOfRangeValuesListed()
+{
+    const QString project = path("edited.vltmox");
+    QVERIFY(writeProject(project, [](QJsonObject &main) {
+        set(main, "CardMode_settings/0/FdThreshold", "70000");
+        set(main, "RX_settings/0/TypeA_106/Rx_Threshold", "99999999");
+        set(main, "AppConfig/System/SpiClockFrequency", 50);
+        set(main, "AppConfig/System/ShutdownTemp", 200);
+        set(main, "AppConfigPolling/PollIdleTime", 12000);
+        set(main, "TX_settings/0/Transmitter_Setting1/AmplitudeHp", "150%");
+        set(main, "TX_settings/0/Transmitter_LPCD/Amplitude", "-5%");
+    }));
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *box) {
+        std::ignore = saveShot(box, QStringLiteral("project-values-changed"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+
+    m_window->loadFile(project);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
+    QCOMPARE(
+        answerer.seen().first().text,
+        QStringLiteral("Following warning has been raised while loading the file,\n"
+                       "further use of the loaded data only at own risk:\n\n"
+                       "These values are out of range and were changed:\n"
+                       "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767\n"
+                       "/kvo-config/TX_settings/0/Transmitter_Setting1/AmplitudeHp: 150% is now 100%\n"
+                       "/kvo-config/TX_settings/0/Transmitter_LPCD/Amplitude: -5% is now 0%\n"
+                       "These values lie beyond what the pages show and were changed to what they show:\n"
+                       "/kvo-config/AppConfig/System/ShutdownTemp: 200 is now 127\n"
+                       "/kvo-config/AppConfig/System/SpiClockFrequency: 50 is now 120000\n"
+                       "/kvo-config/AppConfigPolling/PollIdleTime: 12000 is now 9999\n"
+                       "/kvo-config/RX_settings/0/TypeA_106/Rx_Threshold: 99999999 is now 2097151\n"));
+    QVERIFY(AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), "* edited.vltmox - " + TOOL);
+
+    // What the pages show is what is saved, and it converts.
+    m_window->save();
+    const QJsonObject saved =
+        QJsonDocument::fromJson(readFile(project)).object().value("kvo-config").toObject();
+    const QJsonObject system = saved["AppConfig"].toObject()["System"].toObject();
+    QCOMPARE(system["SpiClockFrequency"].toInt(), 120000);
+    QCOMPARE(system["ShutdownTemp"].toInt(), 127);
+    QCOMPARE(saved["CardMode_settings"].toArray().at(0).toObject()["FdThreshold"].toString(), "32767");
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QDir().mkpath(path("out"));
+    QString errorText;
+    QVERIFY2(!m_window->exportCFiles(path("out"), errorText), qPrintable(errorText));
+}
+
+// Values of controls that no page shows stay as the file holds them: binding the pages changes
+// nothing, asks nothing, and a save writes them back unchanged.
+void tst_MainWindowProjectFiles::hiddenControlsKeepValues()
+{
+    const QString project = path("hidden.vltmox");
+    const QList<std::pair<QString, QJsonValue>> values{
+        {"CardMode_settings/0/ALM_PowerThreshold", "40000"}, // two 8-bit registers
+        {"CardMode_settings/0/ALM_PowerAverage", "40000"},
+        {"CardMode_settings/0/FrameDelayTime", "40000"},
+        {"AppConfig/System/VddtxVoltage", 2000},
+    };
+    QVERIFY(writeProject(project, [&values](QJsonObject &main) {
+        for (const auto &[member, value] : values)
+            set(main, member, value);
+    }));
+    const QByteArray written = readFile(project);
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok); // for a warning box, which should not come
+
+    m_window->loadFile(project);
+    QCOMPARE(answerer.seen().size(), 0);
+    QCOMPARE(m_window->currentFile(), project);
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->windowTitle(), "hidden.vltmox - " + TOOL);
+
+    m_window->save();
+    QCOMPARE(QJsonDocument::fromJson(readFile(project)), QJsonDocument::fromJson(written));
+}
+
+// The built-in projects hold only values that the pages show, so binding them changes nothing.
+// One window serves every set-up: building one per set-up would cost more than the checks.
+void tst_MainWindowProjectFiles::defaultProjectsBindUnchanged()
+{
+    QStringList setups{QString()}; // the line's generic default project
+    for (const auto &[text, setup] : kvo::config::supportedSetups())
+        setups.append(QString(setup));
+    const kvo::model::writers::KvoJsonWriter writer;
+    for (const QString &setup : std::as_const(setups)) {
+        QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
+        const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
+        m_window->updateUiModel();
+        const QStringList changed = kvo::model::ProjectFile::changedValues(
+            read, writer.writeJson(*AppModel::instance()->configuration()));
+        QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
+    }
+}
+
+// A value that the conversion refuses is named in the export's error box, with the reason.
+void tst_MainWindowProjectFiles::exportNamesRefusedValue()
+{
+    QDir().mkpath(path("out"));
+    m_dialogs.answer({path("out")});
+    AppModel::instance()->configuration()->txPowerSettings()->txPhaseOffset = 64; // 6 bits hold 0 to 63
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *box) {
+        std::ignore = saveShot(box, QStringLiteral("export-value-refused"));
+        qobject_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Opening input stream succeeded"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Value exceeds bitslice range"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Export failed for"));
+
+    action("actionGenerate_C")->trigger();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("C file generation failed!"));
+    QCOMPARE(
+        answerer.seen().first().text,
+        "C file generation failed.\nError: Export failed for: " + path("out/kvo_NSC_RfConfigVal.c") +
+            "\nValue exceeds bitslice range: /kvo-config/TX_settings/0/Transmitter_Setting1/TxPhaseOffset = "
+            "\"64/fc\"");
+    QVERIFY(!QFile::exists(path("out/kvo_NSC_RfConfigVal.c")));
+}
+
+// The C export through the window's action writes the line's C files, whose metadata names the
+// project and the export's time, and the status bar tells where they went. What the export does
+// with a failure or a cancelled dialog is the project files' own test.
+void tst_MainWindowProjectFiles::exportCFiles()
+{
+    const QString project = path("demo.vltmox");
+    QVERIFY(writeProject(project));
+    m_window->loadFile(project);
+    QDir().mkpath(path("out"));
+    m_dialogs.answer({path("out")});
+
+    action("actionGenerate_C")->trigger();
+    const QString source = path("out/kvo_NSC_RfConfigVal.c");
+    QVERIFY(QFile::exists(path("out/kvo_NSC_RfConfigVal.h")));
+    const QString text = QString::fromUtf8(readFile(source));
+    QVERIFY(text.contains(QRegularExpression("Input file\\s*:\\s*" + QRegularExpression::escape(project))));
+    QVERIFY(text.contains(QRegularExpression(R"(Date/Time\s*:\s*2024-03-05 07:08:09)")));
+    QCOMPARE(m_window->statusBar()->currentMessage(), "Files have been exported to " + path("out"));
+    QVERIFY(hasTimer(m_window->statusBar(), 5000));
+}
+KVO_WINDOW_TEST_MAIN(tst_MainWindowProjectFiles)
+
+#include "tst_MainWindowProjectFiles.moc"
