@@ -1,4 +1,4 @@
-#include "TreeFixtures.h"
+#include "support/TreeFixtures.h"
 
 #include "app/ModulesModel.h"
 

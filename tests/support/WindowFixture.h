@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindowMOX.h"
-#include "app/TreeFixtures.h"
+#include "support/TreeFixtures.h"
 #include "apps/Cache.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
