@@ -15,7 +15,8 @@ CommandLine::CommandLine(const QStringList &arguments, const QStringList &stored
     QCommandLineParser parser;
     parser.setApplicationDescription(version::TARSOLA_PRODUCT_NAME);
     const QCommandLineOption outputFile({QStringLiteral("o"), QStringLiteral("output-file")},
-                                        tr("write debug output information into a file"), QStringLiteral("debugFile"));
+                                        tr("write debug output information into a file"),
+                                        QStringLiteral("debugFile"));
     const QCommandLineOption withDebug({QStringLiteral("w"), QStringLiteral("with-debug")},
                                        tr("output of debug informations"));
     const QCommandLineOption hipLog({QStringLiteral("e"), QStringLiteral("enable-hip-log")},

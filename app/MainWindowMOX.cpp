@@ -45,7 +45,8 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     const auto waveshaping = [](QAction *action, WaveshapingWidget *&page, NfcBaseType baseType) {
         return Row{.action = action,
                    .place = Place::Transmitter,
-                   .build = [&page, baseType](QWidget *stack) { return page = new WaveshapingWidget(stack, baseType); },
+                   .build = [&page, baseType](
+                                QWidget *stack) { return page = new WaveshapingWidget(stack, baseType); },
                    .highBitRate = true};
     };
 
@@ -53,35 +54,43 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     // built when they are first shown.
     views.add(commonView(CommonView::SystemConfiguration, Place::System));
     views.add(commonView(CommonView::ReceiverAB, Place::Receiver));
-    views.add({.action = typeFV,
-               .place = Place::Receiver,
-               .mapped = false,
-               .build = [this](QWidget *stack) { return m_receiverFVWidget = new ReceiverFVWidget(stack, true); },
-               .highBitRate = true});
-    views.add({.action = ui.actionTransmitter,
-               .place = Place::Transmitter,
-               .build = [this](QWidget *stack) { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(stack); },
-               .bind = [this](KvoConfig &config) {
-                   m_txPowerSettingsWidget->setSetting(config.txPowerSettings(), config.waveAmplitudes());
-               }});
+    views.add(
+        {.action = typeFV,
+         .place = Place::Receiver,
+         .mapped = false,
+         .build = [this](QWidget *stack) { return m_receiverFVWidget = new ReceiverFVWidget(stack, true); },
+         .highBitRate = true});
+    views.add(
+        {.action = ui.actionTransmitter,
+         .place = Place::Transmitter,
+         .build =
+             [this](QWidget *stack) { return m_txPowerSettingsWidget = new TxPowerSettingsWidget(stack); },
+         .bind =
+             [this](KvoConfig &config) {
+                 m_txPowerSettingsWidget->setSetting(config.txPowerSettings(), config.waveAmplitudes());
+             }});
     views.add(commonView(CommonView::Lpcd, Place::Transmitter));
     views.add(waveshaping(ui.actionWaveshapingA, m_waveshapingWidgetA, NfcBaseType::A));
     views.add(waveshaping(ui.actionWaveshapingB, m_waveshapingWidgetB, NfcBaseType::B));
     views.add(waveshaping(ui.actionWaveshapingV, m_waveshapingWidgetV, NfcBaseType::V));
     views.add(waveshaping(ui.actionWaveshapingF, m_waveshapingWidgetF, NfcBaseType::F));
-    views.add({.action = ui.actionCardMode,
-               .place = Place::CardMode,
-               .build = [this](QWidget *stack) { return m_cardModeWidget = new CardModeWidget(stack); },
-               .bind = [this](KvoConfig &config) { m_cardModeWidget->setSetting(config.cardModeSetting()); }});
-    views.add({.action = ui.actionAppConfigPolling,
-               .place = Place::ApplicationConfiguration,
-               .build = [this](QWidget *stack) { return m_appConfigPollingWidget = new AppConfigPollingWidget(stack); },
-               .bind = [this](KvoConfig &config) {
-                   m_appConfigPollingWidget->setSetting(config.appConfigPolling());
-                   // The discovery view follows the polling editor's card mode, which it finds as
-                   // it is bound.
-                   m_discoveryWidget->setConfig(&config);
-               }});
+    views.add(
+        {.action = ui.actionCardMode,
+         .place = Place::CardMode,
+         .build = [this](QWidget *stack) { return m_cardModeWidget = new CardModeWidget(stack); },
+         .bind = [this](KvoConfig &config) { m_cardModeWidget->setSetting(config.cardModeSetting()); }});
+    views.add(
+        {.action = ui.actionAppConfigPolling,
+         .place = Place::ApplicationConfiguration,
+         .build =
+             [this](QWidget *stack) { return m_appConfigPollingWidget = new AppConfigPollingWidget(stack); },
+         .bind =
+             [this](KvoConfig &config) {
+                 m_appConfigPollingWidget->setSetting(config.appConfigPolling());
+                 // The discovery view follows the polling editor's card mode, which it finds as
+                 // it is bound.
+                 m_discoveryWidget->setConfig(&config);
+             }});
     views.add({.action = ui.actionDiscovery,
                .place = Place::Applications,
                .build = [this](QWidget *stack) { return m_discoveryWidget = new DiscoveryWidget(stack); },
@@ -89,31 +98,29 @@ MainWindowMOX::MainWindowMOX(QWidget *parent)
     views.add({.action = ui.actionEMVCo_Loopback,
                .place = Place::Applications,
                .build = [this](QWidget *stack) { return m_emvcoWidget = new EmvcoWidget(stack); }});
-    views.add({.action = ui.actionFeliCa,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) { return m_feliCaWidget = new FeliCaWidget(stack); }});
-    views.add({.action = ui.actionNDEF,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) { return m_ndefWidget = new NDEFWidget(stack); }});
+    views.add({.action = ui.actionFeliCa, .place = Place::Applications, .build = [this](QWidget *stack) {
+                   return m_feliCaWidget = new FeliCaWidget(stack);
+               }});
+    views.add({.action = ui.actionNDEF, .place = Place::Applications, .build = [this](QWidget *stack) {
+                   return m_ndefWidget = new NDEFWidget(stack);
+               }});
     views.add(commonView(CommonView::QMeasurement, Place::Applications));
-    views.add({.action = ui.actionHCE,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) { return m_hceApplicationWidget = new HCEApplicationWidget(stack); }});
-    views.add({.action = ui.actionDDPC,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) {
+    views.add({.action = ui.actionHCE, .place = Place::Applications, .build = [this](QWidget *stack) {
+                   return m_hceApplicationWidget = new HCEApplicationWidget(stack);
+               }});
+    views.add({.action = ui.actionDDPC, .place = Place::Applications, .build = [this](QWidget *stack) {
                    m_rssiMeasurementWidget = new RssiMeasurementWidget(stack);
                    connect(m_rssiMeasurementWidget, &RssiMeasurementWidget::blinkTreeViewItem, this,
                            &MainWindow::blinkTreeViewItem);
                    return m_rssiMeasurementWidget;
                }});
     views.add(commonView(CommonView::SignalDetector, Place::Applications));
-    views.add({.action = ui.actionMOXDebug,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) { return m_debugWidget = new DebugWidget(stack); }});
-    views.add({.action = ui.actionGpio,
-               .place = Place::Applications,
-               .build = [this](QWidget *stack) { return m_gpioWidget = new GpioWidget(stack); }});
+    views.add({.action = ui.actionMOXDebug, .place = Place::Applications, .build = [this](QWidget *stack) {
+                   return m_debugWidget = new DebugWidget(stack);
+               }});
+    views.add({.action = ui.actionGpio, .place = Place::Applications, .build = [this](QWidget *stack) {
+                   return m_gpioWidget = new GpioWidget(stack);
+               }});
 }
 
 MainWindowMOX::~MainWindowMOX() = default;
@@ -129,7 +136,8 @@ void MainWindowMOX::setupModules()
         if (const QList<QAction *> modules = views.actions(item); !modules.isEmpty())
             rf.append(modules.first());
     }
-    m_modulesModel->setModules(views.actions(Place::System), rf, views.actions(Place::ApplicationConfiguration),
+    m_modulesModel->setModules(views.actions(Place::System), rf,
+                               views.actions(Place::ApplicationConfiguration),
                                views.actions(Place::Applications));
     // The items took the actions' texts as they were; the modules below them show the new ones.
     ui.actionReceiver->setText(tr("Type A/B"));

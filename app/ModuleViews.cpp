@@ -39,8 +39,7 @@ ModuleViews::ModuleViews(QStackedWidget &stack, ActionViews &actionViews, std::v
     : m_stack(stack)
     , m_actionViews(actionViews)
     , m_hbrViews(hbrViews)
-{
-}
+{}
 
 ModuleViews::~ModuleViews() = default;
 
@@ -60,7 +59,8 @@ void ModuleViews::add(Row row)
 
 bool ModuleViews::has(const QAction *action) const
 {
-    return std::ranges::any_of(m_entries, [action](const Entry &entry) { return entry.row.action == action; });
+    return std::ranges::any_of(m_entries,
+                               [action](const Entry &entry) { return entry.row.action == action; });
 }
 
 QList<QAction *> ModuleViews::actions(TreePlace place) const
@@ -85,7 +85,8 @@ QWidget *ModuleViews::built(QWidget *page)
 
 QWidget *ModuleViews::built(const QAction *action)
 {
-    const auto entry = std::ranges::find(m_entries, action, [](const Entry &each) { return each.row.action; });
+    const auto entry =
+        std::ranges::find(m_entries, action, [](const Entry &each) { return each.row.action; });
     if (entry == m_entries.end())
         return nullptr;
     if (!entry->view)

@@ -29,7 +29,15 @@ class ModuleViews
 {
 public:
     // The places of the module tree: a group, or an item of the "RF Configuration" group.
-    enum class TreePlace { None, System, Receiver, Transmitter, CardMode, ApplicationConfiguration, Applications };
+    enum class TreePlace {
+        None,
+        System,
+        Receiver,
+        Transmitter,
+        CardMode,
+        ApplicationConfiguration,
+        Applications
+    };
     enum class Built { AtStart, WhenShown };
 
     struct Row
@@ -83,8 +91,8 @@ private:
     struct Entry
     {
         Row row;
-        QWidget *page = nullptr;  // in the stack until the view is built; then the view
-        QWidget *view = nullptr;  // null until built; owned by the stack
+        QWidget *page = nullptr; // in the stack until the view is built; then the view
+        QWidget *view = nullptr; // null until built; owned by the stack
     };
 
     void build(Entry &entry);
@@ -95,7 +103,7 @@ private:
     QStackedWidget &m_stack;
     ActionViews &m_actionViews;
     std::vector<KvoWidget *> &m_hbrViews;
-    std::vector<Entry> m_entries; // in the order of the rows
+    std::vector<Entry> m_entries;             // in the order of the rows
     QPointer<kvo::model::KvoConfig> m_config; // bound last; null before the first binding
     std::optional<bool> m_highBitRatesVisible;
 };

@@ -48,8 +48,8 @@ ModulesModel::ModulesModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_rootItem(new ModulesModelItem(QString(), nullptr, nullptr))
 {
-    for (const QString &group : {tr("System Configuration"), tr("RF Configuration"), tr("Application Configuration"),
-                                 tr("Applications")})
+    for (const QString &group : {tr("System Configuration"), tr("RF Configuration"),
+                                 tr("Application Configuration"), tr("Applications")})
         m_rootItem->appendChild(new ModulesModelItem(group, nullptr, m_rootItem));
 }
 
@@ -130,7 +130,8 @@ Qt::ItemFlags ModulesModel::flags(const QModelIndex &index) const
 void ModulesModel::appendItems(ModulesModelItem *parentItem, const QList<QAction *> &actions)
 {
     for (QAction *action : actions)
-        parentItem->appendChild(new ModulesModelItem(action->text().remove(QLatin1Char('&')), action, parentItem));
+        parentItem->appendChild(
+            new ModulesModelItem(action->text().remove(QLatin1Char('&')), action, parentItem));
 }
 
 void ModulesModel::appendModules(ModulesModelItem *parentItem, const QList<QAction *> &actions)

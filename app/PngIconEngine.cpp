@@ -9,8 +9,7 @@ namespace kvo::ui {
 
 PngIconEngine::PngIconEngine(const QIcon &icon)
     : m_icon(icon)
-{
-}
+{}
 
 void PngIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
 {

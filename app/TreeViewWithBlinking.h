@@ -18,13 +18,14 @@ public:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
 
 private:
-    int m_timerId = -1;       // the running blink timer; m_idleValue when none runs
-    int m_blinkCount = -1;    // ticks of the current blink; m_idleValue when none runs
-    QModelIndex m_blinkIndex; // the tree is never changed while the program runs
-    int m_maxBlinkCount = 6;  // the last tick of a blink
+    int m_timerId = -1;        // the running blink timer; m_idleValue when none runs
+    int m_blinkCount = -1;     // ticks of the current blink; m_idleValue when none runs
+    QModelIndex m_blinkIndex;  // the tree is never changed while the program runs
+    int m_maxBlinkCount = 6;   // the last tick of a blink
     int m_blinkInterval = 500; // ms
     int m_idleValue = -1;
 };

@@ -41,17 +41,19 @@ kvo::model::CardDetail cardOfEntry(const uint8_t *entry)
     card.technology = kvo::model::NfcBaseType(entry[ENTRY_TECHNOLOGY]);
     card.bitratePiccToPcd = kvo::model::NfcBitrate(entry[ENTRY_PICC_TO_PCD]);
     card.bitratePcdToPicc = kvo::model::NfcBitrate(entry[ENTRY_PCD_TO_PICC]);
-    card.deviceId = hexText(entry + ENTRY_ID, std::min<std::size_t>(entry[ENTRY_ID_LENGTH], Discovery::MAX_ID_BYTES));
+    card.deviceId =
+        hexText(entry + ENTRY_ID, std::min<std::size_t>(entry[ENTRY_ID_LENGTH], Discovery::MAX_ID_BYTES));
     return card;
 }
 
 } // namespace
 
 Discovery::Discovery()
-    : HipApplication(kvo::hip::Mode::Reader,
-                     {{EVT_DISCOVERY_STATUS, [this](const std::vector<uint8_t> &p) { return processDetectEvent(p); }},
-                      {EVT_LPCD_NTF, [this](const std::vector<uint8_t> &p) { return processLpcdNtfEvent(p); }},
-                      {EVT_HCE_NTF, [this](const std::vector<uint8_t> &p) { return processHceEvent(p); }}})
+    : HipApplication(
+          kvo::hip::Mode::Reader,
+          {{EVT_DISCOVERY_STATUS, [this](const std::vector<uint8_t> &p) { return processDetectEvent(p); }},
+           {EVT_LPCD_NTF, [this](const std::vector<uint8_t> &p) { return processLpcdNtfEvent(p); }},
+           {EVT_HCE_NTF, [this](const std::vector<uint8_t> &p) { return processHceEvent(p); }}})
 {
     qRegisterMetaType<kvo::model::CardDetail>();
     qRegisterMetaType<std::vector<kvo::model::CardDetail>>();

@@ -21,10 +21,11 @@ constexpr std::size_t ANY_SIZE = std::numeric_limits<std::size_t>::max();
 } // namespace
 
 EMVCoLoopback::EMVCoLoopback()
-    : HipApplication(kvo::hip::Mode::Reader,
-                     {{EVT_LOG, [this](const std::vector<uint8_t> &payload) { return processLogEvent(payload); }},
-                      {EVT_EMVCO_STATUS,
-                       [this](const std::vector<uint8_t> &payload) { return processStatusEvent(payload); }}})
+    : HipApplication(
+          kvo::hip::Mode::Reader,
+          {{EVT_LOG, [this](const std::vector<uint8_t> &payload) { return processLogEvent(payload); }},
+           {EVT_EMVCO_STATUS,
+            [this](const std::vector<uint8_t> &payload) { return processStatusEvent(payload); }}})
     , m_request(actionUpdateMutex)
 {
     qRegisterMetaType<kvo::apps::EmvCoStatus>("kvo::apps::EmvCoStatus");
@@ -98,8 +99,8 @@ HipAbortStatus EMVCoLoopback::processLogEvent(const std::vector<uint8_t> &payloa
 {
     if (!eventFits(payload, LOG_STAMP_SIZE, ANY_SIZE, "Corrupt EVT_LOG event received"))
         return HipAbortStatus::CommunicationError;
-    const uint32_t micros = uint32_t(payload[0]) << 24 | uint32_t(payload[1]) << 16 | uint32_t(payload[2]) << 8 |
-                            uint32_t(payload[3]);
+    const uint32_t micros = uint32_t(payload[0]) << 24 | uint32_t(payload[1]) << 16 |
+                            uint32_t(payload[2]) << 8 | uint32_t(payload[3]);
     const auto time = m_startTime + std::chrono::microseconds(micros);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(payload.data()) + LOG_STAMP_SIZE,
                                            qsizetype(payload.size() - LOG_STAMP_SIZE));

@@ -35,7 +35,8 @@ public:
     void runCommandAction(const kvo::model::EmvCoSettingsParam *settings);
 
     // The record for the settings: the loop switch is the one of the chosen wake-up, else 0.
-    [[nodiscard]] static kvo::hip::EmvCoConfiguration configurationOf(const kvo::model::EmvCoSettingsParam &settings);
+    [[nodiscard]] static kvo::hip::EmvCoConfiguration
+    configurationOf(const kvo::model::EmvCoSettingsParam &settings);
 
     static constexpr uint8_t EVT_LOG = 0xF0;
     static constexpr uint8_t EVT_EMVCO_STATUS = 0xE7;
@@ -57,7 +58,7 @@ private: // worker thread
 
     // Set by the GUI thread under the file's action lock, taken by the worker.
     PendingRequest<kvo::hip::EmvCoConfiguration, QMutex> m_request;
-    kvo::hip::EmvCoConfiguration m_config; // worker: the record last chosen for the board
+    kvo::hip::EmvCoConfiguration m_config;             // worker: the record last chosen for the board
     std::chrono::system_clock::time_point m_startTime; // the base of the board's log stamps
 };
 

@@ -28,8 +28,9 @@ constexpr uint8_t GENERIC_TEST = 2;
 } // namespace
 
 Felica::Felica(const kvo::model::FeliCaSettingsParam &settings)
-    : HipApplication(kvo::hip::Mode::Reader,
-                     {{EVT_LOG, [this](const std::vector<uint8_t> &payload) { return processLogEvent(payload); }}})
+    : HipApplication(
+          kvo::hip::Mode::Reader,
+          {{EVT_LOG, [this](const std::vector<uint8_t> &payload) { return processLogEvent(payload); }}})
     , m_settings(settings)
 {}
 
@@ -49,9 +50,10 @@ QString Felica::genericCommandsProblem(const QString &commands)
     try {
         const std::vector<uint8_t> record = kvo::hip::felicaGenericPayload(genericCommandList(commands));
         if (record.size() > MAX_RECORD_SIZE) {
-            return QCoreApplication::translate("kvo::apps::Felica",
-                                               "The generic commands take %1 bytes; one board command carries at "
-                                               "most %2. Remove commands or shorten them.")
+            return QCoreApplication::translate(
+                       "kvo::apps::Felica",
+                       "The generic commands take %1 bytes; one board command carries at "
+                       "most %2. Remove commands or shorten them.")
                 .arg(record.size())
                 .arg(MAX_RECORD_SIZE);
         }
@@ -95,7 +97,8 @@ void Felica::writeTestConfiguration()
                                                    static_cast<uint16_t>(m_settings.offGuardTime));
         break;
     case GENERIC_TEST:
-        status = kvo::hip::writeFelicaGenericConfig(*m_mainComm, genericCommandList(m_settings.genericCommands));
+        status =
+            kvo::hip::writeFelicaGenericConfig(*m_mainComm, genericCommandList(m_settings.genericCommands));
         break;
     default:
         return; // the board runs the test it was last given
@@ -112,8 +115,8 @@ HipAbortStatus Felica::processLogEvent(const std::vector<uint8_t> &payload)
 {
     if (!eventFits(payload, MIN_LOG_SIZE, ANY_SIZE, "Corrupt EVT_LOG event received"))
         return HipAbortStatus::CommunicationError;
-    emit logReceived(QString::fromUtf8(reinterpret_cast<const char *>(payload.data()) + 4,
-                                       qsizetype(payload.size() - 4)));
+    emit logReceived(
+        QString::fromUtf8(reinterpret_cast<const char *>(payload.data()) + 4, qsizetype(payload.size() - 4)));
     return HipAbortStatus::NoAbort;
 }
 

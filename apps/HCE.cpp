@@ -19,7 +19,8 @@ QMutex ndefUpdateMutex;
 
 HCE::HCE()
     : HipApplication(kvo::hip::Mode::Reader,
-                     {{EVT_HCE_NTF, [this](const std::vector<uint8_t> &payload) { return processStatusEvent(payload); }}})
+                     {{EVT_HCE_NTF,
+                       [this](const std::vector<uint8_t> &payload) { return processStatusEvent(payload); }}})
     , m_ndefMessage(ndefUpdateMutex, {}, true)
 {}
 
@@ -32,8 +33,8 @@ HCE::~HCE()
 bool HCE::setNdefMessage(const std::vector<uint8_t> &message)
 {
     if (message.size() > MAX_MESSAGE_SIZE) {
-        qCWarning(lcApps).noquote() << "HCE NDEF message of" << message.size() << "bytes refused: one board command carries at most"
-                                    << MAX_MESSAGE_SIZE;
+        qCWarning(lcApps).noquote() << "HCE NDEF message of" << message.size()
+                                    << "bytes refused: one board command carries at most" << MAX_MESSAGE_SIZE;
         return false;
     }
     m_ndefMessage.set(message);

@@ -29,8 +29,8 @@ void HipApplication::configureBoard(RequiredConfiguration required)
     Cache::instance()->useBoard(BoardPlug::of(m_ports.first));
     if (includes(required, RequiredConfiguration::Rf)) {
         QString reason;
-        const auto status =
-            Cache::instance()->sendPending<kvo::hip::RfConfiguration>([&](const kvo::hip::RfConfiguration &record) {
+        const auto status = Cache::instance()->sendPending<kvo::hip::RfConfiguration>(
+            [&](const kvo::hip::RfConfiguration &record) {
                 HipRFConfigurator configurator(record.datFilePath, comm);
                 const kvo::hip::StatusCode result = configurator.updateRFConfig();
                 reason = configurator.failureReason();

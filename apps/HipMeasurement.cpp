@@ -54,8 +54,11 @@ bool isMainDevice(kvo::hip::DeviceType type)
 
 } // namespace
 
-HipMeasurement::HipMeasurement(const std::pair<QString, QString> &ports, kvo::hip::Mode mode, Handlers &&handlers)
-    : m_ports(ports), m_handlers(std::move(handlers)), m_mode(mode)
+HipMeasurement::HipMeasurement(const std::pair<QString, QString> &ports, kvo::hip::Mode mode,
+                               Handlers &&handlers)
+    : m_ports(ports)
+    , m_handlers(std::move(handlers))
+    , m_mode(mode)
 {}
 
 HipMeasurement::~HipMeasurement()
@@ -252,8 +255,9 @@ void HipMeasurement::updateBoardIdent(const std::vector<kvo::hip::BoardData> &ma
 bool HipMeasurement::waitForWork(const Comms &comms)
 {
     const auto dataWaiting = [&comms] {
-        return std::any_of(comms.begin(), comms.end(),
-                           [](const std::reference_wrapper<kvo::hip::HipComm> &comm) { return comm.get().hasData(); });
+        return std::any_of(
+            comms.begin(), comms.end(),
+            [](const std::reference_wrapper<kvo::hip::HipComm> &comm) { return comm.get().hasData(); });
     };
     QMutexLocker lock(&m_wakeMutex);
     const QDeadlineTimer deadline(WAKE_PERIOD);
@@ -329,7 +333,8 @@ HipAbortStatus HipMeasurement::processDataForDevice(kvo::hip::HipComm &comm)
         case kvo::hip::HipComm::FrameRead::Complete:
             break;
         }
-        if (frame.size() > m_headerSize && frame[1] == kvo::hip::HipComm::REPLY_MARKER && replySucceeded(frame)) {
+        if (frame.size() > m_headerSize && frame[1] == kvo::hip::HipComm::REPLY_MARKER &&
+            replySucceeded(frame)) {
             m_ackPending = false;
         } else if (frame.size() > m_headerSize && frame[1] == kvo::hip::HipComm::EVENT_MARKER) {
             result = processEvent(frame);
@@ -348,7 +353,8 @@ HipAbortStatus HipMeasurement::processEvent(std::vector<uint8_t> &frame)
         return HipAbortStatus::CommunicationError;
     }
     const uint8_t code = frame[0];
-    const std::vector<uint8_t> payload(frame.begin() + static_cast<std::ptrdiff_t>(m_headerSize), frame.end());
+    const std::vector<uint8_t> payload(frame.begin() + static_cast<std::ptrdiff_t>(m_headerSize),
+                                       frame.end());
     if (const auto handler = m_handlers.find(code); handler != m_handlers.end())
         return handler->second(payload);
     if (code == SYSTEM_STATUS_EVENT)

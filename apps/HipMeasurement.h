@@ -118,7 +118,8 @@ protected: // worker thread, unless said otherwise
     // A reason the user must see; reported with the run's end. Off the worker (a measurement
     // run on the caller's own thread) it is emitted at once.
     void reportAbort(const QString &text);
-    void reportAbort(HipAbortStatus status, kvo::hip::StatusCode code = kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
+    void reportAbort(HipAbortStatus status,
+                     kvo::hip::StatusCode code = kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
                      const QString &detail = QString());
     using StartCommands = std::function<void(kvo::hip::HipComm &)>;
     using StopCommand = std::function<kvo::hip::StatusCode(kvo::hip::HipComm &)>;
@@ -180,8 +181,8 @@ private:
     QWaitCondition m_waitCondition;
     bool m_dataReady = false;
 
-    QStringList m_abortTexts; // worker: the reasons of this run, in the order they came
-    QMutex m_reportMutex;     // guards m_runReported
+    QStringList m_abortTexts;   // worker: the reasons of this run, in the order they came
+    QMutex m_reportMutex;       // guards m_runReported
     bool m_runReported = false; // the run's end went out, from the worker or from abort()
 };
 

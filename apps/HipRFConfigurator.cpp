@@ -78,7 +78,8 @@ bool HipRFConfigurator::isRFConfigUpdateRequired()
         m_comm.hipCommand({RF_CONFIG, 0x00, QUERY, 0x00}, static_cast<int>(COMMAND_TIMEOUT.count()), false);
     // The CRC stands where a status code would. The status byte is not looked at: boards mark
     // success there with their own system (0x20 on a reader board).
-    if (reply.size() != QUERY_REPLY_SIZE || reply[0] != RF_CONFIG || reply[1] != kvo::hip::HipComm::REPLY_MARKER)
+    if (reply.size() != QUERY_REPLY_SIZE || reply[0] != RF_CONFIG ||
+        reply[1] != kvo::hip::HipComm::REPLY_MARKER)
         return true;
     const uint16_t boardCrc = static_cast<uint16_t>(reply[3] << 8 | reply[4]);
     qCDebug(lcApps) << "RF config update expected CRC is" << crc << "actual CRC is" << boardCrc;

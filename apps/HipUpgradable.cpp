@@ -24,7 +24,8 @@ QString failureText(const std::exception &e, const QString &port)
     const QString text = QString::fromUtf8(e.what());
     if (!text.isEmpty())
         return text;
-    return QCoreApplication::translate("kvo::apps::HipUpgradable", "The serial port %1 cannot be used.").arg(port);
+    return QCoreApplication::translate("kvo::apps::HipUpgradable", "The serial port %1 cannot be used.")
+        .arg(port);
 }
 
 } // namespace
@@ -44,7 +45,8 @@ void HipUpgradable::checkUserFWUpgradeRequest(bool &doUpgrade)
 }
 
 std::pair<QString, std::vector<kvo::hip::BoardData>>
-HipUpgradable::switchModeWithFWUpgradeCheck(const QString &port, kvo::hip::Mode mode, kvo::hip::DeviceType type)
+HipUpgradable::switchModeWithFWUpgradeCheck(const QString &port, kvo::hip::Mode mode,
+                                            kvo::hip::DeviceType type)
 {
     const auto askUpgrade = [this](bool &doUpgrade) {
         if (QThread::currentThread() == thread())
@@ -77,7 +79,8 @@ void HipUpgradable::relayFWUpgradeRequest(bool &doUpgrade)
         return;
     const uint64_t question = ++m_lastQuestion;
     m_openQuestion = question;
-    QMetaObject::invokeMethod(this, [this, question] { askOnOwnThread(question); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, question] { askOnOwnThread(question); }, Qt::QueuedConnection);
     while (m_openQuestion == question && !isInterruptionRequested())
         m_questionAnswered.wait(&m_questionMutex);
     if (m_openQuestion == question) {

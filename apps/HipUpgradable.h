@@ -43,9 +43,8 @@ protected:
     // switches it into mode; the port is closed again. Returns an empty text and the boards reported,
     // or the reason the board cannot be used and no boards. Blocks the calling thread: the worker, or
     // the object's own thread, which then asks the question by a direct call.
-    std::pair<QString, std::vector<kvo::hip::BoardData>> switchModeWithFWUpgradeCheck(const QString &port,
-                                                                                      kvo::hip::Mode mode,
-                                                                                      kvo::hip::DeviceType type);
+    std::pair<QString, std::vector<kvo::hip::BoardData>>
+    switchModeWithFWUpgradeCheck(const QString &port, kvo::hip::Mode mode, kvo::hip::DeviceType type);
 
     // Any thread, after requestInterruption(): a worker waiting for the answer goes on with no.
     void cancelFWUpgradeQuestion();

@@ -65,12 +65,23 @@ QString percentEncodeValue(const QString &value)
     encoded.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '%': encoded += QLatin1String("%25"); break;
-        case '&': encoded += QLatin1String("%26"); break;
-        case '?': encoded += QLatin1String("%3F"); break;
-        case '#': encoded += QLatin1String("%23"); break;
-        case '=': encoded += QLatin1String("%3D"); break;
-        default: encoded += c;
+        case '%':
+            encoded += QLatin1String("%25");
+            break;
+        case '&':
+            encoded += QLatin1String("%26");
+            break;
+        case '?':
+            encoded += QLatin1String("%3F");
+            break;
+        case '#':
+            encoded += QLatin1String("%23");
+            break;
+        case '=':
+            encoded += QLatin1String("%3D");
+            break;
+        default:
+            encoded += c;
         }
     }
     return encoded;
@@ -162,8 +173,9 @@ QByteArray NDEF::createMediaNDEFMessage(const QString &mimeType, const QByteArra
 
 QByteArray NDEF::createEmailNDEFMessage(EmailFields fields)
 {
-    const QString text = fields[MAILTO_KEY] + QLatin1String("?subject=") + percentEncodeValue(fields[SUBJECT_KEY])
-                         + QLatin1String("&body=") + percentEncodeValue(fields[BODY_KEY]);
+    const QString text = fields[MAILTO_KEY] + QLatin1String("?subject=") +
+                         percentEncodeValue(fields[SUBJECT_KEY]) + QLatin1String("&body=") +
+                         percentEncodeValue(fields[BODY_KEY]);
     return createURINDEFMessage(CODE_MAILTO, text);
 }
 
@@ -180,8 +192,10 @@ std::pair<NDEF::MessageTypes, QByteArray> NDEF::getMessageTypeAndPayload(const Q
 {
     const qsizetype emptySize = getEmptyNDEFMessage().size();
     if (message.size() < emptySize) {
-        qCWarning(lcApps).noquote()
-            << QStringLiteral("Invalid NDEF message size: %1. Must be at least %2 bytes!").arg(message.size()).arg(emptySize);
+        qCWarning(lcApps).noquote() << QStringLiteral(
+                                           "Invalid NDEF message size: %1. Must be at least %2 bytes!")
+                                           .arg(message.size())
+                                           .arg(emptySize);
         return {Invalid, {}};
     }
     const auto byteAt = [&message](qsizetype i) { return quint64(uint8_t(message[i])); };
@@ -198,9 +212,8 @@ std::pair<NDEF::MessageTypes, QByteArray> NDEF::getMessageTypeAndPayload(const Q
 
     // 64 bits: a long record's 32-bit length plus the header cannot wrap.
     const quint64 typeLength = byteAt(1);
-    const quint64 payloadLength = isShort
-                                      ? byteAt(2)
-                                      : (byteAt(2) << 24) | (byteAt(3) << 16) | (byteAt(4) << 8) | byteAt(5);
+    const quint64 payloadLength =
+        isShort ? byteAt(2) : (byteAt(2) << 24) | (byteAt(3) << 16) | (byteAt(4) << 8) | byteAt(5);
     const quint64 idLength = hasId ? byteAt(headerSize - 1) : 0;
     const quint64 payloadStart = quint64(headerSize) + typeLength + idLength;
     if (payloadStart + payloadLength > quint64(message.size()))
@@ -271,14 +284,8 @@ NDEF::EmailFields NDEF::parseEmailNDEFMessage(const QByteArray &message)
 const QString &NDEF::decodeMessageType(const MessageTypes &type)
 {
     static const std::map<MessageTypes, QString> messageTypes = {
-        {Empty, tr("Empty")},
-        {Text, tr("Text")},
-        {EMail, tr("EMail")},
-        {Phone, tr("Phone")},
-        {URL, tr("URL")},
-        {VCard, tr("vCard")},
-        {Invalid, tr("Unknown")},
-        {Unknown, tr("Unknown")},
+        {Empty, tr("Empty")}, {Text, tr("Text")},   {EMail, tr("EMail")},     {Phone, tr("Phone")},
+        {URL, tr("URL")},     {VCard, tr("vCard")}, {Invalid, tr("Unknown")}, {Unknown, tr("Unknown")},
     };
     const auto found = messageTypes.find(type);
     return found != messageTypes.end() ? found->second : messageTypes.at(Invalid);

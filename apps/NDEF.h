@@ -43,7 +43,8 @@ public:
     [[nodiscard]] static QByteArray createURINDEFMessage(uint8_t code, const QString &text);
     [[nodiscard]] static QByteArray createPhoneNDEFMessage(const QString &number);
     // Throws std::range_error for a MIME type of more than 255 bytes, which no record can hold.
-    [[nodiscard]] static QByteArray createMediaNDEFMessage(const QString &mimeType, const QByteArray &payload);
+    [[nodiscard]] static QByteArray createMediaNDEFMessage(const QString &mimeType,
+                                                           const QByteArray &payload);
     // address?subject=...&body=..., with "%", "&", "?", "#" and "=" percent-encoded in subject and body.
     [[nodiscard]] static QByteArray createEmailNDEFMessage(EmailFields fields);
     // The first prefix of the table, in code order, that begins the URL is abbreviated, so "http://www."
@@ -53,7 +54,8 @@ public:
 
     // The payload is empty unless the kind is Text, Phone, URL or VCard. Lengths in the header are
     // checked against the bytes present: a record that runs past the end is Invalid.
-    [[nodiscard]] static std::pair<MessageTypes, QByteArray> getMessageTypeAndPayload(const QByteArray &message);
+    [[nodiscard]] static std::pair<MessageTypes, QByteArray>
+    getMessageTypeAndPayload(const QByteArray &message);
     [[nodiscard]] static MessageTypes getMessageType(const QByteArray &message);
     [[nodiscard]] static QByteArray getMessagePayload(const QByteArray &message);
 

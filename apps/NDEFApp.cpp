@@ -41,8 +41,9 @@ std::mutex updateMtx;
 using namespace kvo::model::commands::ndef;
 
 NDEFApp::NDEFApp(kvo::model::commands::IKvoCommandExecutor &executor)
-    : HipApplication(kvo::hip::Mode::Reader,
-                     {{EVT_NDEF_NTF, [this](const std::vector<uint8_t> &data) { return processNdefEvent(data); }}})
+    : HipApplication(
+          kvo::hip::Mode::Reader,
+          {{EVT_NDEF_NTF, [this](const std::vector<uint8_t> &data) { return processNdefEvent(data); }}})
     , m_executor(executor)
     , m_pendingMessage(updateMtx)
 {}
@@ -57,7 +58,8 @@ bool NDEFApp::writeTag(const std::vector<uint8_t> &message)
 {
     if (message.size() > MAX_MESSAGE_SIZE) {
         qCWarning(lcApps).noquote() << "NDEF message of" << message.size()
-                                    << "bytes not written: one board command carries at most" << MAX_MESSAGE_SIZE;
+                                    << "bytes not written: one board command carries at most"
+                                    << MAX_MESSAGE_SIZE;
         return false;
     }
     m_pendingMessage.set(message);
@@ -147,7 +149,10 @@ HipAbortStatus NDEFApp::readStarted(const std::vector<uint8_t> &data)
     card->bitratePcdToPicc = kvo::model::NfcBitrate(data[4]);
     const std::size_t uidLength = std::min<std::size_t>(data[UID_LENGTH_OFFSET], MAX_UID);
     const auto uid = data.begin() + UID_OFFSET;
-    card->deviceId = QByteArray(reinterpret_cast<const char *>(&*uid), qsizetype(uidLength)).toHex().toUpper().toStdString();
+    card->deviceId = QByteArray(reinterpret_cast<const char *>(&*uid), qsizetype(uidLength))
+                         .toHex()
+                         .toUpper()
+                         .toStdString();
 
     std::vector<uint8_t> part(data.begin() + READ_HEADER_SIZE, data.end());
     if (data.size() <= LAST_PART_SIZE) {

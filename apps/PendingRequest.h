@@ -24,7 +24,9 @@ template <typename T, typename Mutex> class PendingRequest
 {
 public:
     explicit PendingRequest(Mutex &mutex, T initial = T(), bool pending = false)
-        : m_mutex(mutex), m_value(std::move(initial)), m_pending(pending)
+        : m_mutex(mutex)
+        , m_value(std::move(initial))
+        , m_pending(pending)
     {}
 
     // GUI thread: replaces a request the worker has not taken yet.

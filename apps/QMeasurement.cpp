@@ -28,10 +28,11 @@ uint32_t bigEndian32(const std::vector<uint8_t> &payload, std::size_t offset)
 } // namespace
 
 QMeasurement::QMeasurement()
-    : HipApplication(kvo::hip::Mode::Default,
-                     {{DATA_EVENT, [this](const std::vector<uint8_t> &payload) { return processDataEvent(payload); }},
-                      {RESULT_EVENT,
-                       [this](const std::vector<uint8_t> &payload) { return processResultEvent(payload); }}})
+    : HipApplication(
+          kvo::hip::Mode::Default,
+          {{DATA_EVENT, [this](const std::vector<uint8_t> &payload) { return processDataEvent(payload); }},
+           {RESULT_EVENT,
+            [this](const std::vector<uint8_t> &payload) { return processResultEvent(payload); }}})
 {
     qRegisterMetaType<FrequencyData>("kvo::apps::QMeasurement::FrequencyData");
 }

@@ -35,7 +35,8 @@ signals: // emitted on the worker
     // The samples of one data event.
     void dataReceived(const kvo::apps::QMeasurement::FrequencyData &data);
     // Frequencies in MHz.
-    void resultReceived(double centerFreq, double lowerCornerFreq, double upperCornerFreq, double calcQFactor);
+    void resultReceived(double centerFreq, double lowerCornerFreq, double upperCornerFreq,
+                        double calcQFactor);
 
 protected: // worker thread
     void customRunner(const std::pair<QString, std::vector<kvo::hip::BoardData>> &mainResult,

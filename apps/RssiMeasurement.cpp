@@ -28,8 +28,9 @@ uint16_t bigEndian16(const std::vector<uint8_t> &bytes, std::size_t offset)
 } // namespace
 
 RssiMeasurement::RssiMeasurement(uint8_t highPowerAmplitude, uint8_t reducedPowerAmplitude)
-    : HipApplication(kvo::hip::Mode::Default,
-                     {{RSSI_EVENT, [this](const std::vector<uint8_t> &payload) { return processRssiEvent(payload); }}})
+    : HipApplication(
+          kvo::hip::Mode::Default,
+          {{RSSI_EVENT, [this](const std::vector<uint8_t> &payload) { return processRssiEvent(payload); }}})
     , m_highPowerAmplitude(highPowerAmplitude)
     , m_reducedPowerAmplitude(reducedPowerAmplitude)
 {}
@@ -70,7 +71,8 @@ bool RssiMeasurement::runDdpcMeasurement(uint16_t &highPowerResult, uint16_t &re
 {
     const auto criticalText = [](const std::exception &e) {
         return QString::fromUtf8(
-            HipAbortException(HipAbortStatus::CriticalError, guiSuccess(), QString::fromUtf8(e.what())).what());
+            HipAbortException(HipAbortStatus::CriticalError, guiSuccess(), QString::fromUtf8(e.what()))
+                .what());
     };
     // Filled only on success, so a failure leaves the caller's values alone.
     uint16_t high = highPowerResult;
@@ -92,7 +94,7 @@ bool RssiMeasurement::runDdpcMeasurement(uint16_t &highPowerResult, uint16_t &re
         qCWarning(lcApps) << "DDPC measurement failed:" << e.what();
         failure = criticalText(e);
     }
-    m_mainComm.reset(); // the board's identity stays as the status bar shows it
+    m_mainComm.reset();   // the board's identity stays as the status bar shows it
     reportAbort(failure); // off the worker: emitted at once
     return false;
 }
@@ -106,9 +108,8 @@ void RssiMeasurement::measureDdpc(uint16_t &highPowerResult, uint16_t &reducedPo
     initializeDevice(kvo::hip::DeviceType::Reader);
     configureBoard(RequiredConfiguration::Rf | RequiredConfiguration::System);
     // The board's own status is kept: its text tells what the board or the link said.
-    const kvo::hip::StatusCode status = kvo::hip::ddpcMeasurement(*m_mainComm, m_highPowerAmplitude,
-                                                                  m_reducedPowerAmplitude, highPowerResult,
-                                                                  reducedPowerResult);
+    const kvo::hip::StatusCode status = kvo::hip::ddpcMeasurement(
+        *m_mainComm, m_highPowerAmplitude, m_reducedPowerAmplitude, highPowerResult, reducedPowerResult);
     m_mainComm.reset();
     if (status.fail())
         throw HipAbortException(HipAbortStatus::InitializationFailed, status, QString());

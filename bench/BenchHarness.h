@@ -47,7 +47,8 @@ inline double median(std::vector<double> values)
 inline void printSpread(const char *name, int width, const std::vector<double> &values, const char *unit)
 {
     std::printf("%-*s median %9.2f %s  min %9.2f  max %9.2f\n", width, name, median(values), unit,
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+                *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
 }
 
 // The process's resident memory in kB, -1 where the system does not tell it.

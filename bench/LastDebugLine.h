@@ -9,16 +9,18 @@
 namespace kvo::bench {
 
 // Keeps the last two debug lines of one logging category instead of printing them, so a benchmark
-// can tell why a run gave up (the last line is often only the caller's summary of the one before). Other messages go on to the handler installed before. One instance at
-// a time; the lines may come from any thread.
+// can tell why a run gave up (the last line is often only the caller's summary of the one before). Other
+// messages go on to the handler installed before. One instance at a time; the lines may come from any thread.
 class LastDebugLine
 {
 public:
-    explicit LastDebugLine(const char *category) : m_category(category)
+    explicit LastDebugLine(const char *category)
+        : m_category(category)
     {
         s_instance = this;
         m_previousHandler = qInstallMessageHandler(&LastDebugLine::handle);
-        QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false\n%1.debug=true").arg(QLatin1String(category)));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("kvo.*.debug=false\n%1.debug=true").arg(QLatin1String(category)));
     }
     ~LastDebugLine()
     {

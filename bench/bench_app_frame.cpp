@@ -50,7 +50,8 @@ struct Percentiles
 Percentiles percentiles(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 95 / 100)], values.back()};
+    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 95 / 100)],
+            values.back()};
 }
 
 void print(const char *name, const Percentiles &p)
@@ -69,8 +70,16 @@ struct Run
     {
         view.attach(*app);
     }
-    bool waitStarted() { return QTest::qWaitFor([this] { return view.log.contains("started") || view.finished(); }, RUN_TIMEOUT_MS); }
-    bool waitFinished() { return QTest::qWaitFor([this] { return view.finished(); }, RUN_TIMEOUT_MS) && app->wait(RUN_TIMEOUT_MS); }
+    bool waitStarted()
+    {
+        return QTest::qWaitFor([this] { return view.log.contains("started") || view.finished(); },
+                               RUN_TIMEOUT_MS);
+    }
+    bool waitFinished()
+    {
+        return QTest::qWaitFor([this] { return view.finished(); }, RUN_TIMEOUT_MS) &&
+               app->wait(RUN_TIMEOUT_MS);
+    }
 };
 
 } // namespace

@@ -52,8 +52,8 @@ int main(int argc, char *argv[])
     kvo::model::initDataBundle();
     QString errorText;
     bool upgraded = false;
-    const auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                                      QStringLiteral("MOX"), upgraded, true);
+    const auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"),
+                                                      errorText, QStringLiteral("MOX"), upgraded, true);
     if (!config) {
         std::fprintf(stderr, "generic default project: %s\n", qPrintable(errorText));
         return 1;
@@ -74,9 +74,9 @@ int main(int argc, char *argv[])
 
     const auto convert = kvo::bench::measure("ConvLib::convert to DAT, in memory", RUNS, [&] {
         std::stringbuf written;
-        const auto status = kvo::conv::ConvLib().convert(stream(project), std::make_unique<std::ostream>(&written),
-                                                         stream(defaults), stream(mapping), stream(rules),
-                                                         kvo::conv::FileFormat::Dat, [](const std::string &) {}, {});
+        const auto status = kvo::conv::ConvLib().convert(
+            stream(project), std::make_unique<std::ostream>(&written), stream(defaults), stream(mapping),
+            stream(rules), kvo::conv::FileFormat::Dat, [](const std::string &) {}, {});
         if (status != kvo::conv::Status::Ok || written.str().size() != 787)
             throw std::runtime_error("conversion failed");
     });
@@ -95,10 +95,11 @@ int main(int argc, char *argv[])
     });
 
     // What an application start waits for is the whole DAT writer; the conversion alone is its core.
-    std::printf("\nwriteRFDatFile / parse floor: %.2fx, %.3f ms (target under 20 ms)\n", dat.medianMs / floor.medianMs,
-                dat.medianMs);
+    std::printf("\nwriteRFDatFile / parse floor: %.2fx, %.3f ms (target under 20 ms)\n",
+                dat.medianMs / floor.medianMs, dat.medianMs);
     std::printf("convert / parse floor:        %.2fx, %.3f ms in memory (target within 5x)\n",
                 convert.medianMs / floor.medianMs, convert.medianMs);
-    std::printf("writeRfCFiles / parse floor:  %.2fx, %.3f ms\n", cFiles.medianMs / floor.medianMs, cFiles.medianMs);
+    std::printf("writeRfCFiles / parse floor:  %.2fx, %.3f ms\n", cFiles.medianMs / floor.medianMs,
+                cFiles.medianMs);
     return 0;
 }

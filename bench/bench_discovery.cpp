@@ -20,11 +20,11 @@
 #include "vboard/VirtualBoard.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMainWindow>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -84,7 +84,10 @@ public:
     ListedDevices(const ListedDevices &) = delete;
     ListedDevices &operator=(const ListedDevices &) = delete;
 
-    void knownReport() { known.push_back(timed([this] { m_view->tagDataReceived(m_known, false); })); }
+    void knownReport()
+    {
+        known.push_back(timed([this] { m_view->tagDataReceived(m_known, false); }));
+    }
     void freshReport()
     {
         std::vector<kvo::model::CardDetail> report;
@@ -92,7 +95,10 @@ public:
             report.push_back(device(m_next++));
         fresh.push_back(timed([&] { m_view->tagDataReceived(report, false); }));
     }
-    void bareRepaint() { floor.push_back(timed([] {})); }
+    void bareRepaint()
+    {
+        floor.push_back(timed([] {}));
+    }
     int rows() const { return m_rows; }
 
     std::vector<double> known; // 16 listed devices
@@ -120,7 +126,8 @@ private:
 void print(const char *name, const std::vector<double> &samples)
 {
     const kvo::bench::Figures f = figures(samples);
-    std::printf("%-48s runs %5zu  median %9.3f ms  p95 %9.3f ms\n", name, samples.size(), f.medianMs, f.p95Ms);
+    std::printf("%-48s runs %5zu  median %9.3f ms  p95 %9.3f ms\n", name, samples.size(), f.medianMs,
+                f.p95Ms);
 }
 
 // The two tables side by side, their reports interleaved, so that a change of the machine's load
@@ -147,13 +154,14 @@ int reportTime()
         print(qPrintable(label + QStringLiteral("16 listed, painted")), table->known);
         print(qPrintable(label + QStringLiteral("16 new, painted")), table->fresh);
         print(qPrintable(label + QStringLiteral("bare repaint (floor)")), table->floor);
-        std::printf("%-48s listed %.2f  new %.2f\n", qPrintable(label + QStringLiteral("report / floor, median:")),
+        std::printf("%-48s listed %.2f  new %.2f\n",
+                    qPrintable(label + QStringLiteral("report / floor, median:")),
                     figures(table->known).medianMs / figures(table->floor).medianMs,
                     figures(table->fresh).medianMs / figures(table->floor).medianMs);
     }
     const double ratio = figures(large.known).medianMs / figures(small.known).medianMs;
-    std::printf("5,000 / 50 devices: 16 listed median %.2f (p95 %.2f); 16 new median %.2f (p95 %.2f)\n", ratio,
-                figures(large.known).p95Ms / figures(small.known).p95Ms,
+    std::printf("5,000 / 50 devices: 16 listed median %.2f (p95 %.2f); 16 new median %.2f (p95 %.2f)\n",
+                ratio, figures(large.known).p95Ms / figures(small.known).p95Ms,
                 figures(large.fresh).medianMs / figures(small.fresh).medianMs,
                 figures(large.fresh).p95Ms / figures(small.fresh).p95Ms);
     return ratio <= 1.5 ? 0 : 1;
@@ -197,12 +205,13 @@ int reportStream()
 
     int sent = 0;
     for (const auto &entry : board.transcript()) {
-        if (!entry.fromHost && entry.frame.size() > 1 && entry.frame[1] == kvo::apps::Discovery::EVT_DISCOVERY_STATUS)
+        if (!entry.fromHost && entry.frame.size() > 1 &&
+            entry.frame[1] == kvo::apps::Discovery::EVT_DISCOVERY_STATUS)
             ++sent;
     }
     // A report the board sent while the stop was on its way is not looked for.
-    std::printf("%-48s sent %5d  received %5d  (%.1f a second)\n", "discovery reports over 10 s", sent, received,
-                double(received) / double(STREAM_TIME.count()));
+    std::printf("%-48s sent %5d  received %5d  (%.1f a second)\n", "discovery reports over 10 s", sent,
+                received, double(received) / double(STREAM_TIME.count()));
     return received >= sent - 1 && sent >= 190 ? 0 : 1;
 }
 

@@ -64,12 +64,14 @@ Percentiles percentiles(std::vector<double> values)
     if (values.empty())
         return {};
     std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 95 / 100)], values.back()};
+    return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 95 / 100)],
+            values.back()};
 }
 
 void print(const char *name, const Percentiles &p, std::size_t samples)
 {
-    std::printf("%-44s n %6zu  median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", name, samples, p.median, p.p95, p.max);
+    std::printf("%-44s n %6zu  median %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", name, samples, p.median, p.p95,
+                p.max);
 }
 
 // How late each tick of a 10 ms timer on the GUI thread comes.
@@ -135,8 +137,9 @@ bool applicationAlone(AppRunFixture &fixture)
     kvo::apps::EMVCoLoopback app;
     FrameTestView &view = fixture.attach(app);
     LineCheck check;
-    QObject::connect(&app, &kvo::apps::EMVCoLoopback::logReceived, &view,
-                     [&check](const std::chrono::system_clock::time_point &, const QString &text) { check.take(text); });
+    QObject::connect(
+        &app, &kvo::apps::EMVCoLoopback::logReceived, &view,
+        [&check](const std::chrono::system_clock::time_point &, const QString &text) { check.take(text); });
     app.runCommandAction(&settings);
     if (!fixture.startAndWaitRunning()) {
         std::printf("application: the run did not start\n");
@@ -152,9 +155,10 @@ bool applicationAlone(AppRunFixture &fixture)
     app.abort();
     if (!fixture.waitEnded())
         std::printf("application: the run did not end\n");
-    std::printf("application, 10 s: %llu lines (%.0f a second), %llu WUPA lines, %llu gaps in their numbers\n",
-                static_cast<unsigned long long>(check.lines), check.looped / seconds,
-                static_cast<unsigned long long>(check.looped), static_cast<unsigned long long>(check.gaps));
+    std::printf(
+        "application, 10 s: %llu lines (%.0f a second), %llu WUPA lines, %llu gaps in their numbers\n",
+        static_cast<unsigned long long>(check.lines), check.looped / seconds,
+        static_cast<unsigned long long>(check.looped), static_cast<unsigned long long>(check.gaps));
     print("application: GUI event latency", percentiles(probe.samples()), probe.samples().size());
     return check.gaps == 0;
 }
@@ -171,7 +175,9 @@ public:
         timer->installEventFilter(this);
         connect(timer, &QTimer::timeout, this, [this] {
             // What the user waits for: the refreshed console painted.
-            m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))->viewport()->repaint();
+            m_view->findChild<kvo::ui::ConsoleView *>(QStringLiteral("outputTextEdit"))
+                ->viewport()
+                ->repaint();
             refreshes.push_back(Ms(Clock::now() - m_tick).count());
             const QMutexLocker lock(&m_view->consoleLocker());
             const std::string &text = m_view->consoleText();
@@ -275,7 +281,8 @@ bool scale()
     auto largeProject = loadDefaultProject();
     if (!smallProject || !largeProject)
         return false;
-    std::printf("console at 500 and 100,000 lines, %d new lines per refresh, interleaved:\n", LINES_PER_REFRESH);
+    std::printf("console at 500 and 100,000 lines, %d new lines per refresh, interleaved:\n",
+                LINES_PER_REFRESH);
     bool flat = true;
     for (const bool autoScroll : {true, false}) {
         FullConsole small(*smallProject, 500, autoScroll);
@@ -298,9 +305,12 @@ bool scale()
             const QString label = QStringLiteral("%1 lines, auto-scroll %2: ")
                                       .arg(console->maxLines())
                                       .arg(QLatin1String(autoScroll ? "on" : "off"));
-            print(qPrintable(label + QStringLiteral("refresh, painted")), percentiles(console->refreshes), RUNS);
-            print(qPrintable(label + QStringLiteral("bare repaint (floor)")), percentiles(console->floors), RUNS);
-            print(qPrintable(label + QStringLiteral("one appended line")), percentiles(console->appends), RUNS);
+            print(qPrintable(label + QStringLiteral("refresh, painted")), percentiles(console->refreshes),
+                  RUNS);
+            print(qPrintable(label + QStringLiteral("bare repaint (floor)")), percentiles(console->floors),
+                  RUNS);
+            print(qPrintable(label + QStringLiteral("one appended line")), percentiles(console->appends),
+                  RUNS);
             std::printf("%-44s median %.2f\n", qPrintable(label + QStringLiteral("refresh / floor")),
                         percentiles(console->refreshes).median / percentiles(console->floors).median);
         }
@@ -346,8 +356,8 @@ bool view(const kvo::vboard::BoardOptions &options)
     probe.stop();
     stop->click();
     print("view, 30 s: console refresh, painted", percentiles(refresh.refreshes), refresh.refreshes.size());
-    std::printf("view: buffer at most %zu lines (limit %u + 1), %d refreshes over it\n", refresh.maxBufferLines,
-                maxLines, refresh.overLimit);
+    std::printf("view: buffer at most %zu lines (limit %u + 1), %d refreshes over it\n",
+                refresh.maxBufferLines, maxLines, refresh.overLimit);
     print("view: GUI event latency", percentiles(probe.samples()), probe.samples().size());
     return refresh.overLimit == 0;
 }

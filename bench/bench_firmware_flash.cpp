@@ -5,9 +5,9 @@
 // cycle. Run it on a loaded machine too: a failed upgrade is counted and its reason printed.
 
 #include "hip/BoardUsbIds.h"
-#include "hip/SerialLine.h"
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"
+#include "hip/SerialLine.h"
 #include "hip/fwbundle.h"
 
 #include "vboard/VirtualBoard.h"
@@ -47,7 +47,8 @@ struct Run
     Ms slowestCycle{0};
 };
 
-Run upgradeOnce(const QString &registryPath, const kvo::hip::FirmwareImage &image, kvo::bench::LastDebugLine &reason)
+Run upgradeOnce(const QString &registryPath, const kvo::hip::FirmwareImage &image,
+                kvo::bench::LastDebugLine &reason)
 {
     kvo::vboard::BoardOptions options;
     options.registryDir = registryPath.toStdString();
@@ -109,13 +110,15 @@ int main(int argc, char **argv)
     qputenv(kvo::usb::REGISTRY_ENV, QFile::encodeName(registry.path()));
 
     kvo::hip::initFwBundle();
-    const kvo::hip::FirmwareImage image =
-        kvo::hip::HipFirmware::getFWImage(kvo::hip::HipFirmware::FW_IMAGE_PATH, kvo::hip::HipFirmware::FW_FIRST_ADDRESS,
-                                          kvo::hip::HipFirmware::FW_END_ADDRESS);
+    const kvo::hip::FirmwareImage image = kvo::hip::HipFirmware::getFWImage(
+        kvo::hip::HipFirmware::FW_IMAGE_PATH, kvo::hip::HipFirmware::FW_FIRST_ADDRESS,
+        kvo::hip::HipFirmware::FW_END_ADDRESS);
     const Ms blockFloor = BYTE_TIME * double(9 + kvo::hip::HipFirmware::FW_BLOCK_SIZE + 4);
     std::printf("image %zu blocks of %zu bytes; port-away delays (2 x %lld ms) taken out of every time\n",
-                image.size(), kvo::hip::HipFirmware::FW_BLOCK_SIZE, static_cast<long long>(PORT_AWAY.count()));
-    std::printf("%4s  %-7s %12s %12s %8s %16s\n", "run", "result", "time ms", "wire ms", "ratio", "slowest block ms");
+                image.size(), kvo::hip::HipFirmware::FW_BLOCK_SIZE,
+                static_cast<long long>(PORT_AWAY.count()));
+    std::printf("%4s  %-7s %12s %12s %8s %16s\n", "run", "result", "time ms", "wire ms", "ratio",
+                "slowest block ms");
 
     int succeeded = 0;
     std::vector<double> ratios;
@@ -126,8 +129,8 @@ int main(int argc, char **argv)
             std::printf("%4d  FAILED  %s\n", i, qPrintable(run.failure));
         } else {
             const double ratio = run.total / run.floor;
-            std::printf("%4d  %-7s %12.1f %12.1f %8.3f %16.2f\n", i, "ok", run.total.count(), run.floor.count(), ratio,
-                        run.slowestCycle.count());
+            std::printf("%4d  %-7s %12.1f %12.1f %8.3f %16.2f\n", i, "ok", run.total.count(),
+                        run.floor.count(), ratio, run.slowestCycle.count());
             ++succeeded;
             ratios.push_back(ratio);
             slowestCycle = std::max(slowestCycle, run.slowestCycle);

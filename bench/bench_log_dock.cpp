@@ -83,7 +83,8 @@ private:
             sendFrames(m_source, FRAMES / 2);
             // The last of both threads: a line after all of theirs closes the burst.
             if (++m_done == 2)
-                kvo::hip::CommNotifier::getNotifier()->logMessage(QTime::currentTime(), LAST_FRAME, frameData(0), 12);
+                kvo::hip::CommNotifier::getNotifier()->logMessage(QTime::currentTime(), LAST_FRAME,
+                                                                  frameData(0), 12);
         }
     }
 
@@ -142,11 +143,12 @@ int main(int argc, char *argv[])
 
     // The floor: what the log shows after a burst, its lines prepended here and painted.
     const int rows = model->rowCount();
-    const kvo::bench::Figures floor = kvo::bench::measure("floor: the log's rows prepended here, painted", bursts, [&] {
-        for (int i = 0; i < rows; ++i)
-            window->logDataReceived(QTime::currentTime(), QStringLiteral("ttyACM0-RX"), frameData(i), 12);
-        list->viewport()->repaint();
-    });
+    const kvo::bench::Figures floor =
+        kvo::bench::measure("floor: the log's rows prepended here, painted", bursts, [&] {
+            for (int i = 0; i < rows; ++i)
+                window->logDataReceived(QTime::currentTime(), QStringLiteral("ttyACM0-RX"), frameData(i), 12);
+            list->viewport()->repaint();
+        });
     std::printf("burst / floor (%d rows): median %.2f, p95 %.2f\n", rows, figure.medianMs / floor.medianMs,
                 figure.p95Ms / floor.p95Ms);
 

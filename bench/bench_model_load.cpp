@@ -158,7 +158,8 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         errorText.clear();
-        const bool loaded = model.loadConfiguration(repeating, errorText, upgraded, QStringLiteral("MOX"), true);
+        const bool loaded =
+            model.loadConfiguration(repeating, errorText, upgraded, QStringLiteral("MOX"), true);
         std::printf("%-48s %9.3f ms  (%lld bytes)\n",
                     qPrintable(QStringLiteral("project repeating %1 keys").arg(count)),
                     double(timer.nsecsElapsed()) / 1e6, static_cast<long long>(text.size()));

@@ -91,7 +91,8 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
     ReadCatcher catcher;
     kvo::apps::NDEFApp app(catcher);
     if (!bench.startAndWaitRunning(app)) {
-        run.failure = QStringLiteral("did not start: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified();
+        run.failure = QStringLiteral("did not start: ") +
+                      bench.view().abortTexts.join(QStringLiteral("; ")).simplified();
         std::ignore = bench.waitEnded();
         return run;
     }
@@ -104,10 +105,12 @@ Run readOnce(const kvo::vboard::VirtualTag &tag, const kvo::bench::LastDebugLine
                                 RUN_TIMEOUT_MS)) {
         run.failure = QStringLiteral("no read within the wait");
     } else if (!catcher.message()) {
-        run.failure = QStringLiteral("the run ended: ") + bench.view().abortTexts.join(QStringLiteral("; ")).simplified() +
-                      QStringLiteral(" (") + reason.text() + QLatin1Char(')');
+        run.failure = QStringLiteral("the run ended: ") +
+                      bench.view().abortTexts.join(QStringLiteral("; ")).simplified() + QStringLiteral(" (") +
+                      reason.text() + QLatin1Char(')');
     } else if (*catcher.message() != *tag.ndef) {
-        run.failure = QStringLiteral("a read of %1 bytes that differ from the tag's").arg(catcher.message()->size());
+        run.failure =
+            QStringLiteral("a read of %1 bytes that differ from the tag's").arg(catcher.message()->size());
     } else {
         run.succeeded = true;
         run.time = catcher.time() - presented;
@@ -145,7 +148,8 @@ int main(int argc, char **argv)
             std::printf("%4d  FAILED  %s\n", i, qPrintable(run.failure));
         } else {
             const double ratio = run.time / run.wire;
-            std::printf("%4d  %-7s %12.1f %12.1f %8.3f\n", i, "ok", run.time.count(), run.wire.count(), ratio);
+            std::printf("%4d  %-7s %12.1f %12.1f %8.3f\n", i, "ok", run.time.count(), run.wire.count(),
+                        ratio);
             ++succeeded;
             ratios.push_back(ratio);
         }

@@ -232,8 +232,8 @@ void report(const char *what, const PairedFigures &figures, double limit)
     const double qtRatio = figures.body / figures.qt;
     std::printf("  %-40s %9.3f ms | parse: nlohmann %8.3f ms %6.2fx %s, QJsonDocument %8.3f ms %6.2fx %s "
                 "(limit %.1fx)\n",
-                what, figures.body, figures.nlohmann, ratio, ratio <= limit ? "ok" : "OVER", figures.qt, qtRatio,
-                qtRatio <= limit ? "ok" : "OVER", limit);
+                what, figures.body, figures.nlohmann, ratio, ratio <= limit ? "ok" : "OVER", figures.qt,
+                qtRatio, qtRatio <= limit ? "ok" : "OVER", limit);
 }
 
 void measureAll(const char *self, int runs, bool busy, const QString &folder)
@@ -247,8 +247,8 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
     std::printf("  first load of a session (window)  %9.3f ms, later %9.3f ms: %5.2fx (limit 1.5x) %s\n",
                 window.first, window.later, window.first / window.later,
                 window.first <= 1.5 * window.later ? "ok" : "OVER");
-    std::printf("  of it the model's reading         %9.3f ms, later %9.3f ms: %5.2fx\n", model.first, model.later,
-                model.first / model.later);
+    std::printf("  of it the model's reading         %9.3f ms, later %9.3f ms: %5.2fx\n", model.first,
+                model.later, model.first / model.later);
 
     const auto mainWindow = makeWindow();
     for (const int factor : {1, 10, 100}) {
@@ -258,7 +258,10 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
         char what[96];
         std::snprintf(what, sizeof what, "later load, %dx project (%lld KB)", factor,
                       static_cast<long long>(bytes.size() / 1024));
-        report(what, paired(runs, [&] { mainWindow->loadFile(path); }, bytes), 10.0);
+        report(what,
+               paired(
+                   runs, [&] { mainWindow->loadFile(path); }, bytes),
+               10.0);
     }
 
     // The FeliCa page bound to the large project, as when it is first opened after the load.
@@ -266,9 +269,12 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
     const QByteArray largeBytes = contentOf(largest);
     QString errorText;
     bool upgraded = false;
-    const auto large = kvo::model::ProjectFile::load(largest, errorText, QStringLiteral("MOX"), upgraded, true);
+    const auto large =
+        kvo::model::ProjectFile::load(largest, errorText, QStringLiteral("MOX"), upgraded, true);
     auto *felica = new kvo::ui::FeliCaWidget(mainWindow.get());
-    report("FeliCa view bound to the 100x project", paired(runs, [&] { felica->setConfig(large.get()); }, largeBytes),
+    report("FeliCa view bound to the 100x project",
+           paired(
+               runs, [&] { felica->setConfig(large.get()); }, largeBytes),
            10.0);
     delete felica;
 
@@ -339,7 +345,8 @@ int main(int argc, char *argv[])
         std::printf("save -> load -> save of the default project: %s (%lld bytes)\n",
                     identical ? "byte-identical" : "DIFFERENT", static_cast<long long>(firstBytes.size()));
         for (const int factor : {10, 100})
-            writeContent(dir.filePath(QStringLiteral("project-%1x.vltmox").arg(factor)), lengthened(firstBytes, factor));
+            writeContent(dir.filePath(QStringLiteral("project-%1x.vltmox").arg(factor)),
+                         lengthened(firstBytes, factor));
 
         measureAll(argv[0], runs, false, dir.path());
         if (!quietOnly)

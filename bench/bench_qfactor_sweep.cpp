@@ -58,7 +58,8 @@ int main(int argc, char **argv)
     std::size_t points = 0;
     bool started = false;
     auto app = std::make_unique<kvo::apps::QMeasurement>();
-    QObject::connect(app.get(), &kvo::apps::QMeasurement::measurementStarted, &receiver, [&] { started = true; });
+    QObject::connect(app.get(), &kvo::apps::QMeasurement::measurementStarted, &receiver,
+                     [&] { started = true; });
     QObject::connect(app.get(), &kvo::apps::QMeasurement::dataReceived, &receiver,
                      [&](const kvo::apps::QMeasurement::FrequencyData &data) {
                          points += data.size();
@@ -72,7 +73,8 @@ int main(int argc, char **argv)
     app->start();
     if (!QTest::qWaitFor([&] { return started; }, RUN_TIMEOUT_MS) ||
         !QTest::qWaitFor([&] { return completed.size() >= SWEEPS + 1; }, SWEEPS_MS)) {
-        std::fprintf(stderr, "the sweep did not run: started %d, sweeps %zu\n", int(started), completed.size());
+        std::fprintf(stderr, "the sweep did not run: started %d, sweeps %zu\n", int(started),
+                     completed.size());
         return 2;
     }
     app->abort();
@@ -81,8 +83,8 @@ int main(int argc, char **argv)
     // A board frame is its length byte, the code and the event marker 0xF0, then the payload.
     std::vector<Clock::time_point> lastEvents;
     for (const auto &entry : board.transcript()) {
-        if (!entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == kvo::apps::QMeasurement::DATA_EVENT &&
-            entry.frame[2] == 0xF0)
+        if (!entry.fromHost && entry.frame.size() > 2 &&
+            entry.frame[1] == kvo::apps::QMeasurement::DATA_EVENT && entry.frame[2] == 0xF0)
             lastEvents.push_back(entry.time);
     }
     std::vector<double> delays;

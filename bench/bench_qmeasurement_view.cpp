@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         auto due = Clock::now();
         while (running) {
             Block block = points(next, BLOCK_POINTS, streamSweep);
-            QMetaObject::invokeMethod(view, [view, block] { view->dataReceived(block); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                view, [view, block] { view->dataReceived(block); }, Qt::QueuedConnection);
             ++blocks;
             next += BLOCK_POINTS;
             if (next >= SWEEP_POINTS) {
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
             QMetaObject::invokeMethod(
                 &application,
                 [&lateness, sent] {
-                    lateness.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+                    lateness.push_back(
+                        std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
                 },
                 Qt::QueuedConnection);
             due += PROBE_PERIOD;
@@ -119,7 +121,7 @@ int main(int argc, char **argv)
     std::sort(lateness.begin(), lateness.end());
     std::printf("%-48s blocks %5d  probes %5zu  median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n",
                 "GUI event latency, 40 blocks/s for 30 s", blocks.load(), lateness.size(),
-                lateness[lateness.size() / 2], lateness[std::min(lateness.size() - 1, lateness.size() * 95 / 100)],
-                lateness.back());
+                lateness[lateness.size() / 2],
+                lateness[std::min(lateness.size() - 1, lateness.size() * 95 / 100)], lateness.back());
     return 0;
 }

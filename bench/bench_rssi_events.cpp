@@ -42,7 +42,8 @@ int main(int argc, char **argv)
 
     kvo::apps::RssiMeasurement &app = run.make<kvo::apps::RssiMeasurement>(47, 99);
     int received = 0;
-    QObject::connect(&app, &kvo::apps::RssiMeasurement::rssiReceived, &run.view(), [&received] { ++received; });
+    QObject::connect(&app, &kvo::apps::RssiMeasurement::rssiReceived, &run.view(),
+                     [&received] { ++received; });
     if (!run.startAndWaitRunning()) {
         std::fprintf(stderr, "the run did not start: %s\n", qPrintable(run.view().abortTexts.join('\n')));
         return 1;
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
         if (!entry.fromHost && entry.frame.size() > 1 && entry.frame[1] == RSSI_EVENT)
             ++sent;
     }
-    std::printf("RSSI events in %d s at 10 Hz: sent %d, received %d, lost %d; run ended %s\n", RUN_MS / 1000, sent,
-                received, sent - received, run.view().abortTexts.isEmpty() ? "cleanly" : "with an abort");
+    std::printf("RSSI events in %d s at 10 Hz: sent %d, received %d, lost %d; run ended %s\n", RUN_MS / 1000,
+                sent, received, sent - received,
+                run.view().abortTexts.isEmpty() ? "cleanly" : "with an abort");
     return sent == received && run.view().abortTexts.isEmpty() ? 0 : 1;
 }

@@ -59,7 +59,9 @@ int main(int argc, char *argv[])
 
     std::printf("10-hour / 1-minute median %.2f, p95 %.2f\n", hours.medianMs / minute.medianMs,
                 hours.p95Ms / minute.p95Ms);
-    std::printf("resident memory added by 10 hours of ticks: %ld kB (resident %ld kB); samples kept per curve: %lld\n",
-                after - before, after, static_cast<long long>(view->samples(kvo::ui::RssiMeasurementWidget::Rssi).size()));
+    std::printf("resident memory added by 10 hours of ticks: %ld kB (resident %ld kB); samples kept per "
+                "curve: %lld\n",
+                after - before, after,
+                static_cast<long long>(view->samples(kvo::ui::RssiMeasurementWidget::Rssi).size()));
     return 0;
 }

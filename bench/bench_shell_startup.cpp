@@ -184,8 +184,8 @@ void printLine(const char *name, const std::vector<double> &values, const char *
 
 // The pairs of one way to start the tool, each with a start of the minimal program; prints their
 // figures. False when a start failed or none was measured.
-bool measurePairs(MapWatch &watch, const QString &title, int pairs, const QString &tool, const QString &minimal,
-                  const QStringList &toolArguments)
+bool measurePairs(MapWatch &watch, const QString &title, int pairs, const QString &tool,
+                  const QString &minimal, const QStringList &toolArguments)
 {
     std::vector<double> toolMs, minimalMs, ratios, toolRss, minimalRss, toolSettled, minimalSettled;
     QStringList warnings;
@@ -255,10 +255,12 @@ int main(int argc, char *argv[])
     std::ignore = startOnce(watch, minimal);
     std::ignore = startOnce(watch, tool, {project});
 
-    std::printf("session bus %s\n", qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ? "present" : "absent");
-    const bool plain = measurePairs(watch, QStringLiteral("start without a project file"), pairs, tool, minimal, {});
+    std::printf("session bus %s\n",
+                qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ? "present" : "absent");
+    const bool plain =
+        measurePairs(watch, QStringLiteral("start without a project file"), pairs, tool, minimal, {});
     std::printf("\n");
-    const bool withFile = measurePairs(watch, QStringLiteral("start with the default project file"), pairs, tool,
-                                       minimal, {project});
+    const bool withFile = measurePairs(watch, QStringLiteral("start with the default project file"), pairs,
+                                       tool, minimal, {project});
     return plain && withFile ? 0 : 1;
 }

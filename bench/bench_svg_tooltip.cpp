@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     kvo::ui::SvgTooltip chart(9, nullptr);
     for (int key = 1; key <= 7; ++key) {
         kvo::ui::TooltipParams params;
-        params.title = QStringLiteral("<b>Waveshaping Modulation Pattern Type A - High Power - Rising Edge</b>");
+        params.title =
+            QStringLiteral("<b>Waveshaping Modulation Pattern Type A - High Power - Rising Edge</b>");
         params.pointCount = 9;
         params.maxValue = 100.0;
         params.reverse = true;
@@ -54,9 +55,8 @@ int main(int argc, char *argv[])
         const double detune = (f - 13.56) / 0.1;
         block.append({f, -30 + 30 / (1 + detune * detune)});
     }
-    kvo::bench::measure("Akima curve of 160 slots, 8 steps each", RUNS * 10, [&] {
-        length += kvo::ui::AkimaInterpolator(block).densified(8).size();
-    });
+    kvo::bench::measure("Akima curve of 160 slots, 8 steps each", RUNS * 10,
+                        [&] { length += kvo::ui::AkimaInterpolator(block).densified(8).size(); });
 
     if (length == 0) {
         std::fprintf(stderr, "nothing was drawn\n");

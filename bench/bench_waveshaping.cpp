@@ -79,8 +79,8 @@ std::unique_ptr<kvo::model::KvoConfig> loadProject()
 {
     QString errorText;
     bool upgraded = false;
-    auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                                QStringLiteral("MOX"), upgraded, false);
+    auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"),
+                                                errorText, QStringLiteral("MOX"), upgraded, false);
     if (!config)
         std::fprintf(stderr, "default project: %s\n", qPrintable(errorText));
     return config;
@@ -181,11 +181,13 @@ int coldSample(char *program, bool peer)
     else
         action->trigger();
     paintNow(*stack);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const Resident after = resident();
 
-    const bool shown = peer ? stack->currentWidget()->findChildren<QComboBox *>().size() == PEER_ROWS * PEER_COLUMNS
-                            : qobject_cast<kvo::ui::WaveshapingWidget *>(stack->currentWidget()) != nullptr;
+    const bool shown =
+        peer ? stack->currentWidget()->findChildren<QComboBox *>().size() == PEER_ROWS * PEER_COLUMNS
+             : qobject_cast<kvo::ui::WaveshapingWidget *>(stack->currentWidget()) != nullptr;
     if (!shown) {
         std::fprintf(stderr, "the view opened is not the one timed\n");
         return 1;
@@ -212,7 +214,8 @@ std::optional<Sample> runCold(const QString &program, const char *kind)
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(program, {QString::fromLatin1(COLD_OPTION), QString::fromLatin1(kind)});
-    if (!child.waitForFinished(CHILD_MS) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if (!child.waitForFinished(CHILD_MS) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
         std::fprintf(stderr, "%s sample failed: %s\n", kind, child.readAllStandardError().constData());
         return std::nullopt;
     }
@@ -364,7 +367,8 @@ int warm()
     for (const kvo::ui::WaveshapingWidget *page : pages)
         completers += page->findChildren<QCompleter *>().size();
     std::printf("  %-50s %ld kB -> %ld kB, growth %ld kB; %lld completers on the pages\n",
-                "resident memory, 20 reloads", before, after, after - before, static_cast<long long>(completers));
+                "resident memory, 20 reloads", before, after, after - before,
+                static_cast<long long>(completers));
 
     kvo::ui::WaveshapingWidget *pageA = pages.front();
     const auto selectors = pageA->findChildren<QComboBox *>();

@@ -29,8 +29,8 @@ ConnectionDialog::ConnectionDialog(const QStringList &devices, QWidget *parent)
 {
     // The window manager shows only the hints given once the window customises them. Where it
     // shows a close button all the same, closing rejects like Abort.
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowContextHelpButtonHint
-                   & ~Qt::WindowCloseButtonHint);
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                   ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     m_ui->setupUi(this);
     m_statusBar = new QStatusBar(this);
     m_statusBar->setSizeGripEnabled(false); // it sits inside the window, not at its corner
@@ -151,8 +151,8 @@ bool ConnectionDialog::requestUserSelectBoard(const std::vector<kvo::hip::Connec
     layout->addWidget(new QLabel(tr("Which connected board shall be used?"), choice));
     bool chosen = false;
     for (const kvo::hip::ConnectedBoardPortInfo &board : boards) {
-        auto *button = new QPushButton(board.portName + QStringLiteral(": ") + board.ident + QStringLiteral("  [UID ")
-                                           + board.serialNumber + QLatin1Char(']'),
+        auto *button = new QPushButton(board.portName + QStringLiteral(": ") + board.ident +
+                                           QStringLiteral("  [UID ") + board.serialNumber + QLatin1Char(']'),
                                        choice);
         button->setStyleSheet(QStringLiteral("padding: 5px 10px 5px 10px"));
         connect(button, &QPushButton::clicked, choice, [&selected, &chosen, board, dialog = choice.data()] {
@@ -171,15 +171,16 @@ bool ConnectionDialog::requestUserSelectBoard(const std::vector<kvo::hip::Connec
 void ConnectionDialog::showStatusMessage(const QString &text)
 {
     // Direct on the GUI thread, queued from a job; a queued text dies with the window.
-    QMetaObject::invokeMethod(this, [this, text] { setStatusText(text); }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { setStatusText(text); }, Qt::AutoConnection);
 }
 
 void ConnectionDialog::setStatusText(const QString &text)
 {
     if (m_pending != Pending::None)
         return; // the waiting note stays until the running step has ended
-    m_statusText->setText(text.size() > STATUS_TEXT_LIMIT ? text.left(STATUS_TEXT_LIMIT) + QStringLiteral("...")
-                                                          : text);
+    m_statusText->setText(
+        text.size() > STATUS_TEXT_LIMIT ? text.left(STATUS_TEXT_LIMIT) + QStringLiteral("...") : text);
     m_statusBar->setToolTip(text);
 }
 

@@ -35,13 +35,14 @@ constexpr const char *CHIP_NAME_PROPERTY = "TARSOLA_POLLER_NAMEPROP";
 
 } // namespace
 
-std::unique_ptr<ConnectionWizardLogic> ConnectionWizardLogic::create(Ui::ConnectionDialog *ui,
-                                                                     const QStringList &devices, IWizard *wizard)
+std::unique_ptr<ConnectionWizardLogic>
+ConnectionWizardLogic::create(Ui::ConnectionDialog *ui, const QStringList &devices, IWizard *wizard)
 {
     return std::make_unique<ConnectionWizardLogicMox>(ui, devices, wizard);
 }
 
-ConnectionWizardLogic::ConnectionWizardLogic(Ui::ConnectionDialog *ui, const QStringList &devices, IWizard *wizard)
+ConnectionWizardLogic::ConnectionWizardLogic(Ui::ConnectionDialog *ui, const QStringList &devices,
+                                             IWizard *wizard)
     : m_ui(ui)
     , m_devices(devices)
     , m_wizard(wizard)
@@ -132,8 +133,9 @@ void ConnectionWizardLogic::resetControls()
     for (QLabel *label : {m_ui->labelConnectPoller, m_ui->labelPollerFW, m_ui->labelConnectListener,
                           m_ui->labelListenerFW, m_ui->labelConnectBattery, m_ui->labelSampleVerify})
         label->setStyleSheet(QString());
-    for (KvoStatusIcon *icon : {m_ui->progressConnectPoller, m_ui->progressPollerFW, m_ui->progressConnectListener,
-                                m_ui->progressListenerFW, m_ui->progressConnectBattery, m_ui->progressSampleVerify})
+    for (KvoStatusIcon *icon :
+         {m_ui->progressConnectPoller, m_ui->progressPollerFW, m_ui->progressConnectListener,
+          m_ui->progressListenerFW, m_ui->progressConnectBattery, m_ui->progressSampleVerify})
         icon->setStatus(KvoStatusIcon::Default);
     for (QPushButton *skip : {m_ui->btnSkipListener, m_ui->btnSkipBattery, m_ui->btnSkipSampleVerify})
         skip->setEnabled(false);
@@ -268,7 +270,8 @@ void ConnectionWizardLogic::enumeratePoller()
 {
     QMutexLocker lock(&m_mutex);
     try {
-        const bool found = kvo::hip::HipFirmware::detectDevice(m_ports, kvo::hip::DeviceType::Reader, QString());
+        const bool found =
+            kvo::hip::HipFirmware::detectDevice(m_ports, kvo::hip::DeviceType::Reader, QString());
         m_state = found ? ScanState::ConnectPoller : ScanState::EnumeratePoller;
     } catch (const kvo::hip::CommException &e) {
         // Not shown: the search simply goes on.
@@ -311,7 +314,8 @@ void ConnectionWizardLogic::upgradePoller()
             m_wizard->showStatusMessage(tr("Upgrading MCU FW..."));
             upgrade = true;
         };
-        std::ignore = firmware->initHipDevice(kvo::hip::Mode::Idle, kvo::hip::DeviceType::Reader, askUpgrade, false);
+        std::ignore =
+            firmware->initHipDevice(kvo::hip::Mode::Idle, kvo::hip::DeviceType::Reader, askUpgrade, false);
         firmware.reset(); // the port is closed before the window may close
         m_wizard->showStatusMessage(QString());
         m_state = ScanState::Done;

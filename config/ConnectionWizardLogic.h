@@ -104,15 +104,15 @@ protected:
 
     // Fields shared with the variant. The jobs write m_ports and m_state and read m_portMap, all
     // under m_mutex; the handlers touch m_ports and m_portMap only while no job runs (state not Busy).
-    Ui::ConnectionDialog *m_ui;   // not owned
-    QMutex m_mutex;               // held by every job for its whole run
-    const QStringList &m_devices; // the dialog's; first and last entries are used
+    Ui::ConnectionDialog *m_ui;                            // not owned
+    QMutex m_mutex;                                        // held by every job for its whole run
+    const QStringList &m_devices;                          // the dialog's; first and last entries are used
     std::vector<kvo::hip::ConnectedBoardPortInfo> m_ports; // found by the last enumeration
     std::map<QString, kvo::hip::ConnectedBoardPortInfo> m_portMap; // the board chosen per device
     std::atomic<ScanState> m_state{ScanState::InitMachine};
-    IWizard *m_wizard; // not owned
+    IWizard *m_wizard;                                 // not owned
     std::map<ScanState, StateHandler> m_stateHandlers; // filled by the variant
-    kvo::hip::BoardTypeList m_boards;                   // GUI thread only
+    kvo::hip::BoardTypeList m_boards;                  // GUI thread only
 
 private:
     void step();

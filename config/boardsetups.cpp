@@ -15,7 +15,8 @@ const QString ANTENNA_50X50 = QStringLiteral("50x50_T2_W075_G025");
 const std::vector<SetupEntry> supportedSetupList{
     {QStringLiteral("KVO711K-MCU-MB KVO711K 50x50mm"),
      {KVO711K_MCU_MB, QStringLiteral("KVO711K"), QStringLiteral("50x50_t2_w075_g025")}},
-    {QStringLiteral("KVO711K-MCU-MB KVO711K 24x40mm"), {KVO711K_MCU_MB, QStringLiteral("KVO711K"), QStringLiteral("24x40mm")}},
+    {QStringLiteral("KVO711K-MCU-MB KVO711K 24x40mm"),
+     {KVO711K_MCU_MB, QStringLiteral("KVO711K"), QStringLiteral("24x40mm")}},
     {QStringLiteral("KVO716K for IoT KVO716K 36x36mm"),
      {version::TARSOLA_SUPPORTED_EB_KVO716IOT_LEGACY, QStringLiteral("KVO716K"), ANTENNA_36X36}},
     {QStringLiteral("KVO716KIOTEB KVO716K 36x36mm"),

@@ -42,7 +42,8 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
         if (reportErrors) {
             QMessageBox::warning(
                 parent, tr("No serial port configured"),
-                tr("To configure the port, use the Connection Wizard in the toolbar for the %1 device!").arg(name),
+                tr("To configure the port, use the Connection Wizard in the toolbar for the %1 device!")
+                    .arg(name),
                 QMessageBox::Ok, QMessageBox::NoButton);
         }
         return {};
@@ -50,7 +51,8 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
     if (const auto port = kvo::hip::SerialPortEnumerator::findPort(stored))
         return port->portName;
     if (reportErrors) {
-        QMessageBox::critical(nullptr, tr("Port error"), tr("Board not connected.\nMake sure the device is plugged in."),
+        QMessageBox::critical(nullptr, tr("Port error"),
+                              tr("Board not connected.\nMake sure the device is plugged in."),
                               QMessageBox::Ok, QMessageBox::NoButton);
     }
     return {};

@@ -21,7 +21,8 @@ const std::string kvoHeaderSpaces{"    "};
 const std::string kvoMetaDataHeader{"/**\n    BUILD-META-DATA"};
 const std::string kvoMetaDataTagValueSeparator{": "};
 const std::string kvoHeader{version::ZAVEK_HEADER};
-const std::set<int32_t> supportedDatVersions{SupportedVersions::DefaultVersion, SupportedVersions::WLCVariantVersion};
+const std::set<int32_t> supportedDatVersions{SupportedVersions::DefaultVersion,
+                                             SupportedVersions::WLCVariantVersion};
 
 constexpr std::string_view LISTEN_SWITCH_BEGIN = "#ifndef KVO_DISABLE_LISTEN_MODE\n";
 constexpr std::string_view LISTEN_SWITCH_END = "#endif /* KVO_DISABLE_LISTEN_MODE */\n";
@@ -53,8 +54,7 @@ CExporter::CExporter(bool header, int32_t version, int32_t minorVersion, std::un
     , m_header(header)
     , m_version(version)
     , m_minorVersion(minorVersion)
-{
-}
+{}
 
 void CExporter::doExport(std::unique_ptr<std::ostream> output, const std::vector<std::string> &sections,
                          const MetaData &metaData) const
@@ -72,7 +72,8 @@ void CExporter::doExport(std::unique_ptr<std::ostream> output, const std::vector
     for (const auto &[key, value] : metaData) {
         // Right-aligned separators line the colons up one blank after the longest key.
         const size_t field = longestKey - key.size() + 3;
-        *output << '\n' << kvoHeaderSpaces << key << std::string(field - kvoMetaDataTagValueSeparator.size(), ' ')
+        *output << '\n'
+                << kvoHeaderSpaces << key << std::string(field - kvoMetaDataTagValueSeparator.size(), ' ')
                 << kvoMetaDataTagValueSeparator << value;
     }
     *output << "\n*/";
@@ -112,13 +113,14 @@ void CExporter::putSectionsForC(std::ostream &output, const std::vector<std::str
         if (listen)
             text += LISTEN_SWITCH_BEGIN;
         text += varPrefix(true) + shortName + "_len = " + std::to_string(registers.size()) + "u;\n";
-        text += varPrefix(SupportedVersions::rfConfigUsingConst) + shortName + "[] = " + SupportedVersions::optionalLinebreak
-                + "{\n";
+        text += varPrefix(SupportedVersions::rfConfigUsingConst) + shortName +
+                "[] = " + SupportedVersions::optionalLinebreak + "{\n";
         text += "  ";
         for (size_t i = 0; i < registers.size(); ++i) {
             const std::string &value = registerValueOf(registers[i]);
             if (value.size() < 4 || !value.starts_with("0x00"))
-                throw std::invalid_argument("Register length not supported by CExporter for .c/.h version - " + value);
+                throw std::invalid_argument(
+                    "Register length not supported by CExporter for .c/.h version - " + value);
             if (i > 0 && i % VALUES_PER_LINE == 0)
                 text += "\n  ";
             text += "0x";

@@ -173,8 +173,8 @@ Status ConvLib::readDat(std::unique_ptr<std::istream> input, std::unique_ptr<std
     });
 }
 
-Status ConvLib::diff(std::unique_ptr<std::istream> first, std::unique_ptr<std::istream> second, std::string &result,
-                     const MessageCallback &callback) const
+Status ConvLib::diff(std::unique_ptr<std::istream> first, std::unique_ptr<std::istream> second,
+                     std::string &result, const MessageCallback &callback) const
 {
     if (!first || !first->good() || !second || !second->good())
         return Status::InputStreamError;
@@ -184,8 +184,8 @@ Status ConvLib::diff(std::unique_ptr<std::istream> first, std::unique_ptr<std::i
     });
 }
 
-Status ConvLib::compareConfigs(std::unique_ptr<Parser> first, std::unique_ptr<Parser> second, std::string &result,
-                               const MessageCallback &callback)
+Status ConvLib::compareConfigs(std::unique_ptr<Parser> first, std::unique_ptr<Parser> second,
+                               std::string &result, const MessageCallback &callback)
 {
     if (!callback)
         return Status::NoCallback;
@@ -224,7 +224,8 @@ std::string ConvLib::compareRegisterModels(std::unique_ptr<RegisterModel> first,
         const RegisterList *right = sectionOf(two.get(), label);
         if (!left || !right || left->size() != right->size()) {
             // Registers of sections that differ in length cannot be paired by position.
-            result += label + SEPARATOR + "register count " + countText(left) + " " + countText(right) + LINE_END;
+            result +=
+                label + SEPARATOR + "register count " + countText(left) + " " + countText(right) + LINE_END;
             if (left)
                 offset += DAT_SECTION_HEADER_SIZE + left->size();
             continue;
@@ -237,8 +238,8 @@ std::string ConvLib::compareRegisterModels(std::unique_ptr<RegisterModel> first,
             const std::string rightValue = registerPair((*right)[i]).second;
             char position[24];
             std::snprintf(position, sizeof position, "%08zX", offset);
-            result += position + std::string(SEPARATOR) + shortValue(leftValue) + " " + shortValue(rightValue) + " " +
-                      label + "::" + name + LINE_END;
+            result += position + std::string(SEPARATOR) + shortValue(leftValue) + " " +
+                      shortValue(rightValue) + " " + label + "::" + name + LINE_END;
         }
     }
     return result;

@@ -17,7 +17,7 @@ namespace kvo::conv {
 // Result of a conversion or comparison. The numbers are part of the library's interface: callers
 // outside the program map them to their own texts.
 enum class Status : int32_t {
-    InputStreamError = 0,       // the configuration stream is missing or not readable
+    InputStreamError = 0, // the configuration stream is missing or not readable
     Ok = 1,
     InputFormatError = 2,       // the configuration is not valid JSON
     TranslationFormatError = 3, // the translation rules or the DAT mapping are not valid JSON
@@ -64,7 +64,8 @@ public:
     // writes the image with the metadata. Without a translation stream the rules are read from
     // SupportedVersions::translationFilePath, relative to the working directory.
     [[nodiscard]] Status convert(std::unique_ptr<std::istream> input, std::unique_ptr<std::ostream> output,
-                                 std::unique_ptr<std::istream> defaults, std::unique_ptr<std::istream> mapping,
+                                 std::unique_ptr<std::istream> defaults,
+                                 std::unique_ptr<std::istream> mapping,
                                  std::unique_ptr<std::istream> translation, FileFormat format,
                                  const MessageCallback &callback, const MetaData &metaData) const;
 

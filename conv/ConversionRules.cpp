@@ -66,7 +66,8 @@ public:
     {
         // The two documents name their roots differently.
         if (!rules.is_object() || !rules.contains(RULES_ROOT))
-            throw std::runtime_error(std::string("The translation rules have no member \"") + RULES_ROOT + "\"");
+            throw std::runtime_error(std::string("The translation rules have no member \"") + RULES_ROOT +
+                                     "\"");
         const Place root{nullptr, CONFIG_ROOT};
         pairChildren(config.at(CONFIG_ROOT), rules.at(RULES_ROOT), root, 1);
     }
@@ -122,9 +123,9 @@ private:
         // Empty rules apply nothing, whatever their kind: the shipped rules hold {} for sections
         // the project writes as lists.
         if (config.is_object() != rules.is_object() && !rules.empty()) {
-            throw std::runtime_error("Mismatching keys found while processing json input: " + pointerTo(place) + " is "
-                                     + kindOf(config) + " in the configuration and " + kindOf(rules)
-                                     + " in the translation rules");
+            throw std::runtime_error(
+                "Mismatching keys found while processing json input: " + pointerTo(place) + " is " +
+                kindOf(config) + " in the configuration and " + kindOf(rules) + " in the translation rules");
         }
         if (config.is_object()) {
             for (auto member = config.begin(); member != config.end(); ++member) {
@@ -198,8 +199,8 @@ Status ConversionRules::convert(const json &config, std::unique_ptr<std::ostream
     return translate(config, std::move(output), format, callback, metaData);
 }
 
-Status ConversionRules::readDefaults(std::unique_ptr<std::istream> defaults, std::unique_ptr<std::istream> mapping,
-                                     const MessageCallback &callback)
+Status ConversionRules::readDefaults(std::unique_ptr<std::istream> defaults,
+                                     std::unique_ptr<std::istream> mapping, const MessageCallback &callback)
 {
     return guarded(callback, Status::TranslationFormatError, Status::DatFormatError, [&] {
         Parser parser(std::move(defaults), std::move(mapping));
@@ -243,7 +244,8 @@ Status ConversionRules::translate(const json &config, std::unique_ptr<std::ostre
     return guarded(callback, Status::ExportFailure, Status::ExportFailure, [&] {
         switch (format) {
         case FileFormat::Dat:
-            DatExporter(m_version, m_minorVersion, std::move(image)).doExport(std::move(output), m_sections, metaData);
+            DatExporter(m_version, m_minorVersion, std::move(image))
+                .doExport(std::move(output), m_sections, metaData);
             return Status::Ok;
         case FileFormat::CSource:
         case FileFormat::CHeader:

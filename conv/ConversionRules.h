@@ -21,10 +21,9 @@ class ConversionRules
 public:
     // The three documents of a line read into rules; on failure null, with the status and the
     // message ConvLib::convert gives for the same streams.
-    [[nodiscard]] static std::shared_ptr<const ConversionRules> read(std::unique_ptr<std::istream> defaults,
-                                                                     std::unique_ptr<std::istream> mapping,
-                                                                     std::unique_ptr<std::istream> translation,
-                                                                     const MessageCallback &callback, Status &status);
+    [[nodiscard]] static std::shared_ptr<const ConversionRules>
+    read(std::unique_ptr<std::istream> defaults, std::unique_ptr<std::istream> mapping,
+         std::unique_ptr<std::istream> translation, const MessageCallback &callback, Status &status);
 
     // The configuration's format number ("/kvo-config/version"), Ok only for a supported one.
     [[nodiscard]] static Status configVersion(const nlohmann::json &config, const MessageCallback &callback,
@@ -32,20 +31,22 @@ public:
 
     // Converts a project document as ConvLib::convert does with these inputs; a null output stops
     // after the translation with NoOutput.
-    [[nodiscard]] Status convert(const nlohmann::json &config, std::unique_ptr<std::ostream> output, FileFormat format,
-                                 const MessageCallback &callback, const MetaData &metaData) const;
+    [[nodiscard]] Status convert(const nlohmann::json &config, std::unique_ptr<std::ostream> output,
+                                 FileFormat format, const MessageCallback &callback,
+                                 const MetaData &metaData) const;
 
 private: // ConvLib::convert reads its streams in its own order, with the same steps
     friend class ConvLib;
 
     ConversionRules() = default;
     // The default register file and its mapping.
-    [[nodiscard]] Status readDefaults(std::unique_ptr<std::istream> defaults, std::unique_ptr<std::istream> mapping,
-                                      const MessageCallback &callback);
+    [[nodiscard]] Status readDefaults(std::unique_ptr<std::istream> defaults,
+                                      std::unique_ptr<std::istream> mapping, const MessageCallback &callback);
     [[nodiscard]] Status readTranslation(std::istream &translation, const MessageCallback &callback);
     // Applies the rules to a copy of the default image and exports it.
     [[nodiscard]] Status translate(const nlohmann::json &config, std::unique_ptr<std::ostream> output,
-                                   FileFormat format, const MessageCallback &callback, const MetaData &metaData) const;
+                                   FileFormat format, const MessageCallback &callback,
+                                   const MetaData &metaData) const;
 
     DatModel m_defaults;
     int32_t m_version = 0; // of the default register file, which the output takes

@@ -24,8 +24,7 @@ DatExporter::DatExporter(int32_t version, int32_t minorVersion, std::unique_ptr<
     : m_model(std::move(model))
     , m_version(version)
     , m_minorVersion(minorVersion)
-{
-}
+{}
 
 void DatExporter::doExport(std::unique_ptr<std::ostream> output, const std::vector<std::string> &sections,
                            const MetaData &metaData) const
@@ -51,10 +50,11 @@ void DatExporter::doExport(std::unique_ptr<std::ostream> output, const std::vect
             throw std::invalid_argument("Section name not existent in used DatModel");
         const RegisterList &registers = section->second;
         if (registers.size() > MAX_SECTION_REGISTERS)
-            throw std::invalid_argument("Section length not supported by DatExporter for .dat version "
-                                        + std::to_string(registers.size()));
-        const auto segment = std::find_if(SupportedVersions::segmentIds.begin(), SupportedVersions::segmentIds.end(),
-                                          [&](const auto &idAndLabel) { return idAndLabel.second == label; });
+            throw std::invalid_argument("Section length not supported by DatExporter for .dat version " +
+                                        std::to_string(registers.size()));
+        const auto segment =
+            std::find_if(SupportedVersions::segmentIds.begin(), SupportedVersions::segmentIds.end(),
+                         [&](const auto &idAndLabel) { return idAndLabel.second == label; });
         if (segment == SupportedVersions::segmentIds.end())
             throw std::invalid_argument("Section not found:" + label);
 
@@ -64,7 +64,8 @@ void DatExporter::doExport(std::unique_ptr<std::ostream> output, const std::vect
             const std::string &text = registerValueOf(entry);
             const int32_t value = registerValueFromText(text);
             if (value > MAX_REGISTER_VALUE)
-                throw std::invalid_argument("Register length not supported by DatExporter for .dat version " + text);
+                throw std::invalid_argument("Register length not supported by DatExporter for .dat version " +
+                                            text);
             putByte(*output, static_cast<uint32_t>(value));
         }
     }

@@ -22,7 +22,8 @@ int32_t registerValueFromText(std::string_view text)
     int32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (error == std::errc::result_out_of_range)
-        return digits.front() == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+        return digits.front() == '-' ? std::numeric_limits<int32_t>::min()
+                                     : std::numeric_limits<int32_t>::max();
     if (error != std::errc())
         return 0;
     return value;

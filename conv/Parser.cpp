@@ -99,8 +99,7 @@ bool looksLikeText(std::string_view probe)
 }
 
 // Calls body for every line, split at line feeds; body returns false to stop.
-template <typename Body>
-void forEachLine(std::string_view text, Body body)
+template <typename Body> void forEachLine(std::string_view text, Body body)
 {
     size_t begin = 0;
     while (begin < text.size()) {
@@ -133,16 +132,16 @@ std::optional<std::optional<int32_t>> findVersionIn(std::string_view text, std::
         std::match_results<std::string_view::const_iterator> match;
         if (!std::regex_search(line.begin(), line.end(), match, pattern))
             return true;
-        found = leadingNumber(line.substr(static_cast<size_t>(match.position(1)), static_cast<size_t>(match.length(1))),
-                              base);
+        found = leadingNumber(
+            line.substr(static_cast<size_t>(match.position(1)), static_cast<size_t>(match.length(1))), base);
         return false;
     });
     return found;
 }
 
 // A version written in hexadecimal, else in decimal; nothing when neither is there or it is no number.
-std::optional<int32_t> readCVersion(std::string_view text, std::string_view mark, const std::regex &hexPattern,
-                                    const std::regex &decPattern)
+std::optional<int32_t> readCVersion(std::string_view text, std::string_view mark,
+                                    const std::regex &hexPattern, const std::regex &decPattern)
 {
     if (const auto hex = findVersionIn(text, mark, hexPattern, 16))
         return *hex;
@@ -236,8 +235,7 @@ void setValue(RegisterEntry &entry, int32_t value)
 Parser::Parser(std::unique_ptr<std::istream> input, std::unique_ptr<std::istream> mapping)
     : m_inputStream(std::move(input))
     , m_mappingStream(std::move(mapping))
-{
-}
+{}
 
 std::unique_ptr<DatModel> Parser::moveDataModel()
 {
@@ -277,11 +275,12 @@ bool Parser::generate()
         return false;
 
     m_inputFormat = looksLikeText(std::string_view(content).substr(0, FORMAT_PROBE_SIZE)) ? InputFormat::C
-                                                                                           : InputFormat::Dat;
+                                                                                          : InputFormat::Dat;
     if (!setDataMappingVersion(content) || !readDataMapping())
         return false;
 
-    const std::string_view body = std::string_view(content).substr(std::min(Parser::DAT_HEADER_SIZE, content.size()));
+    const std::string_view body =
+        std::string_view(content).substr(std::min(Parser::DAT_HEADER_SIZE, content.size()));
     if (m_inputFormat == InputFormat::Dat)
         return readDatSections(body);
     if (!readCSections(body))
@@ -299,7 +298,8 @@ bool Parser::setDataMappingVersion(std::string_view content)
         m_minorVersion = static_cast<unsigned char>(content[1]);
     } else {
         const auto major = readCVersion(content, MAJOR_VERSION_MARK, regexHexVersion(), regexDecVersion());
-        const auto minor = readCVersion(content, MINOR_VERSION_MARK, regexHexMinorVersion(), regexDecMinorVersion());
+        const auto minor =
+            readCVersion(content, MINOR_VERSION_MARK, regexHexMinorVersion(), regexDecMinorVersion());
         if (!major || !minor)
             return false;
         m_version = *major;
@@ -366,8 +366,8 @@ bool Parser::readCSections(std::string_view body)
     for (size_t i = 0; i < m_sections.size(); ++i) {
         const CRegisterArray &array = arrays[i];
         const auto section = m_dataModel->find(m_sections[i]);
-        if (section == m_dataModel->end() || array.length > static_cast<int64_t>(section->second.size())
-            || array.length > static_cast<int64_t>(array.values.size()))
+        if (section == m_dataModel->end() || array.length > static_cast<int64_t>(section->second.size()) ||
+            array.length > static_cast<int64_t>(array.values.size()))
             return false;
         for (size_t j = 0; j < static_cast<size_t>(array.length); ++j)
             setValue(section->second[j], literalValue(array.values[j]));
@@ -413,7 +413,8 @@ void Parser::addToMetaData(std::string_view line)
     if (valueBegin == std::string_view::npos)
         return;
     const size_t valueEnd = std::min(rest.find_first_of("\r\n", valueBegin), rest.size());
-    m_metaData.insert_or_assign(std::string(key), std::string(rest.substr(valueBegin, valueEnd - valueBegin)));
+    m_metaData.insert_or_assign(std::string(key),
+                                std::string(rest.substr(valueBegin, valueEnd - valueBegin)));
 }
 
 } // namespace kvo::conv

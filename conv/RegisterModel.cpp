@@ -6,8 +6,7 @@ namespace kvo::conv {
 
 RegisterModel::RegisterModel(std::unique_ptr<DatModel> model)
     : m_model(std::move(model))
-{
-}
+{}
 
 std::unique_ptr<DatModel> RegisterModel::model()
 {

@@ -26,7 +26,8 @@ inline void notify(const MessageCallback &callback, const std::string &message) 
 
 // Runs one step of an operation: a JSON parse error gives onParseError, anything else onOtherError.
 template <typename Step>
-Status guarded(const MessageCallback &callback, Status onParseError, Status onOtherError, Step &&step) noexcept
+Status guarded(const MessageCallback &callback, Status onParseError, Status onOtherError,
+               Step &&step) noexcept
 {
     try {
         return step();

@@ -18,7 +18,7 @@ inline constexpr const char *REGISTRY_ENV = "KVO_VBOARD_REGISTRY";
 // One JSON file per plugged virtual board, "<name>.json" in the registry, written atomically
 // (written beside, then renamed); removing it is the unplug. Members:
 inline constexpr const char *ENTRY_SUFFIX = ".json";
-inline constexpr const char *ENTRY_PORT = "port";                  // stable path of the board's port (a symlink to its pty)
+inline constexpr const char *ENTRY_PORT = "port"; // stable path of the board's port (a symlink to its pty)
 inline constexpr const char *ENTRY_VENDOR_ID = "vendorId";         // number
 inline constexpr const char *ENTRY_PRODUCT_ID = "productId";       // number
 inline constexpr const char *ENTRY_SERIAL_NUMBER = "serialNumber"; // text

@@ -9,7 +9,9 @@ namespace kvo::hip {
 class CommException : public std::runtime_error
 {
 public:
-    explicit CommException(const std::string &message) : std::runtime_error(message) {}
+    explicit CommException(const std::string &message)
+        : std::runtime_error(message)
+    {}
 };
 
 } // namespace kvo::hip

@@ -55,7 +55,7 @@ private:
     // With m_logMutex held: drops the oldest lines beyond the limit unless they are wanted.
     void trimBacklog();
 
-    mutable QMutex m_logMutex; // guards the three below
+    mutable QMutex m_logMutex;        // guards the three below
     std::deque<LogLine> m_logBacklog; // lines beyond the limit are kept only while they are wanted
     std::size_t m_backlogLimit = std::numeric_limits<std::size_t>::max();
     bool m_deliveryPosted = false; // a deliverLog() is queued

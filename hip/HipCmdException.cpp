@@ -3,13 +3,17 @@
 namespace kvo::hip {
 
 HipCmdException::HipCmdException(const QString &message)
-    : std::runtime_error(std::string()), m_status(StatusCode::gui(SUCCESS)), m_message(message)
+    : std::runtime_error(std::string())
+    , m_status(StatusCode::gui(SUCCESS))
+    , m_message(message)
 {
     buildWhat(message);
 }
 
 HipCmdException::HipCmdException(const QString &message, StatusCode status)
-    : std::runtime_error(std::string()), m_status(status), m_message(message)
+    : std::runtime_error(std::string())
+    , m_status(status)
+    , m_message(message)
 {
     buildWhat(status.fail() ? message + QStringLiteral("\n(Status: ") + QString(status) + QStringLiteral(")")
                             : message);
@@ -17,11 +21,11 @@ HipCmdException::HipCmdException(const QString &message, StatusCode status)
 
 HipCmdException::HipCmdException(GuiErrorCode code)
     : HipCmdException(static_cast<unsigned short>(code))
-{
-}
+{}
 
 HipCmdException::HipCmdException(unsigned short code)
-    : std::runtime_error(std::string()), m_status(StatusCode::gui(code))
+    : std::runtime_error(std::string())
+    , m_status(StatusCode::gui(code))
 {
     buildWhat(QString(m_status));
 }

@@ -50,9 +50,9 @@ bool strictAccepts(const std::vector<uint8_t> &body)
 
 } // namespace
 
-HipComm::HipComm(const QString &portName) : SerialPort(portName, true, false)
-{
-}
+HipComm::HipComm(const QString &portName)
+    : SerialPort(portName, true, false)
+{}
 
 HipComm::FrameRead HipComm::readFrame(std::vector<uint8_t> &body, int timeoutMs)
 {
@@ -97,13 +97,15 @@ std::vector<uint8_t> HipComm::hipCommand(const std::vector<uint8_t> &command, in
         std::vector<uint8_t> body;
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            switch (readFrame(body, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)))) {
+            switch (readFrame(body,
+                              static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)))) {
             case FrameRead::None:
                 qCDebug(lcHip).noquote() << "hipCommand response timeout for command 0x" + hexId(id);
                 return {};
             case FrameRead::Incomplete:
-                qCDebug(lcHip).noquote() << "hipCommand: reply body to command 0x" + hexId(id)
-                                                + " incomplete, " + QString::number(body.size()) + " bytes came";
+                qCDebug(lcHip).noquote() << "hipCommand: reply body to command 0x" + hexId(id) +
+                                                " incomplete, " + QString::number(body.size()) +
+                                                " bytes came";
                 return {};
             case FrameRead::Complete:
                 break;
@@ -118,8 +120,8 @@ std::vector<uint8_t> HipComm::hipCommand(const std::vector<uint8_t> &command, in
             if (body.size() >= 2 && body[1] == EVENT_MARKER)
                 qCDebug(lcHip) << "Discarded event packet received during command transaction";
             else
-                qCDebug(lcHip).noquote() << "Discarded frame not answering command 0x" + hexId(id) + ":"
-                                         << decimalBytes(body);
+                qCDebug(lcHip).noquote()
+                    << "Discarded frame not answering command 0x" + hexId(id) + ":" << decimalBytes(body);
         }
     } catch (const CommException &e) {
         qCWarning(lcHip).noquote() << "hipCommand:" << QString::fromStdString(e.what());
@@ -154,7 +156,8 @@ bool HipComm::writeBlock(size_t blockIndex, uint32_t address, const std::vector<
         size_t received = sizeof answer;
         read(answer, &received, static_cast<int>(BLOCK_ANSWER_TIMEOUT.count()));
         if (received < sizeof answer) {
-            qCDebug(lcHip) << "writeBlock: block" << blockIndex << "answered with" << received << "of 4 bytes";
+            qCDebug(lcHip) << "writeBlock: block" << blockIndex << "answered with" << received
+                           << "of 4 bytes";
             return false;
         }
         // The whole acknowledgement: its last byte alone is 0 in answers to other frames too.
@@ -175,14 +178,16 @@ uint16_t HipComm::crc16_CCITT(const uint8_t *data, size_t length, uint16_t crc)
     for (size_t i = 0; i < length; ++i) {
         crc ^= static_cast<uint16_t>(data[i] << 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+            crc =
+                (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
     }
     return crc;
 }
 
 bool commandSucceeded(const std::vector<uint8_t> &reply, StatusCode *status)
 {
-    const StatusCode decoded = reply.size() > 4 ? StatusCode::fromHipMessage(reply) : StatusCode::gui(GENERAL_ERROR);
+    const StatusCode decoded =
+        reply.size() > 4 ? StatusCode::fromHipMessage(reply) : StatusCode::gui(GENERAL_ERROR);
     if (status)
         *status = decoded;
     return decoded.success();

@@ -42,7 +42,8 @@ constexpr int PORT_DROP_CHECKS = 100;
 constexpr std::chrono::milliseconds PORT_DROP_PAUSE{10};
 constexpr int PORT_WAIT_ROUNDS = 10;
 constexpr std::chrono::milliseconds PORT_WAIT_ROUND{1000};
-constexpr std::chrono::milliseconds PORT_WAIT_STEP{50}; // a returning port is taken without waiting out the round
+constexpr std::chrono::milliseconds PORT_WAIT_STEP{
+    50}; // a returning port is taken without waiting out the round
 
 // Chips each kind of board may carry: silicon name and design step.
 std::vector<std::pair<QString, QString>> acceptedChips(DeviceType type)
@@ -68,8 +69,8 @@ std::vector<std::pair<QString, QString>> acceptedChips(DeviceType type)
 
 bool isBoardKind(DeviceType type)
 {
-    return type == DeviceType::Reader || type == DeviceType::Poller230 || type == DeviceType::Poller240
-           || type == DeviceType::Listener;
+    return type == DeviceType::Reader || type == DeviceType::Poller230 || type == DeviceType::Poller240 ||
+           type == DeviceType::Listener;
 }
 
 QString hexText(uint32_t value, int width)
@@ -188,7 +189,8 @@ FirmwareImage HipFirmware::getFWImage(const QString &path, uint32_t firstAddress
 
 // ---- connection and queries -------------------------------------------------------------------
 
-HipFirmware::HipFirmware(std::unique_ptr<HipComm> hipComm) : m_hipComm(std::move(hipComm))
+HipFirmware::HipFirmware(std::unique_ptr<HipComm> hipComm)
+    : m_hipComm(std::move(hipComm))
 {
     initFwBundle();
 }
@@ -218,8 +220,8 @@ bool HipFirmware::switchMode(Mode mode)
     if (!m_hipComm)
         return false;
     try {
-        const std::vector<uint8_t> reply =
-            m_hipComm->hipCommand(MODE_MAP.at(mode).first, static_cast<int>(BOARD_QUERY_TIMEOUT.count()), true);
+        const std::vector<uint8_t> reply = m_hipComm->hipCommand(
+            MODE_MAP.at(mode).first, static_cast<int>(BOARD_QUERY_TIMEOUT.count()), true);
         return !reply.empty();
     } catch (const CommException &e) {
         qCWarning(lcHip).noquote() << QString::fromStdString(e.what());
@@ -248,8 +250,9 @@ QString HipFirmware::readFWVersion(bool &bootMode, DeviceType &deviceType)
                                                                                   : DeviceType::Listener;
         return QStringLiteral("%1.%2.%3").arg(body[4]).arg(body[5]).arg(body[6]);
     } catch (const CommException &e) {
-        qCWarning(lcHip).noquote() << "readFWVersion:" << m_hipComm->portName() + QStringLiteral(": ")
-                                                                + QString::fromStdString(e.what());
+        qCWarning(lcHip).noquote() << "readFWVersion:"
+                                   << m_hipComm->portName() + QStringLiteral(": ") +
+                                          QString::fromStdString(e.what());
         return {};
     }
 }
@@ -278,8 +281,9 @@ bool HipFirmware::readBoardData(std::vector<BoardData> &boards)
             boards.push_back(ic);
         return !boards.empty();
     } catch (const CommException &e) {
-        qCWarning(lcHip).noquote() << "readBoardData:" << m_hipComm->portName() + QStringLiteral(": ")
-                                                                + QString::fromStdString(e.what());
+        qCWarning(lcHip).noquote() << "readBoardData:"
+                                   << m_hipComm->portName() + QStringLiteral(": ") +
+                                          QString::fromStdString(e.what());
         return false;
     }
 }
@@ -302,14 +306,15 @@ bool HipFirmware::detectDevice(std::vector<ConnectedBoardPortInfo> &boards, Devi
             HipComm comm(port.portName);
             ident = readIdent(comm, BoardType::MCU);
         } catch (const CommException &e) {
-            qCWarning(lcHip).noquote() << port.portName + QStringLiteral(": ") + QString::fromStdString(e.what());
+            qCWarning(lcHip).noquote()
+                << port.portName + QStringLiteral(": ") + QString::fromStdString(e.what());
         }
 
         QString serialNumber = port.serialNumber;
         if (idents.contains(ident)) {
             const qsizetype zeros = std::find_if(serialNumber.cbegin(), serialNumber.cend(),
-                                                 [](QChar c) { return c != QLatin1Char('0'); })
-                                    - serialNumber.cbegin();
+                                                 [](QChar c) { return c != QLatin1Char('0'); }) -
+                                    serialNumber.cbegin();
             serialNumber.remove(0, zeros);
             HipFirmware firmware(std::make_unique<HipComm>(port.portName));
             bool bootMode = false;
@@ -324,7 +329,8 @@ bool HipFirmware::detectDevice(std::vector<ConnectedBoardPortInfo> &boards, Devi
             if (bootType == type)
                 found.push_back({serialNumber, port.portName, version, ident});
         }
-        qCDebug(lcHip).noquote() << port.portName << "Identified board" << ident << "with serial " + serialNumber;
+        qCDebug(lcHip).noquote() << port.portName << "Identified board" << ident
+                                 << "with serial " + serialNumber;
     }
     boards = std::move(found);
     return !boards.empty();
@@ -375,8 +381,8 @@ bool HipFirmware::doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceT
             return false;
         }
 
-        if (!bootStepSucceeded(
-                m_hipComm->hipCommand(BOOT_ERASE_FIRMWARE, static_cast<int>(BOOT_ERASE_TIMEOUT.count()), false))) {
+        if (!bootStepSucceeded(m_hipComm->hipCommand(BOOT_ERASE_FIRMWARE,
+                                                     static_cast<int>(BOOT_ERASE_TIMEOUT.count()), false))) {
             qCDebug(lcHip) << "CMD_CODE_BOOT_ERASE_FIRMWARE failed";
             return false;
         }
@@ -385,7 +391,8 @@ bool HipFirmware::doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceT
         for (size_t index = 0; index < image.size(); ++index) {
             const auto &[address, data] = image[index];
             if (!m_hipComm->writeBlock(index, address, data)) {
-                qCDebug(lcHip).noquote() << "FW block" << index << "at 0x" + hexText(address, 8) << "not written";
+                qCDebug(lcHip).noquote()
+                    << "FW block" << index << "at 0x" + hexText(address, 8) << "not written";
                 return false;
             }
             crc = HipComm::crc16_CCITT(data.data(), data.size(), crc);
@@ -398,8 +405,8 @@ bool HipFirmware::doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceT
             qCDebug(lcHip) << "CMD_CODE_BOOT_TERMINATE failed";
             return false;
         }
-        qCDebug(lcHip).noquote()
-            << QStringLiteral("Reboot after successful FW upgrade... (CRC:0x%1)").arg(crc, 4, 16, QLatin1Char(' '));
+        qCDebug(lcHip).noquote() << QStringLiteral("Reboot after successful FW upgrade... (CRC:0x%1)")
+                                        .arg(crc, 4, 16, QLatin1Char(' '));
         if (!reconnectAfterRestart())
             return false;
     } catch (const CommException &e) {
@@ -413,12 +420,13 @@ bool HipFirmware::doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceT
 // ---- device initialisation ----------------------------------------------------------------------
 
 std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
-                                                  const std::function<void(bool &)> &askUpgrade, bool debugBuild)
+                                                  const std::function<void(bool &)> &askUpgrade,
+                                                  bool debugBuild)
 {
     const QString ident = m_hipComm ? readIdent(*m_hipComm, BoardType::MCU) : UNKNOWN_IDENT;
     qCDebug(lcHip) << "Identified HIP device:" << ident;
-    if (!isBoardKind(type)
-        || (!getIdent(type).contains(ident) && !getIdent(DeviceType::Bootloader).contains(ident)))
+    if (!isBoardKind(type) ||
+        (!getIdent(type).contains(ident) && !getIdent(DeviceType::Bootloader).contains(ident)))
         throw HipCmdException(INCOMPATIBLE_BOARD);
 
     bool bootMode = false;
@@ -439,8 +447,8 @@ std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
         if (chip == boards.end())
             throw HipCmdException(BOARD_NOT_CONNECTED);
         const auto chips = acceptedChips(type);
-        if (std::find(chips.begin(), chips.end(), std::make_pair(chip->siliconName, chip->siliconDesignStep))
-            == chips.end())
+        if (std::find(chips.begin(), chips.end(),
+                      std::make_pair(chip->siliconName, chip->siliconDesignStep)) == chips.end())
             throw HipCmdException(UNSUPPORTED_SILICON);
     } else {
         BoardData custom;
@@ -454,7 +462,8 @@ std::vector<BoardData> HipFirmware::initHipDevice(Mode mode, DeviceType type,
 
     qCDebug(lcHip).noquote() << "FW version read from device =" << fwVersion
                              << ", FW version expected by application =" << version::QUORVANE_VERSION;
-    const bool versionsDiffer = version::QUORVANE_VERSION != DEVEL_FW_VERSION && fwVersion != version::QUORVANE_VERSION;
+    const bool versionsDiffer =
+        version::QUORVANE_VERSION != DEVEL_FW_VERSION && fwVersion != version::QUORVANE_VERSION;
     if (debugBuild || fwVersion.isEmpty() || bootMode || versionsDiffer) {
         qCDebug(lcHip) << "Initiate FW upgrade for target FW type" << ident;
         const FirmwareImage image = getFWImage(FW_IMAGE_PATH, FW_FIRST_ADDRESS, FW_END_ADDRESS);

@@ -43,7 +43,7 @@ public: // board queries; a missing or short reply gives false or an empty text,
     // excludedPort. False, leaving boards alone, for a kind that is not a board. Throws
     // CommException when a port that identified itself cannot be opened for its version.
     [[nodiscard]] static bool detectDevice(std::vector<ConnectedBoardPortInfo> &boards, DeviceType type,
-                             const QString &excludedPort);
+                                           const QString &excludedPort);
 
 public: // firmware image and upgrade
     // Reads an S-record file and keeps the S3 records that start inside [firstAddress, endAddress).
@@ -53,13 +53,14 @@ public: // firmware image and upgrade
     // the blocks and terminates with their CRC, then waits for the board to come back. The boot
     // loader must belong to imageType. False on any failure; the board stays where it stopped.
     // Throws CommException when the returning port is listed but cannot be opened.
-    [[nodiscard]] bool doFWUpgrade(bool bootMode, const FirmwareImage &image, DeviceType imageType = DeviceType::Reader);
+    [[nodiscard]] bool doFWUpgrade(bool bootMode, const FirmwareImage &image,
+                                   DeviceType imageType = DeviceType::Reader);
 
     // Makes the board on this connection ready: kind and chip check, firmware upgrade with the
     // user's consent (askUpgrade is called at most once, with false), mode switch. Throws
     // HipCmdException with a GUI status for every refusal.
-    std::vector<BoardData> initHipDevice(Mode mode, DeviceType type, const std::function<void(bool &)> &askUpgrade,
-                                         bool debugBuild);
+    std::vector<BoardData> initHipDevice(Mode mode, DeviceType type,
+                                         const std::function<void(bool &)> &askUpgrade, bool debugBuild);
 
     // The image this tool flashes, its address window and the device kind it is built for.
     static const QString FW_IMAGE_PATH;

@@ -90,8 +90,8 @@ void SRecordReader::addLine(const QByteArray &text)
     constexpr size_t HEAD = 5; // count and four address bytes
     if (bytes.size() < HEAD + 1)
         imageLengthCorrupted();
-    const uint32_t address = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 8)
-                             | uint32_t{bytes[4]};
+    const uint32_t address = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) |
+                             (uint32_t{bytes[3]} << 8) | uint32_t{bytes[4]};
     if (address >= 0x80000000u)
         imageCorrupted();
     if (address < m_firstAddress || address >= m_endAddress)

@@ -26,7 +26,8 @@ public:
     SRecordReader(uint32_t firstAddress, uint32_t endAddress);
 
     // The whole file; a missing or damaged file gives no blocks at all.
-    [[nodiscard]] static FirmwareImage readFile(const QString &path, uint32_t firstAddress, uint32_t endAddress);
+    [[nodiscard]] static FirmwareImage readFile(const QString &path, uint32_t firstAddress,
+                                                uint32_t endAddress);
 
     // One line of the file, line end included or not; lines that are not records are skipped.
     void addLine(const QByteArray &line);

@@ -17,7 +17,8 @@ inline constexpr int64_t BITS_PER_BYTE = 10;
 // Time to put n bytes on the line.
 constexpr std::chrono::nanoseconds lineTime(std::size_t bytes)
 {
-    return std::chrono::nanoseconds(static_cast<int64_t>(bytes) * BITS_PER_BYTE * 1'000'000'000LL / BAUD_RATE);
+    return std::chrono::nanoseconds(static_cast<int64_t>(bytes) * BITS_PER_BYTE * 1'000'000'000LL /
+                                    BAUD_RATE);
 }
 
 } // namespace kvo::serial

@@ -48,7 +48,8 @@ void throwIfRefused(bool accepted, const QSerialPort &port)
 } // namespace
 
 SerialPort::SerialPort(const QString &portName, bool logTraffic, bool reportErrorsToNotifier)
-    : m_reportErrorsToNotifier(reportErrorsToNotifier), m_logTraffic(logTraffic)
+    : m_reportErrorsToNotifier(reportErrorsToNotifier)
+    , m_logTraffic(logTraffic)
 {
     qRegisterMetaType<QSerialPort::SerialPortError>();
 
@@ -70,8 +71,9 @@ SerialPort::SerialPort(const QString &portName, bool logTraffic, bool reportErro
         throwIfRefused(m_port->setDataTerminalReady(true), *m_port);
     throwIfRefused(m_port->setDataBits(QSerialPort::Data8), *m_port);
     throwIfRefused(m_port->setStopBits(QSerialPort::OneStop), *m_port);
-    throwIfRefused(m_port->setFlowControl(useFlowControl ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl),
-                   *m_port);
+    throwIfRefused(
+        m_port->setFlowControl(useFlowControl ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl),
+        *m_port);
     m_open = true;
     m_handle = m_port->handle();
 
@@ -181,7 +183,8 @@ bool SerialPort::cancel()
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
     QMetaObject::invokeMethod(
-        this, [this, done] { done->set_value(m_port->isOpen() && m_port->clear(QSerialPort::AllDirections)); },
+        this,
+        [this, done] { done->set_value(m_port->isOpen() && m_port->clear(QSerialPort::AllDirections)); },
         Qt::QueuedConnection);
     // The thread may be stopping; never wait on it without a limit.
     if (result.wait_for(CANCEL_TIMEOUT) != std::future_status::ready)
@@ -342,8 +345,8 @@ void SerialPort::debugPrint(const QString &direction, const uint8_t *data, size_
         text += QLatin1Char(DIGITS[data[i] & 0x0F]);
         text += QLatin1Char(' ');
     }
-    CommNotifier::getNotifier()->logMessage(QTime::currentTime(), m_portName + QLatin1Char('-') + direction, text,
-                                            size);
+    CommNotifier::getNotifier()->logMessage(QTime::currentTime(), m_portName + QLatin1Char('-') + direction,
+                                            text, size);
 }
 
 } // namespace kvo::hip

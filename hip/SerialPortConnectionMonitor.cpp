@@ -20,7 +20,8 @@ bool listsPort(const QList<SerialPortEntry> &ports, const QString &portName)
 
 } // namespace
 
-SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent) : QObject(parent)
+SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent)
+    : QObject(parent)
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_knownPorts = SerialPortEnumerator::availablePorts();
@@ -50,7 +51,8 @@ SerialPortConnectionMonitor::parseDeviceChange(const QByteArray &eventType, cons
     const auto *header = reinterpret_cast<const BroadcastHeader *>(msg->lParam);
     if (header->deviceType != DBT_DEVTYP_PORT)
         return std::nullopt;
-    const auto *name = reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(header) + sizeof *header);
+    const auto *name =
+        reinterpret_cast<const char16_t *>(reinterpret_cast<const char *>(header) + sizeof *header);
     const QString portName = QString::fromUtf16(name);
     if (msg->wParam == DBT_DEVICEARRIVAL)
         return DeviceChange{DeviceChange::Kind::Arrival, portName};

@@ -23,7 +23,9 @@ constexpr qint64 MAX_ENTRY_SIZE = 64 * 1024;
 // Owned by this user and, when asked, writable by nobody else.
 bool ownedByUs(const QString &path, bool privateWrite)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || status.st_uid != ::geteuid())
         return false;
     return !privateWrite || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -54,9 +56,10 @@ std::optional<SerialPortEntry> readEntry(const QString &fileName)
     const QString port = object.value(QLatin1String(usb::ENTRY_PORT)).toString();
     // Only a pseudo-terminal of our own: an entry must not steer the tool at a real device or at
     // another user's terminal.
-    if (port.isEmpty() || !QFileInfo(port).isAbsolute() || !SerialPortEnumerator::isPseudoTerminal(port)
-        || !ownedByUs(QFileInfo(port).canonicalFilePath(), false)) {
-        qCDebug(lcHip) << "Ignoring virtual-board entry" << fileName << "whose port is not a pseudo-terminal of ours";
+    if (port.isEmpty() || !QFileInfo(port).isAbsolute() || !SerialPortEnumerator::isPseudoTerminal(port) ||
+        !ownedByUs(QFileInfo(port).canonicalFilePath(), false)) {
+        qCDebug(lcHip) << "Ignoring virtual-board entry" << fileName
+                       << "whose port is not a pseudo-terminal of ours";
         return std::nullopt;
     }
     SerialPortEntry entry;
@@ -137,7 +140,9 @@ bool SerialPortEnumerator::isPseudoTerminal(const QString &path)
     const QString target = QFileInfo(path).canonicalFilePath();
     if (!target.startsWith(QLatin1String("/dev/pts/")) || target == QLatin1String("/dev/pts/ptmx"))
         return false;
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(QFile::encodeName(target).constData(), &status) == 0 && S_ISCHR(status.st_mode);
 }
 

@@ -61,13 +61,14 @@ StatusCode::operator QString() const
     const auto &systems = statusCodeSystemToString();
     const auto systemIt = systems.find(system);
     const QString systemName = systemIt != systems.end()
-        ? systemIt->second
-        : QStringLiteral("Unknown System (%1)").arg(static_cast<int>(system));
+                                   ? systemIt->second
+                                   : QStringLiteral("Unknown System (%1)").arg(static_cast<int>(system));
     const auto &components = statusCodeComponentToString();
     const auto componentIt = components.find(component);
-    const QString componentName = componentIt != components.end()
-        ? componentIt->second
-        : QStringLiteral("Unknown Component (%1)").arg(static_cast<int>(component));
+    const QString componentName =
+        componentIt != components.end()
+            ? componentIt->second
+            : QStringLiteral("Unknown Component (%1)").arg(static_cast<int>(component));
     return QStringLiteral("%1 / %2 / %3 (0x%4)")
         .arg(systemName, componentName, message, QString::number(code, 16).toUpper());
 }
@@ -178,7 +179,8 @@ const StatusMessageTable &errorMessageMoxSdk()
         {0x0400, "Mismatching previous HAL and newly initialised, must deInit first."},
         {0x0401, "Mismatching previous HIP and newly initialised, must deInit first."},
         {0x0402, "A call to a wrapper not included in the build was received."},
-        {0x0403, "TFCI Logger is only available when a connected HDLC (communication channel) is available, TFCI application is expected for the TFCI Logger to function properly."},
+        {0x0403, "TFCI Logger is only available when a connected HDLC (communication channel) is available, "
+                 "TFCI application is expected for the TFCI Logger to function properly."},
         {0x0404, "TFCI NDEF size is invalid, and would cause buffer overflows."},
         {0x0405, "Mismatching previous LOG and newly initialised, must deInit first."},
         {0x0500, "CMD- or DATA-packet from the DH which shall be ignored by the NFCC"},

@@ -16,7 +16,8 @@ inline const QString MAIN_WINDOW_STATE_KEY = QStringLiteral("Main/mainWindowStat
 inline const QString HBR_SHOW_SETTINGS = QStringLiteral("Main/hbrSettingsShown");
 inline const QString LOG_SHOW_WINDOW = QStringLiteral("Main/logWindowShown");
 inline const QString LOG_MAX_ROWS = QStringLiteral("Main/debugLogMaxRows");
-inline const QString SHOW_PROTECTION_WARNING = QStringLiteral("Main/showExternalProtectionWarning"); // wireless-charging line only
+inline const QString SHOW_PROTECTION_WARNING =
+    QStringLiteral("Main/showExternalProtectionWarning"); // wireless-charging line only
 // Not a key: the DAT file the main window exports and the view base writes before a launch.
 inline const QString DEFAULT_RFDAT_FILE = QStringLiteral("NSC_RF_CONFIG.dat");
 // Followed by a device name: the serial port stored for that device.
@@ -26,7 +27,8 @@ inline const QString DEVICE_NAME_LISTENER = QStringLiteral("Listener"); // wirel
 inline const QString DEVICE_NAME_EVALBOARD = QStringLiteral("Evalboard");
 // A stored port value that means "no port selected"; never stored by the wizard.
 inline const QString NO_SERIAL_PORT_SEL = QStringLiteral("<none>");
-inline const QString WLC_BATTERY_SWITCH_STATUS = QStringLiteral("WLC/batterySwitch"); // wireless-charging line only
+inline const QString WLC_BATTERY_SWITCH_STATUS =
+    QStringLiteral("WLC/batterySwitch"); // wireless-charging line only
 inline const QString WLC_LISTENER_SKIPPED = QStringLiteral("Listener/skipped");
 inline const QString DISCOVERY_LOOP_FOREVER = QStringLiteral("DISCOVERY/loopForever");
 inline const QString DISCOVERY_LOOPS_TOTAL = QStringLiteral("DISCOVERY/loopsTotal");

@@ -10,8 +10,7 @@ namespace kvo::model {
 
 AppConfigDebug::AppConfigDebug(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 // A value that does not parse, an amplitude above 255 included, leaves its field as it is.
 void readAppConfigDebug(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)

@@ -71,8 +71,7 @@ const std::array<ListenerOemKey, 47> LISTENER_OEM_KEYS{{
 
 AppConfigListenerOemParams::AppConfigListenerOemParams(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 // A missing key or text that is no base-16 number reads as 0, and is stored as such.
 void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &)

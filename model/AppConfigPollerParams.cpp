@@ -49,8 +49,7 @@ const auto fileValue = [](auto value) {
 
 AppConfigPollerParams::AppConfigPollerParams(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {

@@ -67,8 +67,7 @@ QString pollModeName(PollMode mode)
 
 AppConfigPollingSetting::AppConfigPollingSetting(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void readAppConfigPolling(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {

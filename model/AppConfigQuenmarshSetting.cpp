@@ -4,7 +4,6 @@ namespace kvo::model {
 
 AppConfigQuenmarshSetting::AppConfigQuenmarshSetting(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 } // namespace kvo::model

@@ -21,8 +21,10 @@ void holdToPages(KvoConfig &config, QString &errorText)
 {
     const QStringList held = PageValues::hold(config);
     if (!held.isEmpty()) {
-        errorText += QObject::tr("These values lie beyond what the pages show and were changed to what they show:\n%1\n")
-                         .arg(held.join(QLatin1Char('\n')));
+        errorText +=
+            QObject::tr(
+                "These values lie beyond what the pages show and were changed to what they show:\n%1\n")
+                .arg(held.join(QLatin1Char('\n')));
     }
 }
 

@@ -39,8 +39,7 @@ void setByName(Settings *settings, T &field, const QMap<T, QString> &names, cons
 
 EmvCoSettingsParam::EmvCoSettingsParam(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 bool EmvCoSettingsParam::actionRepeats() const
 {

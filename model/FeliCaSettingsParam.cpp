@@ -24,8 +24,7 @@ void setNumber(FeliCaSettingsParam *setting, T &field, const QJsonObject &conten
 
 FeliCaSettingsParam::FeliCaSettingsParam(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {

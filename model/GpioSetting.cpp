@@ -21,8 +21,7 @@ const QLatin1StringView STRENGTH("Strength");
 GpioSetting::GpioSetting(int32_t pinNumber, QObject *parent)
     : QObject(parent)
     , pinNumber(pinNumber)
-{
-}
+{}
 
 int GpioSetting::getFlagByte() const
 {

@@ -112,8 +112,9 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
         const QString diversity = main.value(QLatin1String("Diversity")).toString();
         const QString ownLine = version::DiversityNames.value(version::THIS_DIVERSITY);
         if (diversity != ownLine) {
-            qCWarning(lcModel).noquote() << Q_FUNC_INFO << "Json file Not supported, diversity: '" + diversity
-                                                + "', expected: '" + ownLine + "'";
+            qCWarning(lcModel).noquote()
+                << Q_FUNC_INFO
+                << "Json file Not supported, diversity: '" + diversity + "', expected: '" + ownLine + "'";
             errorText += QObject::tr("Configuration created by a different SW variant is not supported!\n");
             return nullptr;
         }
@@ -172,12 +173,13 @@ bool KvoJsonReader::readJsonVerifyVersion(QJsonObject &main, QString &errorText,
     const auto &rules = autoUpgradeRules();
     if (file < tool) {
         if (rules.contains(fileVersion) || fileParts.at(0) == toolParts.at(0)) {
-            errorText += arguments(
-                QObject::tr("Loaded configuration was created with an older version of the product: %1 v%2.%3.%4\n"));
+            errorText += arguments(QObject::tr(
+                "Loaded configuration was created with an older version of the product: %1 v%2.%3.%4\n"));
         } else {
-            errorText += QObject::tr("Loaded configuration was created using a different major version of the "
-                                     "product, use: %1 version %2.x.x to load this file!\n")
-                             .arg(product, fileParts.at(0));
+            errorText +=
+                QObject::tr("Loaded configuration was created using a different major version of the "
+                            "product, use: %1 version %2.x.x to load this file!\n")
+                    .arg(product, fileParts.at(0));
         }
     }
 
@@ -196,7 +198,8 @@ bool KvoJsonReader::readJsonVerifyVersion(QJsonObject &main, QString &errorText,
     return true;
 }
 
-bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &errorText, bool checkVersion) const
+bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &errorText,
+                                           bool checkVersion) const
 {
     const int32_t format = main.value(QLatin1String("version")).toInt(-1);
     if (!checkVersion || supportedVersions.contains(format))
@@ -206,9 +209,10 @@ bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &err
                                     ? QString::number(historyJsonToCfgTool.value(format))
                                     : QStringLiteral("\"unknown\"");
     qCWarning(lcModel).noquote() << Q_FUNC_INFO << "File version is not supported";
-    errorText += QObject::tr("Configuration is valid for different SDK version (RF-Config v%1) use %2 version %3 "
-                             "to load this file!\n")
-                     .arg(QString::number(format), version::TARSOLA_PRODUCT_NAME, toolVersion);
+    errorText +=
+        QObject::tr("Configuration is valid for different SDK version (RF-Config v%1) use %2 version %3 "
+                    "to load this file!\n")
+            .arg(QString::number(format), version::TARSOLA_PRODUCT_NAME, toolVersion);
     return false;
 }
 

@@ -30,15 +30,16 @@ constexpr Output OUTPUTS[] = {
     {"kvo_NSC_RfConfigVal.h", conv::FileFormat::CHeader},
 };
 
-bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorText, const conv::MetaData &metaData,
-                const ConversionResources &resources)
+bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorText,
+                const conv::MetaData &metaData, const ConversionResources &resources)
 {
     conv::Status status = conv::Status::Ok;
     QString latestMessage; // of a failed conversion: why it failed
     const auto rules = conversionRules(resources, status, latestMessage);
     if (!rules)
         qCWarning(lcModel).noquote() << latestMessage;
-    const nlohmann::json input = rules ? conversionInput(KvoJsonWriter().writeJson(config)) : nlohmann::json();
+    const nlohmann::json input =
+        rules ? conversionInput(KvoJsonWriter().writeJson(config)) : nlohmann::json();
 
     // Every file is complete and on the disk before the first one replaces its predecessor.
     std::vector<std::unique_ptr<AtomicFileWriter>> files;
@@ -90,8 +91,8 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
 
 } // namespace
 
-bool writeRfCFiles(const KvoConfig &config, const QString &folder, QString &errorText, const conv::MetaData &metaData,
-                   const ConversionResources &resources)
+bool writeRfCFiles(const KvoConfig &config, const QString &folder, QString &errorText,
+                   const conv::MetaData &metaData, const ConversionResources &resources)
 {
     return runWriter(errorText, [&] { return writeFiles(config, folder, errorText, metaData, resources); });
 }

@@ -47,8 +47,8 @@ bool writeIfChanged(const QString &outputPath, const std::string &bytes, QString
 class LastConversion
 {
 public:
-    bool find(const QJsonDocument &document, const conv::MetaData &metaData, const ConversionResources &resources,
-              std::string &bytes) const
+    bool find(const QJsonDocument &document, const conv::MetaData &metaData,
+              const ConversionResources &resources, std::string &bytes) const
     {
         const QMutexLocker lock(&m_mutex);
         if (!m_valid || m_metaData != metaData || m_resources.defaults != resources.defaults ||
@@ -59,8 +59,8 @@ public:
         bytes = m_bytes;
         return true;
     }
-    void keep(const QJsonDocument &document, const conv::MetaData &metaData, const ConversionResources &resources,
-              const std::string &bytes)
+    void keep(const QJsonDocument &document, const conv::MetaData &metaData,
+              const ConversionResources &resources, const std::string &bytes)
     {
         const QMutexLocker lock(&m_mutex);
         m_valid = true;
@@ -81,8 +81,8 @@ private:
 
 LastConversion lastConversion;
 
-bool writeDat(const KvoConfig &config, const QString &outputPath, QString &errorText, const conv::MetaData &metaData,
-              const ConversionResources &resources)
+bool writeDat(const KvoConfig &config, const QString &outputPath, QString &errorText,
+              const conv::MetaData &metaData, const ConversionResources &resources)
 {
     const QJsonDocument document = KvoJsonWriter().writeJson(config);
     std::string bytes;

@@ -52,7 +52,8 @@ bool runWriter(QString &errorText, const std::function<bool()> &writer)
 
 ConversionResources ConversionResources::ofLine(const QString &line)
 {
-    return {QStringLiteral(":/data/defaults-%1.dat").arg(line), QStringLiteral(":/data/dat-mapping-%1.json").arg(line),
+    return {QStringLiteral(":/data/defaults-%1.dat").arg(line),
+            QStringLiteral(":/data/dat-mapping-%1.json").arg(line),
             QStringLiteral(":/data/translation-%1.json").arg(line)};
 }
 
@@ -75,9 +76,9 @@ std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionRes
         return known->second;
     }
     std::string latest;
-    auto rules = conv::ConversionRules::read(resourceStream(resources.defaults), resourceStream(resources.mapping),
-                                             resourceStream(resources.translation),
-                                             [&latest](const std::string &text) { latest = text; }, status);
+    auto rules = conv::ConversionRules::read(
+        resourceStream(resources.defaults), resourceStream(resources.mapping),
+        resourceStream(resources.translation), [&latest](const std::string &text) { latest = text; }, status);
     message = QString::fromStdString(latest);
     if (rules)
         read.emplace(key, rules);
@@ -93,13 +94,20 @@ nlohmann::json conversionInput(const QJsonDocument &document)
 QString statusText(conv::Status status)
 {
     switch (status) {
-    case conv::Status::InputFormatError: return QObject::tr("Input format error");
-    case conv::Status::TranslationFormatError: return QObject::tr("Translation format error");
-    case conv::Status::TranslationError: return QObject::tr("Translation error");
-    case conv::Status::InvalidInputVersion: return QObject::tr("Invalid input version");
-    case conv::Status::DatFormatError: return QObject::tr("Dat format error");
-    case conv::Status::ExportFailure: return QObject::tr("Export failure");
-    default: return QObject::tr("Failed");
+    case conv::Status::InputFormatError:
+        return QObject::tr("Input format error");
+    case conv::Status::TranslationFormatError:
+        return QObject::tr("Translation format error");
+    case conv::Status::TranslationError:
+        return QObject::tr("Translation error");
+    case conv::Status::InvalidInputVersion:
+        return QObject::tr("Invalid input version");
+    case conv::Status::DatFormatError:
+        return QObject::tr("Dat format error");
+    case conv::Status::ExportFailure:
+        return QObject::tr("Export failure");
+    default:
+        return QObject::tr("Failed");
     }
 }
 

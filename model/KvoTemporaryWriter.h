@@ -37,8 +37,8 @@ struct ConversionResources
 // then shared by every conversion of the process: the resources never change. Null when one
 // cannot be read, with the conversion's status and its last message; a failure is not kept, so the
 // next call reads again. Any thread.
-[[nodiscard]] std::shared_ptr<const conv::ConversionRules> conversionRules(const ConversionResources &resources,
-                                                                           conv::Status &status, QString &message);
+[[nodiscard]] std::shared_ptr<const conv::ConversionRules>
+conversionRules(const ConversionResources &resources, conv::Status &status, QString &message);
 
 // A configuration's project document (KvoJsonWriter::writeJson) as the conversion reads it.
 [[nodiscard]] nlohmann::json conversionInput(const QJsonDocument &document);

@@ -38,10 +38,12 @@ public:
 
 // The tag has left the field.
 class TagRemoved : public KvoCommand
-{};
+{
+};
 
 // More than one card is in the field.
 class MultipleCardsFound : public KvoCommand
-{};
+{
+};
 
 } // namespace kvo::model::commands::ndef

@@ -31,7 +31,9 @@ template <typename Object, typename Settings, typename T>
 Field field(QString path, ValueRange range, Object settings, T Settings::*member)
 {
     return {std::move(path), [range](const KvoConfig &) { return range; },
-            [settings, member](const KvoConfig &config) { return static_cast<double>(settings(config)->*member); },
+            [settings, member](const KvoConfig &config) {
+                return static_cast<double>(settings(config)->*member);
+            },
             [settings, member](KvoConfig &config, double value) {
                 Settings *object = settings(config);
                 setSetting(object, object->*member, static_cast<T>(value));
@@ -39,8 +41,7 @@ Field field(QString path, ValueRange range, Object settings, T Settings::*member
 }
 
 // An amplitude entity of the configuration.
-template <typename Entity>
-Field amplitude(QString path, ValueRange range, Entity entity)
+template <typename Entity> Field amplitude(QString path, ValueRange range, Entity entity)
 {
     return {std::move(path), [range](const KvoConfig &) { return range; },
             [entity](const KvoConfig &config) { return entity(config)->value; },
@@ -65,36 +66,39 @@ std::vector<Field> makeFields()
     };
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
         const NfcType type = it.key();
-        fields.push_back(field(QStringLiteral("RX_settings/0/%1/Rx_Threshold").arg(QLatin1StringView(it.value())),
-                               PageValues::RX_THRESHOLD,
-                               [type](const KvoConfig &config) { return config.rxSettings(type); },
-                               &RxSetting::rxThreshold));
+        fields.push_back(field(
+            QStringLiteral("RX_settings/0/%1/Rx_Threshold").arg(QLatin1StringView(it.value())),
+            PageValues::RX_THRESHOLD, [type](const KvoConfig &config) { return config.rxSettings(type); },
+            &RxSetting::rxThreshold));
     }
     fields.push_back(field(tx + QStringLiteral("Transmitter_Setting2/Tx_DPC_Upper_Threshold"),
                            PageValues::DPC_THRESHOLD, power, &TxPowerSettings::txDpcUpperThreshold));
     fields.push_back(field(tx + QStringLiteral("Transmitter_Setting2/Tx_DPC_Lower_Threshold"),
                            PageValues::DPC_THRESHOLD, power, &TxPowerSettings::txDpcLowerThreshold));
-    fields.push_back(amplitude(tx + QStringLiteral("Transmitter_Setting1/AmplitudeHp"), PageValues::DDPC_AMPLITUDE,
+    fields.push_back(amplitude(tx + QStringLiteral("Transmitter_Setting1/AmplitudeHp"),
+                               PageValues::DDPC_AMPLITUDE,
                                [](const KvoConfig &config) { return config.waveAmplitudes()->cwHp(); }));
-    fields.push_back(amplitude(tx + QStringLiteral("Transmitter_Setting1/AmplitudeRp"), PageValues::DDPC_AMPLITUDE,
+    fields.push_back(amplitude(tx + QStringLiteral("Transmitter_Setting1/AmplitudeRp"),
+                               PageValues::DDPC_AMPLITUDE,
                                [](const KvoConfig &config) { return config.waveAmplitudes()->cwRp(); }));
-    fields.push_back(field(tx + QStringLiteral("Transmitter_LPCD/SettlingTime"), PageValues::LPCD_SETTLING_TIME, lpcd,
-                           &TxSettingLpcd::settlingTime));
-    fields.push_back(field(QStringLiteral("CardMode_settings/0/FdThreshold"), PageValues::FD_THRESHOLD, cardMode,
-                           &CardModeSetting::fdThreshold));
+    fields.push_back(field(tx + QStringLiteral("Transmitter_LPCD/SettlingTime"),
+                           PageValues::LPCD_SETTLING_TIME, lpcd, &TxSettingLpcd::settlingTime));
+    fields.push_back(field(QStringLiteral("CardMode_settings/0/FdThreshold"), PageValues::FD_THRESHOLD,
+                           cardMode, &CardModeSetting::fdThreshold));
 
     Field idleTime = field(QStringLiteral("AppConfigPolling/PollIdleTime"), PageValues::IDLE_TIME, polling,
                            &AppConfigPollingSetting::pollIdleTime);
     idleTime.range = [](const KvoConfig &config) {
-        return config.appConfigPolling()->pollCycle == 0 ? PageValues::IDLE_TIME : PageValues::IDLE_TIME_WITH_LPCD;
+        return config.appConfigPolling()->pollCycle == 0 ? PageValues::IDLE_TIME
+                                                         : PageValues::IDLE_TIME_WITH_LPCD;
     };
     fields.push_back(std::move(idleTime));
     for (const auto &[key, member] : {std::pair{"PollFreqA", &AppConfigPollingSetting::pollFreqA},
                                       std::pair{"PollFreqB", &AppConfigPollingSetting::pollFreqB},
                                       std::pair{"PollFreqF", &AppConfigPollingSetting::pollFreqF},
                                       std::pair{"PollFreqV", &AppConfigPollingSetting::pollFreqV}}) {
-        fields.push_back(field(QStringLiteral("AppConfigPolling/") + QLatin1StringView(key), PageValues::POLL_FREQUENCY,
-                               polling, member));
+        fields.push_back(field(QStringLiteral("AppConfigPolling/") + QLatin1StringView(key),
+                               PageValues::POLL_FREQUENCY, polling, member));
     }
 
     const QString feliCaPath = QStringLiteral("FeliCa_settings/0/");

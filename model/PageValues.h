@@ -48,7 +48,7 @@ public:
     static constexpr ValueRange DEVICE_LIMIT_V{0, 50}; // type V
     // FeliCa view.
     static constexpr ValueRange FELICA_TEST_COUNT{0, 100};
-    static constexpr ValueRange FELICA_TIMEOUT{1, 1000};   // ms
+    static constexpr ValueRange FELICA_TIMEOUT{1, 1000};    // ms
     static constexpr ValueRange FELICA_GUARD_TIME{1, 1999}; // ms
 
     // A saved value that a page shows in a box and stores as shown.

@@ -45,7 +45,10 @@ public: // the parser's events
             return value(QJsonValue(double(number)));
         return value(QJsonValue(qint64(number)));
     }
-    bool number_float(json::number_float_t number, const json::string_t &) { return value(QJsonValue(number)); }
+    bool number_float(json::number_float_t number, const json::string_t &)
+    {
+        return value(QJsonValue(number));
+    }
     bool string(json::string_t &text) { return value(QJsonValue(QString::fromStdString(text))); }
     bool binary(json::binary_t &) { return false; }
     bool start_object(std::size_t) { return open(true); }
@@ -70,10 +73,10 @@ private:
         static constexpr size_t FEW_KEYS = 16; // looked up one by one; more go into a hash set
 
         bool object = false;
-        std::vector<std::string> fewKeys;         // of an object, while it has few
-        std::unordered_set<std::string> manyKeys; // of an object with more
-        size_t elements = 0;                      // of an array
-        std::string child;                        // the key or index of the value being read
+        std::vector<std::string> fewKeys;                    // of an object, while it has few
+        std::unordered_set<std::string> manyKeys;            // of an object with more
+        size_t elements = 0;                                 // of an array
+        std::string child;                                   // the key or index of the value being read
         std::vector<std::pair<QString, QJsonValue>> members; // of an object, in the order read
         QJsonArray array;
 
@@ -160,12 +163,12 @@ private:
     bool close()
     {
         Level &level = m_levels[--m_depth];
-        QJsonValue done = level.object ? QJsonValue(level.toObject()) : QJsonValue(std::exchange(level.array, {}));
+        QJsonValue done =
+            level.object ? QJsonValue(level.toObject()) : QJsonValue(std::exchange(level.array, {}));
         level.members.clear();
         if (m_depth > 0)
             return value(std::move(done));
-        m_result.document =
-            done.isObject() ? QJsonDocument(done.toObject()) : QJsonDocument(done.toArray());
+        m_result.document = done.isObject() ? QJsonDocument(done.toObject()) : QJsonDocument(done.toArray());
         return true;
     }
 

@@ -17,8 +17,9 @@ public:
 
     struct Result
     {
-        QJsonDocument document;   // null unless the text is a JSON object or array
-        QStringList repeated;     // the paths ("/kvo-config/AppConfig") of the first repeated members, in the order met
+        QJsonDocument document; // null unless the text is a JSON object or array
+        QStringList
+            repeated; // the paths ("/kvo-config/AppConfig") of the first repeated members, in the order met
         qsizetype repeatedCount = 0; // how many paths are repeated in all
     };
 

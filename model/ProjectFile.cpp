@@ -110,7 +110,8 @@ QStringList ProjectFile::changedValues(const QJsonDocument &before, const QJsonD
 }
 
 std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &errorText,
-                                             const QString &expectedDiversity, bool &upgraded, bool checkVersion)
+                                             const QString &expectedDiversity, bool &upgraded,
+                                             bool checkVersion)
 {
     upgraded = false;
     QFile file(path);
@@ -137,7 +138,8 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
     }
 
     KvoJsonReader reader;
-    std::unique_ptr<KvoConfig> config = reader.readJson(document, errorText, expectedDiversity, upgraded, checkVersion);
+    std::unique_ptr<KvoConfig> config =
+        reader.readJson(document, errorText, expectedDiversity, upgraded, checkVersion);
     if (!config) {
         qCWarning(lcModel) << "Can't parse JSON file" << path;
         return nullptr;
@@ -146,10 +148,12 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
     if (parsed.repeatedCount > 0) {
         QString paths = parsed.repeated.join(QStringLiteral(", "));
         if (parsed.repeatedCount > parsed.repeated.size())
-            paths = QObject::tr("%1 and %n more", nullptr, int(parsed.repeatedCount - parsed.repeated.size())).arg(paths);
-        errorText += QObject::tr("The file holds the same key more than once, so it was probably edited by hand; "
-                                 "the last value of each was used: %1\n")
-                         .arg(paths);
+            paths = QObject::tr("%1 and %n more", nullptr, int(parsed.repeatedCount - parsed.repeated.size()))
+                        .arg(paths);
+        errorText +=
+            QObject::tr("The file holds the same key more than once, so it was probably edited by hand; "
+                        "the last value of each was used: %1\n")
+                .arg(paths);
     }
     // Reading set every value through the setters; only a file that reading changed, by its
     // upgrade or by values it could not keep, counts as unsaved.

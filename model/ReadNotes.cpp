@@ -18,11 +18,16 @@ QString ReadNotes::line(const QString &path, const QString &fileValue, const QSt
 QString ReadNotes::valueText(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Undefined: return QObject::tr("nothing");
-    case QJsonValue::Object: return QObject::tr("an object");
-    case QJsonValue::Array: return QObject::tr("a list");
-    default: return value.toVariant().toString();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Undefined:
+        return QObject::tr("nothing");
+    case QJsonValue::Object:
+        return QObject::tr("an object");
+    case QJsonValue::Array:
+        return QObject::tr("a list");
+    default:
+        return value.toVariant().toString();
     }
 }
 

@@ -36,8 +36,7 @@ private:
 // The low bits of a file's number that a field of T keeps, the way project files have always been
 // read ("300" gives the byte 44). A number that T's bits cannot hold, taken as signed or as
 // unsigned, is noted: it is not the value the file meant.
-template <typename T>
-T lowBits(int64_t number, ReadNotes &notes, const QString &member)
+template <typename T> T lowBits(int64_t number, ReadNotes &notes, const QString &member)
 {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
     const auto kept = static_cast<T>(number);
@@ -52,8 +51,7 @@ T lowBits(int64_t number, ReadNotes &notes, const QString &member)
 double heldPercent(double percent, ReadNotes &notes, const QString &member);
 
 // A file's number held to [low, high]; one outside is noted.
-template <typename T>
-T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member)
+template <typename T> T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member)
 {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
     if (number >= int64_t(low) && number <= int64_t(high))

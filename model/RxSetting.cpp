@@ -33,8 +33,7 @@ void readRxBaseTypes(const QJsonObject &object, RxSetting *settings)
 
 RxSetting::RxSetting(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void readRxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {

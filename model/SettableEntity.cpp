@@ -5,8 +5,7 @@ namespace kvo::model {
 SettableEntity::SettableEntity(QObject *parent, double initial)
     : QObject(parent)
     , value(initial)
-{
-}
+{}
 
 void SettableEntity::setValue(double newValue)
 {

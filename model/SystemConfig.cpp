@@ -20,7 +20,8 @@ const QLatin1StringView PERIPHERALS_ENABLE("PeripheralsEnable");
 // A present key is taken whatever it holds: a value of another JSON type, or a number that is
 // not a whole 32-bit one, gives 0 or false. An absent key leaves the field alone.
 template <typename T, typename Convert>
-void readPresent(SystemConfig *system, T &field, const QJsonObject &object, QLatin1StringView key, Convert convert)
+void readPresent(SystemConfig *system, T &field, const QJsonObject &object, QLatin1StringView key,
+                 Convert convert)
 {
     if (object.contains(key))
         setSetting(system, field, convert(object.value(key)));
@@ -40,8 +41,7 @@ bool flag(const QJsonValue &value)
 
 SystemConfig::SystemConfig(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void readSystemConfig(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
@@ -50,7 +50,8 @@ void readSystemConfig(const QJsonObject &content, KvoConfig &config, ReadNotes &
         return;
     SystemConfig *settings = config.systemConfig();
     readPresent(settings, settings->vddtxVoltage, system, VDDTX_VOLTAGE, [&notes](const QJsonValue &value) {
-        return lowBits<uint16_t>(wholeNumber(value), notes, QString(SYSTEM) + QLatin1Char('/') + VDDTX_VOLTAGE);
+        return lowBits<uint16_t>(wholeNumber(value), notes,
+                                 QString(SYSTEM) + QLatin1Char('/') + VDDTX_VOLTAGE);
     });
     readPresent(settings, settings->spiClockFrequency, system, SPI_CLOCK_FREQUENCY, wholeNumber);
     readPresent(settings, settings->shutdownTemp, system, SHUTDOWN_TEMP, wholeNumber);

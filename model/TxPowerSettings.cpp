@@ -6,8 +6,7 @@ namespace kvo::model {
 
 TxPowerSettings::TxPowerSettings(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void TxPowerSettings::setMillerWidth(NfcType type, unsigned char width)
 {

@@ -24,7 +24,7 @@ public:
     void setMillerWidth(NfcType type, unsigned char width);
 
     // Fields are changed only through setSetting().
-    bool singleEnded = false; // needs a hardware change on the board
+    bool singleEnded = false;  // needs a hardware change on the board
     int32_t txPhaseOffset = 0; // steps of 1/fc, relative to the receiver
     PowerAmplifierMode powerAmplifierMode = PowerAmplifierMode::Standard;
     int32_t txDpcUpperThreshold = 0;

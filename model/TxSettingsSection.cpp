@@ -176,10 +176,11 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
         const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
         if (object.isEmpty())
             continue;
-        const QString path = QString(settingKey) + QLatin1Char('/') + QLatin1StringView(it.value()) + QLatin1Char('/');
+        const QString path =
+            QString(settingKey) + QLatin1Char('/') + QLatin1StringView(it.value()) + QLatin1Char('/');
         if (object.contains(MILLER_WIDTH)) {
-            power->setMillerWidth(it.key(),
-                                  lowBits<uint8_t>(lenientUnsigned(object, MILLER_WIDTH), notes, path + MILLER_WIDTH));
+            power->setMillerWidth(it.key(), lowBits<uint8_t>(lenientUnsigned(object, MILLER_WIDTH), notes,
+                                                             path + MILLER_WIDTH));
         }
         readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower), notes, path);
     }
@@ -226,9 +227,11 @@ void readTxLpcd(const QJsonObject &lpcd, KvoConfig &config, ReadNotes &notes)
     const auto byte = [&lpcd, &notes]<typename T>(QLatin1StringView key) {
         return lowBits<T>(lenientInt(lpcd, key), notes, QStringList{LPCD, key}.join(QLatin1Char('/')));
     };
-    readAmplitude(lpcd, AMPLITUDE, config.waveAmplitudes()->cwLpcd(), notes, QString(LPCD) + QLatin1Char('/'));
+    readAmplitude(lpcd, AMPLITUDE, config.waveAmplitudes()->cwLpcd(), notes,
+                  QString(LPCD) + QLatin1Char('/'));
     setSetting(settings, settings->settlingTime, byte.operator()<uint8_t>(SETTLING_TIME));
-    setSetting(settings, settings->gainCalibrationThreshold, byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
+    setSetting(settings, settings->gainCalibrationThreshold,
+               byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
     setSetting(settings, settings->ldoSettling, byte.operator()<uint8_t>(LDO_SETTLING));
     settings->lpcdThreshold()->setValue(double(byte.operator()<uint8_t>(THRESHOLD)));
 }
@@ -239,7 +242,8 @@ void readTxIcd(const QJsonObject &icd, KvoConfig &config, ReadNotes &notes)
     const auto byte = [&icd, &notes]<typename T>(QLatin1StringView key) {
         return lowBits<T>(lenientInt(icd, key), notes, QStringList{ICD, key}.join(QLatin1Char('/')));
     };
-    setSetting(settings, settings->icdGainCalibrationThreshold, byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
+    setSetting(settings, settings->icdGainCalibrationThreshold,
+               byte.operator()<int8_t>(GAIN_CALIBRATION_THRESHOLD));
     setSetting(settings, settings->icdThreshold, byte.operator()<uint8_t>(THRESHOLD));
 }
 
@@ -249,8 +253,10 @@ void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &n
 {
     TxSettingWaveform *settings = config.txWaveform();
     const QString shape = textOf(waveform, SHAPE);
-    const bool trapez = shape.startsWith(TxSettingWaveform::waveformName.value(TxSettingWaveform::TrapezSquare));
-    setSetting(settings, settings->type, trapez ? TxSettingWaveform::TrapezSquare : TxSettingWaveform::Sinusoid);
+    const bool trapez =
+        shape.startsWith(TxSettingWaveform::waveformName.value(TxSettingWaveform::TrapezSquare));
+    setSetting(settings, settings->type,
+               trapez ? TxSettingWaveform::TrapezSquare : TxSettingWaveform::Sinusoid);
     const QStringList parts = shape.split(QLatin1Char(','));
     const QString amplitude = parts.size() >= 2 ? parts.at(1) : QStringLiteral("100%");
     bool ok = false;
@@ -305,7 +311,8 @@ QJsonObject setting2(const KvoConfig &config)
         {DPC_AVERAGE_IDX, QStringLiteral("3")},
     };
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it)
-        setting.insert(QLatin1StringView(it.value()), waveKeys(config.waveAmplitudes()->wave(it.key(), false)));
+        setting.insert(QLatin1StringView(it.value()),
+                       waveKeys(config.waveAmplitudes()->wave(it.key(), false)));
     return setting;
 }
 
@@ -334,11 +341,12 @@ QJsonObject waveform(const KvoConfig &config)
 {
     const TxSettingWaveform *settings = config.txWaveform();
     // Only the trapezoid keeps its name; every other shape is written as a sinusoid.
-    const TxSettingWaveform::Type named =
-        settings->type == TxSettingWaveform::TrapezSquare ? TxSettingWaveform::TrapezSquare : TxSettingWaveform::Sinusoid;
+    const TxSettingWaveform::Type named = settings->type == TxSettingWaveform::TrapezSquare
+                                              ? TxSettingWaveform::TrapezSquare
+                                              : TxSettingWaveform::Sinusoid;
     return QJsonObject{
-        {SHAPE, TxSettingWaveform::waveformName.value(named) + QLatin1Char(',')
-                    + unitValueString(int32_t(settings->amplitude), percentUnit)},
+        {SHAPE, TxSettingWaveform::waveformName.value(named) + QLatin1Char(',') +
+                    unitValueString(int32_t(settings->amplitude), percentUnit)},
     };
 }
 
@@ -346,7 +354,8 @@ QJsonObject waveform(const KvoConfig &config)
 
 void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
-    const auto read = [&](QLatin1StringView key, void (*step)(const QJsonObject &, KvoConfig &, ReadNotes &)) {
+    const auto read = [&](QLatin1StringView key,
+                          void (*step)(const QJsonObject &, KvoConfig &, ReadNotes &)) {
         const QJsonObject object = content.value(key).toObject();
         if (!object.isEmpty())
             step(object, config, notes);

@@ -12,8 +12,7 @@ namespace kvo::model {
 
 // A project-file key and the field of Settings that it holds, for sections whose keys map one to
 // one onto fields of one settings object.
-template <typename Settings, typename... Types>
-struct FieldKey
+template <typename Settings, typename... Types> struct FieldKey
 {
     const char *key;
     std::variant<Types Settings::*...> field;

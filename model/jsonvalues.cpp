@@ -18,8 +18,7 @@ int32_t hexNumber(const QJsonObject &object, QLatin1StringView key)
     return ok ? value : 0;
 }
 
-template <typename T>
-std::optional<T> parsed(bool ok, T value)
+template <typename T> std::optional<T> parsed(bool ok, T value)
 {
     return ok ? std::optional<T>(value) : std::nullopt;
 }
@@ -45,27 +44,25 @@ std::optional<uint8_t> readByteQuantity(const QJsonObject &object, QLatin1String
     return parsed(ok, value);
 }
 
-std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1StringView key, const QString &unit)
+std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1StringView key,
+                                         const QString &unit)
 {
     bool ok = false;
     const double value = doubleFromUnitString(textOf(object, key), unit, &ok);
     return parsed(ok, value);
 }
 
-template <>
-uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key)
+template <> uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key)
 {
     return static_cast<uint8_t>(hexNumber(object, key) & 0xFF);
 }
 
-template <>
-uint16_t readHexParam<uint16_t>(const QJsonObject &object, QLatin1StringView key)
+template <> uint16_t readHexParam<uint16_t>(const QJsonObject &object, QLatin1StringView key)
 {
     return static_cast<uint16_t>(hexNumber(object, key) & 0xFFFF);
 }
 
-template <>
-bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView key)
+template <> bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView key)
 {
     return hexNumber(object, key) != 0;
 }

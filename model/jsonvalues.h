@@ -24,14 +24,10 @@ std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1Strin
 // Bytes and flags as base-16 text. Text that does not parse as a signed 32-bit number, a missing
 // member and a member that is not a JSON string all read as 0; a byte keeps the low 8 bits
 // ("1FF" gives 255), a 16-bit value the low 16, a flag is whether the number is not 0.
-template <typename T>
-T readHexParam(const QJsonObject &object, QLatin1StringView key);
-template <>
-uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key);
-template <>
-uint16_t readHexParam<uint16_t>(const QJsonObject &object, QLatin1StringView key);
-template <>
-bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView key);
+template <typename T> T readHexParam(const QJsonObject &object, QLatin1StringView key);
+template <> uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key);
+template <> uint16_t readHexParam<uint16_t>(const QJsonObject &object, QLatin1StringView key);
+template <> bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView key);
 
 // Upper-case base 16, zero-padded: two digits for a byte or a flag ("0A", "01"), four for a
 // 16-bit value ("0000").

@@ -15,8 +15,7 @@ QString withoutUnit(const QString &text, const QString &unit)
     return rest;
 }
 
-template <typename T>
-T report(bool *ok, bool success, T value)
+template <typename T> T report(bool *ok, bool success, T value)
 {
     if (ok)
         *ok = success;
@@ -39,8 +38,8 @@ int32_t intFromUnitString(const QString &text, const QString &unit, bool *ok)
 {
     bool parsed = false;
     const qlonglong value = withoutUnit(text, unit).toLongLong(&parsed, 10);
-    const bool fits = parsed && value >= std::numeric_limits<int32_t>::min()
-                      && value <= std::numeric_limits<int32_t>::max();
+    const bool fits = parsed && value >= std::numeric_limits<int32_t>::min() &&
+                      value <= std::numeric_limits<int32_t>::max();
     return report(ok, fits, static_cast<int32_t>(value));
 }
 
@@ -69,8 +68,8 @@ QStringList txPhaseOffsetValues()
     QStringList values;
     values.reserve(64);
     for (int32_t i = 0; i < 64; ++i) {
-        values << unitValueString(i, phaseOffsetUnit) + QStringLiteral(" (")
-                      + QString::number(i * 5.625, 'f', 3) + QStringLiteral("°)");
+        values << unitValueString(i, phaseOffsetUnit) + QStringLiteral(" (") +
+                      QString::number(i * 5.625, 'f', 3) + QStringLiteral("°)");
     }
     return values;
 }

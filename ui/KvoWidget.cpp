@@ -433,10 +433,12 @@ void KvoWidget::updateTextOutput(QScrollBar *scrollBar, ConsoleView *console, bo
 QString KvoWidget::consoleHeader()
 {
     const auto *cache = kvo::apps::Cache::instance();
-    const QString port = cache->has<std::pair<QString, QString>>() ? cache->get<std::pair<QString, QString>>().first
-                                                                  : QString();
-    const QString datPath =
-        cache->has<kvo::hip::RfConfiguration>() ? cache->get<kvo::hip::RfConfiguration>().datFilePath : QString();
+    const QString port = cache->has<std::pair<QString, QString>>()
+                             ? cache->get<std::pair<QString, QString>>().first
+                             : QString();
+    const QString datPath = cache->has<kvo::hip::RfConfiguration>()
+                                ? cache->get<kvo::hip::RfConfiguration>().datFilePath
+                                : QString();
     return tr("Started at %3 using Port: %1\nPath: %2")
         .arg(port, datPath, QDateTime::currentDateTime().toString(Qt::TextDate));
 }

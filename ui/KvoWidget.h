@@ -150,7 +150,8 @@ protected: // the view's part of a run
     // and not the running one), with measurement's abort text and firmware question answered
     // here; then the launch's wait cursor goes. False when the view went away meanwhile, its
     // window closed from one of those boxes: the caller then touches nothing of it.
-    [[nodiscard]] bool measureHere(kvo::apps::HipMeasurement &measurement, const std::function<void()> &measure);
+    [[nodiscard]] bool measureHere(kvo::apps::HipMeasurement &measurement,
+                                   const std::function<void()> &measure);
     // What the view's controls do when its run has started. The base shows "%1 started" for
     // 2000 ms and takes the wait cursor away; views that override call it or do both themselves.
     virtual void onRunStarted();
@@ -188,11 +189,11 @@ private:
     QPointer<QStatusBar> m_statusBar; // the main window's; may go before the view
     QString m_name;
     ConsoleBuffer m_console;
-    QPointer<kvo::model::KvoConfig> m_config; // not owned
-    std::mutex m_commandMutex; // guards m_commands
+    QPointer<kvo::model::KvoConfig> m_config;                                 // not owned
+    std::mutex m_commandMutex;                                                // guards m_commands
     std::deque<std::unique_ptr<kvo::model::commands::KvoCommand>> m_commands; // oldest first
     bool m_handlingCommands = false; // processCommand is draining the queue
-    QString m_temporaryDatFile; // the DAT file this view wrote last; empty when none
+    QString m_temporaryDatFile;      // the DAT file this view wrote last; empty when none
 
     std::unique_ptr<kvo::apps::HipMeasurement> m_app; // the current run's
     Run m_run = Run::Idle;

@@ -409,8 +409,8 @@ void BoardLink::writeHost(Clock::time_point now)
                 return;
         }
         m_txBlocked = false;
-        const ssize_t count =
-            ::write(m_port.masterFd(), frame.bytes.data() + frame.written, frame.bytes.size() - frame.written);
+        const ssize_t count = ::write(m_port.masterFd(), frame.bytes.data() + frame.written,
+                                      frame.bytes.size() - frame.written);
         if (count > 0)
             frame.written += static_cast<std::size_t>(count);
         if (frame.written < frame.bytes.size()) {

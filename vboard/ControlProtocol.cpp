@@ -92,7 +92,8 @@ const std::vector<ControlProtocol::Request> &ControlProtocol::requests()
         {R"({"command": "presentTag", "tag": {"uid": "04A10BFF", "ndef": {"type": "url", "code": 4, "uri": "example.com"}}})",
          "hold a tag to the antenna (keys as in the scenario's \"tags\")"},
         {R"({"command": "presentTag", "tag": {"uid": "012E3C4D5E6F7081", "technology": 2, "protocol": 3, "bitRatePiccToPcd": 1, "bitRatePcdToPicc": 1}})",
-         "a tag of another technology (0 A, 1 B, 2 F, 3 V, 4 ACM): found only where the polling record polls it"},
+         "a tag of another technology (0 A, 1 B, 2 F, 3 V, 4 ACM): found only where the polling record polls "
+         "it"},
         {R"({"command": "removeTag", "uid": "04A10BFF"})", "take a tag away"},
         {R"({"command": "removeAllTags"})", "take every tag away"},
         {R"({"command": "externalReader", "on": true})", "an external reader in front of the emulated card"},

@@ -61,7 +61,8 @@ void DiscoveryEngine::emitDue(Clock::time_point now, std::size_t /*room*/, std::
         out.push_back(std::move(event));
 }
 
-void DiscoveryEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &params, Clock::time_point now)
+void DiscoveryEngine::recordWritten(uint8_t commandId, const std::vector<uint8_t> &params,
+                                    Clock::time_point now)
 {
     if (commandId == HCE_MESSAGE) {
         m_session.setMessage(params);

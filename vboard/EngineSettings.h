@@ -29,11 +29,11 @@ struct QFactorSettings
 // change at once.
 struct RssiSettings
 {
-    std::chrono::milliseconds period{100};       // between two RSSI events
-    std::optional<uint16_t> level;               // nothing: midway between the two thresholds
-    std::optional<uint16_t> swing;               // nothing: 200 beyond the farther threshold
+    std::chrono::milliseconds period{100};         // between two RSSI events
+    std::optional<uint16_t> level;                 // nothing: midway between the two thresholds
+    std::optional<uint16_t> swing;                 // nothing: 200 beyond the farther threshold
     std::chrono::milliseconds swingPeriod{20'000}; // one way to the antenna and back
-    uint16_t noise = 30;                         // 0 to 10000
+    uint16_t noise = 30;                           // 0 to 10000
 };
 
 struct DiscoverySettings

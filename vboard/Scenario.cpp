@@ -126,8 +126,9 @@ template <typename Target> auto periodOf(std::chrono::milliseconds Target::*memb
 template <typename Target> auto wordOrNullOf(std::optional<uint16_t> Target::*member)
 {
     return [member](const Json &value, const std::string &key, Target &target) {
-        target.*member = value.is_null() ? std::nullopt
-                                         : std::optional(static_cast<uint16_t>(integer(value, key, 0, 0xFFFF)));
+        target.*member = value.is_null()
+                             ? std::nullopt
+                             : std::optional(static_cast<uint16_t>(integer(value, key, 0, 0xFFFF)));
     };
 }
 
@@ -240,10 +241,8 @@ void Scenario::applyEngines(const Json &object, EngineSettings &settings)
         {"level", wordOrNullOf(&RssiSettings::level)},
         {"swing", wordOrNullOf(&RssiSettings::swing)},
         {"swingPeriodMs", periodOf(&RssiSettings::swingPeriod)},
-        {"noise",
-         [](const Json &v, const std::string &k, RssiSettings &t) {
-             t.noise = static_cast<uint16_t>(integer(v, k, 0, 10000));
-         }},
+        {"noise", [](const Json &v, const std::string &k,
+                     RssiSettings &t) { t.noise = static_cast<uint16_t>(integer(v, k, 0, 10000)); }},
     };
     static const KeyMap<DiscoverySettings> discovery{
         {"cycleMs", periodOf(&DiscoverySettings::cycle)},
@@ -276,10 +275,8 @@ void Scenario::applyEngines(const Json &object, EngineSettings &settings)
     };
     static const KeyMap<ReaderSettings> reader{
         {"on", [](const Json &v, const std::string &k, ReaderSettings &t) { t.on = flag(v, k); }},
-        {"technology",
-         [](const Json &v, const std::string &k, ReaderSettings &t) {
-             t.technology = static_cast<uint8_t>(integer(v, k, 0, 2));
-         }},
+        {"technology", [](const Json &v, const std::string &k,
+                          ReaderSettings &t) { t.technology = static_cast<uint8_t>(integer(v, k, 0, 2)); }},
         {"stepMs", periodOf(&ReaderSettings::step)},
         {"pauseMs", periodOf(&ReaderSettings::pause)},
     };

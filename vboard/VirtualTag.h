@@ -16,10 +16,10 @@ struct VirtualTag
     // Out of line: inlined into a caller, g++ 12 at -O3 takes the list's bytes for uninitialised.
     static std::vector<uint8_t> defaultUid();
 
-    std::vector<uint8_t> uid = defaultUid();          // 1 to MAX_UID bytes
-    uint8_t protocol = 4;                             // 2 T2T, 3 T3T, 4 T4T, 5 T5T, 6 NFC-DEP
-    uint8_t technology = 0;                           // 0 A, 1 B, 2 F, 3 V, 4 ACM
-    uint8_t bitRatePiccToPcd = 0;                     // 0 106 kbit/s ... 3 848 kbit/s
+    std::vector<uint8_t> uid = defaultUid(); // 1 to MAX_UID bytes
+    uint8_t protocol = 4;                    // 2 T2T, 3 T3T, 4 T4T, 5 T5T, 6 NFC-DEP
+    uint8_t technology = 0;                  // 0 A, 1 B, 2 F, 3 V, 4 ACM
+    uint8_t bitRatePiccToPcd = 0;            // 0 106 kbit/s ... 3 848 kbit/s
     uint8_t bitRatePcdToPicc = 0;
     std::optional<std::vector<uint8_t>> ndef; // its NDEF message; nothing on a tag without NDEF
     bool readOnly = false;                    // a write to it fails

@@ -64,10 +64,12 @@ void report(const kvo::ui::MainWindow &window)
         << "currentFile=" << window.currentFile() << '\n'
         << "unsaved=" << int(config->updated()) << '\n'
         << "viewsBound=" << int(viewsBound) << '\n'
-        << "fullScreen=" << int(window.isFullScreen()) << '\n'
+        << "fullScreen=" << int(window.isFullScreen())
+        << '\n'
         // The window shows the application's icon, decoded once at start, not a copy of its own.
-        << "iconShared=" << int(!window.windowIcon().isNull() &&
-                                window.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey())
+        << "iconShared="
+        << int(!window.windowIcon().isNull() &&
+               window.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey())
         << '\n';
     for (const QString &title : std::as_const(modals))
         out << "modal=" << title << '\n';

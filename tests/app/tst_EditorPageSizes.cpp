@@ -30,9 +30,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTest>
 
 using kvo::model::AppModel;
 
@@ -130,7 +130,8 @@ QList<ValueField> valueFields(const QWidget *page)
         const bool step = qobject_cast<const kvo::ui::FilteredComboBox *>(combo);
         if (step)
             texts << QStringLiteral("100%");
-        fields.append({combo, texts, combo->isEditable() ? textRoom(combo->lineEdit()) : textRoom(combo, step)});
+        fields.append(
+            {combo, texts, combo->isEditable() ? textRoom(combo->lineEdit()) : textRoom(combo, step)});
     }
     // A slider's value is its position divided by the panel's resolution, which sets a tick every
     // 20 units.
@@ -362,7 +363,8 @@ void tst_EditorPageSizes::smallWindowAfterEveryPage()
             QCoreApplication::processEvents();
         const QSize smallest = m_window->minimumSizeHint();
         if (smallest.width() > SMALL_WINDOW.width() || smallest.height() > SMALL_WINDOW.height())
-            holding << QStringLiteral("after %1: %2 x %3").arg(path).arg(smallest.width()).arg(smallest.height());
+            holding
+                << QStringLiteral("after %1: %2 x %3").arg(path).arg(smallest.width()).arg(smallest.height());
 
         m_window->resize(SMALL_WINDOW);
         QTRY_COMPARE(m_window->size(), SMALL_WINDOW);
@@ -379,13 +381,15 @@ void tst_EditorPageSizes::smallWindowAfterEveryPage()
                             .arg(needed.height());
         // A view that fits has no scroll bar, whatever the other views need. It fits when it has
         // what its size policy lets it shrink to.
-        const auto *scroll = qobject_cast<const QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
+        const auto *scroll =
+            qobject_cast<const QScrollArea *>(view->parentWidget()->parentWidget()->parentWidget());
         QVERIFY(scroll);
         const QSize room = scroll->maximumViewportSize();
         const QSize shrunk = QWidgetItem(const_cast<QWidget *>(view)).minimumSize();
         if (shrunk.width() <= room.width() && shrunk.height() <= room.height() &&
             (scroll->verticalScrollBar()->isVisible() || scroll->horizontalScrollBar()->isVisible()))
-            squeezed << QStringLiteral("%1 scrolls in %2 x %3").arg(path).arg(room.width()).arg(room.height());
+            squeezed
+                << QStringLiteral("%1 scrolls in %2 x %3").arg(path).arg(room.width()).arg(room.height());
     }
     QCOMPARE(holding.join(QLatin1Char('\n')), QString());
     QCOMPARE(squeezed.join(QLatin1Char('\n')), QString());

@@ -29,8 +29,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QToolTip>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <string>
@@ -238,8 +238,10 @@ void tst_LogHelpAbout::framesListedWhileDockShown()
     QAbstractItemModel *model = logModel();
 
     DebugRecorder recorder;
-    window->logDataReceived(QTime(12, 3, 7, 45), QStringLiteral("COM3-TX"), QStringLiteral("0x 02 1A FF "), 3);
-    window->logDataReceived(QTime(12, 3, 7, 51), QStringLiteral("COM3-RX"), QStringLiteral("0x 48 69 0A "), 3);
+    window->logDataReceived(QTime(12, 3, 7, 45), QStringLiteral("COM3-TX"), QStringLiteral("0x 02 1A FF "),
+                            3);
+    window->logDataReceived(QTime(12, 3, 7, 51), QStringLiteral("COM3-RX"), QStringLiteral("0x 48 69 0A "),
+                            3);
 
     const QStringList lines{"12:03:07,051 COM3-RX 0x 48 69 0A ", "12:03:07,045 COM3-TX 0x 02 1A FF "};
     if (!listed) {
@@ -332,7 +334,8 @@ void tst_LogHelpAbout::burstWaitsNoMoreThanTheLogShows()
             [&delivered] { ++delivered; });
     std::thread sender([] {
         for (int i = 0; i < BURST; ++i)
-            kvo::hip::CommNotifier::getNotifier()->logMessage(QTime::currentTime(), "COM3-TX", frameData(i), 2);
+            kvo::hip::CommNotifier::getNotifier()->logMessage(QTime::currentTime(), "COM3-TX", frameData(i),
+                                                              2);
     });
     sender.join();
 
@@ -504,9 +507,10 @@ void tst_LogHelpAbout::helpOpensManualOrExplains()
     QVERIFY(m_browser.urls.isEmpty());
     const SeenModal &box = answerer.seen().at(0);
     QCOMPARE(box.title, QStringLiteral("Help"));
-    QCOMPARE(box.text, QStringLiteral("<a href='%1'>Online manual</a> is currently not reachable, please check "
-                                      "internet connection")
-                           .arg(manual.toString()));
+    QCOMPARE(box.text,
+             QStringLiteral("<a href='%1'>Online manual</a> is currently not reachable, please check "
+                            "internet connection")
+                 .arg(manual.toString()));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(m_window.data()));
 }
@@ -534,7 +538,8 @@ void tst_LogHelpAbout::screenshots()
         QSKIP("set KVO_SHOTS to a folder to take the pictures");
     LogWindow *window = openWindow(true);
     window->resizeDocks({child<QDockWidget>(window, "dockWidgetLog")}, {360}, Qt::Vertical);
-    const QStringList frames{"0x 48 65 6C 6C 6F 0A ", "0x A1 02 00 01 ", "0x 3C 62 3E 21 ", "0x 06 A1 FF 00 00 00 00 "};
+    const QStringList frames{"0x 48 65 6C 6C 6F 0A ", "0x A1 02 00 01 ", "0x 3C 62 3E 21 ",
+                             "0x 06 A1 FF 00 00 00 00 "};
     for (int i = 0; i < 14; ++i) {
         const QString &data = frames.at(i % frames.size());
         window->logDataReceived(QTime(14, 2, 5).addMSecs(37 * i), i % 2 ? "ttyACM0-RX" : "ttyACM0-TX", data,

@@ -8,8 +8,8 @@
 #include <QPalette>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTime>
 #include <QTest>
+#include <QTime>
 
 using kvo::ui::LogModel;
 
@@ -76,8 +76,8 @@ void tst_LogModel::init()
 {
     QSettings().clear();
     m_model = std::make_unique<LogModel>(nullptr);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
-                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void tst_LogModel::cleanup()
@@ -89,8 +89,9 @@ void tst_LogModel::cleanup()
 
 void tst_LogModel::frameText()
 {
-    QCOMPARE(LogModel::frameText(QTime(12, 3, 7, 45), QStringLiteral("COM3-TX"), QStringLiteral("0x 02 1A FF ")),
-             QStringLiteral("12:03:07,045 COM3-TX 0x 02 1A FF "));
+    QCOMPARE(
+        LogModel::frameText(QTime(12, 3, 7, 45), QStringLiteral("COM3-TX"), QStringLiteral("0x 02 1A FF ")),
+        QStringLiteral("12:03:07,045 COM3-TX 0x 02 1A FF "));
     QCOMPARE(LogModel::frameText(QTime(0, 0, 0, 0), QStringLiteral("%2-RX"), QStringLiteral("0x ")),
              QStringLiteral("00:00:00,000 %2-RX 0x "));
 }
@@ -100,7 +101,8 @@ void tst_LogModel::frameToolTip_data()
     QTest::addColumn<QString>("data");
     QTest::addColumn<qulonglong>("count");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("text and line feed") << "0x 48 69 0A " << 3ull << "<html>0x 48 69 0A  (3 bytes)<br><br>Hi.</html>";
+    QTest::newRow("text and line feed")
+        << "0x 48 69 0A " << 3ull << "<html>0x 48 69 0A  (3 bytes)<br><br>Hi.</html>";
     QTest::newRow("printable edges") << "0x 41 00 7F 20 " << 4ull
                                      << "<html>0x 41 00 7F 20  (4 bytes)<br><br>A.. </html>";
     QTest::newRow("markup from the board")
@@ -124,12 +126,18 @@ void tst_LogModel::rowLimit_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("bottom");
-    QTest::newRow("default, full") << QVariant() << 125 << 125 << "125" << "1";
-    QTest::newRow("default, 126th line") << QVariant() << 126 << 125 << "126" << "2";
-    QTest::newRow("limit 3") << QVariant(3) << 10 << 3 << "10" << "8";
-    QTest::newRow("limit 0") << QVariant(0) << 5 << 0 << "" << "";
-    QTest::newRow("negative limit") << QVariant(-4) << 5 << 0 << "" << "";
-    QTest::newRow("not a number") << QVariant(QStringLiteral("many")) << 130 << 125 << "130" << "6";
+    QTest::newRow("default, full") << QVariant() << 125 << 125 << "125"
+                                   << "1";
+    QTest::newRow("default, 126th line") << QVariant() << 126 << 125 << "126"
+                                         << "2";
+    QTest::newRow("limit 3") << QVariant(3) << 10 << 3 << "10"
+                             << "8";
+    QTest::newRow("limit 0") << QVariant(0) << 5 << 0 << ""
+                             << "";
+    QTest::newRow("negative limit") << QVariant(-4) << 5 << 0 << ""
+                                    << "";
+    QTest::newRow("not a number") << QVariant(QStringLiteral("many")) << 130 << 125 << "130"
+                                  << "6";
 }
 
 void tst_LogModel::rowLimit()

@@ -33,9 +33,9 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -218,10 +218,14 @@ void tst_MainWindow::firstStart()
     QCOMPARE(labels.at(1)->text(), QStringLiteral("<unknown>"));
     QCOMPARE(labels.at(2)->text(), QStringLiteral("COM port:"));
 
-    QCOMPARE(child<QAction>(window, "actionLoad")->toolTip(), QStringLiteral("Load .vltmox configuration file"));
-    QCOMPARE(child<QAction>(window, "actionSave")->toolTip(), QStringLiteral("Save .vltmox configuration file"));
-    QCOMPARE(child<QAction>(window, "actionSaveAs")->toolTip(), QStringLiteral("Save as .vltmox configuration file"));
-    const QList<QPushButton *> toolButtons = child<QToolBar>(window, "toolBar")->findChildren<QPushButton *>();
+    QCOMPARE(child<QAction>(window, "actionLoad")->toolTip(),
+             QStringLiteral("Load .vltmox configuration file"));
+    QCOMPARE(child<QAction>(window, "actionSave")->toolTip(),
+             QStringLiteral("Save .vltmox configuration file"));
+    QCOMPARE(child<QAction>(window, "actionSaveAs")->toolTip(),
+             QStringLiteral("Save as .vltmox configuration file"));
+    const QList<QPushButton *> toolButtons =
+        child<QToolBar>(window, "toolBar")->findChildren<QPushButton *>();
     QCOMPARE(toolButtons.size(), 1);
     QCOMPARE(toolButtons.first()->toolTip(), QStringLiteral("Press to open connection wizard dialog"));
     QVERIFY(!toolButtons.first()->icon().isNull());
@@ -244,7 +248,8 @@ void tst_MainWindow::firstStart()
     // The common views come when they are first shown, bound to the configuration, in the stack.
     QVERIFY(!window->findChild<kvo::ui::SysConfigWidget *>());
     QVERIFY(!window->findChild<kvo::ui::TxLpcdWidget *>());
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"})
+    for (const char *name :
+         {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"})
         QVERIFY2(!window->findChild<kvo::ui::KvoWidget *>(QString::fromLatin1(name)), name);
     child<QAction>(window, "actionSysConfig")->trigger();
     QCOMPARE(stack->currentWidget(), window->findChild<kvo::ui::SysConfigWidget *>());
@@ -257,7 +262,8 @@ void tst_MainWindow::firstStart()
     child<QAction>(window, "actionReceiver")->trigger();
     auto *receiver = child<kvo::ui::KvoWidget>(window, "kvo__ui__ReceiverABWidget");
     QCOMPARE(stack->currentWidget(), receiver);
-    for (const char *name : {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"}) {
+    for (const char *name :
+         {"QMeasurementWidget", "kvo__ui__SigDetMeasurementWidget", "kvo__ui__ReceiverABWidget"}) {
         auto *view = child<kvo::ui::KvoWidget>(window, name);
         QVERIFY2(view && view->config() == config && view->parentWidget() == stack, name);
     }
@@ -514,37 +520,68 @@ void tst_MainWindow::formActions_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QKeySequence>("shortcut");
     const QKeySequence none;
-    QTest::newRow("load") << "actionLoad" << "&Load ..." << QKeySequence(QKeySequence::Open);
-    QTest::newRow("load defaults") << "actionLoadDefault" << "Load &Defaults" << none;
-    QTest::newRow("save") << "actionSave" << "&Save" << QKeySequence(QKeySequence::Save);
-    QTest::newRow("save as") << "actionSaveAs" << "Save &As ..." << none;
-    QTest::newRow("generate dat") << "actionGenerate" << "&Generate DAT" << QKeySequence("Ctrl+G");
-    QTest::newRow("generate c") << "actionGenerate_C" << "G&enerate C" << QKeySequence("Ctrl+E");
-    QTest::newRow("quit") << "actionQuit" << "&Quit" << QKeySequence(QKeySequence::Quit);
-    QTest::newRow("help") << "actionHelp" << "&Help" << none;
-    QTest::newRow("logging") << "actionToggleLogging" << "Logging" << QKeySequence("Ctrl+L");
-    QTest::newRow("about") << "actionAbout" << "&About" << none;
-    QTest::newRow("about qt") << "actionAbout_Qt" << "About Qt" << none;
-    QTest::newRow("system") << "actionSysConfig" << "System Configuration" << none;
-    QTest::newRow("receiver") << "actionReceiver" << "&Receiver" << none;
-    QTest::newRow("transmitter") << "actionTransmitter" << "&Transmitter" << none;
-    QTest::newRow("lpcd") << "actionLPCDSettings" << "LPCD Settings" << none;
-    QTest::newRow("waveshaping a") << "actionWaveshapingA" << "Waveshaping Type A" << none;
-    QTest::newRow("waveshaping b") << "actionWaveshapingB" << "Waveshaping Type B" << none;
-    QTest::newRow("waveshaping f") << "actionWaveshapingF" << "Waveshaping Type F" << none;
-    QTest::newRow("waveshaping v") << "actionWaveshapingV" << "Waveshaping Type V" << none;
-    QTest::newRow("card mode") << "actionCardMode" << "&Card Mode" << none;
-    QTest::newRow("polling") << "actionAppConfigPolling" << "Polling Settings" << none;
-    QTest::newRow("discovery") << "actionDiscovery" << "Discovery" << none;
-    QTest::newRow("emvco") << "actionEMVCo_Loopback" << "EMVCo Loopback" << none;
-    QTest::newRow("felica") << "actionFeliCa" << "FeliCa DTE" << none;
-    QTest::newRow("ndef") << "actionNDEF" << "NDEF" << none;
-    QTest::newRow("q measurement") << "actionQMeasurement" << "Q Measurement" << none;
-    QTest::newRow("hce") << "actionHCE" << "HCE T4T" << none;
-    QTest::newRow("ddpc") << "actionDDPC" << "DDPC Measurements" << none;
-    QTest::newRow("signal detector") << "actionSigDet" << "Signal Detector Measurements" << none;
-    QTest::newRow("debug") << "actionMOXDebug" << "Debug" << none;
-    QTest::newRow("gpio") << "actionGpio" << "GPIO" << none;
+    QTest::newRow("load") << "actionLoad"
+                          << "&Load ..." << QKeySequence(QKeySequence::Open);
+    QTest::newRow("load defaults") << "actionLoadDefault"
+                                   << "Load &Defaults" << none;
+    QTest::newRow("save") << "actionSave"
+                          << "&Save" << QKeySequence(QKeySequence::Save);
+    QTest::newRow("save as") << "actionSaveAs"
+                             << "Save &As ..." << none;
+    QTest::newRow("generate dat") << "actionGenerate"
+                                  << "&Generate DAT" << QKeySequence("Ctrl+G");
+    QTest::newRow("generate c") << "actionGenerate_C"
+                                << "G&enerate C" << QKeySequence("Ctrl+E");
+    QTest::newRow("quit") << "actionQuit"
+                          << "&Quit" << QKeySequence(QKeySequence::Quit);
+    QTest::newRow("help") << "actionHelp"
+                          << "&Help" << none;
+    QTest::newRow("logging") << "actionToggleLogging"
+                             << "Logging" << QKeySequence("Ctrl+L");
+    QTest::newRow("about") << "actionAbout"
+                           << "&About" << none;
+    QTest::newRow("about qt") << "actionAbout_Qt"
+                              << "About Qt" << none;
+    QTest::newRow("system") << "actionSysConfig"
+                            << "System Configuration" << none;
+    QTest::newRow("receiver") << "actionReceiver"
+                              << "&Receiver" << none;
+    QTest::newRow("transmitter") << "actionTransmitter"
+                                 << "&Transmitter" << none;
+    QTest::newRow("lpcd") << "actionLPCDSettings"
+                          << "LPCD Settings" << none;
+    QTest::newRow("waveshaping a") << "actionWaveshapingA"
+                                   << "Waveshaping Type A" << none;
+    QTest::newRow("waveshaping b") << "actionWaveshapingB"
+                                   << "Waveshaping Type B" << none;
+    QTest::newRow("waveshaping f") << "actionWaveshapingF"
+                                   << "Waveshaping Type F" << none;
+    QTest::newRow("waveshaping v") << "actionWaveshapingV"
+                                   << "Waveshaping Type V" << none;
+    QTest::newRow("card mode") << "actionCardMode"
+                               << "&Card Mode" << none;
+    QTest::newRow("polling") << "actionAppConfigPolling"
+                             << "Polling Settings" << none;
+    QTest::newRow("discovery") << "actionDiscovery"
+                               << "Discovery" << none;
+    QTest::newRow("emvco") << "actionEMVCo_Loopback"
+                           << "EMVCo Loopback" << none;
+    QTest::newRow("felica") << "actionFeliCa"
+                            << "FeliCa DTE" << none;
+    QTest::newRow("ndef") << "actionNDEF"
+                          << "NDEF" << none;
+    QTest::newRow("q measurement") << "actionQMeasurement"
+                                   << "Q Measurement" << none;
+    QTest::newRow("hce") << "actionHCE"
+                         << "HCE T4T" << none;
+    QTest::newRow("ddpc") << "actionDDPC"
+                          << "DDPC Measurements" << none;
+    QTest::newRow("signal detector") << "actionSigDet"
+                                     << "Signal Detector Measurements" << none;
+    QTest::newRow("debug") << "actionMOXDebug"
+                           << "Debug" << none;
+    QTest::newRow("gpio") << "actionGpio"
+                          << "GPIO" << none;
 }
 
 void tst_MainWindow::formActions()
@@ -564,21 +601,22 @@ void tst_MainWindow::menusAndToolBar()
 {
     ProbeWindow *window = openWindow();
     QCOMPARE(window->objectName(), QStringLiteral("kvo__ui__MainWindow"));
-    QCOMPARE(actionNames(child<QMenuBar>(window, "menubar")->actions()), (QStringList{"menuFile", "menuHelp"}));
+    QCOMPARE(actionNames(child<QMenuBar>(window, "menubar")->actions()),
+             (QStringList{"menuFile", "menuHelp"}));
     auto *file = child<QMenu>(window, "menuFile");
     auto *recent = child<QMenu>(window, "menuRecent_Files");
     QCOMPARE(file->title(), QStringLiteral("&File"));
     QCOMPARE(actionNames(file->actions()),
-             (QStringList{"actionLoad", "menuLoad_Defaults", "actionSave", "actionSaveAs", "menuRecent_Files", "|",
-                          "actionGenerate", "actionGenerate_C", "|", "|", "actionQuit"}));
+             (QStringList{"actionLoad", "menuLoad_Defaults", "actionSave", "actionSaveAs", "menuRecent_Files",
+                          "|", "actionGenerate", "actionGenerate_C", "|", "|", "actionQuit"}));
     QCOMPARE(actionNames(child<QMenu>(window, "menuHelp")->actions()),
              (QStringList{"actionHelp", "actionToggleLogging", "|", "actionAbout", "actionAbout_Qt"}));
     QCOMPARE(recent->title(), QStringLiteral("Recent Files"));
 
     // The form's entries, then the wizard button, a separator and the high-bit-rate box.
     const QList<QAction *> tools = child<QToolBar>(window, "toolBar")->actions();
-    QCOMPARE(actionNames(tools.mid(0, 6)),
-             (QStringList{"actionLoad", "actionSave", "actionSaveAs", "actionGenerate", "actionGenerate_C", "|"}));
+    QCOMPARE(actionNames(tools.mid(0, 6)), (QStringList{"actionLoad", "actionSave", "actionSaveAs",
+                                                        "actionGenerate", "actionGenerate_C", "|"}));
     QCOMPARE(tools.size(), 9);
     auto *toolBar = child<QToolBar>(window, "toolBar");
     QVERIFY(qobject_cast<QPushButton *>(toolBar->widgetForAction(tools.at(6))));
@@ -685,7 +723,8 @@ void tst_MainWindow::missingStyleSheetIsReported()
     ProbeWindow *window = openWindow();
     const QString sheet = qApp->styleSheet();
     Q_CLEANUP_RESOURCE(style);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Can't load style file.*:/style.css")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("Can't load style file.*:/style.css")));
     window->applyStyle();
     Q_INIT_RESOURCE(style);
     QCOMPARE(qApp->styleSheet(), sheet);

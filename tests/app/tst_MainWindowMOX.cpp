@@ -8,20 +8,20 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/CardModeSetting.h"
-#include "model/KvoConfig.h"
 #include "model/JsonEdits.h"
+#include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
 #include "model/RxSetting.h"
 #include "model/SystemConfig.h"
 #include "model/TxPowerSettings.h"
-#include "support/RowPixels.h"
 #include "support/ModalAnswerer.h"
+#include "support/RowPixels.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
-#include "ui/editors/EditorFixtures.h"
 #include "ui/KvoWidget.h"
+#include "ui/editors/EditorFixtures.h"
 #include "ui/editors/WaveshapingWidget.h"
 #include "ui/views/RssiMeasurementWidget.h"
 
@@ -33,8 +33,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QLayoutItem>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,9 +42,9 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
-#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -219,35 +219,34 @@ QList<QWidget *> tst_MainWindowMOX::builtViews() const
 void tst_MainWindowMOX::treeOfTheLine()
 {
     const QAbstractItemModel &model = *tree()->model();
-    QCOMPARE(treeOf(model),
-             (QStringList{"System Configuration",
-                          "System Configuration > System Configuration *",
-                          "RF Configuration",
-                          "RF Configuration > Receiver",
-                          "RF Configuration > Receiver > Type A/B *",
-                          "RF Configuration > Receiver > Type F/V *",
-                          "RF Configuration > Transmitter",
-                          "RF Configuration > Transmitter > Power Settings *",
-                          "RF Configuration > Transmitter > LPCD Settings *",
-                          "RF Configuration > Transmitter > Waveshaping Type A *",
-                          "RF Configuration > Transmitter > Waveshaping Type B *",
-                          "RF Configuration > Transmitter > Waveshaping Type V *",
-                          "RF Configuration > Transmitter > Waveshaping Type F *",
-                          "RF Configuration > Card Mode",
-                          "RF Configuration > Card Mode > Card Mode *",
-                          "Application Configuration",
-                          "Application Configuration > Polling Settings *",
-                          "Applications",
-                          "Applications > Discovery *",
-                          "Applications > EMVCo Loopback *",
-                          "Applications > FeliCa DTE *",
-                          "Applications > NDEF *",
-                          "Applications > Q Measurement *",
-                          "Applications > HCE T4T *",
-                          "Applications > DDPC Measurements *",
-                          "Applications > Signal Detector Measurements *",
-                          "Applications > Debug *",
-                          "Applications > GPIO *"}));
+    QCOMPARE(treeOf(model), (QStringList{"System Configuration",
+                                         "System Configuration > System Configuration *",
+                                         "RF Configuration",
+                                         "RF Configuration > Receiver",
+                                         "RF Configuration > Receiver > Type A/B *",
+                                         "RF Configuration > Receiver > Type F/V *",
+                                         "RF Configuration > Transmitter",
+                                         "RF Configuration > Transmitter > Power Settings *",
+                                         "RF Configuration > Transmitter > LPCD Settings *",
+                                         "RF Configuration > Transmitter > Waveshaping Type A *",
+                                         "RF Configuration > Transmitter > Waveshaping Type B *",
+                                         "RF Configuration > Transmitter > Waveshaping Type V *",
+                                         "RF Configuration > Transmitter > Waveshaping Type F *",
+                                         "RF Configuration > Card Mode",
+                                         "RF Configuration > Card Mode > Card Mode *",
+                                         "Application Configuration",
+                                         "Application Configuration > Polling Settings *",
+                                         "Applications",
+                                         "Applications > Discovery *",
+                                         "Applications > EMVCo Loopback *",
+                                         "Applications > FeliCa DTE *",
+                                         "Applications > NDEF *",
+                                         "Applications > Q Measurement *",
+                                         "Applications > HCE T4T *",
+                                         "Applications > DDPC Measurements *",
+                                         "Applications > Signal Detector Measurements *",
+                                         "Applications > Debug *",
+                                         "Applications > GPIO *"}));
     QCOMPARE(model.columnCount(), 1);
     QVERIFY(tree()->isHeaderHidden());
     QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::DisplayRole).isValid());
@@ -260,33 +259,60 @@ void tst_MainWindowMOX::pickingShowsItsView_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("view");
 
-    QTest::newRow("system") << "System Configuration > System Configuration" << "kvo::ui::SysConfigWidget";
-    QTest::newRow("system group") << "System Configuration" << "kvo::ui::SysConfigWidget";
-    QTest::newRow("type A/B") << "RF Configuration > Receiver > Type A/B" << "kvo::ui::ReceiverWidget";
-    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V" << "kvo::ui::ReceiverFVWidget";
-    QTest::newRow("receiver") << "RF Configuration > Receiver" << "kvo::ui::ReceiverWidget";
-    QTest::newRow("RF group") << "RF Configuration" << "kvo::ui::ReceiverWidget";
-    QTest::newRow("transmitter") << "RF Configuration > Transmitter" << "kvo::ui::TxPowerSettingsWidget";
-    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings" << "kvo::ui::TxPowerSettingsWidget";
-    QTest::newRow("lpcd") << "RF Configuration > Transmitter > LPCD Settings" << "kvo::ui::TxLpcdWidget";
-    QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A" << "kvo::ui::WaveshapingWidget A";
-    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B" << "kvo::ui::WaveshapingWidget B";
-    QTest::newRow("waveshaping V") << "RF Configuration > Transmitter > Waveshaping Type V" << "kvo::ui::WaveshapingWidget V";
-    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F" << "kvo::ui::WaveshapingWidget F";
-    QTest::newRow("card mode item") << "RF Configuration > Card Mode" << "kvo::ui::CardModeWidget";
-    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget";
-    QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget";
-    QTest::newRow("applications group") << "Applications" << "kvo::ui::DiscoveryWidget";
-    QTest::newRow("discovery") << "Applications > Discovery" << "kvo::ui::DiscoveryWidget";
-    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "kvo::ui::EmvcoWidget";
-    QTest::newRow("felica") << "Applications > FeliCa DTE" << "kvo::ui::FeliCaWidget";
-    QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget";
-    QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget";
-    QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget";
-    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget";
-    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements" << "kvo::ui::SigDetMeasurementWidget";
-    QTest::newRow("debug") << "Applications > Debug" << "kvo::ui::DebugWidget";
-    QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget";
+    QTest::newRow("system") << "System Configuration > System Configuration"
+                            << "kvo::ui::SysConfigWidget";
+    QTest::newRow("system group") << "System Configuration"
+                                  << "kvo::ui::SysConfigWidget";
+    QTest::newRow("type A/B") << "RF Configuration > Receiver > Type A/B"
+                              << "kvo::ui::ReceiverWidget";
+    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V"
+                              << "kvo::ui::ReceiverFVWidget";
+    QTest::newRow("receiver") << "RF Configuration > Receiver"
+                              << "kvo::ui::ReceiverWidget";
+    QTest::newRow("RF group") << "RF Configuration"
+                              << "kvo::ui::ReceiverWidget";
+    QTest::newRow("transmitter") << "RF Configuration > Transmitter"
+                                 << "kvo::ui::TxPowerSettingsWidget";
+    QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings"
+                                    << "kvo::ui::TxPowerSettingsWidget";
+    QTest::newRow("lpcd") << "RF Configuration > Transmitter > LPCD Settings"
+                          << "kvo::ui::TxLpcdWidget";
+    QTest::newRow("waveshaping A") << "RF Configuration > Transmitter > Waveshaping Type A"
+                                   << "kvo::ui::WaveshapingWidget A";
+    QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B"
+                                   << "kvo::ui::WaveshapingWidget B";
+    QTest::newRow("waveshaping V") << "RF Configuration > Transmitter > Waveshaping Type V"
+                                   << "kvo::ui::WaveshapingWidget V";
+    QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F"
+                                   << "kvo::ui::WaveshapingWidget F";
+    QTest::newRow("card mode item") << "RF Configuration > Card Mode"
+                                    << "kvo::ui::CardModeWidget";
+    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode"
+                               << "kvo::ui::CardModeWidget";
+    QTest::newRow("polling") << "Application Configuration > Polling Settings"
+                             << "kvo::ui::AppConfigPollingWidget";
+    QTest::newRow("applications group") << "Applications"
+                                        << "kvo::ui::DiscoveryWidget";
+    QTest::newRow("discovery") << "Applications > Discovery"
+                               << "kvo::ui::DiscoveryWidget";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback"
+                           << "kvo::ui::EmvcoWidget";
+    QTest::newRow("felica") << "Applications > FeliCa DTE"
+                            << "kvo::ui::FeliCaWidget";
+    QTest::newRow("ndef") << "Applications > NDEF"
+                          << "kvo::ui::NDEFWidget";
+    QTest::newRow("q measurement") << "Applications > Q Measurement"
+                                   << "kvo::ui::QMeasurementWidget";
+    QTest::newRow("hce") << "Applications > HCE T4T"
+                         << "kvo::ui::HCEApplicationWidget";
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements"
+                          << "kvo::ui::RssiMeasurementWidget";
+    QTest::newRow("signal detector") << "Applications > Signal Detector Measurements"
+                                     << "kvo::ui::SigDetMeasurementWidget";
+    QTest::newRow("debug") << "Applications > Debug"
+                           << "kvo::ui::DebugWidget";
+    QTest::newRow("gpio") << "Applications > GPIO"
+                          << "kvo::ui::GpioWidget";
 }
 
 void tst_MainWindowMOX::pickingShowsItsView()
@@ -330,7 +356,8 @@ void tst_MainWindowMOX::typeFVActionBelongsToWindow()
              QStringLiteral("Power Settings"));
 
     // Not among the actions the window's showApp knows.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No view is registered for the module \"Type F/V\""));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("No view is registered for the module \"Type F/V\""));
     m_window->showApp(typeFV, false);
     QCOMPARE(viewName(currentView()), QStringLiteral("kvo::ui::ReceiverWidget"));
 }
@@ -405,13 +432,14 @@ void tst_MainWindowMOX::loadReachesEveryBuiltView()
         QVERIFY2(view->config() == loaded, qPrintable(viewName(view)));
         bound.append(viewName(view));
     }
-    QCOMPARE(bound, (QStringList{"kvo::ui::ReceiverWidget", "kvo::ui::ReceiverFVWidget",
-                                 "kvo::ui::WaveshapingWidget A", "kvo::ui::WaveshapingWidget B",
-                                 "kvo::ui::WaveshapingWidget V", "kvo::ui::WaveshapingWidget F",
-                                 "kvo::ui::DiscoveryWidget", "kvo::ui::EmvcoWidget", "kvo::ui::FeliCaWidget",
-                                 "kvo::ui::NDEFWidget", "kvo::ui::QMeasurementWidget",
-                                 "kvo::ui::HCEApplicationWidget", "kvo::ui::RssiMeasurementWidget",
-                                 "kvo::ui::SigDetMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget"}));
+    QCOMPARE(
+        bound,
+        (QStringList{"kvo::ui::ReceiverWidget", "kvo::ui::ReceiverFVWidget", "kvo::ui::WaveshapingWidget A",
+                     "kvo::ui::WaveshapingWidget B", "kvo::ui::WaveshapingWidget V",
+                     "kvo::ui::WaveshapingWidget F", "kvo::ui::DiscoveryWidget", "kvo::ui::EmvcoWidget",
+                     "kvo::ui::FeliCaWidget", "kvo::ui::NDEFWidget", "kvo::ui::QMeasurementWidget",
+                     "kvo::ui::HCEApplicationWidget", "kvo::ui::RssiMeasurementWidget",
+                     "kvo::ui::SigDetMeasurementWidget", "kvo::ui::DebugWidget", "kvo::ui::GpioWidget"}));
     QVERIFY(receiverCount(loaded->appConfigPolling(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->cardModeSetting(), SIGNAL(settingsUpdated())) > 0);
     QVERIFY(receiverCount(loaded->txPowerSettings(), SIGNAL(settingsUpdated())) > 0);
@@ -425,27 +453,51 @@ void tst_MainWindowMOX::viewBuiltOnFirstShow_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("highBitRateRow"); // a widget of a row the option hides
 
-    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V" << "kvo::ui::ReceiverFVWidget"
+    QTest::newRow("type F/V") << "RF Configuration > Receiver > Type F/V"
+                              << "kvo::ui::ReceiverFVWidget"
                               << "typeV053groupBox";
     QTest::newRow("power settings") << "RF Configuration > Transmitter > Power Settings"
-                                    << "kvo::ui::TxPowerSettingsWidget" << "";
-    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode" << "kvo::ui::CardModeWidget" << "";
-    QTest::newRow("polling") << "Application Configuration > Polling Settings" << "kvo::ui::AppConfigPollingWidget"
+                                    << "kvo::ui::TxPowerSettingsWidget"
+                                    << "";
+    QTest::newRow("card mode") << "RF Configuration > Card Mode > Card Mode"
+                               << "kvo::ui::CardModeWidget"
+                               << "";
+    QTest::newRow("polling") << "Application Configuration > Polling Settings"
+                             << "kvo::ui::AppConfigPollingWidget"
                              << "";
     QTest::newRow("waveshaping B") << "RF Configuration > Transmitter > Waveshaping Type B"
-                                   << "kvo::ui::WaveshapingWidget B" << "cb0150";
+                                   << "kvo::ui::WaveshapingWidget B"
+                                   << "cb0150";
     QTest::newRow("waveshaping F") << "RF Configuration > Transmitter > Waveshaping Type F"
-                                   << "kvo::ui::WaveshapingWidget F" << "cb1196";
-    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "kvo::ui::EmvcoWidget" << "";
-    QTest::newRow("felica") << "Applications > FeliCa DTE" << "kvo::ui::FeliCaWidget" << "";
-    QTest::newRow("ndef") << "Applications > NDEF" << "kvo::ui::NDEFWidget" << "";
-    QTest::newRow("q measurement") << "Applications > Q Measurement" << "kvo::ui::QMeasurementWidget" << "";
-    QTest::newRow("hce") << "Applications > HCE T4T" << "kvo::ui::HCEApplicationWidget" << "";
-    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "kvo::ui::RssiMeasurementWidget" << "";
+                                   << "kvo::ui::WaveshapingWidget F"
+                                   << "cb1196";
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback"
+                           << "kvo::ui::EmvcoWidget"
+                           << "";
+    QTest::newRow("felica") << "Applications > FeliCa DTE"
+                            << "kvo::ui::FeliCaWidget"
+                            << "";
+    QTest::newRow("ndef") << "Applications > NDEF"
+                          << "kvo::ui::NDEFWidget"
+                          << "";
+    QTest::newRow("q measurement") << "Applications > Q Measurement"
+                                   << "kvo::ui::QMeasurementWidget"
+                                   << "";
+    QTest::newRow("hce") << "Applications > HCE T4T"
+                         << "kvo::ui::HCEApplicationWidget"
+                         << "";
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements"
+                          << "kvo::ui::RssiMeasurementWidget"
+                          << "";
     QTest::newRow("signal detector") << "Applications > Signal Detector Measurements"
-                                     << "kvo::ui::SigDetMeasurementWidget" << "applyThTypeA212Button";
-    QTest::newRow("debug") << "Applications > Debug" << "kvo::ui::DebugWidget" << "";
-    QTest::newRow("gpio") << "Applications > GPIO" << "kvo::ui::GpioWidget" << "";
+                                     << "kvo::ui::SigDetMeasurementWidget"
+                                     << "applyThTypeA212Button";
+    QTest::newRow("debug") << "Applications > Debug"
+                           << "kvo::ui::DebugWidget"
+                           << "";
+    QTest::newRow("gpio") << "Applications > GPIO"
+                          << "kvo::ui::GpioWidget"
+                          << "";
 }
 
 void tst_MainWindowMOX::viewBuiltOnFirstShow()
@@ -504,7 +556,8 @@ void tst_MainWindowMOX::amplitudeListWhicheverPageOpensFirst_data()
     QTest::addColumn<QString>("path");
 
     for (const char *type : {"A", "B", "V", "F"})
-        QTest::newRow(type) << QStringLiteral("RF Configuration > Transmitter > Waveshaping Type %1").arg(type);
+        QTest::newRow(type)
+            << QStringLiteral("RF Configuration > Transmitter > Waveshaping Type %1").arg(type);
 }
 
 // Opening a waveshaping page builds that page alone. The shared amplitude list then reads as it
@@ -602,7 +655,7 @@ QJsonValue everyNumberChanged(const QJsonValue &node, const std::function<double
 
 void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged_data()
 {
-    using Change = std::function<void(QJsonObject &main)>;
+    using Change = std::function<void(QJsonObject & main)>;
     QTest::addColumn<Change>("change"); // of the default project's main object
     const auto everyNumber = [](std::function<double(double)> change) {
         return Change([change](QJsonObject &main) {
@@ -629,7 +682,7 @@ void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged_data()
 // whichever pages were opened.
 void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged()
 {
-    using Change = std::function<void(QJsonObject &main)>;
+    using Change = std::function<void(QJsonObject & main)>;
     QFETCH(Change, change);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("edited.vltmox"));
@@ -674,7 +727,8 @@ void tst_MainWindowMOX::viewBlinksTreeRow()
 {
     QFETCH(bool, ddpcView);
     BlinkingView view(m_window);
-    const QModelIndex powerSettings = findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
+    const QModelIndex powerSettings =
+        findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
     QVERIFY(rowDrawn(*tree(), powerSettings));
     if (ddpcView) {
         m_window->buildPendingViews();
@@ -709,7 +763,9 @@ void tst_MainWindowMOX::modulesDockShowsEntriesWhole()
                 continue;
             const int right = view->visualRect(index).left() + view->sizeHintForIndex(index).width();
             QVERIFY2(right <= room, qPrintable(QStringLiteral("%1 ends at %2 of %3 pixels")
-                                                   .arg(index.data().toString()).arg(right).arg(room)));
+                                                   .arg(index.data().toString())
+                                                   .arg(right)
+                                                   .arg(room)));
             check(index);
         }
     };
@@ -761,8 +817,9 @@ void tst_MainWindowMOX::firstSizeFitsScreen()
     QFETCH(bool, log);
     QFETCH(QString, module);
     const QList<QScreen *> screens = QGuiApplication::screens();
-    const auto sized = std::find_if(screens.cbegin(), screens.cend(),
-                                    [&screen](const QScreen *each) { return each->availableSize() == screen; });
+    const auto sized = std::find_if(screens.cbegin(), screens.cend(), [&screen](const QScreen *each) {
+        return each->availableSize() == screen;
+    });
     if (sized == screens.cend())
         QSKIP("no screen of that size (the test's offscreen screens have one, as has Xvfb started with it)");
     const QRect available = (*sized)->availableGeometry();
@@ -812,8 +869,10 @@ void tst_MainWindowMOX::firstSizeFitsScreen()
                                     .arg(viewport->width())
                                     .arg(viewport->height())));
     }
-    QVERIFY(saveShot(m_window, QStringLiteral("first-size-") + QString::fromLatin1(QTest::currentDataTag())
-                                                                  .replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
+    QVERIFY(saveShot(
+        m_window,
+        QStringLiteral("first-size-") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
 }
 
 void tst_MainWindowMOX::screenshots()

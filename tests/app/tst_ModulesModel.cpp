@@ -142,23 +142,16 @@ void tst_ModulesModel::filledStructure()
 {
     fill();
     // Leaves are bold; groups and the items holding sub-modules are not, once filled.
-    QCOMPARE(treeOf(*m_model),
-             (QStringList{"System Configuration",
-                          "System Configuration > System Configuration *",
-                          "RF Configuration",
-                          "RF Configuration > Receiver",
-                          "RF Configuration > Receiver > Type A/B *",
-                          "RF Configuration > Receiver > Type F/V *",
-                          "RF Configuration > Transmitter",
-                          "RF Configuration > Transmitter > Power Settings *",
-                          "RF Configuration > Transmitter > LPCD Settings *",
-                          "RF Configuration > Card Mode",
-                          "RF Configuration > Card Mode > Card Mode *",
-                          "Application Configuration",
-                          "Application Configuration > Polling Settings *",
-                          "Applications",
-                          "Applications > Discovery *",
-                          "Applications > GPIO *"}));
+    QCOMPARE(
+        treeOf(*m_model),
+        (QStringList{"System Configuration", "System Configuration > System Configuration *",
+                     "RF Configuration", "RF Configuration > Receiver",
+                     "RF Configuration > Receiver > Type A/B *", "RF Configuration > Receiver > Type F/V *",
+                     "RF Configuration > Transmitter", "RF Configuration > Transmitter > Power Settings *",
+                     "RF Configuration > Transmitter > LPCD Settings *", "RF Configuration > Card Mode",
+                     "RF Configuration > Card Mode > Card Mode *", "Application Configuration",
+                     "Application Configuration > Polling Settings *", "Applications",
+                     "Applications > Discovery *", "Applications > GPIO *"}));
 
     const QModelIndex rf = m_model->index(1, 0);
     const QModelIndex receiver = m_model->index(0, 0, rf);
@@ -180,12 +173,18 @@ void tst_ModulesModel::searchByAction_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("path");
     // The first match in pre-order: the item, not its first sub-module.
-    QTest::newRow("transmitter item") << "transmitter" << "RF Configuration > Transmitter";
-    QTest::newRow("receiver item") << "receiver" << "RF Configuration > Receiver";
-    QTest::newRow("sub-module only") << "typeFV" << "RF Configuration > Receiver > Type F/V";
-    QTest::newRow("leaf") << "gpio" << "Applications > GPIO";
-    QTest::newRow("not in the tree") << "unregistered" << "";
-    QTest::newRow("null") << "" << "";
+    QTest::newRow("transmitter item") << "transmitter"
+                                      << "RF Configuration > Transmitter";
+    QTest::newRow("receiver item") << "receiver"
+                                   << "RF Configuration > Receiver";
+    QTest::newRow("sub-module only") << "typeFV"
+                                     << "RF Configuration > Receiver > Type F/V";
+    QTest::newRow("leaf") << "gpio"
+                          << "Applications > GPIO";
+    QTest::newRow("not in the tree") << "unregistered"
+                                     << "";
+    QTest::newRow("null") << ""
+                          << "";
 }
 
 void tst_ModulesModel::searchByAction()
@@ -203,16 +202,26 @@ void tst_ModulesModel::searchByText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("path");
     // The last match in pre-order, by the action's current text.
-    QTest::newRow("renamed transmitter") << "Power Settings" << "RF Configuration > Transmitter > Power Settings";
-    QTest::newRow("renamed receiver") << "Type A/B" << "RF Configuration > Receiver > Type A/B";
-    QTest::newRow("old receiver text") << "Receiver" << "";
-    QTest::newRow("old mnemonic text") << "&Receiver" << "";
-    QTest::newRow("shown text without mnemonic") << "Card Mode" << "";
-    QTest::newRow("action text with mnemonic") << "&Card Mode" << "RF Configuration > Card Mode > Card Mode";
-    QTest::newRow("group row") << "Applications" << "";
-    QTest::newRow("other case") << "gpio" << "";
-    QTest::newRow("leaf") << "GPIO" << "Applications > GPIO";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("renamed transmitter") << "Power Settings"
+                                         << "RF Configuration > Transmitter > Power Settings";
+    QTest::newRow("renamed receiver") << "Type A/B"
+                                      << "RF Configuration > Receiver > Type A/B";
+    QTest::newRow("old receiver text") << "Receiver"
+                                       << "";
+    QTest::newRow("old mnemonic text") << "&Receiver"
+                                       << "";
+    QTest::newRow("shown text without mnemonic") << "Card Mode"
+                                                 << "";
+    QTest::newRow("action text with mnemonic") << "&Card Mode"
+                                               << "RF Configuration > Card Mode > Card Mode";
+    QTest::newRow("group row") << "Applications"
+                               << "";
+    QTest::newRow("other case") << "gpio"
+                                << "";
+    QTest::newRow("leaf") << "GPIO"
+                          << "Applications > GPIO";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_ModulesModel::searchByText()
@@ -292,7 +301,8 @@ void tst_ModulesModel::subModulesNeedTheirRfItem()
     m_model->setTransmitterSubModules({named("lpcd")});
     QCOMPARE(m_model->index(named("lpcd"), QModelIndex()), QModelIndex());
     m_model->setReceiverSubModules({named("typeFV")});
-    QCOMPARE(pathOf(m_model->index(named("typeFV"), QModelIndex())), "RF Configuration > Receiver > Type F/V");
+    QCOMPARE(pathOf(m_model->index(named("typeFV"), QModelIndex())),
+             "RF Configuration > Receiver > Type F/V");
 }
 
 QTEST_MAIN(tst_ModulesModel)

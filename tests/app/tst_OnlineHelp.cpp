@@ -35,9 +35,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || (backlog >= 0 && ::listen(m_fd, backlog) != 0)
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            (backlog >= 0 && ::listen(m_fd, backlog) != 0) ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
             return;
         }
         m_port = ntohs(address.sin_port);
@@ -98,8 +98,10 @@ void tst_OnlineHelp::manualAddress_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("path");
-    QTest::newRow("this version") << "1.5.0" << "/KVO7xxK_MOX_Config_Tool/v1.5.0/user_manual/index.html";
-    QTest::newRow("no version") << "" << "/KVO7xxK_MOX_Config_Tool/latest/user_manual/index.html";
+    QTest::newRow("this version") << "1.5.0"
+                                  << "/KVO7xxK_MOX_Config_Tool/v1.5.0/user_manual/index.html";
+    QTest::newRow("no version") << ""
+                                << "/KVO7xxK_MOX_Config_Tool/latest/user_manual/index.html";
 }
 
 void tst_OnlineHelp::manualAddress()
@@ -133,7 +135,8 @@ void tst_OnlineHelp::onlineCheck()
     QVERIFY(target.port() != 0);
     if (host == Host::Unanswering)
         QVERIFY(target.connectClient());
-    const QString name = host == Host::Unresolvable ? QStringLiteral("manual.invalid") : QStringLiteral("127.0.0.1");
+    const QString name =
+        host == Host::Unresolvable ? QStringLiteral("manual.invalid") : QStringLiteral("127.0.0.1");
 
     const PlatformUtilsLinux platform(name, target.port(), timeout);
     QElapsedTimer clock;

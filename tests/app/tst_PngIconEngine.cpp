@@ -68,12 +68,13 @@ void tst_PngIconEngine::sameAsPixmapIcon_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("extent");
     QTest::addColumn<QIcon::Mode>("mode");
-    QTest::newRow("window icon, small")            << kvo::ui::MainWindow::iconPath() << 16 << QIcon::Normal;
-    QTest::newRow("window icon, own size")         << kvo::ui::MainWindow::iconPath() << 128 << QIcon::Normal;
+    QTest::newRow("window icon, small") << kvo::ui::MainWindow::iconPath() << 16 << QIcon::Normal;
+    QTest::newRow("window icon, own size") << kvo::ui::MainWindow::iconPath() << 128 << QIcon::Normal;
     QTest::newRow("window icon, larger than file") << kvo::ui::MainWindow::iconPath() << 256 << QIcon::Normal;
-    QTest::newRow("window icon, disabled")         << kvo::ui::MainWindow::iconPath() << 32 << QIcon::Disabled;
-    QTest::newRow("window icon, selected")         << kvo::ui::MainWindow::iconPath() << 32 << QIcon::Selected;
-    QTest::newRow("status picture, not square")    << QStringLiteral(":/vorlant/success.png") << 48 << QIcon::Normal;
+    QTest::newRow("window icon, disabled") << kvo::ui::MainWindow::iconPath() << 32 << QIcon::Disabled;
+    QTest::newRow("window icon, selected") << kvo::ui::MainWindow::iconPath() << 32 << QIcon::Selected;
+    QTest::newRow("status picture, not square")
+        << QStringLiteral(":/vorlant/success.png") << 48 << QIcon::Normal;
 }
 
 void tst_PngIconEngine::sameAsPixmapIcon()

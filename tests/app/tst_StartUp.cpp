@@ -47,8 +47,10 @@ void tst_StartUp::init()
 void tst_StartUp::storeSettings(const QStringList &storedArgs)
 {
     // The probe's own settings store, in the format the store keeps on this system.
-    QSettings settings(m_home->filePath(QStringLiteral("config/kvo-tests/shell_probe.conf")), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Main/logWindowShown"), true); // the log is on, so its lines reach the output
+    QSettings settings(m_home->filePath(QStringLiteral("config/kvo-tests/shell_probe.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Main/logWindowShown"),
+                      true); // the log is on, so its lines reach the output
     if (!storedArgs.isEmpty())
         settings.setValue(QStringLiteral("Main/args"), storedArgs);
     settings.sync();
@@ -94,39 +96,42 @@ void tst_StartUp::commandLine_data()
 
     const QStringList none;
     const QString here;
-    QTest::newRow("unknown option") << QStringList{"-x"} << none << here << 1 << QStringList{"Unknown option 'x'"}
-                                    << none << none;
+    QTest::newRow("unknown option") << QStringList{"-x"} << none << here << 1
+                                    << QStringList{"Unknown option 'x'"} << none << none;
     QTest::newRow("no help option") << QStringList{"--help"} << none << here << 1
                                     << QStringList{"Unknown option 'help'"} << none << none;
     QTest::newRow("unknown option beats stored ones")
-        << QStringList{"-x"} << QStringList{"--with-debug"} << here << 1 << QStringList{"Unknown option 'x'"} << none
-        << none;
+        << QStringList{"-x"} << QStringList{"--with-debug"} << here << 1 << QStringList{"Unknown option 'x'"}
+        << none << none;
     QTest::newRow("plain start silences debug")
         << none << none << here << 0 << QStringList{"probe: warning line"} << QStringList{"probe: debug line"}
-        << QStringList{"forcedDat=", "currentFile=", "unsaved=0", "viewsBound=1", "fullScreen=0", "iconShared=1"};
-    QTest::newRow("stored with-debug") << none << QStringList{"--with-debug"} << here << 0
-                                       << QStringList{"probe: debug line", "Stored argument applied: --with-debug"}
-                                       << none << none;
+        << QStringList{"forcedDat=",   "currentFile=", "unsaved=0",
+                       "viewsBound=1", "fullScreen=0", "iconShared=1"};
+    QTest::newRow("stored with-debug")
+        << none << QStringList{"--with-debug"} << here << 0
+        << QStringList{"probe: debug line", "Stored argument applied: --with-debug"} << none << none;
     QTest::newRow("stored unknown option ignored")
         << none << QStringList{"--bogus", "-w"} << here << 0
         << QStringList{"Stored argument ignored: --bogus", "Stored argument applied: -w", "probe: debug line"}
         << none << none;
     QTest::newRow("hip log alone is filtered")
         << QStringList{"-e"} << none << here << 0 << none << QStringList{HIP_LINE} << none;
-    QTest::newRow("hip log with debug") << QStringList{"-e", "-w"} << none << here << 0 << QStringList{HIP_LINE}
-                                        << none << none;
+    QTest::newRow("hip log with debug")
+        << QStringList{"-e", "-w"} << none << here << 0 << QStringList{HIP_LINE} << none << none;
     QTest::newRow("forced dat file unchanged")
         << QStringList{"--use-dat", "C:\\boards\\my board.dat"} << none << here << 0 << none << none
         << QStringList{"forcedDat=C:\\boards\\my board.dat"};
-    QTest::newRow("stored value wins") << QStringList{"--use-dat", "a.dat"} << QStringList{"--use-dat", "b.dat"}
-                                       << here << 0 << QStringList{"Stored argument applied: --use-dat b.dat"}
-                                       << none << QStringList{"forcedDat=b.dat"};
+    QTest::newRow("stored value wins")
+        << QStringList{"--use-dat", "a.dat"} << QStringList{"--use-dat", "b.dat"} << here << 0
+        << QStringList{"Stored argument applied: --use-dat b.dat"} << none << QStringList{"forcedDat=b.dat"};
     QTest::newRow("project file after the default")
         << QStringList{UPGRADE_FIXTURE} << none << here << 0 << none << none
-        << QStringList{"currentFile=" + UPGRADE_FIXTURE, "unsaved=1", "viewsBound=1", "modal=Load file warning"};
+        << QStringList{"currentFile=" + UPGRADE_FIXTURE, "unsaved=1", "viewsBound=1",
+                       "modal=Load file warning"};
     QTest::newRow("relative project path with backslashes")
         << QStringList{"data\\upgrade-1.2.4.vltmox"} << none << QStringLiteral(KVO_TEST_DATA_DIR "/..") << 0
-        << none << none << QStringList{"currentFile=" + UPGRADE_FIXTURE, "unsaved=1", "modal=Load file warning"};
+        << none << none
+        << QStringList{"currentFile=" + UPGRADE_FIXTURE, "unsaved=1", "modal=Load file warning"};
     QTest::newRow("full screen") << QStringList{"-f"} << none << here << 0 << none << none
                                  << QStringList{"fullScreen=1"};
     QTest::newRow("debug file that cannot be opened")

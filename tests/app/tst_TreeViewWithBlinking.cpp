@@ -4,8 +4,8 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QStandardItemModel>
-#include <QTimerEvent>
 #include <QTest>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <memory>
@@ -49,7 +49,8 @@ protected:
     void timerEvent(QTimerEvent *event) override
     {
         TreeViewWithBlinking::timerEvent(event);
-        ticks.append({event->timerId(), clock.elapsed(), rowDrawn(*this, blinkRow), rowDrawn(*this, otherRow)});
+        ticks.append(
+            {event->timerId(), clock.elapsed(), rowDrawn(*this, blinkRow), rowDrawn(*this, otherRow)});
     }
 };
 
@@ -142,8 +143,9 @@ void tst_TreeViewWithBlinking::blinkTimeline()
         // Coarse timers may fire up to 5 % early, rounded from whole milliseconds, and each tick
         // is timed from the one before: up to 26 ms early per tick; the clock reads whole
         // milliseconds too.
-        QVERIFY2(tick.elapsedMs >= (blinkRow.size() + 1) * 474 - 1,
-                 qPrintable(QStringLiteral("tick %1 after %2 ms").arg(blinkRow.size() + 1).arg(tick.elapsedMs)));
+        QVERIFY2(
+            tick.elapsedMs >= (blinkRow.size() + 1) * 474 - 1,
+            qPrintable(QStringLiteral("tick %1 after %2 ms").arg(blinkRow.size() + 1).arg(tick.elapsedMs)));
         blinkRow.append(tick.blinkRowDrawn);
         otherRow.append(tick.otherRowDrawn);
     }

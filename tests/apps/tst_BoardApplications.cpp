@@ -14,7 +14,6 @@
 #include "model/KvoConfig.h"
 
 #include "support/AppRunFixture.h"
-#include "support/AppRunFixture.h"
 #include "support/TestSettings.h"
 
 #include <QDeadlineTimer>

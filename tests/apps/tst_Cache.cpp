@@ -20,8 +20,8 @@
 #include "support/TestSettings.h"
 
 #include <QSemaphore>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>

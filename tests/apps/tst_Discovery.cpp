@@ -76,15 +76,18 @@ class DiscoveryProbe : public QObject
 public:
     void attach(Discovery &app)
     {
-        connect(&app, &Discovery::cardsDetected, this, [this](const std::vector<CardDetail> &cards, bool newCycle) {
-            Report report;
-            for (const CardDetail &card : cards)
-                report.cards.append(describe(card));
-            report.newCycle = newCycle;
-            reports.append(report);
-        });
-        connect(&app, &Discovery::lpcdCountUpdated, this, [this](uint8_t count) { lpcdCounts.append(count); });
-        connect(&app, &Discovery::hceStatusReceived, this, [this](HCEEvents event) { hceEvents.append(int(event)); });
+        connect(&app, &Discovery::cardsDetected, this,
+                [this](const std::vector<CardDetail> &cards, bool newCycle) {
+                    Report report;
+                    for (const CardDetail &card : cards)
+                        report.cards.append(describe(card));
+                    report.newCycle = newCycle;
+                    reports.append(report);
+                });
+        connect(&app, &Discovery::lpcdCountUpdated, this,
+                [this](uint8_t count) { lpcdCounts.append(count); });
+        connect(&app, &Discovery::hceStatusReceived, this,
+                [this](HCEEvents event) { hceEvents.append(int(event)); });
     }
 
     QList<Report> reports;
@@ -198,35 +201,34 @@ void tst_Discovery::detectEvent_data()
 
     const Bytes t4t = entry(4, 0, 0, 0, {0x01, 0x02, 0x03, 0x04});
     QTest::newRow("one T4T card, new cycle")
-        << hex("80 01 04 00 00 00 04 01 02 03 04 00 00 00 00 00 00") << true << QStringList{"4 0 0/0 01020304"}
-        << true << QStringList{};
+        << hex("80 01 04 00 00 00 04 01 02 03 04 00 00 00 00 00 00") << true
+        << QStringList{"4 0 0/0 01020304"} << true << QStringList{};
     QTest::newRow("no cards, same cycle") << hex("00 00") << true << QStringList{} << false << QStringList{};
     QTest::newRow("no cards, new cycle") << hex("80 00") << true << QStringList{} << true << QStringList{};
-    QTest::newRow("only bit 7 flags a cycle") << hex("7F 00") << true << QStringList{} << false << QStringList{};
-    QTest::newRow("identifier of length 0") << detect(0, 1, {entry(2, 0, 0, 0, {})}) << true
-                                            << QStringList{"2 0 0/0 "} << false << QStringList{};
+    QTest::newRow("only bit 7 flags a cycle")
+        << hex("7F 00") << true << QStringList{} << false << QStringList{};
+    QTest::newRow("identifier of length 0")
+        << detect(0, 1, {entry(2, 0, 0, 0, {})}) << true << QStringList{"2 0 0/0 "} << false << QStringList{};
     QTest::newRow("identifier length 12 uses the ten bytes")
         << detect(0, 1, {entry(3, 2, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 12)}) << true
         << QStringList{"3 2 1/2 0102030405060708090A"} << false << QStringList{};
-    QTest::newRow("upper case, two digits a byte")
-        << detect(0, 1, {entry(5, 3, 4, 5, {0x0A, 0xFF})}) << true << QStringList{"5 3 4/5 0AFF"} << false
-        << QStringList{};
+    QTest::newRow("upper case, two digits a byte") << detect(0, 1, {entry(5, 3, 4, 5, {0x0A, 0xFF})}) << true
+                                                   << QStringList{"5 3 4/5 0AFF"} << false << QStringList{};
     QTest::newRow("codes outside the tables passed on")
         << detect(0, 1, {entry(9, 5, 7, 15, {0x11})}) << true << QStringList{"9 5 7/15 11"} << false
         << QStringList{};
     QTest::newRow("two cards in the board's order")
         << detect(0x80, 2, {t4t, entry(6, 2, 2, 2, {0xAB})}) << true
         << QStringList{"4 0 0/0 01020304", "6 2 2/2 AB"} << true << QStringList{};
-    QTest::newRow("18 entries announced: dropped") << hex("00 12") << false << QStringList{} << false
-                                                    << QStringList{"Invalid number of entries"};
+    QTest::newRow("18 entries announced: dropped")
+        << hex("00 12") << false << QStringList{} << false << QStringList{"Invalid number of entries"};
     QStringList fifteen;
     for (int i = 0; i < 15; ++i)
         fifteen << QStringLiteral("Unexpected end of buffer");
     QTest::newRow("2 announced, 1 carried: the missing one is not a card")
         << detect(0x80, 2, {t4t}) << true << QStringList{"4 0 0/0 01020304"} << true << fifteen;
-    QTest::newRow("entry cut short: not a card")
-        << Bytes{0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x04, 0x01} << true << QStringList{} << false
-        << fifteen.mid(0, 9);
+    QTest::newRow("entry cut short: not a card") << Bytes{0x00, 0x01, 0x04, 0x00, 0x00, 0x00, 0x04, 0x01}
+                                                 << true << QStringList{} << false << fifteen.mid(0, 9);
 
     // 17 announced in a full frame (254 bytes): 16 whole entries and 12 bytes of the 17th.
     std::vector<Bytes> sixteen;
@@ -238,7 +240,8 @@ void tst_Discovery::detectEvent_data()
     Bytes full = detect(0x80, 17, sixteen);
     const Bytes cut = entry(4, 0, 0, 0, {0x77});
     full.insert(full.end(), cut.begin(), cut.begin() + 12);
-    QTest::newRow("17 announced in a full frame") << full << true << sixteenCards << true << fifteen.mid(0, 3);
+    QTest::newRow("17 announced in a full frame")
+        << full << true << sixteenCards << true << fifteen.mid(0, 3);
 }
 
 void tst_Discovery::detectEvent()
@@ -291,9 +294,11 @@ void tst_Discovery::corruptEventEndsRun_data()
     QTest::newRow("detect, 1 byte") << Discovery::EVT_DISCOVERY_STATUS << Bytes{0x80}
                                     << "Corrupt EVT_DISCOVERY_STATUS event received 1";
     QTest::newRow("LPCD, none") << Discovery::EVT_LPCD_NTF << Bytes{} << QString();
-    QTest::newRow("LPCD, 2 bytes") << Discovery::EVT_LPCD_NTF << Bytes{1, 2} << "Corrupt EVT_LPCD_NTF event received 2";
+    QTest::newRow("LPCD, 2 bytes") << Discovery::EVT_LPCD_NTF << Bytes{1, 2}
+                                   << "Corrupt EVT_LPCD_NTF event received 2";
     QTest::newRow("HCE, none") << Discovery::EVT_HCE_NTF << Bytes{} << QString();
-    QTest::newRow("HCE, 2 bytes") << Discovery::EVT_HCE_NTF << Bytes{3, 4} << "Corrupt EVT_HCE_NTF event received 2";
+    QTest::newRow("HCE, 2 bytes") << Discovery::EVT_HCE_NTF << Bytes{3, 4}
+                                  << "Corrupt EVT_HCE_NTF event received 2";
 }
 
 void tst_Discovery::corruptEventEndsRun()
@@ -320,7 +325,8 @@ void tst_Discovery::startRefusedStillStops()
     QVERIFY(!startRunning());
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
+    QCOMPARE(m_view->abortTexts.first(),
+             abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
     QVERIFY(m_view->abortTexts.first().startsWith(QStringLiteral("Initialization of device failed:")));
     QCOMPARE(startedApplication(board()), 0);
 }

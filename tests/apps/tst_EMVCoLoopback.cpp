@@ -284,10 +284,9 @@ void tst_EMVCoLoopback::refusalEndsRun_data()
     QTest::addColumn<uint8_t>("refused");
     QTest::addColumn<QString>("abortText");
 
-    const QString initFailed =
-        abortText(HipAbortStatus::InitializationFailed,
-                              kvo::hip::StatusCode{0x0003, kvo::hip::StatusCodeComponent::APPL,
-                                                   kvo::hip::StatusCodeSystem::READER_EB});
+    const QString initFailed = abortText(HipAbortStatus::InitializationFailed,
+                                         kvo::hip::StatusCode{0x0003, kvo::hip::StatusCodeComponent::APPL,
+                                                              kvo::hip::StatusCodeSystem::READER_EB});
     QTest::newRow("first record") << false << uint8_t(0x9E) << initFailed;
     QTest::newRow("loopback start") << false << AppRunFixture::START_STOP << initFailed;
     QTest::newRow("record during the run")

@@ -100,47 +100,41 @@ void tst_Felica::testRecord_data()
     QTest::addColumn<QByteArray>("record"); // the 0x99 parameters after 00; empty: no record sent
     QTest::addColumn<QString>("lastLine");  // the board's verdict
 
-    QTest::newRow("performance, 424 kbit/s")
-        << SettingsStep([](FeliCaSettingsParam &s) {
-               s.testType = 0;
-               s.bitrate424 = true;
-               s.timeout = 100;
-               s.testCount = 10;
-           })
-        << QByteArray("00 02 0064 000A 00 0000 0000") << QStringLiteral("Test finished!");
-    QTest::newRow("performance, timeout beyond 16 bits")
-        << SettingsStep([](FeliCaSettingsParam &s) {
-               s.testType = 0;
-               s.timeout = 70000;
-               s.testCount = 2;
-           })
-        << QByteArray("00 01 1170 0002 00 0000 0000") << QStringLiteral("Test finished!");
-    QTest::newRow("reader/writer protocol")
-        << SettingsStep([](FeliCaSettingsParam &s) {
-               s.testType = 1;
-               s.digitalTestType = 11;
-               s.onGuardTime = 25;
-               s.offGuardTime = 1999;
-           })
-        << QByteArray("01 00 0000 0000 0B 0019 07CF") << QStringLiteral("Test finished!");
+    QTest::newRow("performance, 424 kbit/s") << SettingsStep([](FeliCaSettingsParam &s) {
+        s.testType = 0;
+        s.bitrate424 = true;
+        s.timeout = 100;
+        s.testCount = 10;
+    }) << QByteArray("00 02 0064 000A 00 0000 0000")
+                                             << QStringLiteral("Test finished!");
+    QTest::newRow("performance, timeout beyond 16 bits") << SettingsStep([](FeliCaSettingsParam &s) {
+        s.testType = 0;
+        s.timeout = 70000;
+        s.testCount = 2;
+    }) << QByteArray("00 01 1170 0002 00 0000 0000") << QStringLiteral("Test finished!");
+    QTest::newRow("reader/writer protocol") << SettingsStep([](FeliCaSettingsParam &s) {
+        s.testType = 1;
+        s.digitalTestType = 11;
+        s.onGuardTime = 25;
+        s.offGuardTime = 1999;
+    }) << QByteArray("01 00 0000 0000 0B 0019 07CF")
+                                            << QStringLiteral("Test finished!");
     // Empty lines are entries of their own; the count byte is what the digits give.
-    QTest::newRow("generic, empty line between")
-        << SettingsStep([](FeliCaSettingsParam &s) {
-               s.testType = 2;
-               s.genericCommands = QStringLiteral("00FFFF0103\n\n00ffff0100");
-           })
-        << QByteArray("01 00 0000 0000 0C 0000 0000  05 00FFFF0103  00  05 00FFFF0100")
-        << QStringLiteral("Test finished!");
+    QTest::newRow("generic, empty line between") << SettingsStep([](FeliCaSettingsParam &s) {
+        s.testType = 2;
+        s.genericCommands = QStringLiteral("00FFFF0103\n\n00ffff0100");
+    }) << QByteArray("01 00 0000 0000 0C 0000 0000  05 00FFFF0103  00  05 00FFFF0100")
+                                                 << QStringLiteral("Test finished!");
     QTest::newRow("generic, line feed at the end, blanks, odd digits")
         << SettingsStep([](FeliCaSettingsParam &s) {
                s.testType = 2;
                s.genericCommands = QStringLiteral("00 FF FF 01 03\nABC\n");
            })
-        << QByteArray("01 00 0000 0000 0C 0000 0000  05 00FFFF0103  02 0ABC  00") << QStringLiteral("Test finished!");
+        << QByteArray("01 00 0000 0000 0C 0000 0000  05 00FFFF0103  02 0ABC  00")
+        << QStringLiteral("Test finished!");
     // Nothing tells the board which test: it has none since its power-up and cannot start.
-    QTest::newRow("no such test type")
-        << SettingsStep([](FeliCaSettingsParam &s) { s.testType = 3; }) << QByteArray()
-        << QStringLiteral("Starting tests failed");
+    QTest::newRow("no such test type") << SettingsStep([](FeliCaSettingsParam &s) { s.testType = 3; })
+                                       << QByteArray() << QStringLiteral("Starting tests failed");
 }
 
 void tst_Felica::testRecord()
@@ -190,8 +184,9 @@ void tst_Felica::logLines()
     makeApp().start();
     QVERIFY(m_view->waitStarted(RUN_TIMEOUT_MS));
     if (line.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Corrupt EVT_LOG event received %1")
-                                                          .arg(payload.size())));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(QStringLiteral("Corrupt EVT_LOG event received %1").arg(payload.size())));
     m_fixture.board().injectEvent(Felica::EVT_LOG, payload);
     if (line.isEmpty()) {
         QVERIFY(m_fixture.waitEnded());
@@ -215,7 +210,8 @@ void tst_Felica::unfitGenericListRefused_data()
                           "Remove commands or shorten them.");
     QTest::newRow("not a hexadecimal digit")
         << QStringLiteral("00FF\n00FG")
-        << QStringLiteral("FeliCa generic command 2 (\"00FG\") holds \"G\", which is not a hexadecimal digit.");
+        << QStringLiteral(
+               "FeliCa generic command 2 (\"00FG\") holds \"G\", which is not a hexadecimal digit.");
 }
 
 void tst_Felica::unfitGenericListRefused()
@@ -232,7 +228,7 @@ void tst_Felica::unfitGenericListRefused()
     QVERIFY(m_fixture.waitEnded());
     QCOMPARE(m_view->abortTexts,
              QStringList(abortText(HipAbortStatus::InitializationFailed,
-                                               kvo::hip::StatusCode::gui(kvo::hip::PROTOCOL_ERROR), problem)));
+                                   kvo::hip::StatusCode::gui(kvo::hip::PROTOCOL_ERROR), problem)));
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     QVERIFY(!sent.contains(FELICA_RECORD));
     QVERIFY(!sent.contains(AppRunFixture::START_STOP));
@@ -255,8 +251,7 @@ void tst_Felica::refusalEndsRun()
     QVERIFY(m_fixture.waitEnded());
     const kvo::hip::StatusCode refusal{0x0003, kvo::hip::StatusCodeComponent::APPL,
                                        kvo::hip::StatusCodeSystem::READER_EB};
-    QCOMPARE(m_view->abortTexts,
-             QStringList(abortText(HipAbortStatus::InitializationFailed, refusal)));
+    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed, refusal)));
     QVERIFY(m_fixture.stopSent());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
 }

@@ -108,7 +108,8 @@ std::size_t recordRepliesSent(const VirtualBoard &board)
 {
     std::size_t count = 0;
     for (const VirtualBoard::TranscriptEntry &entry : board.transcript()) {
-        if (!entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == GPIO_RECORD && entry.frame[2] == 0xFF)
+        if (!entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == GPIO_RECORD &&
+            entry.frame[2] == 0xFF)
             ++count;
     }
     return count;
@@ -150,8 +151,8 @@ bool tst_GpioApp::startAndWaitRunning()
 {
     // Until the first pass's record is answered: an event that reaches the host while it waits
     // for that reply is dropped, so one injected earlier could be lost.
-    return m_run.startAndWaitRunning()
-        && QTest::qWaitFor([this] { return recordRepliesSent(board()) >= 2; }, RUN_TIMEOUT_MS);
+    return m_run.startAndWaitRunning() &&
+           QTest::qWaitFor([this] { return recordRepliesSent(board()) >= 2; }, RUN_TIMEOUT_MS);
 }
 
 bool tst_GpioApp::waitEnded()
@@ -188,12 +189,10 @@ void tst_GpioApp::record_data()
         << PinSetup([](KvoConfig &c) { makeOutput(c, 3, true, 2); })
         << QByteArray("000000 000000 010100 000000 000000 000000 000000 000000");
     // An input keeps its last reported level in value; the board gets it unchanged.
-    QTest::newRow("pin 6 input, level high, stored strength")
-        << PinSetup([](KvoConfig &c) {
-               makeOutput(c, 6, true, 3);
-               makeInput(c, 6, false, true);
-           })
-        << QByteArray("000000 000000 000000 000000 000000 000102 000000 000000");
+    QTest::newRow("pin 6 input, level high, stored strength") << PinSetup([](KvoConfig &c) {
+        makeOutput(c, 6, true, 3);
+        makeInput(c, 6, false, true);
+    }) << QByteArray("000000 000000 000000 000000 000000 000102 000000 000000");
 }
 
 void tst_GpioApp::record()
@@ -252,7 +251,8 @@ void tst_GpioApp::statusEventLevels()
     QVERIFY(startAndWaitRunning());
     board().injectEvent(GpioApp::GPIO_STATUS_EVENT, hex("00 01 00 00 00 00 00 FF"));
     const Levels expected{false, true, false, false, false, false, false, true};
-    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).value<Levels>() == expected, RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).value<Levels>() == expected,
+                             RUN_TIMEOUT_MS);
     app.abort();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
@@ -272,8 +272,9 @@ void tst_GpioApp::corruptStatusEventEndsRun()
     GpioApp &app = makeApp();
     QVERIFY(startAndWaitRunning());
     QSignalSpy levels(&app, &GpioApp::gpioStatusUpdated);
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("Corrupt GPIO status event received %1").arg(hex(payload).size())));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Corrupt GPIO status event received %1").arg(hex(payload).size())));
     board().injectEvent(GpioApp::GPIO_STATUS_EVENT, hex(payload));
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
@@ -342,12 +343,14 @@ void tst_GpioApp::startRefused()
     QFETCH(bool, identified);
     QFETCH(bool, stopped);
 
-    kvo::model::BoardIdent::instance()->setBoardIdent(identified ? QStringLiteral("KVO7XXKEB") : QString(), {});
+    kvo::model::BoardIdent::instance()->setBoardIdent(identified ? QStringLiteral("KVO7XXKEB") : QString(),
+                                                      {});
     board().answerNextWithStatus(refused, 0x22, 0x0004);
     makeApp().start();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
+    QCOMPARE(m_view->abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
     QCOMPARE(applicationStopSent(board()), stopped);
 }
 

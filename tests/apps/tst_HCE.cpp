@@ -69,7 +69,8 @@ void tst_HCE::cleanup()
 HCE &tst_HCE::makeApp()
 {
     m_app = std::make_unique<HCE>();
-    connect(m_app.get(), &HCE::statusReceived, this, [this](HCEEvents status) { m_statuses.append(int(status)); });
+    connect(m_app.get(), &HCE::statusReceived, this,
+            [this](HCEEvents status) { m_statuses.append(int(status)); });
     return *m_app;
 }
 
@@ -109,7 +110,8 @@ void tst_HCE::messageSetDuringRunReachesBoardWithoutEvent()
     QVERIFY(app.setNdefMessage(message));
     QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(2),
                               int(HCE::WAKE_PERIOD.count()) + 3000);
-    QVERIFY2(timer.elapsed() <= HCE::WAKE_PERIOD.count() + 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() <= HCE::WAKE_PERIOD.count() + 1500,
+             qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(toHex(*m_run.board().lastRecord(HCE_MESSAGE)), toHex(message));
     app.abort();
     QVERIFY(m_run.waitEnded());
@@ -134,8 +136,7 @@ void tst_HCE::latestMessageWrittenOnce()
 
     QVERIFY(app.setNdefMessage({}));
     m_run.board().injectEvent(EVT_HCE, {1});
-    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(3),
-                              RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(hostFrames(m_run.board(), HCE_MESSAGE).size(), std::size_t(3), RUN_TIMEOUT_MS);
     QCOMPARE(*m_run.board().lastRecord(HCE_MESSAGE), Bytes());
     app.abort();
     QVERIFY(m_run.waitEnded());
@@ -178,7 +179,7 @@ void tst_HCE::refusedWrite_data()
     QTest::addColumn<QString>("abortText");
     QTest::newRow("at the start") << true
                                   << abortText(HipAbortStatus::InitializationFailed,
-                                                            readerBoardStatus(0x0006));
+                                               readerBoardStatus(0x0006));
     QTest::newRow("while running") << false << abortText(HipAbortStatus::CommunicationError);
 }
 

@@ -71,7 +71,8 @@ private slots:
 private:
     VirtualBoard &board() { return m_run.board(); }
     // A new application and view, the view attached.
-    FrameTestApp &makeApp(RequiredConfiguration required = RequiredConfiguration::Rf | RequiredConfiguration::System |
+    FrameTestApp &makeApp(RequiredConfiguration required = RequiredConfiguration::Rf |
+                                                           RequiredConfiguration::System |
                                                            RequiredConfiguration::Polling);
     [[nodiscard]] bool startAndWaitRunning();
     // Waits for the run's end and for everything it sent the view.
@@ -203,7 +204,8 @@ void tst_HipApplication::startSendsOnlyWhatChanged()
     makeApp();
     QVERIFY(startAndWaitRunning());
     QCOMPARE(hostCommands(board()), ids({0xA1, 0xA2, 0xA6, 0xA3, 0xB0, 0x89, START_STOP}));
-    QCOMPARE(board().lastRecord(0x89), std::optional<Bytes>(kvo::hip::SystemConfig{0, 3000, 0, 5000000}.payload()));
+    QCOMPARE(board().lastRecord(0x89),
+             std::optional<Bytes>(kvo::hip::SystemConfig{0, 3000, 0, 5000000}.payload()));
 }
 
 // Unplugged and plugged in again between two runs, the board has lost the records it was sent:
@@ -261,30 +263,38 @@ void tst_HipApplication::runEndsOnce_data()
     const StatusCode ok = StatusCode::gui(kvo::hip::SUCCESS);
 
     QTest::newRow("check: incompatible board")
-        << BoardSetup([](VirtualBoard &board) { board.setIdent("SOMETHING ELSE"); }) << noAppStep << endsByItself
-        << false << false << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Incompatible board connected"))
+        << BoardSetup([](VirtualBoard &board) { board.setIdent("SOMETHING ELSE"); }) << noAppStep
+        << endsByItself << false << false
+        << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Incompatible board connected"))
         << false;
     QTest::newRow("check: firmware upgrade declined")
-        << BoardSetup([](VirtualBoard &board) { board.setFirmwareVersion("1.4.2"); }) << noAppStep << endsByItself
-        << false << false << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Device FW upgrade failed"))
+        << BoardSetup([](VirtualBoard &board) { board.setFirmwareVersion("1.4.2"); }) << noAppStep
+        << endsByItself << false << false
+        << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Device FW upgrade failed"))
         << false;
     QTest::newRow("check: mode switch refused")
         << BoardSetup([](VirtualBoard &board) { board.answerNextWith(0xA3, hex("A3 FF 01")); }) << noAppStep
         << endsByItself << false << false
-        << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Switching device mode failed")) << false;
-    QTest::newRow("configuring: HIP failure")
-        << noBoardSetup << throwBeforeStart([] { throw kvo::hip::HipCmdException(QStringLiteral("Test HIP failure")); })
-        << endsByItself << true << false << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test HIP failure"))
+        << abortText(HipAbortStatus::InitializationFailed, ok, QStringLiteral("Switching device mode failed"))
         << false;
+    QTest::newRow("configuring: HIP failure")
+        << noBoardSetup
+        << throwBeforeStart([] { throw kvo::hip::HipCmdException(QStringLiteral("Test HIP failure")); })
+        << endsByItself << true << false
+        << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test HIP failure")) << false;
     QTest::newRow("configuring: port failure")
         << noBoardSetup << throwBeforeStart([] { throw kvo::hip::CommException("Test port failure"); })
-        << endsByItself << true << false << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test port failure"))
-        << false;
+        << endsByItself << true << false
+        << abortText(HipAbortStatus::CriticalError, ok, QStringLiteral("Test port failure")) << false;
     QTest::newRow("configuring: RF file missing")
-        << BoardSetup([](VirtualBoard &) { Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"}); })
+        << BoardSetup([](VirtualBoard &) {
+               Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"});
+           })
         << noAppStep << endsByItself << true << false
-        << abortText(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
-                QStringLiteral("Cannot read the RF configuration file \"/nonexistent/x.dat\": No such file or directory"))
+        << abortText(
+               HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
+               QStringLiteral(
+                   "Cannot read the RF configuration file \"/nonexistent/x.dat\": No such file or directory"))
         << true;
     QTest::newRow("configuring: system record refused")
         << refuseNext(0x89, 0x0003) << noAppStep << endsByItself << true << false
@@ -300,11 +310,12 @@ void tst_HipApplication::runEndsOnce_data()
         << true;
     // Whatever fails after the board has gone failed because it went: the user is told that alone.
     QTest::newRow("check: board gone")
-        << BoardSetup([](VirtualBoard &board) { board.unplug(); }) << noAppStep << endsByItself << false << false
-        << abortText(HipAbortStatus::ConnectionLost) << false;
+        << BoardSetup([](VirtualBoard &board) { board.unplug(); }) << noAppStep << endsByItself << false
+        << false << abortText(HipAbortStatus::ConnectionLost) << false;
     QTest::newRow("configuring: board gone before the start command")
-        << noBoardSetup
-        << AppStep([](FrameTestApp &app, VirtualBoard &board) { app.beforeStart = [&board] { board.unplug(); }; })
+        << noBoardSetup << AppStep([](FrameTestApp &app, VirtualBoard &board) {
+               app.beforeStart = [&board] { board.unplug(); };
+           })
         << endsByItself << true << false << abortText(HipAbortStatus::ConnectionLost) << false;
     QTest::newRow("running: stop requested")
         << noBoardSetup << noAppStep << AppStep(abortIt) << true << true << QString() << true;
@@ -312,15 +323,15 @@ void tst_HipApplication::runEndsOnce_data()
         << noBoardSetup << refuseStop << AppStep(abortIt) << true << true
         << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) << true;
     QTest::newRow("running: handler gives a reason")
-        << noBoardSetup << noAppStep
-        << AppStep([](FrameTestApp &, VirtualBoard &board) {
+        << noBoardSetup << noAppStep << AppStep([](FrameTestApp &, VirtualBoard &board) {
                board.injectEvent(FrameTestApp::REASON_EVENT, {uint8_t(HipAbortStatus::Overtemperature)});
            })
         << true << true << abortText(HipAbortStatus::Overtemperature) << true;
     QTest::newRow("running: request not delivered")
-        << refuseNext(GPIO_RECORD, 0x0006) << noAppStep
-        << AppStep([](FrameTestApp &app, VirtualBoard &) { app.setRequest({1, 0, 0}); }) << true << true
-        << abortText(HipAbortStatus::CommunicationError) << true;
+        << refuseNext(GPIO_RECORD, 0x0006) << noAppStep << AppStep([](FrameTestApp &app, VirtualBoard &) {
+               app.setRequest({1, 0, 0});
+           })
+        << true << true << abortText(HipAbortStatus::CommunicationError) << true;
 }
 
 void tst_HipApplication::runEndsOnce()
@@ -430,7 +441,8 @@ void tst_HipApplication::badFrameEndsRun()
         m_app->abort();
     }
     QVERIFY(waitEnded());
-    QCOMPARE(m_view->abortTexts, ends ? QStringList(abortText(HipAbortStatus::CommunicationError)) : QStringList());
+    QCOMPARE(m_view->abortTexts,
+             ends ? QStringList(abortText(HipAbortStatus::CommunicationError)) : QStringList());
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
 }
 
@@ -443,7 +455,8 @@ void tst_HipApplication::zeroLengthByteCarries256Bytes()
     const Bytes next = hex("06 42 F0 0A 0B 0C 0D");
     frames.insert(frames.end(), next.begin(), next.end());
     board().sendRaw(frames);
-    QVERIFY(QTest::qWaitFor([&] { return !m_app->testEvents().empty() || m_view->finished(); }, RUN_TIMEOUT_MS));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !m_app->testEvents().empty() || m_view->finished(); }, RUN_TIMEOUT_MS));
     QCOMPARE(m_app->testEvents(), std::vector<Bytes>({hex("0A 0B 0C 0D")}));
     m_app->abort();
     QVERIFY(waitEnded());
@@ -528,9 +541,9 @@ void tst_HipApplication::abortDuringFirmwareQuestion()
     QCOMPARE(m_view->questions, 1);
     QVERIFY2(abortMs >= 0 && abortMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(abortMs)));
     // The question counts as answered no; the late yes changes nothing.
-    QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed,
-                                                  StatusCode::gui(kvo::hip::SUCCESS),
-                                                  QStringLiteral("Device FW upgrade failed"))));
+    QCOMPARE(m_view->abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
+                                   QStringLiteral("Device FW upgrade failed"))));
     QCOMPARE(m_view->count(QStringLiteral("finished")), 1);
     QCOMPARE(board().firmwareVersion(), std::string("1.4.2"));
     QVERIFY(!hostCommands(board()).contains(0xA4));
@@ -562,8 +575,8 @@ void tst_HipApplication::boardIdentText_data()
     QTest::addColumn<QString>("ident");
 
     QTest::newRow("one board") << QStringList{"B"} << QStringList() << QStringLiteral("B");
-    QTest::newRow("stacked with a second board") << QStringList{"A", "B"} << QStringList{"C"}
-                                                 << QStringLiteral("A+B / C");
+    QTest::newRow("stacked with a second board")
+        << QStringList{"A", "B"} << QStringList{"C"} << QStringLiteral("A+B / C");
 }
 
 void tst_HipApplication::boardIdentText()

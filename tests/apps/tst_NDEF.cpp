@@ -73,9 +73,12 @@ void tst_NDEF::build_data()
 
     QTest::newRow("empty message") << NDEF::getEmptyNDEFMessage() << hex("D00000");
     QTest::newRow("URI code 3") << NDEF::createURINDEFMessage(3, "abc") << hex("D101045503616263");
-    QTest::newRow("URI text as UTF-8") << NDEF::createURINDEFMessage(0, QStringLiteral("\u00e4")) << hex("D101035500C3A4");
-    QTest::newRow("URI payload 255: short") << NDEF::createURINDEFMessage(3, text254) << uri("D101FF5503", text254);
-    QTest::newRow("URI payload 256: long") << NDEF::createURINDEFMessage(3, text255) << uri("C101000001005503", text255);
+    QTest::newRow("URI text as UTF-8")
+        << NDEF::createURINDEFMessage(0, QStringLiteral("\u00e4")) << hex("D101035500C3A4");
+    QTest::newRow("URI payload 255: short")
+        << NDEF::createURINDEFMessage(3, text254) << uri("D101FF5503", text254);
+    QTest::newRow("URI payload 256: long")
+        << NDEF::createURINDEFMessage(3, text255) << uri("C101000001005503", text255);
     QTest::newRow("phone") << NDEF::createPhoneNDEFMessage("+4912345") << uri("D101095505", "+4912345");
     QTest::newRow("e-mail, address only")
         << NDEF::createEmailNDEFMessage({{"mailto", "me"}}) << uri("D101125506", "me?subject=&body=");
@@ -89,12 +92,14 @@ void tst_NDEF::build_data()
                                 << hex("D20A03") + "text/vcard" + "BEG";
     QTest::newRow("MIME long") << NDEF::createMediaNDEFMessage("text/vcard", vcard300)
                                << hex("C20A0000012C") + "text/vcard" + vcard300;
-    QTest::newRow("MIME empty payload") << NDEF::createMediaNDEFMessage("text/vcard", {})
-                                        << hex("D20A00") + "text/vcard";
-    QTest::newRow("URL, prefix abbreviated") << NDEF::urlAsNdefMessage("https://www.abc") << hex("D101045502616263");
+    QTest::newRow("MIME empty payload")
+        << NDEF::createMediaNDEFMessage("text/vcard", {}) << hex("D20A00") + "text/vcard";
+    QTest::newRow("URL, prefix abbreviated")
+        << NDEF::urlAsNdefMessage("https://www.abc") << hex("D101045502616263");
     QTest::newRow("URL, prefix case-sensitive")
         << NDEF::urlAsNdefMessage("HTTP://abc") << uri("D1010B5500", "HTTP://abc");
-    QTest::newRow("URL, rest as Latin-1") << NDEF::urlAsNdefMessage(QStringLiteral("http://\u00e4")) << hex("D1010255 03E4");
+    QTest::newRow("URL, rest as Latin-1")
+        << NDEF::urlAsNdefMessage(QStringLiteral("http://\u00e4")) << hex("D1010255 03E4");
     QTest::newRow("URL, rest of 300: long record, no wrapped length")
         << NDEF::urlAsNdefMessage(QString::fromLatin1(rest300)) << uri("C101000001 2D5500", rest300);
 }
@@ -137,7 +142,8 @@ void tst_NDEF::urlPrefixes()
     QFETCH(int, code);
     QFETCH(QString, rest);
     const QByteArray message = NDEF::urlAsNdefMessage(url);
-    QCOMPARE(message.toHex(' '), (hex("D101") + char(rest.size() + 1) + 'U' + char(code) + rest.toLatin1()).toHex(' '));
+    QCOMPARE(message.toHex(' '),
+             (hex("D101") + char(rest.size() + 1) + 'U' + char(code) + rest.toLatin1()).toHex(' '));
     // What is built reads back as a URL, and the table gives back the prefix taken off.
     QCOMPARE(NDEF::getMessageType(message), NDEF::URL);
     QCOMPARE(NDEF::supportedURLPrefixes.at(code) + rest, code ? url : rest);
@@ -163,21 +169,24 @@ void tst_NDEF::classify_data()
     QTest::newRow("Text UTF-8") << hex("D1010554 02656E 4869") << NDEF::Text << hex("02656E4869");
     QTest::newRow("Text UTF-16") << hex("D1010754 82656E 41004200") << NDEF::Text << hex("82656E41004200");
     QTest::newRow("Text without payload") << hex("D1010054") << NDEF::Text << QByteArray();
-    QTest::newRow("type compared case-sensitively") << hex("D1010574 02656E4869") << NDEF::Unknown << QByteArray();
+    QTest::newRow("type compared case-sensitively")
+        << hex("D1010574 02656E4869") << NDEF::Unknown << QByteArray();
     QTest::newRow("other well-known type") << hex("D1020053 70") << NDEF::Unknown << QByteArray();
     QTest::newRow("MB set, ME clear") << hex("9101045503616263") << NDEF::Unknown << QByteArray();
     QTest::newRow("ME set, MB clear") << hex("5101045503616263") << NDEF::Unknown << QByteArray();
     QTest::newRow("chunk flag not examined") << hex("F101045503616263") << NDEF::URL << hex("03616263");
     QTest::newRow("vCard") << hex("D20A02") + "text/vcard" + "BE" << NDEF::VCard << QByteArray("BE");
-    QTest::newRow("x-vCard in upper case") << hex("D20C02") + "TEXT/X-VCARD" + "BE" << NDEF::VCard << QByteArray("BE");
-    QTest::newRow("vCard type not in lower case") << hex("D20A02") + "text/VCard" + "BE" << NDEF::Unknown
-                                                  << QByteArray();
+    QTest::newRow("x-vCard in upper case")
+        << hex("D20C02") + "TEXT/X-VCARD" + "BE" << NDEF::VCard << QByteArray("BE");
+    QTest::newRow("vCard type not in lower case")
+        << hex("D20A02") + "text/VCard" + "BE" << NDEF::Unknown << QByteArray();
     QTest::newRow("other MIME type") << hex("D20A02") + "text/plain" + "BE" << NDEF::Unknown << QByteArray();
     QTest::newRow("long vCard") << hex("C20A0000012C") + "text/vcard" + QByteArray(300, 'v') << NDEF::VCard
                                 << QByteArray(300, 'v');
     QTest::newRow("long URI") << hex("C10100000003 55 036162") << NDEF::URL << hex("036162");
     QTest::newRow("ID skipped") << hex("D9 01 03 02 55 AABB 036162") << NDEF::URL << hex("036162");
-    QTest::newRow("ID skipped, long record") << hex("C9 01 00000002 01 55 AA 0361") << NDEF::URL << hex("0361");
+    QTest::newRow("ID skipped, long record")
+        << hex("C9 01 00000002 01 55 AA 0361") << NDEF::URL << hex("0361");
     QTest::newRow("TNF 3") << hex("D3010055") << NDEF::Invalid << QByteArray();
     QTest::newRow("TNF 7") << hex("D7010055") << NDEF::Invalid << QByteArray();
 
@@ -189,8 +198,8 @@ void tst_NDEF::classify_data()
     QTest::newRow("long record header cut") << hex("C1010000 00") << NDEF::Invalid << QByteArray();
     QTest::newRow("long record with IL, header cut") << hex("C9010000 0000") << NDEF::Invalid << QByteArray();
     QTest::newRow("long length of 4 GiB") << hex("C101FFFFFFFF 55 03") << NDEF::Invalid << QByteArray();
-    QTest::newRow("start plus length wraps 32 bits") << hex("C1 FF FFFFFF00 55") + QByteArray(300, 'x')
-                                                     << NDEF::Invalid << QByteArray();
+    QTest::newRow("start plus length wraps 32 bits")
+        << hex("C1 FF FFFFFF00 55") + QByteArray(300, 'x') << NDEF::Invalid << QByteArray();
     QTest::newRow("two bytes") << hex("D000") << NDEF::Invalid << QByteArray();
     QTest::newRow("nothing") << QByteArray() << NDEF::Invalid << QByteArray();
 }
@@ -246,21 +255,26 @@ void tst_NDEF::parseEmail_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<NDEF::EmailFields>("fields");
-    const auto mailto = [](const QByteArray &text) { return NDEF::createURINDEFMessage(6, QString::fromUtf8(text)); };
+    const auto mailto = [](const QByteArray &text) {
+        return NDEF::createURINDEFMessage(6, QString::fromUtf8(text));
+    };
 
     QTest::newRow("all fields") << mailto("me?subject=Hi&body=Yo")
                                 << NDEF::EmailFields{{"mailto", "me"}, {"subject", "Hi"}, {"body", "Yo"}};
     QTest::newRow("address only") << mailto("me") << NDEF::EmailFields{{"mailto", "me"}};
     QTest::newRow("nothing at all") << mailto("") << NDEF::EmailFields{{"mailto", ""}};
-    QTest::newRow("body without subject") << mailto("me?body=A&b") << NDEF::EmailFields{{"mailto", "me"}, {"body", "A"}};
+    QTest::newRow("body without subject")
+        << mailto("me?body=A&b") << NDEF::EmailFields{{"mailto", "me"}, {"body", "A"}};
     QTest::newRow("empty values") << mailto("me?subject=&body=")
                                   << NDEF::EmailFields{{"mailto", "me"}, {"subject", ""}, {"body", ""}};
     QTest::newRow("body first") << mailto("me?body=B&subject=S")
                                 << NDEF::EmailFields{{"mailto", "me"}, {"subject", "S"}, {"body", "B"}};
     QTest::newRow("escapes decoded") << mailto("me?subject=Q%26A&body=100%25%20%c3%a4")
-                                     << NDEF::EmailFields{{"mailto", "me"}, {"subject", "Q&A"}, {"body", "100% \u00e4"}};
-    QTest::newRow("stray percent kept") << mailto("me?subject=100%&body=x%zz%4")
-                                        << NDEF::EmailFields{{"mailto", "me"}, {"subject", "100%"}, {"body", "x%zz%4"}};
+                                     << NDEF::EmailFields{
+                                            {"mailto", "me"}, {"subject", "Q&A"}, {"body", "100% \u00e4"}};
+    QTest::newRow("stray percent kept")
+        << mailto("me?subject=100%&body=x%zz%4")
+        << NDEF::EmailFields{{"mailto", "me"}, {"subject", "100%"}, {"body", "x%zz%4"}};
     QTest::newRow("any URL code is read") << NDEF::createURINDEFMessage(0, "a?subject=b")
                                           << NDEF::EmailFields{{"mailto", "a"}, {"subject", "b"}};
     QTest::newRow("phone is not read") << NDEF::createPhoneNDEFMessage("me?subject=x") << NDEF::EmailFields{};
@@ -278,12 +292,17 @@ void tst_NDEF::emailRoundTrip_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
-    QTest::newRow("ampersand") << "Q&A" << "R&D";
-    QTest::newRow("query and fragment") << "why?" << "#1";
-    QTest::newRow("percent") << "100%" << "%25 stays %25";
-    QTest::newRow("other field's name") << "see body=x" << "subject=y&body=z";
+    QTest::newRow("ampersand") << "Q&A"
+                               << "R&D";
+    QTest::newRow("query and fragment") << "why?"
+                                        << "#1";
+    QTest::newRow("percent") << "100%"
+                             << "%25 stays %25";
+    QTest::newRow("other field's name") << "see body=x"
+                                        << "subject=y&body=z";
     QTest::newRow("non-ASCII") << QStringLiteral("Gr\u00fc\u00dfe") << QStringLiteral("\u20ac 5");
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_NDEF::emailRoundTrip()
@@ -298,7 +317,8 @@ void tst_NDEF::emailRoundTrip()
 
 void tst_NDEF::mimeTypeTooLong()
 {
-    QVERIFY_THROWS_EXCEPTION(std::range_error, std::ignore = NDEF::createMediaNDEFMessage(QString(256, 'm'), "x"));
+    QVERIFY_THROWS_EXCEPTION(std::range_error,
+                             std::ignore = NDEF::createMediaNDEFMessage(QString(256, 'm'), "x"));
     QCOMPARE(NDEF::createMediaNDEFMessage(QString(255, 'm'), "x").left(3), hex("D2FF01"));
 }
 

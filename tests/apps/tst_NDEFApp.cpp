@@ -3,7 +3,6 @@
 #include "model/NdefCommands.h"
 
 #include "support/AppRunFixture.h"
-#include "support/AppRunFixture.h"
 #include "support/BoardTranscript.h"
 #include "support/ByteText.h"
 #include "support/TestSettings.h"
@@ -87,7 +86,8 @@ private:
 // Notification 0 for the UID 04 A1 0B FF (its length byte given), carrying pattern bytes from..to.
 Bytes readStart(std::size_t from, std::size_t to, uint8_t uidLength = 4)
 {
-    Bytes event{0x00, 0x04, 0x00, 0x00, 0x00, uidLength, 0x04, 0xA1, 0x0B, 0xFF, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16};
+    Bytes event{0x00, 0x04, 0x00, 0x00, 0x00, uidLength, 0x04, 0xA1,
+                0x0B, 0xFF, 0x11, 0x12, 0x13, 0x14,      0x15, 0x16};
     const Bytes message = RecordingExecutor::pattern(to);
     event.insert(event.end(), message.begin() + qsizetype(from), message.end());
     return event;
@@ -161,14 +161,16 @@ void tst_NDEFApp::notifications_data()
     QTest::addColumn<QStringList>("commands");
     QTest::addColumn<bool>("endsRun"); // with the communication error
 
-    QTest::newRow("read of 4 bytes at once") << Events{readStart(0, 4)} << QStringList{"read 04A10BFF 4"} << false;
-    QTest::newRow("read without NDEF bytes") << Events{readStart(0, 0)} << QStringList{"read 04A10BFF 0"} << false;
+    QTest::newRow("read of 4 bytes at once")
+        << Events{readStart(0, 4)} << QStringList{"read 04A10BFF 4"} << false;
+    QTest::newRow("read without NDEF bytes")
+        << Events{readStart(0, 0)} << QStringList{"read 04A10BFF 0"} << false;
     QTest::newRow("UID length 0") << Events{readStart(0, 4, 0)} << QStringList{"read  4"} << false;
     QTest::newRow("UID length 12 uses all 10 bytes")
         << Events{readStart(0, 4, 12)} << QStringList{"read 04A10BFF111213141516 4"} << false;
     // 16 header bytes + 236 = 252: complete; one more byte announces another part.
-    QTest::newRow("event of 252 bytes completes") << Events{readStart(0, 236)} << QStringList{"read 04A10BFF 236"}
-                                                  << false;
+    QTest::newRow("event of 252 bytes completes")
+        << Events{readStart(0, 236)} << QStringList{"read 04A10BFF 236"} << false;
     QTest::newRow("event of 253 bytes waits") << Events{readStart(0, 237)} << QStringList() << false;
     QTest::newRow("400 bytes in two parts")
         << Events{readStart(0, 238), readMore(238, 400)} << QStringList{"read 04A10BFF 400"} << false;
@@ -177,15 +179,16 @@ void tst_NDEFApp::notifications_data()
     QTest::newRow("part without a start dropped")
         << Events{readMore(0, 10), readStart(0, 4)} << QStringList{"read 04A10BFF 4"} << false;
     QTest::newRow("part after a completed read dropped")
-        << Events{readStart(0, 238), readMore(238, 400), readMore(400, 410)} << QStringList{"read 04A10BFF 400"}
-        << false;
+        << Events{readStart(0, 238), readMore(238, 400), readMore(400, 410)}
+        << QStringList{"read 04A10BFF 400"} << false;
     // A new tag read while a message is still arriving: the open read's rest will not come.
     QTest::newRow("new read drops an open one")
-        << Events{readStart(0, 238), readStart(0, 4), readMore(238, 400)} << QStringList{"read 04A10BFF 4"} << false;
+        << Events{readStart(0, 238), readStart(0, 4), readMore(238, 400)} << QStringList{"read 04A10BFF 4"}
+        << false;
     QTest::newRow("written") << Events{hex("02 00 00")} << QStringList{"written 0"} << false;
     QTest::newRow("write failed") << Events{hex("02 01 2C")} << QStringList{"written 300"} << false;
-    QTest::newRow("removed and multiple cards") << Events{hex("03"), hex("04")} << QStringList{"removed", "multiple"}
-                                                << false;
+    QTest::newRow("removed and multiple cards")
+        << Events{hex("03"), hex("04")} << QStringList{"removed", "multiple"} << false;
 
     Bytes fifteen = readStart(0, 0);
     fifteen.pop_back();
@@ -206,8 +209,7 @@ void tst_NDEFApp::notifications()
         m_run.board().injectEvent(EVT_NDEF, event);
     if (endsRun) {
         QVERIFY(m_run.waitEnded());
-        QCOMPARE(m_run.view().abortTexts,
-                 QStringList(abortText(HipAbortStatus::CommunicationError)));
+        QCOMPARE(m_run.view().abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
     } else {
         // A last notification shows that everything before it has been handled.
         m_run.board().injectEvent(EVT_NDEF, hex("03"));
@@ -338,9 +340,8 @@ void tst_NDEFApp::startRefused()
     QVERIFY(!m_run.startAndWaitRunning(app));
     QVERIFY(m_run.waitEnded());
     QCOMPARE(m_run.view().log, QStringList({"aborted", "finished"}));
-    QCOMPARE(
-        m_run.view().abortTexts,
-        QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
+    QCOMPARE(m_run.view().abortTexts,
+             QStringList(abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004))));
     QCOMPARE(applicationStopSent(m_run.board()), identified);
 }
 

@@ -35,7 +35,8 @@ public:
             order.append(QStringLiteral("result"));
             results.append(Result{c, l, u, q});
         });
-        connect(&app, &QMeasurement::measurementStarted, this, [this] { order.append(QStringLiteral("started")); });
+        connect(&app, &QMeasurement::measurementStarted, this,
+                [this] { order.append(QStringLiteral("started")); });
     }
 
     QStringList order;
@@ -133,13 +134,15 @@ void tst_QMeasurement::startAndStopFrames()
     QVERIFY(sent.contains(0xB0));
     QCOMPARE(sent.mid(sent.lastIndexOf(0xB0) + 1), QList<uint8_t>({0x89, Q_COMMAND}));
     QCOMPARE(board().mode(), uint8_t(0x41));
-    QCOMPARE(toHex(lastFromHost(board(), Q_COMMAND).frame), toHex(hex("9B0E0001 00C35000 00DBBA00 00001388")));
+    QCOMPARE(toHex(lastFromHost(board(), Q_COMMAND).frame),
+             toHex(hex("9B0E0001 00C35000 00DBBA00 00001388")));
     QCOMPARE(m_recorder->order, QStringList({"range", "started"}));
     QCOMPARE(m_recorder->range, QList<double>({12800000, 14400000, 5000}));
 
     m_app->abort();
     QVERIFY(waitEnded());
-    QCOMPARE(toHex(lastFromHost(board(), Q_COMMAND).frame), toHex(hex("9B0E0000 00000000 00000000 00000000")));
+    QCOMPARE(toHex(lastFromHost(board(), Q_COMMAND).frame),
+             toHex(hex("9B0E0000 00000000 00000000 00000000")));
     QCOMPARE(hostFrames(board(), Q_COMMAND).size(), size_t(2));
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
 }
@@ -220,7 +223,8 @@ void tst_QMeasurement::startRefused()
     QVERIFY(!start());
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
-    QCOMPARE(m_view->abortTexts.first(), abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
+    QCOMPARE(m_view->abortTexts.first(),
+             abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)));
     // rangeSet went out before the start; the stop follows the refusal.
     QCOMPARE(m_recorder->order, QStringList({"range"}));
     QCOMPARE(hostFrames(board(), Q_COMMAND).size(), size_t(2));

@@ -11,8 +11,8 @@
 #include "support/TestSettings.h"
 
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <chrono>
 #include <functional>
@@ -138,9 +138,10 @@ void tst_RssiMeasurement::rssiEvent_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QList<QVariant>>("reported"); // empty: none
-    QTest::addColumn<QString>("reason");        // empty: the run goes on
+    QTest::addColumn<QString>("reason");           // empty: the run goes on
 
-    QTest::newRow("seven bytes") << QByteArray("01 2C 00 C8 03 E8 02") << reading(300, 200, 1000, 2) << QString();
+    QTest::newRow("seven bytes") << QByteArray("01 2C 00 C8 03 E8 02") << reading(300, 200, 1000, 2)
+                                 << QString();
     QTest::newRow("eight bytes, the last ignored")
         << QByteArray("01 2C 00 C8 03 E8 02 55") << reading(300, 200, 1000, 2) << QString();
     QTest::newRow("largest values") << QByteArray("FF FF FF FE FF FD FF") << reading(65535, 65534, 65533, 255)
@@ -161,7 +162,8 @@ void tst_RssiMeasurement::rssiEvent()
     QVERIFY(m_run.startAndWaitRunning());
     board().clearTranscript();
     if (!reason.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Corrupt RSSI_NOTIFICATION_MEASUREMENT event received"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Corrupt RSSI_NOTIFICATION_MEASUREMENT event received"));
     board().injectEvent(RssiMeasurement::RSSI_EVENT, hex(payload));
     if (reason.isEmpty()) {
         // Counted, not awaited with spy.wait(): the worker thread may report before the wait begins.
@@ -210,16 +212,18 @@ void tst_RssiMeasurement::runEnds_data()
 
     const QStringList failedStart{"aborted", "finished"};
     const QStringList failedRun{"started", "aborted", "finished"};
-    QTest::newRow("start refused")
-        << BoardSetup([](VirtualBoard &b) { b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0004); }) << BoardSetup()
-        << failedStart << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0004)) << 1;
-    QTest::newRow("stop refused") << BoardSetup()
-                                  << BoardSetup([](VirtualBoard &b) {
-                                         b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0005);
-                                     })
-                                  << failedRun << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005)) << 1;
-    QTest::newRow("board unplugged") << BoardSetup() << BoardSetup([](VirtualBoard &b) { b.unplug(); }) << failedRun
-                                     << abortText(HipAbortStatus::ConnectionLost) << 0;
+    QTest::newRow("start refused") << BoardSetup([](VirtualBoard &b) {
+        b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0004);
+    }) << BoardSetup() << failedStart
+                                   << abortText(HipAbortStatus::InitializationFailed,
+                                                readerBoardStatus(0x0004))
+                                   << 1;
+    QTest::newRow("stop refused") << BoardSetup() << BoardSetup([](VirtualBoard &b) {
+        b.answerNextWithStatus(SWITCHING_POINT, 0x22, 0x0005);
+    }) << failedRun << abortText(HipAbortStatus::CriticalError, readerBoardStatus(0x0005))
+                                  << 1;
+    QTest::newRow("board unplugged") << BoardSetup() << BoardSetup([](VirtualBoard &b) { b.unplug(); })
+                                     << failedRun << abortText(HipAbortStatus::ConnectionLost) << 0;
 }
 
 void tst_RssiMeasurement::runEnds()
@@ -293,16 +297,19 @@ void tst_RssiMeasurement::ddpcFailure_data()
     QTest::newRow("mode switch refused")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWith(0xA3, hex("A3 FF 01")); })
         << abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
-                QStringLiteral("Switching device mode failed"));
+                     QStringLiteral("Switching device mode failed"));
     QTest::newRow("system record refused")
         << BoardSetup([](VirtualBoard &b) { b.answerNextWithStatus(0x89, 0x22, 0x0003); })
         << abortText(HipAbortStatus::InitializationFailed, readerBoardStatus(0x0003));
-    QTest::newRow("RF file missing")
-        << BoardSetup([](VirtualBoard &) { Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"}); })
-        << abortText(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
-                QStringLiteral("Cannot read the RF configuration file \"/nonexistent/x.dat\": No such file or directory"));
-    QTest::newRow("no board on the port")
-        << BoardSetup([](VirtualBoard &b) { b.unplug(); }) << QString();
+    QTest::newRow("RF file missing") << BoardSetup([](VirtualBoard &) {
+        Cache::instance()->set(kvo::hip::RfConfiguration{"/nonexistent/x.dat"});
+    })
+                                     << abortText(HipAbortStatus::RfConfigFailed,
+                                                  StatusCode::gui(kvo::hip::GENERAL_ERROR),
+                                                  QStringLiteral(
+                                                      "Cannot read the RF configuration file "
+                                                      "\"/nonexistent/x.dat\": No such file or directory"));
+    QTest::newRow("no board on the port") << BoardSetup([](VirtualBoard &b) { b.unplug(); }) << QString();
 }
 
 void tst_RssiMeasurement::ddpcFailure()
@@ -323,7 +330,8 @@ void tst_RssiMeasurement::ddpcFailure()
     if (!reason.isEmpty())
         QCOMPARE(texts.first(), reason);
     else
-        QVERIFY(texts.first().startsWith(HipAbortException::abortStatus(HipAbortStatus::InitializationFailed)));
+        QVERIFY(
+            texts.first().startsWith(HipAbortException::abortStatus(HipAbortStatus::InitializationFailed)));
     QCOMPARE(high, uint16_t(1111));
     QCOMPARE(reduced, uint16_t(2222));
     QVERIFY(!app().connectionOpen());
@@ -348,7 +356,7 @@ void tst_RssiMeasurement::ddpcFirmwareQuestionAskedWithinCall()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(view().abortTexts,
              QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
-                              QStringLiteral("Device FW upgrade failed"))));
+                                   QStringLiteral("Device FW upgrade failed"))));
     QVERIFY(hostFrames(board(), DDPC).empty());
 }
 

@@ -150,14 +150,14 @@ void tst_SigDetMeasurement::replyValue_data()
     QTest::newRow("parameter unchanged") << 0xA5 << QByteArray() << 0x100 + 0xA5 << QString();
     QTest::newRow("one data byte") << 4 << QByteArray("86 FF 00 00 00 01") << -1
                                    << abortText(HipAbortStatus::CriticalError,
-                                           StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
+                                                StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
     QTest::newRow("no data") << 4 << QByteArray("86 FF 00 00 00") << -1
                              << abortText(HipAbortStatus::CriticalError,
-                                     StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
+                                          StatusCode::gui(kvo::hip::PROTOCOL_ERROR));
     QTest::newRow("board refuses") << 4 << QByteArray("86 FF 22 00 07") << -1
                                    << abortText(HipAbortStatus::CriticalError,
-                                           StatusCode{0x0007, kvo::hip::StatusCodeComponent::APPL,
-                                                      kvo::hip::StatusCodeSystem::READER_EB});
+                                                StatusCode{0x0007, kvo::hip::StatusCodeComponent::APPL,
+                                                           kvo::hip::StatusCodeSystem::READER_EB});
 }
 
 void tst_SigDetMeasurement::replyValue()
@@ -190,7 +190,7 @@ void tst_SigDetMeasurement::typeOutsideTable()
 
     QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
     QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::InitializationFailed,
-                                                  StatusCode::gui(kvo::hip::GENERAL_ERROR))));
+                                                       StatusCode::gui(kvo::hip::GENERAL_ERROR))));
     // Checked and switched, but no connection of its own: no RF upload, no request.
     const QList<uint8_t> sent = hostCommands(board());
     QVERIFY(!sent.contains(0xB0));

@@ -20,8 +20,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -33,7 +33,7 @@ struct SeenDialog
     QString text; // a message box's text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget *parent = nullptr;
-    QStringList buttons; // texts of its push buttons, in layout order
+    QStringList buttons;                          // texts of its push buttons, in layout order
     QMessageBox::StandardButtons standardButtons; // a message box's
 };
 
@@ -44,7 +44,8 @@ class ModalWatcher : public QObject
 public:
     using Action = std::function<void(QDialog *)>;
 
-    ModalWatcher(const QString &title, Action act, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+    ModalWatcher(const QString &title, Action act,
+                 std::chrono::milliseconds delay = std::chrono::milliseconds(0))
         : m_title(title)
         , m_act(std::move(act))
         , m_delay(delay)
@@ -69,7 +70,8 @@ private:
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(widget);
-            if (!dialog || !dialog->isVisible() || dialog->windowTitle() != m_title || m_handled.contains(dialog))
+            if (!dialog || !dialog->isVisible() || dialog->windowTitle() != m_title ||
+                m_handled.contains(dialog))
                 continue;
             if (!m_pending.contains(dialog)) {
                 m_pending.insert(dialog);
@@ -151,8 +153,7 @@ inline void screenshot(QWidget &widget, const QString &name)
     }
 }
 
-template <typename T>
-T *child(QWidget &dialog, const char *name)
+template <typename T> T *child(QWidget &dialog, const char *name)
 {
     return dialog.findChild<T *>(QLatin1String(name));
 }

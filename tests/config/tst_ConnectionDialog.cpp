@@ -5,8 +5,8 @@
 #include "config/settingskeys.h"
 
 #include <QSignalSpy>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace kvo::config;
 using namespace kvo::ui;
@@ -56,7 +56,8 @@ void tst_ConnectionDialog::window()
         QVERIFY(running.logic());
         QCOMPARE(labelText(running, "labelConnectPoller"),
                  QStringLiteral("Connecting KVO716K compatible evaluation board..."));
-        QCOMPARE(labelText(running, "labelPollerFW"), QStringLiteral("Verifying KVO716K evaluation board firmware..."));
+        QCOMPARE(labelText(running, "labelPollerFW"),
+                 QStringLiteral("Verifying KVO716K evaluation board firmware..."));
         // The reader line shows only the two board rows.
         QVERIFY(!child<QWidget>(running, "verticalWidgetListener")->isVisible());
         QVERIFY(child<QWidget>(running, "labelPollerFW")->isVisible());
@@ -100,7 +101,7 @@ void tst_ConnectionDialog::statusMessage()
     else
         dialog.showStatusMessage(text);
 
-    const QString shown = shownLength == 0 ? QString()
+    const QString shown = shownLength == 0       ? QString()
                           : shownLength < length ? text.left(shownLength) + QStringLiteral("...")
                                                  : text;
     QTRY_COMPARE(statusText(dialog), shown);
@@ -208,7 +209,8 @@ void tst_ConnectionDialog::rejectEndsTheRun()
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
     duringWizard([how](ConnectionDialog &running) {
         // Searching: the connect row is bold and spinning, the firmware row untouched.
-        QTRY_VERIFY(stateOf(running) == int(ScanState::Busy) || stateOf(running) == int(ScanState::EnumeratePoller));
+        QTRY_VERIFY(stateOf(running) == int(ScanState::Busy) ||
+                    stateOf(running) == int(ScanState::EnumeratePoller));
         QCOMPARE(labelStyle(running, "labelConnectPoller"), QStringLiteral("QLabel{ font-weight: bold; }"));
         QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("pending"));
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));

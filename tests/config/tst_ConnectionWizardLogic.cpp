@@ -9,8 +9,8 @@
 
 #include <QScopeGuard>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace kvo::config;
 using namespace kvo::ui;
@@ -221,7 +221,8 @@ void tst_ConnectionWizardLogic::upgradesWithoutAsking()
     VirtualBoard &board = plug(options);
 
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
-    ModalWatcher anyQuestion(QStringLiteral("Firmware upgrade required"), [](QDialog *box) { box->reject(); });
+    ModalWatcher anyQuestion(QStringLiteral("Firmware upgrade required"),
+                             [](QDialog *box) { box->reject(); });
     duringWizard([](ConnectionDialog &running) {
         QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.4.2"));
         QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
@@ -242,10 +243,14 @@ void tst_ConnectionWizardLogic::firmwareCheckFails_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unsupported design step") << "design step AB" << "Unsupported silicon or design step detected";
-    QTest::newRow("no chip named") << "no chip" << "IC Board not connected";
-    QTest::newRow("listener firmware") << "listener" << "Wrong device type connected";
-    QTest::newRow("mode refused") << "mode refused" << "Switching device mode failed";
+    QTest::newRow("unsupported design step") << "design step AB"
+                                             << "Unsupported silicon or design step detected";
+    QTest::newRow("no chip named") << "no chip"
+                                   << "IC Board not connected";
+    QTest::newRow("listener firmware") << "listener"
+                                       << "Wrong device type connected";
+    QTest::newRow("mode refused") << "mode refused"
+                                  << "Switching device mode failed";
 }
 
 // A refused board turns the firmware row red and enables Retry; Retry starts over with the rows
@@ -400,8 +405,8 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
         if (during == QLatin1String("pause"))
             QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
         else if (during == QLatin1String("upgrade"))
-            QTRY_COMPARE_WITH_TIMEOUT(statusText(running),
-                                      QStringLiteral("Upgrading MCU FW..."), CHECK_TIMEOUT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
+                                      CHECK_TIMEOUT_MS);
         else
             QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
         QCOMPARE(stateOf(running), int(ScanState::Busy));
@@ -475,11 +480,13 @@ void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking()
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
     duringWizard([&](ConnectionDialog &running) {
         if (retry) {
-            QTRY_VERIFY_WITH_TIMEOUT(dialogButton(running, QDialogButtonBox::Retry)->isEnabled(), CHECK_TIMEOUT_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(dialogButton(running, QDialogButtonBox::Retry)->isEnabled(),
+                                     CHECK_TIMEOUT_MS);
             board.setBoardInfo(sound);
             dialogButton(running, QDialogButtonBox::Retry)->click();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."), CHECK_TIMEOUT_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
+                                  CHECK_TIMEOUT_MS);
         QElapsedTimer clock;
         clock.start();
         if (how == QLatin1String("close"))
@@ -501,7 +508,8 @@ void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking()
 
         if (retry) {
             // Started over once the upgrade has ended: the board now runs the new firmware.
-            QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("MCU FW version 1.5.0"), UPGRADE_TIMEOUT_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("MCU FW version 1.5.0"),
+                                      UPGRADE_TIMEOUT_MS);
             QVERIFY(dialogButton(running, QDialogButtonBox::Retry)->isEnabled());
         }
         QTRY_VERIFY_WITH_TIMEOUT(!running.isVisible(), UPGRADE_TIMEOUT_MS);

@@ -30,11 +30,13 @@ const QString PENDING = QStringLiteral(":/vorlant/pending.gif");
 QString showing(const KvoStatusIcon &icon)
 {
     if (icon.movie())
-        return icon.movie()->state() == QMovie::Running ? QStringLiteral("pending") : QStringLiteral("stopped movie");
+        return icon.movie()->state() == QMovie::Running ? QStringLiteral("pending")
+                                                        : QStringLiteral("stopped movie");
     if (icon.pixmap().isNull())
         return QStringLiteral("none");
     const QImage image = icon.pixmap().toImage();
-    for (const QString &path : {QStringLiteral(":/vorlant/success.png"), QStringLiteral(":/vorlant/failure.png")}) {
+    for (const QString &path :
+         {QStringLiteral(":/vorlant/success.png"), QStringLiteral(":/vorlant/failure.png")}) {
         if (image == QImage(path).convertToFormat(image.format()))
             return path;
     }
@@ -65,7 +67,8 @@ void tst_KvoStatusIcon::picture()
     QFETCH(QByteArray, format);
     QFETCH(bool, animated);
 
-    QVERIFY2(QImageReader::supportedImageFormats().contains(format), "image format plugin missing at run time");
+    QVERIFY2(QImageReader::supportedImageFormats().contains(format),
+             "image format plugin missing at run time");
     QImageReader reader(path);
     QCOMPARE(reader.format(), format);
     QCOMPARE(reader.size(), QSize(124, 125));
@@ -99,7 +102,8 @@ void tst_KvoStatusIcon::pendingAnimationTurns()
         int darkestLightness = 256;
         for (int dot = 0; dot < frames; ++dot) {
             const double angle = 2 * M_PI * dot / frames;
-            const QPoint at(int(centre.x() + radius * std::sin(angle)), int(centre.y() - radius * std::cos(angle)));
+            const QPoint at(int(centre.x() + radius * std::sin(angle)),
+                            int(centre.y() - radius * std::cos(angle)));
             const QColor colour = image.pixelColor(at);
             QCOMPARE(colour.alpha(), 255);
             if (colour.lightness() < darkestLightness) {
@@ -120,12 +124,15 @@ void tst_KvoStatusIcon::statusSequence_data()
     const QString failure = QStringLiteral(":/vorlant/failure.png");
     QTest::newRow("new icon") << QList<int>{} << "none";
     QTest::newRow("progress") << QList<int>{KvoStatusIcon::Progress} << "pending";
-    QTest::newRow("progress, succeeded") << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Succeeded} << success;
+    QTest::newRow("progress, succeeded")
+        << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Succeeded} << success;
     QTest::newRow("progress, error") << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Error} << failure;
     QTest::newRow("error, default") << QList<int>{KvoStatusIcon::Error, KvoStatusIcon::Default} << "none";
-    QTest::newRow("progress, default") << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Default} << "none";
+    QTest::newRow("progress, default")
+        << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Default} << "none";
     QTest::newRow("succeeded, progress again")
-        << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Succeeded, KvoStatusIcon::Progress} << "pending";
+        << QList<int>{KvoStatusIcon::Progress, KvoStatusIcon::Succeeded, KvoStatusIcon::Progress}
+        << "pending";
 }
 
 void tst_KvoStatusIcon::statusSequence()

@@ -65,9 +65,9 @@ void tst_PortSettings::setupRow()
     QCOMPARE(supportedSetups().size(), size_t(6));
     const auto &[display, setup] = supportedSetups()[row];
     QVERIFY(setup);
-    const QString project = QStringLiteral(":/data/app_default_values_%1_%2.json")
-                                .arg(version::DiversityNames.value(version::THIS_DIVERSITY).toLower(),
-                                     QString(setup).toLower());
+    const QString project =
+        QStringLiteral(":/data/app_default_values_%1_%2.json")
+            .arg(version::DiversityNames.value(version::THIS_DIVERSITY).toLower(), QString(setup).toLower());
     QVERIFY2(QFile::exists(project), qPrintable(project));
     QVERIFY(kvo::hip::getIdent(kvo::hip::DeviceType::Reader).contains(setup.board));
     QVERIFY(display.startsWith(setup.board + QLatin1Char(' ') + setup.chip + QLatin1Char(' ')));
@@ -93,9 +93,10 @@ void tst_PortSettings::configuredPort_data()
         QTest::addRow("port present, %s", how) << QVariant("present") << "" << report << true << "";
         QTest::addRow("port present, named device, %s", how)
             << QVariant("present") << "Evalboard" << report << true << "";
-        QTest::addRow("name differs in case, %s", how) << QVariant("present in upper case") << "" << report << false
-                                                       << portError;
-        QTest::addRow("other device, nothing stored, %s", how) << none << "Poller" << report << false << missing;
+        QTest::addRow("name differs in case, %s", how)
+            << QVariant("present in upper case") << "" << report << false << portError;
+        QTest::addRow("other device, nothing stored, %s", how)
+            << none << "Poller" << report << false << missing;
     }
 }
 
@@ -107,7 +108,8 @@ void tst_PortSettings::configuredPort()
     QFETCH(bool, found);
     QFETCH(QString, box);
 
-    const QString key = QStringLiteral("UART/devicePort/") + (device.isEmpty() ? QStringLiteral("Evalboard") : device);
+    const QString key =
+        QStringLiteral("UART/devicePort/") + (device.isEmpty() ? QStringLiteral("Evalboard") : device);
     QVariant value = stored;
     if (stored == QVariant("present"))
         value = m_presentPort;
@@ -130,7 +132,8 @@ void tst_PortSettings::configuredPort()
         const SeenDialog &seen = warnings.seen().front();
         const QString name = device.isEmpty() ? QStringLiteral("Evalboard") : device;
         QCOMPARE(seen.text,
-                 QStringLiteral("To configure the port, use the Connection Wizard in the toolbar for the %1 device!")
+                 QStringLiteral(
+                     "To configure the port, use the Connection Wizard in the toolbar for the %1 device!")
                      .arg(name));
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.parent, &parent);

@@ -87,7 +87,8 @@ inline QStringList valueTexts(const kvo::conv::DatModel &model)
     QStringList texts;
     for (const auto &[label, registers] : model) {
         for (const auto &entry : registers)
-            texts << QString::fromStdString(label + "::" + entry.begin()->first + "=" + entry.begin()->second);
+            texts << QString::fromStdString(label + "::" + entry.begin()->first + "=" +
+                                            entry.begin()->second);
     }
     return texts;
 }
@@ -120,8 +121,7 @@ class FailingStream : public std::ostream
 public:
     FailingStream()
         : std::ostream(&m_buffer)
-    {
-    }
+    {}
 
 private:
     FailingBuffer m_buffer;

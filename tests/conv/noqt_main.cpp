@@ -39,7 +39,8 @@ int main()
     check(SupportedVersions::translationFilePath.count(40) == 0, "no rules file for format 40");
 
     using namespace kvo::conv;
-    RegisterModel registers(std::make_unique<DatModel>(DatModel{{"WavePattern", {{{"0", "0x0000"}}, {{"1", "0x00A5"}}}}}));
+    RegisterModel registers(
+        std::make_unique<DatModel>(DatModel{{"WavePattern", {{{"0", "0x0000"}}, {{"1", "0x00A5"}}}}}));
     registers.setBitslice("WavePattern", "1", 3, 4, 6);
     const auto image = registers.model();
     check(image->at("WavePattern").at(1).at("1") == "0x00B5", "bit slice written");
@@ -47,14 +48,16 @@ int main()
     std::ostringstream source;
     CExporter(false, 41, 0, std::make_unique<DatModel>(*image))
         .doExport(std::make_unique<std::ostream>(source.rdbuf()), {"WavePattern"}, {});
-    check(source.str().find("kvo_NSC_RfConfig_Wavepattern_len = 2u;") != std::string::npos, "C source written");
+    check(source.str().find("kvo_NSC_RfConfig_Wavepattern_len = 2u;") != std::string::npos,
+          "C source written");
 
     std::ostringstream dat;
-    DatExporter(41, 0, std::make_unique<DatModel>(*image)).doExport(std::make_unique<std::ostream>(dat.rdbuf()),
-                                                                    {"WavePattern"}, {{"k", "v"}});
+    DatExporter(41, 0, std::make_unique<DatModel>(*image))
+        .doExport(std::make_unique<std::ostream>(dat.rdbuf()), {"WavePattern"}, {{"k", "v"}});
     const std::string mapping = R"({"kvo-dat-mapping": {"dat-version": 41, "labels": ["WavePattern"],
                                     "mappings": {"WavePattern": [{"0": "0x0000"}, {"1": "0x0000"}]}}})";
-    Parser parser(std::make_unique<std::istringstream>(dat.str()), std::make_unique<std::istringstream>(mapping));
+    Parser parser(std::make_unique<std::istringstream>(dat.str()),
+                  std::make_unique<std::istringstream>(mapping));
     check(parser.generate(), "DAT file read back");
     check(*parser.moveDataModel() == *image, "register image read back");
     check(parser.moveMetaData() == MetaData{{"k", "v"}}, "metadata read back");

@@ -40,7 +40,8 @@ int main()
     const MessageCallback callback = [&](const std::string &message) { messages += message + "\n"; };
 
     const std::string config = R"({"kvo-config": {"version": 41, "W": {"A": "0x33"}}})";
-    const std::string rules = R"({"kvo-translation": {"W": {"A": [{"c3u-rule": "multi-reg", "dat-map": "WavePattern",
+    const std::string rules =
+        R"({"kvo-translation": {"W": {"A": [{"c3u-rule": "multi-reg", "dat-map": "WavePattern",
         "registers": [{"bitslice": "A", "bitslice-base": 0, "bitslice-start": 0, "bitslice-end": 7,
                        "register-name": "1"}]}]}}})";
     std::stringbuf written;
@@ -58,7 +59,8 @@ int main()
           "compareConfigs without a callback");
     check(lib.compareRegisterModels(nullptr, nullptr, {}).empty(), "compareRegisterModels of nothing");
     check(lib.compareMetaData({{"a", "1"}}, {}) == "a: \"1\" <missing>\n", "compareMetaData");
-    check(lib.diff(nullptr, stream(dat), difference, callback) == Status::InputStreamError, "diff without input");
+    check(lib.diff(nullptr, stream(dat), difference, callback) == Status::InputStreamError,
+          "diff without input");
 
     for (const std::string &name : failed)
         std::fprintf(stderr, "FAIL: %s\n", name.c_str());

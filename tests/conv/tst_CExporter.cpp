@@ -74,44 +74,47 @@ private slots:
 
 void tst_CExporter::wholeSourceFile()
 {
-    const Written written = exportC(Kind::Source, {{"MiscSettings", registers({"0x0001", "0x00AB"})}}, {"MiscSettings"});
+    const Written written =
+        exportC(Kind::Source, {{"MiscSettings", registers({"0x0001", "0x00AB"})}}, {"MiscSettings"});
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
-    QCOMPARE(afterLicence(written.text), QStringLiteral("/**\n    BUILD-META-DATA\n*/") + SOURCE_PREAMBLE
-                                             + "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x29u;\n"
-                                               "\n"
-                                               "const uint8_t kvo_NSC_RfConfig_Version_Minor = 0u;\n"
-                                               "\n"
-                                               "const uint8_t kvo_NSC_RfConfig_Poll_len = 2u;\n"
-                                               "uint8_t kvo_NSC_RfConfig_Poll[] = \n"
-                                               "{\n"
-                                               "  0x01, 0xab\n"
-                                               "};\n"
-                                               "\n");
+    QCOMPARE(afterLicence(written.text), QStringLiteral("/**\n    BUILD-META-DATA\n*/") + SOURCE_PREAMBLE +
+                                             "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x29u;\n"
+                                             "\n"
+                                             "const uint8_t kvo_NSC_RfConfig_Version_Minor = 0u;\n"
+                                             "\n"
+                                             "const uint8_t kvo_NSC_RfConfig_Poll_len = 2u;\n"
+                                             "uint8_t kvo_NSC_RfConfig_Poll[] = \n"
+                                             "{\n"
+                                             "  0x01, 0xab\n"
+                                             "};\n"
+                                             "\n");
 }
 
 void tst_CExporter::wholeHeaderFile()
 {
-    const Written written = exportC(Kind::Header, {{"MiscSettings", registers({"0x0001", "0x00AB"})}}, {"MiscSettings"});
+    const Written written =
+        exportC(Kind::Header, {{"MiscSettings", registers({"0x0001", "0x00AB"})}}, {"MiscSettings"});
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
     // The preamble's comment starts right after the metadata comment, on the same line.
-    QCOMPARE(afterLicence(written.text), QStringLiteral("/**\n    BUILD-META-DATA\n*//*\n"
-                                                        " * File Auto-Generated (not modified)\n"
-                                                        " */\n"
-                                                        "\n"
-                                                        "#ifndef KVO_NSC_RFCONFIGVAL_H\n"
-                                                        "#define KVO_NSC_RFCONFIGVAL_H\n"
-                                                        "\n"
-                                                        "#include <stddef.h>\n"
-                                                        "#include <stdint.h>\n"
-                                                        "\n"
-                                                        "extern const uint8_t kvo_NSC_RfConfig_Version_Major;\n"
-                                                        "\n"
-                                                        "extern const uint8_t kvo_NSC_RfConfig_Version_Minor;\n"
-                                                        "\n"
-                                                        "extern const uint8_t kvo_NSC_RfConfig_Poll_len;\n"
-                                                        "extern uint8_t kvo_NSC_RfConfig_Poll[];\n"
-                                                        "\n"
-                                                        "#endif /* Guard */"));
+    QCOMPARE(afterLicence(written.text),
+             QStringLiteral("/**\n    BUILD-META-DATA\n*//*\n"
+                            " * File Auto-Generated (not modified)\n"
+                            " */\n"
+                            "\n"
+                            "#ifndef KVO_NSC_RFCONFIGVAL_H\n"
+                            "#define KVO_NSC_RFCONFIGVAL_H\n"
+                            "\n"
+                            "#include <stddef.h>\n"
+                            "#include <stdint.h>\n"
+                            "\n"
+                            "extern const uint8_t kvo_NSC_RfConfig_Version_Major;\n"
+                            "\n"
+                            "extern const uint8_t kvo_NSC_RfConfig_Version_Minor;\n"
+                            "\n"
+                            "extern const uint8_t kvo_NSC_RfConfig_Poll_len;\n"
+                            "extern uint8_t kvo_NSC_RfConfig_Poll[];\n"
+                            "\n"
+                            "#endif /* Guard */"));
 }
 
 void tst_CExporter::licenceBlock()
@@ -126,10 +129,11 @@ void tst_CExporter::licenceBlock()
         QCOMPARE(lines.at(1), QStringLiteral("    ") + QString(63, '-'));
         QCOMPARE(lines.count(QStringLiteral("    ") + QString(63, '-')), 2);
         QVERIFY(lines.contains(QStringLiteral("    SPDX-License-Identifier: BSD-3-Clause")));
-        for (const QString &field : {QStringLiteral("Project"), QStringLiteral("Module"), QStringLiteral("File"),
-                                     QStringLiteral("Description")}) {
-            const auto line = std::find_if(lines.begin(), lines.end(),
-                                           [&](const QString &l) { return l.startsWith("    " + field + ":"); });
+        for (const QString &field : {QStringLiteral("Project"), QStringLiteral("Module"),
+                                     QStringLiteral("File"), QStringLiteral("Description")}) {
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+                return l.startsWith("    " + field + ":");
+            });
             QVERIFY2(line != lines.end(), qPrintable(field));
             QVERIFY(line->endsWith(field == "Project" ? QStringLiteral("KVO7xxK") : QStringLiteral("...")));
         }
@@ -145,17 +149,17 @@ void tst_CExporter::pollA106Block()
     list[0].begin()->second = "0x0029";
     const Written written = exportC(Kind::Source, {{"RegsPollA_106", list}}, {"RegsPollA_106"});
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
-    QVERIFY(written.text.endsWith(
-        QStringLiteral("0u;\n"
-                       "\n"
-                       "const uint8_t kvo_NSC_RfConfig_PollA106_len = 47u;\n"
-                       "uint8_t kvo_NSC_RfConfig_PollA106[] = \n"
-                       "{\n"
-                       "  0x29, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, \n"
-                       "  0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, \n"
-                       "  0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e\n"
-                       "};\n"
-                       "\n")));
+    QVERIFY(written.text.endsWith(QStringLiteral(
+        "0u;\n"
+        "\n"
+        "const uint8_t kvo_NSC_RfConfig_PollA106_len = 47u;\n"
+        "uint8_t kvo_NSC_RfConfig_PollA106[] = \n"
+        "{\n"
+        "  0x29, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, \n"
+        "  0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, \n"
+        "  0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e\n"
+        "};\n"
+        "\n")));
 }
 
 void tst_CExporter::arrayLayout_data()
@@ -165,11 +169,13 @@ void tst_CExporter::arrayLayout_data()
     QTest::newRow("16 registers, one line")
         << 16
         << "Wavepattern_len = 16u;\nuint8_t kvo_NSC_RfConfig_Wavepattern[] = \n{\n"
-           "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f\n};\n\n";
+           "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, "
+           "0x0f\n};\n\n";
     QTest::newRow("17 registers, the last alone")
         << 17
         << "Wavepattern_len = 17u;\nuint8_t kvo_NSC_RfConfig_Wavepattern[] = \n{\n"
-           "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, \n"
+           "  0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, "
+           "0x0f, \n"
            "  0x10\n};\n\n";
     QTest::newRow("no registers")
         << 0 << "Wavepattern_len = 0u;\nuint8_t kvo_NSC_RfConfig_Wavepattern[] = \n{\n\n};\n\n";
@@ -179,10 +185,11 @@ void tst_CExporter::arrayLayout()
 {
     QFETCH(int, count);
     QFETCH(QString, array);
-    const Written written =
-        exportC(Kind::Source, {{"WavePattern", countingRegisters(static_cast<size_t>(count))}}, {"WavePattern"});
+    const Written written = exportC(
+        Kind::Source, {{"WavePattern", countingRegisters(static_cast<size_t>(count))}}, {"WavePattern"});
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
-    QVERIFY2(written.text.endsWith("\nconst uint8_t kvo_NSC_RfConfig_" + array), qPrintable(written.text.right(300)));
+    QVERIFY2(written.text.endsWith("\nconst uint8_t kvo_NSC_RfConfig_" + array),
+             qPrintable(written.text.right(300)));
 }
 
 void tst_CExporter::metadataComment_data()
@@ -193,7 +200,8 @@ void tst_CExporter::metadataComment_data()
     QTest::newRow("colons line up after the longest key")
         << QStringList{"abc", "2", "a", "1"} << "/**\n    BUILD-META-DATA\n    a   : 1\n    abc : 2\n*/";
     QTest::newRow("value with blanks and colons")
-        << QStringList{"Date/Time", "2024-05-01 10:00:00"} << "/**\n    BUILD-META-DATA\n    Date/Time : 2024-05-01 10:00:00\n*/";
+        << QStringList{"Date/Time", "2024-05-01 10:00:00"}
+        << "/**\n    BUILD-META-DATA\n    Date/Time : 2024-05-01 10:00:00\n*/";
 }
 
 void tst_CExporter::metadataComment()
@@ -225,8 +233,8 @@ void tst_CExporter::versionLines()
     QFETCH(QString, minorLine);
     const Written written = exportC(Kind::Source, {}, {}, {}, 41, minorVersion);
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
-    QVERIFY(written.text.endsWith(SOURCE_PREAMBLE + "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x29u;\n\n"
-                                  + minorLine + "\n"));
+    QVERIFY(written.text.endsWith(
+        SOURCE_PREAMBLE + "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x29u;\n\n" + minorLine + "\n"));
 }
 
 void tst_CExporter::listenSwitch_data()
@@ -234,11 +242,16 @@ void tst_CExporter::listenSwitch_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shortName");
     QTest::addColumn<bool>("wrapped");
-    QTest::newRow("listen A 212") << "RegsListenA_212" << "ListenA212" << true;
-    QTest::newRow("common listen") << "RegsListen" << "Listen" << true;
-    QTest::newRow("poll V 26.5") << "RegsPollV_026" << "PollV26_5" << false;
-    QTest::newRow("misc settings") << "MiscSettings" << "Poll" << false;
-    QTest::newRow("wave pattern") << "WavePattern" << "Wavepattern" << false;
+    QTest::newRow("listen A 212") << "RegsListenA_212"
+                                  << "ListenA212" << true;
+    QTest::newRow("common listen") << "RegsListen"
+                                   << "Listen" << true;
+    QTest::newRow("poll V 26.5") << "RegsPollV_026"
+                                 << "PollV26_5" << false;
+    QTest::newRow("misc settings") << "MiscSettings"
+                                   << "Poll" << false;
+    QTest::newRow("wave pattern") << "WavePattern"
+                                  << "Wavepattern" << false;
 }
 
 void tst_CExporter::listenSwitch()
@@ -251,13 +264,15 @@ void tst_CExporter::listenSwitch()
     const QString header = exportC(Kind::Header, model, {label.toStdString()}).text;
     const QString begin = QStringLiteral("#ifndef KVO_DISABLE_LISTEN_MODE\n");
     const QString end = QStringLiteral("#endif /* KVO_DISABLE_LISTEN_MODE */\n");
-    const QString definitions = "const uint8_t kvo_NSC_RfConfig_" + shortName + "_len = 1u;\nuint8_t kvo_NSC_RfConfig_"
-                                + shortName + "[] = \n{\n  0x00\n};\n";
-    const QString declarations = "extern const uint8_t kvo_NSC_RfConfig_" + shortName + "_len;\nextern uint8_t kvo_NSC_RfConfig_"
-                                 + shortName + "[];\n";
+    const QString definitions = "const uint8_t kvo_NSC_RfConfig_" + shortName +
+                                "_len = 1u;\nuint8_t kvo_NSC_RfConfig_" + shortName +
+                                "[] = \n{\n  0x00\n};\n";
+    const QString declarations = "extern const uint8_t kvo_NSC_RfConfig_" + shortName +
+                                 "_len;\nextern uint8_t kvo_NSC_RfConfig_" + shortName + "[];\n";
     QVERIFY2(source.endsWith("0u;\n\n" + (wrapped ? begin + definitions + end : definitions) + "\n"),
              qPrintable(source.right(200)));
-    QVERIFY2(header.endsWith("Minor;\n\n" + (wrapped ? begin + declarations + end : declarations) + "\n#endif /* Guard */"),
+    QVERIFY2(header.endsWith("Minor;\n\n" + (wrapped ? begin + declarations + end : declarations) +
+                             "\n#endif /* Guard */"),
              qPrintable(header.right(200)));
 }
 
@@ -268,15 +283,27 @@ void tst_CExporter::rejectsImage_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("version 40") << 40 << "WavePattern" << "WavePattern" << "0x0000"
+    QTest::newRow("version 40") << 40 << "WavePattern"
+                                << "WavePattern"
+                                << "0x0000"
                                 << "The .c/.h file version is not supported by the exporter";
-    QTest::newRow("value above a byte") << 41 << "WavePattern" << "WavePattern" << "0x0100"
-                                        << "Register length not supported by CExporter for .c/.h version - 0x0100";
-    QTest::newRow("negative value") << 41 << "WavePattern" << "WavePattern" << "0xFFFFFFFF"
-                                    << "Register length not supported by CExporter for .c/.h version - 0xFFFFFFFF";
-    QTest::newRow("label without short name") << 41 << "Extra" << "Extra" << "0x0000"
+    QTest::newRow("value above a byte")
+        << 41 << "WavePattern"
+        << "WavePattern"
+        << "0x0100"
+        << "Register length not supported by CExporter for .c/.h version - 0x0100";
+    QTest::newRow("negative value")
+        << 41 << "WavePattern"
+        << "WavePattern"
+        << "0xFFFFFFFF"
+        << "Register length not supported by CExporter for .c/.h version - 0xFFFFFFFF";
+    QTest::newRow("label without short name") << 41 << "Extra"
+                                              << "Extra"
+                                              << "0x0000"
                                               << "Section name not existent in used DatModel";
-    QTest::newRow("label the model lacks") << 41 << "WavePattern" << "RegsListen" << "0x0000"
+    QTest::newRow("label the model lacks") << 41 << "WavePattern"
+                                           << "RegsListen"
+                                           << "0x0000"
                                            << "Section name not existent in used DatModel";
 }
 
@@ -288,7 +315,8 @@ void tst_CExporter::rejectsImage()
     QFETCH(QString, value);
     QFETCH(QString, message);
     // A good section first: the section text is all or nothing.
-    const DatModel model{{"MiscSettings", countingRegisters(2)}, {modelLabel.toStdString(), registers({value.toStdString()})}};
+    const DatModel model{{"MiscSettings", countingRegisters(2)},
+                         {modelLabel.toStdString(), registers({value.toStdString()})}};
     const bool lengthMessage = value != "0x0000";
     for (const Kind kind : {Kind::Source, Kind::Header}) {
         if (kind == Kind::Header && lengthMessage)
@@ -314,7 +342,8 @@ void tst_CExporter::noOutputStream()
 
 void tst_CExporter::writeFailureIsReported()
 {
-    CExporter exporter(false, 41, 0, std::make_unique<DatModel>(DatModel{{"WavePattern", countingRegisters(32)}}));
+    CExporter exporter(false, 41, 0,
+                       std::make_unique<DatModel>(DatModel{{"WavePattern", countingRegisters(32)}}));
     try {
         exporter.doExport(std::make_unique<FailingStream>(), {"WavePattern"}, {});
         QFAIL("a failed write passed as written");

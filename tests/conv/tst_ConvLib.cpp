@@ -35,7 +35,8 @@ const char *const SMALL_RULES = R"({"kvo-translation": {"version": 1, "product":
     "Mode": [{"c3u-rule": "basic", "dat-map": "MiscSettings", "register": "TX_CONFIG", "bitslice": "TX_PA_MODE",
         "bitslice-start": 3, "bitslice-end": 4, "value-map": {"standard": 0, "high": 1, "low": 2}}]}}})";
 
-QString smallConfig(const QString &version = QStringLiteral("41"), const QString &threshold = QStringLiteral("\"9\""),
+QString smallConfig(const QString &version = QStringLiteral("41"),
+                    const QString &threshold = QStringLiteral("\"9\""),
                     const QString &mode = QStringLiteral("\"high\""))
 {
     return QStringLiteral(R"({"kvo-config": {"version": %1, "product": "KVO7xxX",
@@ -71,18 +72,18 @@ struct Conversion
 
 // Runs convert with the given stream contents, collecting every message and the written bytes.
 Conversion convert(const QString &config, const QString &rules, const QString &defaults = SHIPPED,
-                   const QString &mapping = SHIPPED, FileFormat format = FileFormat::Dat, bool withOutput = true,
-                   const MetaData &metaData = {})
+                   const QString &mapping = SHIPPED, FileFormat format = FileFormat::Dat,
+                   bool withOutput = true, const MetaData &metaData = {})
 {
     Conversion result;
     std::stringbuf written;
     const MessageCallback callback = [&](const std::string &message) {
         result.messages << QString::fromStdString(message);
     };
-    result.status = ConvLib().convert(streamFor(config, {}),
-                                      withOutput ? std::make_unique<std::ostream>(&written) : nullptr,
-                                      streamFor(defaults, "defaults-MOX.dat"), streamFor(mapping, "dat-mapping-MOX.json"),
-                                      streamFor(rules, "translation-MOX.json"), format, callback, metaData);
+    result.status = ConvLib().convert(
+        streamFor(config, {}), withOutput ? std::make_unique<std::ostream>(&written) : nullptr,
+        streamFor(defaults, "defaults-MOX.dat"), streamFor(mapping, "dat-mapping-MOX.json"),
+        streamFor(rules, "translation-MOX.json"), format, callback, metaData);
     result.output = convtest::bytesOf(written.str());
     return result;
 }
@@ -133,8 +134,8 @@ void positionalWalk(const nlohmann::json &config, const nlohmann::json &rules,
 
 QByteArray positionalDat(const std::string &project)
 {
-    convtest::Parsed defaults = convtest::parse(convtest::readFile(convtest::resourcePath("defaults-MOX.dat")),
-                                                convtest::shippedMapping());
+    convtest::Parsed defaults = convtest::parse(
+        convtest::readFile(convtest::resourcePath("defaults-MOX.dat")), convtest::shippedMapping());
     RegisterModel registers(defaults.parser->moveDataModel());
     const RuleProcessor dispatcher = RuleProcessor::getInstance();
     positionalWalk(nlohmann::json::parse(project),
@@ -224,88 +225,106 @@ void tst_ConvLib::convertStatus_data()
     QTest::newRow("version 40") << smallConfig("40") << rules << SHIPPED << SHIPPED << true << 5
                                 << QStringList{opened, unsupported};
     // The default register file is read before the version is looked at.
-    QTest::newRow("version 40, defaults unreadable") << smallConfig("40") << rules << "garbage" << SHIPPED << true
-                                                     << 6 << QStringList{opened, "Failed to read defaults"};
-    QTest::newRow("version 41.9 is 41") << smallConfig("41.9") << rules << SHIPPED << SHIPPED << true << 1
-                                        << QStringList{opened, done};
+    QTest::newRow("version 40, defaults unreadable")
+        << smallConfig("40") << rules << "garbage" << SHIPPED << true << 6
+        << QStringList{opened, "Failed to read defaults"};
+    QTest::newRow("version 41.9 is 41")
+        << smallConfig("41.9") << rules << SHIPPED << SHIPPED << true << 1 << QStringList{opened, done};
     QTest::newRow("version true is 1") << smallConfig("true") << rules << SHIPPED << SHIPPED << true << 5
                                        << QStringList{opened, unsupported};
-    QTest::newRow("version far beyond 32 bits") << smallConfig("1e300") << rules << SHIPPED << SHIPPED << true << 5
-                                                << QStringList{opened, unsupported};
+    QTest::newRow("version far beyond 32 bits") << smallConfig("1e300") << rules << SHIPPED << SHIPPED << true
+                                                << 5 << QStringList{opened, unsupported};
     QTest::newRow("version as text") << smallConfig("\"41\"") << rules << SHIPPED << SHIPPED << true << 5
-                                     << QStringList{opened, "[json.exception.type_error.302] type must be number, "
-                                                            "but is string"};
+                                     << QStringList{opened,
+                                                    "[json.exception.type_error.302] type must be number, "
+                                                    "but is string"};
     QTest::newRow("version null") << smallConfig("null") << rules << SHIPPED << SHIPPED << true << 5
                                   << QStringList{opened, "[json.exception.type_error.302]*"};
-    QTest::newRow("no version") << R"({"kvo-config": {"Misc": {}}})" << rules << SHIPPED << SHIPPED << true << 5
-                                << QStringList{opened, "[json.exception.out_of_range.403]*"};
-    QTest::newRow("no configuration root") << R"({"config": {"version": 41}})" << rules << SHIPPED << SHIPPED << true
-                                           << 5 << QStringList{opened, "[json.exception.out_of_range.403]*"};
-    QTest::newRow("configuration is an array") << "[41]" << rules << SHIPPED << SHIPPED << true << 5
-                                               << QStringList{opened, "[json.exception.*"};
-    QTest::newRow("configuration root is a number") << R"({"kvo-config": 41})" << rules << SHIPPED << SHIPPED << true
-                                                    << 5 << QStringList{opened, "[json.exception.*"};
+    QTest::newRow("no version") << R"({"kvo-config": {"Misc": {}}})" << rules << SHIPPED << SHIPPED << true
+                                << 5 << QStringList{opened, "[json.exception.out_of_range.403]*"};
+    QTest::newRow("no configuration root")
+        << R"({"config": {"version": 41}})" << rules << SHIPPED << SHIPPED << true << 5
+        << QStringList{opened, "[json.exception.out_of_range.403]*"};
+    QTest::newRow("configuration is an array")
+        << "[41]" << rules << SHIPPED << SHIPPED << true << 5 << QStringList{opened, "[json.exception.*"};
+    QTest::newRow("configuration root is a number") << R"({"kvo-config": 41})" << rules << SHIPPED << SHIPPED
+                                                    << true << 5 << QStringList{opened, "[json.exception.*"};
     QTest::newRow("rules not good") << smallConfig() << BAD << SHIPPED << SHIPPED << true << 9
                                     << QStringList{opened, "Opening translation rules stream failed"};
-    QTest::newRow("rules not JSON") << smallConfig() << "{\"kvo-translation\"" << SHIPPED << SHIPPED << true << 3
-                                    << QStringList{opened, "[json.exception.parse_error.101]*"};
+    QTest::newRow("rules not JSON") << smallConfig() << "{\"kvo-translation\"" << SHIPPED << SHIPPED << true
+                                    << 3 << QStringList{opened, "[json.exception.parse_error.101]*"};
     QTest::newRow("rules an array") << smallConfig() << "[1, 2]" << SHIPPED << SHIPPED << true << 4
-                                    << QStringList{opened, "The translation rules have no member \"kvo-translation\""};
-    QTest::newRow("setting of the wrong type") << smallConfig("41", "9") << rules << SHIPPED << SHIPPED << true << 4
-                                               << QStringList{opened, "[json.exception.type_error.302] type must be "
-                                                                      "string, but is number: /kvo-config/Misc/"
-                                                                      "Threshold = 9"};
-    QTest::newRow("choice without a mapping") << smallConfig("41", "\"9\"", "\"High\"") << rules << SHIPPED << SHIPPED
-                                              << true << 4
-                                              << QStringList{opened, "Warning: No mapping for setting 'High' found in "
-                                                                     "translation rule MiscSettings/TX_CONFIG/TX_PA_MODE: "
-                                                                     "/kvo-config/Misc/Mode = \"High\""};
-    QTest::newRow("number without digits") << smallConfig("41", "\"abc\"") << rules << SHIPPED << SHIPPED << true << 4
-                                           << QStringList{opened, "stoul: /kvo-config/Misc/Threshold = \"abc\""};
+                                    << QStringList{
+                                           opened,
+                                           "The translation rules have no member \"kvo-translation\""};
+    QTest::newRow("setting of the wrong type")
+        << smallConfig("41", "9") << rules << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened, "[json.exception.type_error.302] type must be "
+                               "string, but is number: /kvo-config/Misc/"
+                               "Threshold = 9"};
+    QTest::newRow("choice without a mapping")
+        << smallConfig("41", "\"9\"", "\"High\"") << rules << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened, "Warning: No mapping for setting 'High' found in "
+                               "translation rule MiscSettings/TX_CONFIG/TX_PA_MODE: "
+                               "/kvo-config/Misc/Mode = \"High\""};
+    QTest::newRow("number without digits")
+        << smallConfig("41", "\"abc\"") << rules << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened, "stoul: /kvo-config/Misc/Threshold = \"abc\""};
     QTest::newRow("long value named in part")
         << smallConfig("41", '"' + QString(100, 'x') + '"') << rules << SHIPPED << SHIPPED << true << 4
         << QStringList{opened, "stoul: /kvo-config/Misc/Threshold = \"" + QString(63, 'x') + "..."};
-    QTest::newRow("value beyond its slice") << smallConfig("41", "\"0x7F\"", "\"high\"")
-        << QString::fromLatin1(SMALL_RULES).replace("\"bitslice-end\": 7", "\"bitslice-end\": 5") << SHIPPED << SHIPPED
-        << true << 4 << QStringList{opened, "Value exceeds bitslice range: /kvo-config/Misc/Threshold = \"0x7F\""};
-    QTest::newRow("unknown rule kind") << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "\"x\"")
-                                       << SHIPPED << SHIPPED << true << 4
-                                       << QStringList{opened, "Unkown rule x: /kvo-config/Misc/Mode = \"high\""};
-    QTest::newRow("rule kind not text") << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "7")
-                                        << SHIPPED << SHIPPED << true << 4
-                                        << QStringList{opened, "[json.exception.type_error.302]*"};
-    QTest::newRow("rule without its section") << smallConfig()
-        << QString::fromLatin1(SMALL_RULES).replace("\"dat-map\": \"MiscSettings\", \"register\"", "\"register\"")
-        << SHIPPED << SHIPPED << true << 4 << QStringList{opened, "[json.exception.out_of_range.403]*"};
-    QTest::newRow("slice bound not a number") << smallConfig()
-        << QString::fromLatin1(SMALL_RULES).replace("\"bitslice-start\": 3", "\"bitslice-start\": \"3\"") << SHIPPED
-        << SHIPPED << true << 4 << QStringList{opened, "[json.exception.type_error.302]*"};
-    QTest::newRow("value map key no pattern") << smallConfig("41", "\"9\"", "\"(\"")
-        << QString::fromLatin1(SMALL_RULES).replace("\"standard\": 0", "\"(\\\\d\": 0") << SHIPPED << SHIPPED << true
-        << 4 << QStringList{opened, "*"};
-    QTest::newRow("pattern group no integer") << smallConfig("41", "\"9\"", "\"x\"")
-        << QString::fromLatin1(SMALL_RULES).replace("\"standard\": 0", "\"(x)\": 0") << SHIPPED << SHIPPED << true
-        << 4 << QStringList{opened, "stoi"};
-    QTest::newRow("register not in the image") << smallConfig()
-        << QString::fromLatin1(SMALL_RULES).replace("\"register\": \"TX_CONFIG\"", "\"register\": \"NOPE\"") << SHIPPED
+    QTest::newRow("value beyond its slice")
+        << smallConfig("41", "\"0x7F\"", "\"high\"")
+        << QString::fromLatin1(SMALL_RULES).replace("\"bitslice-end\": 7", "\"bitslice-end\": 5") << SHIPPED
         << SHIPPED << true << 4
+        << QStringList{opened, "Value exceeds bitslice range: /kvo-config/Misc/Threshold = \"0x7F\""};
+    QTest::newRow("unknown rule kind")
+        << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "\"x\"") << SHIPPED
+        << SHIPPED << true << 4 << QStringList{opened, "Unkown rule x: /kvo-config/Misc/Mode = \"high\""};
+    QTest::newRow("rule kind not text")
+        << smallConfig() << QString::fromLatin1(SMALL_RULES).replace("\"basic\"", "7") << SHIPPED << SHIPPED
+        << true << 4 << QStringList{opened, "[json.exception.type_error.302]*"};
+    QTest::newRow("rule without its section")
+        << smallConfig()
+        << QString::fromLatin1(SMALL_RULES)
+               .replace("\"dat-map\": \"MiscSettings\", \"register\"", "\"register\"")
+        << SHIPPED << SHIPPED << true << 4 << QStringList{opened, "[json.exception.out_of_range.403]*"};
+    QTest::newRow("slice bound not a number")
+        << smallConfig()
+        << QString::fromLatin1(SMALL_RULES).replace("\"bitslice-start\": 3", "\"bitslice-start\": \"3\"")
+        << SHIPPED << SHIPPED << true << 4 << QStringList{opened, "[json.exception.type_error.302]*"};
+    QTest::newRow("value map key no pattern")
+        << smallConfig("41", "\"9\"", "\"(\"")
+        << QString::fromLatin1(SMALL_RULES).replace("\"standard\": 0", "\"(\\\\d\": 0") << SHIPPED << SHIPPED
+        << true << 4 << QStringList{opened, "*"};
+    QTest::newRow("pattern group no integer")
+        << smallConfig("41", "\"9\"", "\"x\"")
+        << QString::fromLatin1(SMALL_RULES).replace("\"standard\": 0", "\"(x)\": 0") << SHIPPED << SHIPPED
+        << true << 4 << QStringList{opened, "stoi"};
+    QTest::newRow("register not in the image")
+        << smallConfig()
+        << QString::fromLatin1(SMALL_RULES).replace("\"register\": \"TX_CONFIG\"", "\"register\": \"NOPE\"")
+        << SHIPPED << SHIPPED << true << 4
         << QStringList{opened, "Invalid register definition: NOPE: /kvo-config/Misc/Mode = \"high\""};
     // A list meets named settings at the same place: its values must not reach other settings' rules.
     QTest::newRow("list where the rules name settings")
-        << R"({"kvo-config": {"version": 41, "Misc": ["9", "high"]}})" << rules << SHIPPED << SHIPPED << true << 4
-        << QStringList{opened, "Mismatching keys found while processing json input: /kvo-config/Misc is an array in "
-                               "the configuration and an object in the translation rules"};
+        << R"({"kvo-config": {"version": 41, "Misc": ["9", "high"]}})" << rules << SHIPPED << SHIPPED << true
+        << 4
+        << QStringList{opened,
+                       "Mismatching keys found while processing json input: /kvo-config/Misc is an array in "
+                       "the configuration and an object in the translation rules"};
     QTest::newRow("named settings where the rules hold a list")
-        << smallConfig() << QString(rules).replace("\"Misc\": {", "\"Misc\": [{").replace("]}}}", "]}]}}") << SHIPPED
-        << SHIPPED << true << 4
-        << QStringList{opened, "Mismatching keys found while processing json input: /kvo-config/Misc is an object in "
-                               "the configuration and an array in the translation rules"};
-    QTest::newRow("nested too deeply") << QStringLiteral(R"({"kvo-config": {"version": 41, "Misc": %1 1 %2}})")
-                                              .arg(QString(100, QLatin1Char('[')), QString(100, QLatin1Char(']')))
-                                       << R"({"kvo-translation": {"Misc": )" + QString(100, QLatin1Char('[')) +
-                                              QString(100, QLatin1Char(']')) + "}}"
-                                       << SHIPPED << SHIPPED << true << 4
-                                       << QStringList{opened, "The configuration is nested too deeply"};
+        << smallConfig() << QString(rules).replace("\"Misc\": {", "\"Misc\": [{").replace("]}}}", "]}]}}")
+        << SHIPPED << SHIPPED << true << 4
+        << QStringList{opened,
+                       "Mismatching keys found while processing json input: /kvo-config/Misc is an object in "
+                       "the configuration and an array in the translation rules"};
+    QTest::newRow("nested too deeply")
+        << QStringLiteral(R"({"kvo-config": {"version": 41, "Misc": %1 1 %2}})")
+               .arg(QString(100, QLatin1Char('[')), QString(100, QLatin1Char(']')))
+        << R"({"kvo-translation": {"Misc": )" + QString(100, QLatin1Char('[')) +
+               QString(100, QLatin1Char(']')) + "}}"
+        << SHIPPED << SHIPPED << true << 4 << QStringList{opened, "The configuration is nested too deeply"};
 }
 
 void tst_ConvLib::convertStatus()
@@ -352,8 +371,9 @@ void tst_ConvLib::convertStatus()
     if (parsed.is_discarded())
         return; // convert fails on the configuration's text before anything else
     std::stringbuf written;
-    const Status converted = read->convert(parsed, withOutput ? std::make_unique<std::ostream>(&written) : nullptr,
-                                           FileFormat::Dat, callback, {});
+    const Status converted =
+        read->convert(parsed, withOutput ? std::make_unique<std::ostream>(&written) : nullptr,
+                      FileFormat::Dat, callback, {});
     QCOMPARE(static_cast<int>(converted), status);
     compareMessages(prepared, messages);
     QCOMPARE(convtest::bytesOf(written.str()), result.output);
@@ -363,11 +383,10 @@ void tst_ConvLib::noCallbackReadsNothing()
 {
     std::stringbuf config(smallConfig().toStdString());
     std::stringbuf written;
-    const Status status = ConvLib().convert(std::make_unique<std::istream>(&config),
-                                            std::make_unique<std::ostream>(&written), streamFor(SHIPPED, "defaults-MOX.dat"),
-                                            streamFor(SHIPPED, "dat-mapping-MOX.json"),
-                                            streamFor(QString::fromLatin1(SMALL_RULES), {}), FileFormat::Dat,
-                                            MessageCallback(), {});
+    const Status status = ConvLib().convert(
+        std::make_unique<std::istream>(&config), std::make_unique<std::ostream>(&written),
+        streamFor(SHIPPED, "defaults-MOX.dat"), streamFor(SHIPPED, "dat-mapping-MOX.json"),
+        streamFor(QString::fromLatin1(SMALL_RULES), {}), FileFormat::Dat, MessageCallback(), {});
     QCOMPARE(status, Status::NoCallback);
     QCOMPARE(config.pubseekoff(0, std::ios::cur, std::ios::in), std::streampos(0));
     QVERIFY(written.str().empty());
@@ -378,10 +397,11 @@ void tst_ConvLib::convertWritesRules_data()
     QTest::addColumn<QString>("config");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray defaults = shippedDefaults();
-    QTest::newRow("integer and choice") << smallConfig() << withBytes(defaults, {{ICD_DETECTION_TH, 0x09},
-                                                                                 {TX_CONFIG, 0x0B}});
-    QTest::newRow("low power amplifier") << smallConfig("41", "\"0x7F\"", "\"low\"")
-                                         << withBytes(defaults, {{ICD_DETECTION_TH, 0x7F}, {TX_CONFIG, 0x13}});
+    QTest::newRow("integer and choice")
+        << smallConfig() << withBytes(defaults, {{ICD_DETECTION_TH, 0x09}, {TX_CONFIG, 0x0B}});
+    QTest::newRow("low power amplifier")
+        << smallConfig("41", "\"0x7F\"", "\"low\"")
+        << withBytes(defaults, {{ICD_DETECTION_TH, 0x7F}, {TX_CONFIG, 0x13}});
     QTest::newRow("the defaults' own values") << smallConfig("41", "\"5\"", "\"standard\"") << defaults;
 }
 
@@ -394,14 +414,17 @@ void tst_ConvLib::convertWritesRules()
     QCOMPARE(result.output.toHex(' '), expected.toHex(' '));
 
     // The same image as C source reads back to the same registers.
-    const Conversion source = convert(config, QString::fromLatin1(SMALL_RULES), SHIPPED, SHIPPED, FileFormat::CSource);
+    const Conversion source =
+        convert(config, QString::fromLatin1(SMALL_RULES), SHIPPED, SHIPPED, FileFormat::CSource);
     QCOMPARE(source.status, Status::Ok);
     convtest::Parsed fromC = convtest::parse(source.output.toStdString(), convtest::shippedMapping());
     convtest::Parsed fromDat = convtest::parse(result.output.toStdString(), convtest::shippedMapping());
     QVERIFY(fromC.ok && fromDat.ok);
-    QCOMPARE(convtest::valueTexts(*fromC.parser->moveDataModel()), convtest::valueTexts(*fromDat.parser->moveDataModel()));
+    QCOMPARE(convtest::valueTexts(*fromC.parser->moveDataModel()),
+             convtest::valueTexts(*fromDat.parser->moveDataModel()));
 
-    const Conversion header = convert(config, QString::fromLatin1(SMALL_RULES), SHIPPED, SHIPPED, FileFormat::CHeader);
+    const Conversion header =
+        convert(config, QString::fromLatin1(SMALL_RULES), SHIPPED, SHIPPED, FileFormat::CHeader);
     QCOMPARE(header.status, Status::Ok);
     QVERIFY(header.output.contains("extern const uint8_t kvo_NSC_RfConfig_Version_Major;"));
 }
@@ -420,8 +443,9 @@ void tst_ConvLib::failingOutputIsExportFailure()
 {
     QStringList messages;
     const Status status = ConvLib().convert(
-        streamFor(smallConfig(), {}), std::make_unique<convtest::FailingStream>(), streamFor(SHIPPED, "defaults-MOX.dat"),
-        streamFor(SHIPPED, "dat-mapping-MOX.json"), streamFor(QString::fromLatin1(SMALL_RULES), {}), FileFormat::Dat,
+        streamFor(smallConfig(), {}), std::make_unique<convtest::FailingStream>(),
+        streamFor(SHIPPED, "defaults-MOX.dat"), streamFor(SHIPPED, "dat-mapping-MOX.json"),
+        streamFor(QString::fromLatin1(SMALL_RULES), {}), FileFormat::Dat,
         [&](const std::string &message) { messages << QString::fromStdString(message); }, {});
     QCOMPARE(status, Status::ExportFailure);
     QCOMPARE(messages.last(), QStringLiteral("Writing the .dat file failed"));
@@ -469,13 +493,18 @@ void tst_ConvLib::membersPairByKey_data()
         << withBytes(defaults, {{TX_CONFIG, 0x0B}});
     QTest::newRow("project has members the rules lack")
         << R"({"kvo-config": {"version": 41, "Extra": {"A": 1}, "Misc": {"AAA": true, "Mode": "high", "Threshold": "9",
-              "Zzz": [1, 2]}}})" << rules << both;
-    QTest::newRow("project lacks a whole section") << R"({"kvo-config": {"version": 41}})" << rules << defaults;
+              "Zzz": [1, 2]}}})"
+        << rules << both;
+    QTest::newRow("project lacks a whole section")
+        << R"({"kvo-config": {"version": 41}})" << rules << defaults;
     QTest::newRow("rules lack the last member")
-        << smallConfig() << QString(rules).replace("\"Threshold\":", "\"Other\":") << withBytes(defaults, {{TX_CONFIG, 0x0B}});
+        << smallConfig() << QString(rules).replace("\"Threshold\":", "\"Other\":")
+        << withBytes(defaults, {{TX_CONFIG, 0x0B}});
     QTest::newRow("array elements pair by position")
         << R"({"kvo-config": {"version": 41, "List": [{"Threshold": "9"}, {"Mode": "low"}, {"Mode": "high"}]}})"
-        << QString(rules).replace("\"Misc\": {", "\"List\": [{\"Threshold\": [], \"Mode\": []}, {").replace("]}}}", "]}]}}")
+        << QString(rules)
+               .replace("\"Misc\": {", "\"List\": [{\"Threshold\": [], \"Mode\": []}, {")
+               .replace("]}}}", "]}]}}")
         << withBytes(defaults, {{TX_CONFIG, 0x13}});
 }
 
@@ -492,7 +521,8 @@ void tst_ConvLib::membersPairByKey()
 // Where the old pairing by position worked, pairing by key writes the same bytes.
 void tst_ConvLib::keyPairingMatchesPositional()
 {
-    const std::string text = convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
+    const std::string text =
+        convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
     QVERIFY(!text.empty());
     QByteArray expected;
     try {
@@ -511,20 +541,23 @@ void tst_ConvLib::keyPairingMatchesPositional()
 // rules by name, so the conversion stops at that place instead of writing wrong registers.
 void tst_ConvLib::settingAsListFails()
 {
-    const std::string text = convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-setting-as-list.json"));
+    const std::string text =
+        convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-setting-as-list.json"));
     QVERIFY(!text.empty());
     const Conversion result = convert(QString::fromStdString(text), SHIPPED);
     QCOMPARE(result.status, Status::TranslationError);
     QCOMPARE(result.messages,
-             (QStringList{"Opening input stream succeeded",
-                          "Mismatching keys found while processing json input: /kvo-config/RX_settings/0/TypeA_424 is "
-                          "an array in the configuration and an object in the translation rules"}));
+             (QStringList{
+                 "Opening input stream succeeded",
+                 "Mismatching keys found while processing json input: /kvo-config/RX_settings/0/TypeA_424 is "
+                 "an array in the configuration and an object in the translation rules"}));
     QVERIFY(result.output.isEmpty());
 }
 
 void tst_ConvLib::twoThreadsSameBytes()
 {
-    const std::string project = convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
+    const std::string project =
+        convtest::readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rules-saved-project.json"));
     Conversion results[2];
     std::thread first([&] { results[0] = convert(QString::fromStdString(project), SHIPPED); });
     std::thread second([&] { results[1] = convert(QString::fromStdString(project), SHIPPED); });
@@ -549,7 +582,7 @@ void tst_ConvLib::compareRegisterModels_data()
 {
     QTest::addColumn<QStringList>("changes"); // "label:index=value" applied to the second model
     QTest::addColumn<QStringList>("dropped"); // sections the second model lacks
-    QTest::addColumn<int>("extra");            // registers appended to the second model's first section
+    QTest::addColumn<int>("extra");           // registers appended to the second model's first section
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("same") << QStringList() << QStringList() << 0 << "";
@@ -575,8 +608,8 @@ void tst_ConvLib::compareRegisterModels()
     QFETCH(int, extra);
     QFETCH(QString, expected);
 
-    convtest::Parsed defaults = convtest::parse(convtest::readFile(convtest::resourcePath("defaults-MOX.dat")),
-                                                convtest::shippedMapping());
+    convtest::Parsed defaults = convtest::parse(
+        convtest::readFile(convtest::resourcePath("defaults-MOX.dat")), convtest::shippedMapping());
     QVERIFY(defaults.ok);
     const std::vector<std::string> sections = defaults.parser->sections();
     auto first = defaults.parser->moveDataModel();
@@ -590,8 +623,9 @@ void tst_ConvLib::compareRegisterModels()
     for (int i = 0; i < extra; ++i)
         second->at(sections.front()).push_back({{"EXTRA", "0x0000"}});
 
-    const std::string text = ConvLib().compareRegisterModels(std::make_unique<RegisterModel>(std::move(first)),
-                                                             std::make_unique<RegisterModel>(std::move(second)), sections);
+    const std::string text =
+        ConvLib().compareRegisterModels(std::make_unique<RegisterModel>(std::move(first)),
+                                        std::make_unique<RegisterModel>(std::move(second)), sections);
     QCOMPARE(QString::fromStdString(text), expected);
 }
 
@@ -613,16 +647,18 @@ void tst_ConvLib::diffFiles_data()
     shortSection[5] = 46;
 
     QTest::newRow("one register") << defaults << QByteArray::fromStdString(patchedDat(6, 0x2A)) << 1
-                                  << "00000006: 29 2A RegsPollA_106::ANA_RX_FE_CONFIG_REG\n" << QStringList();
-    QTest::newRow("metadata") << defaults + "\nBUILD-META-DATA: k: v\n" << defaults << 1 << "k: \"v\" <missing>\n"
+                                  << "00000006: 29 2A RegsPollA_106::ANA_RX_FE_CONFIG_REG\n"
+                                  << QStringList();
+    QTest::newRow("metadata") << defaults + "\nBUILD-META-DATA: k: v\n"
+                              << defaults << 1 << "k: \"v\" <missing>\n"
                               << QStringList();
     QTest::newRow("minor version only") << defaults << minor << 1 << "" << QStringList();
-    QTest::newRow("second of version 40") << defaults << version40 << 6 << "untouched"
-                                          << QStringList{"Failed to read input two"};
-    QTest::newRow("first unreadable") << QByteArray("x") << defaults << 6 << "untouched"
-                                      << QStringList{"Failed to read input one"};
-    QTest::newRow("section shorter in one file") << defaults << shortSection << 6 << "untouched"
-                                                 << QStringList{"Failed to read input two"};
+    QTest::newRow("second of version 40")
+        << defaults << version40 << 6 << "untouched" << QStringList{"Failed to read input two"};
+    QTest::newRow("first unreadable")
+        << QByteArray("x") << defaults << 6 << "untouched" << QStringList{"Failed to read input one"};
+    QTest::newRow("section shorter in one file")
+        << defaults << shortSection << 6 << "untouched" << QStringList{"Failed to read input two"};
 }
 
 void tst_ConvLib::diffFiles()
@@ -635,8 +671,9 @@ void tst_ConvLib::diffFiles()
 
     std::string result = "untouched";
     QStringList received;
-    const Status actual = ConvLib().diff(convtest::streamOf(first.toStdString()), convtest::streamOf(second.toStdString()),
-                                         result, [&](const std::string &m) { received << QString::fromStdString(m); });
+    const Status actual =
+        ConvLib().diff(convtest::streamOf(first.toStdString()), convtest::streamOf(second.toStdString()),
+                       result, [&](const std::string &m) { received << QString::fromStdString(m); });
     QCOMPARE(received, messages);
     QCOMPARE(static_cast<int>(actual), status);
     QCOMPARE(QString::fromStdString(result), text);
@@ -678,10 +715,11 @@ void tst_ConvLib::readDatFailureKeepsValues_data()
     QTest::addColumn<QString>("mapping");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("not a register file") << QByteArray("\x01\x02", 2) << SHIPPED << 6 << "Failed to read defaults";
+    QTest::newRow("not a register file")
+        << QByteArray("\x01\x02", 2) << SHIPPED << 6 << "Failed to read defaults";
     QTest::newRow("mapping not JSON") << shippedDefaults() << "{" << 3 << "[json.exception.parse_error.101]*";
-    QTest::newRow("mapping of the wrong shape") << shippedDefaults() << R"({"kvo-dat-mapping": []})" << 6
-                                                << "[json.exception.*";
+    QTest::newRow("mapping of the wrong shape")
+        << shippedDefaults() << R"({"kvo-dat-mapping": []})" << 6 << "[json.exception.*";
 }
 
 void tst_ConvLib::readDatFailureKeepsValues()
@@ -692,8 +730,9 @@ void tst_ConvLib::readDatFailureKeepsValues()
     QFETCH(QString, message);
     RegisterValues values{{"kept", {{"R", 1}}}};
     QStringList messages;
-    const Status actual = ConvLib().readDat(convtest::streamOf(file.toStdString()), streamFor(mapping, "dat-mapping-MOX.json"),
-                                            values, [&](const std::string &m) { messages << QString::fromStdString(m); });
+    const Status actual =
+        ConvLib().readDat(convtest::streamOf(file.toStdString()), streamFor(mapping, "dat-mapping-MOX.json"),
+                          values, [&](const std::string &m) { messages << QString::fromStdString(m); });
     QCOMPARE(static_cast<int>(actual), status);
     compareMessages(messages, {message});
     QCOMPARE(values, (RegisterValues{{"kept", {{"R", 1}}}}));

@@ -17,8 +17,8 @@ struct Written
     QString error; // empty when the export went through
 };
 
-Written exportDat(const DatModel &model, const std::vector<std::string> &sections, const MetaData &metaData = {},
-                  int32_t version = 41, int32_t minorVersion = 0)
+Written exportDat(const DatModel &model, const std::vector<std::string> &sections,
+                  const MetaData &metaData = {}, int32_t version = 41, int32_t minorVersion = 0)
 {
     auto stream = std::make_unique<std::ostringstream>(std::ios::out | std::ios::binary);
     std::ostringstream *output = stream.get();
@@ -70,7 +70,8 @@ void tst_DatExporter::metadataTrailer()
     Parsed defaults = parse(shipped, shippedMapping());
     QVERIFY(defaults.ok);
     const MetaData metaData{{"b", "2"}, {"a", "1"}};
-    const Written written = exportDat(*defaults.parser->moveDataModel(), defaults.parser->sections(), metaData);
+    const Written written =
+        exportDat(*defaults.parser->moveDataModel(), defaults.parser->sections(), metaData);
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
     // The trailer follows the unchanged image; the payload length does not count it.
     QCOMPARE(written.bytes.left(787), bytesOf(shipped));
@@ -88,11 +89,10 @@ void tst_DatExporter::recordLayout_data()
     QTest::addColumn<bool>("withMetaData");
     QTest::addColumn<QByteArray>("expected");
     // Sections go out in the order given, not in segment id order.
-    QTest::newRow("two sections")
-        << QStringList{"WavePattern", "MiscSettings"} << 3 << false
-        << QByteArray::fromHex("29 03 0007 20 01 00 02 02 00 01");
-    QTest::newRow("minor version's low byte") << QStringList{"WavePattern"} << 0x1FF << false
-                                              << QByteArray::fromHex("29 FF 0003 20 01 00");
+    QTest::newRow("two sections") << QStringList{"WavePattern", "MiscSettings"} << 3 << false
+                                  << QByteArray::fromHex("29 03 0007 20 01 00 02 02 00 01");
+    QTest::newRow("minor version's low byte")
+        << QStringList{"WavePattern"} << 0x1FF << false << QByteArray::fromHex("29 FF 0003 20 01 00");
     QTest::newRow("no sections") << QStringList{} << 0 << false << QByteArray::fromHex("29 00 0000");
     QTest::newRow("no sections, metadata")
         << QStringList{} << 0 << true << QByteArray::fromHex("29 00 0000") + "\nBUILD-META-DATA: k: v\n";
@@ -108,7 +108,8 @@ void tst_DatExporter::recordLayout()
     std::vector<std::string> labels;
     for (const QString &label : sections)
         labels.push_back(label.toStdString());
-    const Written written = exportDat(model, labels, withMetaData ? MetaData{{"k", "v"}} : MetaData{}, 41, minorVersion);
+    const Written written =
+        exportDat(model, labels, withMetaData ? MetaData{{"k", "v"}} : MetaData{}, 41, minorVersion);
     QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
     QCOMPARE(written.bytes.toHex(' '), expected.toHex(' '));
 }
@@ -122,18 +123,36 @@ void tst_DatExporter::rejectsImage_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("bytesBefore");
-    QTest::newRow("255 registers fit") << 41 << 255 << "0x00FF" << "WavePattern" << "WavePattern" << "" << 4 + 2 + 255;
-    QTest::newRow("version 40") << 40 << 1 << "0x0000" << "WavePattern" << "WavePattern"
+    QTest::newRow("255 registers fit") << 41 << 255 << "0x00FF"
+                                       << "WavePattern"
+                                       << "WavePattern"
+                                       << "" << 4 + 2 + 255;
+    QTest::newRow("version 40") << 40 << 1 << "0x0000"
+                                << "WavePattern"
+                                << "WavePattern"
                                 << "The .dat file version is not supported by the exporter" << 0;
-    QTest::newRow("256 registers") << 41 << 256 << "0x0000" << "WavePattern" << "WavePattern"
+    QTest::newRow("256 registers") << 41 << 256 << "0x0000"
+                                   << "WavePattern"
+                                   << "WavePattern"
                                    << "Section length not supported by DatExporter for .dat version 256" << 4;
-    QTest::newRow("label the model lacks")
-        << 41 << 1 << "0x0000" << "WavePattern" << "RegsListen" << "Section name not existent in used DatModel" << 4;
-    QTest::newRow("label without segment id") << 41 << 1 << "0x0000" << "Extra" << "Extra" << "Section not found:Extra" << 4;
-    QTest::newRow("value above a byte") << 41 << 1 << "0x0100" << "WavePattern" << "WavePattern"
-                                        << "Register length not supported by DatExporter for .dat version 0x0100" << 6;
-    QTest::newRow("negative value") << 41 << 1 << "0xFFFFFFFE" << "WavePattern" << "WavePattern"
-                                    << "Register length not supported by DatExporter for .dat version 0xFFFFFFFE" << 6;
+    QTest::newRow("label the model lacks") << 41 << 1 << "0x0000"
+                                           << "WavePattern"
+                                           << "RegsListen"
+                                           << "Section name not existent in used DatModel" << 4;
+    QTest::newRow("label without segment id") << 41 << 1 << "0x0000"
+                                              << "Extra"
+                                              << "Extra"
+                                              << "Section not found:Extra" << 4;
+    QTest::newRow("value above a byte")
+        << 41 << 1 << "0x0100"
+        << "WavePattern"
+        << "WavePattern"
+        << "Register length not supported by DatExporter for .dat version 0x0100" << 6;
+    QTest::newRow("negative value")
+        << 41 << 1 << "0xFFFFFFFE"
+        << "WavePattern"
+        << "WavePattern"
+        << "Register length not supported by DatExporter for .dat version 0xFFFFFFFE" << 6;
 }
 
 void tst_DatExporter::rejectsImage()

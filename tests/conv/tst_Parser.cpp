@@ -137,8 +137,9 @@ void tst_Parser::readsBackExport_data()
     QTest::addColumn<int>("minorVersion");
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<QStringList>("metaData");
-    const QStringList buildInfo{"Config Tool version", "1.5.0", "Date/Time", "2024-05-01 10:00:00", "Input file",
-                                "/home/lab/projects/reader board.vltmox"};
+    const QStringList buildInfo{"Config Tool version", "1.5.0",
+                                "Date/Time",           "2024-05-01 10:00:00",
+                                "Input file",          "/home/lab/projects/reader board.vltmox"};
     QTest::newRow("DAT, metadata") << false << 7 << 1u << buildInfo;
     QTest::newRow("DAT, no metadata") << false << 255 << 2u << QStringList{};
     QTest::newRow("C, metadata") << true << 0 << 3u << buildInfo;
@@ -162,9 +163,11 @@ void tst_Parser::readsBackExport()
     std::ostringstream output(std::ios::out | std::ios::binary);
     auto stream = std::make_unique<std::ostream>(output.rdbuf());
     if (asC)
-        CExporter(false, 41, minorVersion, std::make_unique<DatModel>(*image)).doExport(std::move(stream), sections, written);
+        CExporter(false, 41, minorVersion, std::make_unique<DatModel>(*image))
+            .doExport(std::move(stream), sections, written);
     else
-        DatExporter(41, minorVersion, std::make_unique<DatModel>(*image)).doExport(std::move(stream), sections, written);
+        DatExporter(41, minorVersion, std::make_unique<DatModel>(*image))
+            .doExport(std::move(stream), sections, written);
 
     Parsed readBack = parse(output.str(), shippedMapping());
     QVERIFY(readBack.ok);
@@ -200,20 +203,25 @@ void tst_Parser::cVersionLines_data()
     const QString major = QString::fromStdString(MAJOR_LINE);
     const QString minor = QString::fromStdString(MINOR_LINE);
     QTest::newRow("as exported") << major << minor << true << 41 << 0;
-    QTest::newRow("decimal major") << "const uint8_t kvo_NSC_RfConfig_Version_Major = 41u;" << minor << true << 41 << 0;
+    QTest::newRow("decimal major") << "const uint8_t kvo_NSC_RfConfig_Version_Major = 41u;" << minor << true
+                                   << 41 << 0;
     QTest::newRow("no underscore after the prefix")
         << "const uint8_t kvoNSC_RfConfig_Version_Major = 0x29u;" << minor << true << 41 << 0;
     QTest::newRow("hexadecimal minor")
         << major << "const uint8_t kvo_NSC_RfConfig_Version_Minor = 0x0Cu;" << true << 41 << 12;
-    QTest::newRow("decimal minor 10") << major << "const uint8_t kvo_NSC_RfConfig_Version_Minor = 10u;" << true << 41 << 10;
-    QTest::newRow("major 40") << "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x28u;" << minor << false << 40 << 0;
+    QTest::newRow("decimal minor 10")
+        << major << "const uint8_t kvo_NSC_RfConfig_Version_Minor = 10u;" << true << 41 << 10;
+    QTest::newRow("major 40") << "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x28u;" << minor << false
+                              << 40 << 0;
     QTest::newRow("no major") << "" << minor << false << 0 << 0;
     QTest::newRow("no minor") << major << "" << false << 41 << 0;
-    QTest::newRow("major without digits") << "const uint8_t kvo_NSC_RfConfig_Version_Major = u;" << minor << false << 0 << 0;
+    QTest::newRow("major without digits")
+        << "const uint8_t kvo_NSC_RfConfig_Version_Major = u;" << minor << false << 0 << 0;
     QTest::newRow("hex major without digits")
         << "const uint8_t kvo_NSC_RfConfig_Version_Major = 0xu;" << minor << false << 0 << 0;
     QTest::newRow("major beyond 32 bits")
-        << "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x" + QString(900, 'F') + "u;" << minor << false << 0 << 0;
+        << "const uint8_t kvo_NSC_RfConfig_Version_Major = 0x" + QString(900, 'F') + "u;" << minor << false
+        << 0 << 0;
     QTest::newRow("major in an overlong line")
         << QString(2000, ' ') + QString::fromStdString(MAJOR_LINE) << minor << false << 0 << 0;
 }
@@ -225,7 +233,8 @@ void tst_Parser::cVersionLines()
     QFETCH(bool, ok);
     QFETCH(int, version);
     QFETCH(int, minorVersion);
-    Parsed parsed = parse(cFile(majorLine.toStdString(), minorLine.toStdString(), SMALL_ARRAYS), smallMapping());
+    Parsed parsed =
+        parse(cFile(majorLine.toStdString(), minorLine.toStdString(), SMALL_ARRAYS), smallMapping());
     QCOMPARE(parsed.ok, ok);
     if (ok) {
         QCOMPARE(parsed.parser->version(), version);
@@ -242,30 +251,40 @@ void tst_Parser::cArrayLengths_data()
     const QString wave = QStringLiteral("const uint8_t kvo_NSC_RfConfig_Wavepattern_len = 0u;\n"
                                         "uint8_t kvo_NSC_RfConfig_Wavepattern[] = {};\n");
     QTest::newRow("shorter than the section keeps the rest")
-        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 2u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x01, 0x02};\n" + wave
+        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 2u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x01, "
+           "0x02};\n" +
+               wave
         << true << QStringList{"0x0001", "0x0002", "0x0000", "0x0000", "0x0000"};
     QTest::newRow("digits beyond two are cut")
-        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x123};\n" + wave
+        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = "
+           "{0x123};\n" +
+               wave
         << true << QStringList{"0x0012", "0x0000", "0x0000", "0x0000", "0x0000"};
     QTest::newRow("letters that are no digits read as 0")
-        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0xZZ};\n" + wave
+        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = "
+           "{0xZZ};\n" +
+               wave
         << true << QStringList{"0x0000", "0x0000", "0x0000", "0x0000", "0x0000"};
     QTest::newRow("longer than the section")
         << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 6u;\n"
-           "uint8_t kvo_NSC_RfConfig_PollA106[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};\n" + wave
+           "uint8_t kvo_NSC_RfConfig_PollA106[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};\n" +
+               wave
         << false << QStringList{};
     QTest::newRow("declared length beyond its values")
-        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 3u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x01};\n" + wave
+        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 3u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = "
+           "{0x01};\n" +
+               wave
         << false << QStringList{};
     QTest::newRow("length without an array")
         << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\n" + wave << false << QStringList{};
     QTest::newRow("length beyond 64 bits")
         << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 99999999999999999999999u;\n"
-           "uint8_t kvo_NSC_RfConfig_PollA106[] = {0x01};\n" + wave
+           "uint8_t kvo_NSC_RfConfig_PollA106[] = {0x01};\n" +
+               wave
         << false << QStringList{};
-    QTest::newRow("one array for two sections")
-        << "const uint8_t kvo_NSC_RfConfig_PollA106_len = 1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x01};\n"
-        << false << QStringList{};
+    QTest::newRow("one array for two sections") << "const uint8_t kvo_NSC_RfConfig_PollA106_len = "
+                                                   "1u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {0x01};\n"
+                                                << false << QStringList{};
 }
 
 void tst_Parser::cArrayLengths()
@@ -290,12 +309,15 @@ void tst_Parser::metadataLines_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("first pair on the header line")
         << QByteArray("\nBUILD-META-DATA: k1: x1\nk2: x2\n") << QStringList{"k1=x1", "k2=x2"};
-    QTest::newRow("blanks around the key") << QByteArray("\nBUILD-META-DATA: \n\t key \t:  v\n") << QStringList{"key=v"};
+    QTest::newRow("blanks around the key")
+        << QByteArray("\nBUILD-META-DATA: \n\t key \t:  v\n") << QStringList{"key=v"};
     QTest::newRow("colons inside the value")
         << QByteArray("\nBUILD-META-DATA: \nt: 10:00:00\n") << QStringList{"t=10:00:00"};
     QTest::newRow("carriage return ends the value")
-        << QByteArray("\r\nBUILD-META-DATA: a: b c\r\nd: e\r\nf: g\rh\n") << QStringList{"a=b c", "d=e", "f=g"};
-    QTest::newRow("trailing blanks stay") << QByteArray("\nBUILD-META-DATA: k: v  \n") << QStringList{"k=v  "};
+        << QByteArray("\r\nBUILD-META-DATA: a: b c\r\nd: e\r\nf: g\rh\n")
+        << QStringList{"a=b c", "d=e", "f=g"};
+    QTest::newRow("trailing blanks stay")
+        << QByteArray("\nBUILD-META-DATA: k: v  \n") << QStringList{"k=v  "};
     QTest::newRow("line without colon, empty key, only separators")
         << QByteArray("\nBUILD-META-DATA: \nno colon\n  : v\nk: ^ :\n") << QStringList{};
     QTest::newRow("repeated key keeps the last")
@@ -363,21 +385,24 @@ void tst_Parser::malformedRegisterFile_data()
     QTest::newRow("DAT unknown segment id") << QByteArray(dat).replace(4, 1, "\x01");
     QTest::newRow("DAT count byte 48") << QByteArray(dat).replace(5, 1, "\x30");
     QTest::newRow("DAT count byte 255") << QByteArray(dat).replace(5, 1, "\xFF");
-    QTest::newRow("DAT oversized") << dat + QByteArray(static_cast<qsizetype>(Parser::MAX_REGISTER_FILE_SIZE), '\0');
+    QTest::newRow("DAT oversized") << dat + QByteArray(static_cast<qsizetype>(Parser::MAX_REGISTER_FILE_SIZE),
+                                                       '\0');
     QTest::newRow("C header file") << bytesOf(exportedC(true));
     QTest::newRow("C cut in half") << cSource.left(cSource.size() / 2);
     QTest::newRow("C versions, no arrays") << cVersions;
     QTest::newRow("C garbage text") << QByteArray("int main() { return kvo_NSC_RfConfig_Version_Major; }\n");
-    QTest::newRow("C oversized") << cSource + QByteArray(static_cast<qsizetype>(Parser::MAX_REGISTER_FILE_SIZE), ' ');
+    QTest::newRow("C oversized") << cSource +
+                                        QByteArray(static_cast<qsizetype>(Parser::MAX_REGISTER_FILE_SIZE),
+                                                   ' ');
     QTest::newRow("C long run of word characters")
         << cVersions + QByteArray(900000, 'a') + "_len = 1u;\n" + QByteArray(100000, 'b') + "[] = {";
-    QTest::newRow("C many length constants")
-        << cVersions + QByteArray("x_len = 47u;\n").repeated(70000);
+    QTest::newRow("C many length constants") << cVersions + QByteArray("x_len = 47u;\n").repeated(70000);
     QTest::newRow("C long white space in a constant")
         << cVersions + "a_len" + QByteArray(500000, ' ') + "=" + QByteArray(400000, '\n') + "1u;";
     QTest::newRow("C initialiser beyond 64 KiB")
-        << cVersions + "const uint8_t kvo_NSC_RfConfig_PollA106_len = 47u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {"
-               + QByteArray("0x01, ").repeated(12000) + "};\n";
+        << cVersions +
+               "const uint8_t kvo_NSC_RfConfig_PollA106_len = 47u;\nuint8_t kvo_NSC_RfConfig_PollA106[] = {" +
+               QByteArray("0x01, ").repeated(12000) + "};\n";
     QTest::newRow("C version line of a million digits")
         << QByteArray("kvo_NSC_RfConfig_Version_Major = 0x") + QByteArray(1000000, '2');
     std::mt19937 random(7);
@@ -401,16 +426,16 @@ void tst_Parser::malformedRegisterFile()
 void tst_Parser::badMapping_data()
 {
     QTest::addColumn<QByteArray>("mapping");
-    QTest::newRow("dat-version 40")
-        << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 40, "labels": [], "mappings": {}}})");
+    QTest::newRow("dat-version 40") << QByteArray(
+        R"({"kvo-dat-mapping": {"dat-version": 40, "labels": [], "mappings": {}}})");
     QTest::newRow("register with two names")
         << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "labels": ["WavePattern"],
                          "mappings": {"WavePattern": [{"0": "0x0000", "1": "0x0000"}]}}})");
     QTest::newRow("register without a name")
         << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "labels": ["WavePattern"],
                          "mappings": {"WavePattern": [{}]}}})");
-    QTest::newRow("label without registers")
-        << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "labels": ["RegsPollA_106"], "mappings": {}}})");
+    QTest::newRow("label without registers") << QByteArray(
+        R"({"kvo-dat-mapping": {"dat-version": 41, "labels": ["RegsPollA_106"], "mappings": {}}})");
 }
 
 void tst_Parser::badMapping()
@@ -430,11 +455,14 @@ void tst_Parser::malformedMappingDocument_data()
     QTest::addColumn<int>("errorId");
     QTest::newRow("not JSON") << QByteArray("{\"kvo-dat-mapping\": ") << 101;
     QTest::newRow("root not an object") << QByteArray("[1]") << 304;
-    QTest::newRow("no labels") << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "mappings": {}}})") << 403;
+    QTest::newRow("no labels") << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "mappings": {}}})")
+                               << 403;
     QTest::newRow("dat-version as text")
         << QByteArray(R"({"kvo-dat-mapping": {"dat-version": "41", "labels": [], "mappings": {}}})") << 302;
     QTest::newRow("register value a number")
-        << QByteArray(R"({"kvo-dat-mapping": {"dat-version": 41, "labels": [], "mappings": {"S": [{"R": 0}]}}})") << 302;
+        << QByteArray(
+               R"({"kvo-dat-mapping": {"dat-version": 41, "labels": [], "mappings": {"S": [{"R": 0}]}}})")
+        << 302;
 }
 
 void tst_Parser::malformedMappingDocument()

@@ -34,8 +34,8 @@ private:
 
 void tst_RegisterModel::init()
 {
-    m_original =
-        DatModel{{"Regs", {{{"A5", "0x00A5"}}, {{"FF", "0x00FF"}}, {{"12", "0x0012"}}, {{"Wide", "0x12345"}}}}};
+    m_original = DatModel{
+        {"Regs", {{{"A5", "0x00A5"}}, {{"FF", "0x00FF"}}, {{"12", "0x0012"}}, {{"Wide", "0x12345"}}}}};
     m_registers = std::make_unique<RegisterModel>(std::make_unique<DatModel>(m_original));
 }
 
@@ -86,16 +86,25 @@ void tst_RegisterModel::rejectsRequest_data()
     const QString invalidSlice = QStringLiteral("Invalid bitslice definition");
     const QString outOfRange = QStringLiteral("Value exceeds bitslice range");
     // The slice is checked before the value, the value before the register.
-    QTest::newRow("end before start") << "Regs" << "A5" << 999 << 3 << 2 << invalidSlice;
-    QTest::newRow("negative start") << "Regs" << "A5" << 0 << -1 << 3 << invalidSlice;
-    QTest::newRow("32 bits wide") << "Regs" << "A5" << 0 << 0 << 31 << invalidSlice;
-    QTest::newRow("end beyond bit 31") << "Regs" << "A5" << 0 << 30 << 32 << invalidSlice;
-    QTest::newRow("start beyond bit 31") << "Nope" << "A5" << 0 << 40 << 40 << invalidSlice;
-    QTest::newRow("256 into a byte") << "Regs" << "A5" << 256 << 0 << 7 << outOfRange;
-    QTest::newRow("2 into one bit") << "Nope" << "A5" << 2 << 5 << 5 << outOfRange;
-    QTest::newRow("unknown label names the register") << "Nope" << "A5" << 1 << 0 << 0
-                                                       << "Invalid register definition: A5";
-    QTest::newRow("unknown register") << "Regs" << "B7" << 1 << 0 << 0 << "Invalid register definition: B7";
+    QTest::newRow("end before start") << "Regs"
+                                      << "A5" << 999 << 3 << 2 << invalidSlice;
+    QTest::newRow("negative start") << "Regs"
+                                    << "A5" << 0 << -1 << 3 << invalidSlice;
+    QTest::newRow("32 bits wide") << "Regs"
+                                  << "A5" << 0 << 0 << 31 << invalidSlice;
+    QTest::newRow("end beyond bit 31") << "Regs"
+                                       << "A5" << 0 << 30 << 32 << invalidSlice;
+    QTest::newRow("start beyond bit 31") << "Nope"
+                                         << "A5" << 0 << 40 << 40 << invalidSlice;
+    QTest::newRow("256 into a byte") << "Regs"
+                                     << "A5" << 256 << 0 << 7 << outOfRange;
+    QTest::newRow("2 into one bit") << "Nope"
+                                    << "A5" << 2 << 5 << 5 << outOfRange;
+    QTest::newRow("unknown label names the register")
+        << "Nope"
+        << "A5" << 1 << 0 << 0 << "Invalid register definition: A5";
+    QTest::newRow("unknown register") << "Regs"
+                                      << "B7" << 1 << 0 << 0 << "Invalid register definition: B7";
 }
 
 void tst_RegisterModel::rejectsRequest()
@@ -117,7 +126,8 @@ void tst_RegisterModel::rejectsRequest()
 
 void tst_RegisterModel::firstOfDuplicateNamesWins()
 {
-    RegisterModel registers(std::make_unique<DatModel>(DatModel{{"S", {{{"X", "0x0001"}}, {{"X", "0x0001"}}}}}));
+    RegisterModel registers(
+        std::make_unique<DatModel>(DatModel{{"S", {{{"X", "0x0001"}}, {{"X", "0x0001"}}}}}));
     registers.setBitslice("S", "X", 1, 1, 1);
     const auto model = registers.model();
     QCOMPARE(model->at("S").at(0).at("X"), std::string("0x0003"));
@@ -141,7 +151,8 @@ void tst_RegisterModel::noModelAfterHandOver()
     QFETCH(int, end);
     QVERIFY(m_registers->model());
     QVERIFY(!m_registers->model());
-    QVERIFY_THROWS_EXCEPTION(RegisterModelException, m_registers->setBitslice("Regs", "A5", value, start, end));
+    QVERIFY_THROWS_EXCEPTION(RegisterModelException,
+                             m_registers->setBitslice("Regs", "A5", value, start, end));
     try {
         m_registers->setBitslice("Regs", "A5", value, start, end);
     } catch (const RegisterModelException &e) {

@@ -72,11 +72,16 @@ void tst_RuleProcessor::dispatch_data()
         << QString(R"({"b": %1, "a": %2})").arg(byteRule(0), byteRule(1)) << "0x0003";
     QTest::newRow("non-rules skipped")
         << QString(R"([1, "x", null, [%1], {"dat-map": "S"}, %2])").arg(byteRule(1), byteRule(0)) << "0x0003";
-    QTest::newRow("empty object") << "{}" << "0x00AA";
-    QTest::newRow("empty text") << R"("")" << "0x00AA";
-    QTest::newRow("number") << "5" << "0x00AA";
-    QTest::newRow("null") << "null" << "0x00AA";
-    QTest::newRow("empty array") << "[]" << "0x00AA";
+    QTest::newRow("empty object") << "{}"
+                                  << "0x00AA";
+    QTest::newRow("empty text") << R"("")"
+                                << "0x00AA";
+    QTest::newRow("number") << "5"
+                            << "0x00AA";
+    QTest::newRow("null") << "null"
+                          << "0x00AA";
+    QTest::newRow("empty array") << "[]"
+                                 << "0x00AA";
     // A rule object standing where its list should be is not applied: its members are no rules.
     QTest::newRow("bare rule object") << byteRule(0) << "0x00AA";
 }
@@ -93,9 +98,12 @@ void tst_RuleProcessor::dispatchFailure_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("unknown kind") << R"([{"c3u-rule": "linear"}])" << "rule: Unkown rule linear";
-    QTest::newRow("kinds are case-sensitive") << R"([{"c3u-rule": "Basic"}])" << "rule: Unkown rule Basic";
-    QTest::newRow("kind not a string") << R"([{"c3u-rule": 5}])"
+    QTest::newRow("unknown kind") << R"([{"c3u-rule": "linear"}])"
+                                  << "rule: Unkown rule linear";
+    QTest::newRow("kinds are case-sensitive") << R"([{"c3u-rule": "Basic"}])"
+                                              << "rule: Unkown rule Basic";
+    QTest::newRow("kind not a string")
+        << R"([{"c3u-rule": 5}])"
         << "json: [json.exception.type_error.302] type must be string, but is number";
 }
 
@@ -226,11 +234,15 @@ void tst_RuleProcessor::valueSubstituteFailure_data()
     QTest::addColumn<ValueMap>("valueMap");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("empty group 1") << PHASE_OFFSET << "/fc" << "invalid: stoi";
-    QTest::newRow("group 1 beyond 32 bits") << PHASE_OFFSET << "99999999999/fc" << "range: stoi";
+    QTest::newRow("empty group 1") << PHASE_OFFSET << "/fc"
+                                   << "invalid: stoi";
+    QTest::newRow("group 1 beyond 32 bits") << PHASE_OFFSET << "99999999999/fc"
+                                            << "range: stoi";
     // "." in a literal-looking key matches any character, and there is no group 1.
-    QTest::newRow("no group 1") << ValueMap{{"peak - 93.8%", 0}} << "peak - 93x8%" << "invalid: stoi";
-    QTest::newRow("key no valid pattern") << ValueMap{{"(", 0}} << "x" << "regex";
+    QTest::newRow("no group 1") << ValueMap{{"peak - 93.8%", 0}} << "peak - 93x8%"
+                                << "invalid: stoi";
+    QTest::newRow("key no valid pattern") << ValueMap{{"(", 0}} << "x"
+                                          << "regex";
 }
 
 void tst_RuleProcessor::valueSubstituteFailure()

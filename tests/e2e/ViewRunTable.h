@@ -31,8 +31,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,7 +66,10 @@ struct ViewRun
     // until the first one.
     bool logClearsStatus = false;
 
-    QPushButton *button(View *view, const char *name) const { return name ? child<QPushButton>(view, name) : nullptr; }
+    QPushButton *button(View *view, const char *name) const
+    {
+        return name ? child<QPushButton>(view, name) : nullptr;
+    }
     void start(View *view) const { QTest::mouseClick(button(view, startButton), Qt::LeftButton); }
     void stop(View *view) const
     {
@@ -88,10 +91,10 @@ struct ViewRun
     // The view is back to what it shows between runs, and holds nothing of the run.
     bool idle(View *view) const
     {
-        const bool controls = stopButton == startButton ? !button(view, startButton)->isChecked()
-                              : stopButton             ? button(view, startButton)->isEnabled() &&
-                                                 !button(view, stopButton)->isEnabled()
-                                                       : view->isEnabled();
+        const bool controls =
+            stopButton == startButton ? !button(view, startButton)->isChecked()
+            : stopButton ? button(view, startButton)->isEnabled() && !button(view, stopButton)->isEnabled()
+                         : view->isEnabled();
         return controls && !view->isRunning() && !view->application() &&
                kvo::model::AppModel::instance()->measurementRunning() == nullptr;
     }
@@ -155,10 +158,16 @@ inline ViewRun gpioRun()
 
 // A reader application's view with the usual buttons; its corrupt event is one of the application's
 // events with a length it refuses.
-inline ViewRun readerRun(std::function<ViewRun::View *(QWidget *)> make, uint8_t event, std::vector<uint8_t> payload)
+inline ViewRun readerRun(std::function<ViewRun::View *(QWidget *)> make, uint8_t event,
+                         std::vector<uint8_t> payload)
 {
-    return ViewRun{std::move(make),         "startButton", "stopButton", readerApplicationRuns,
-                   sentOnce(READER_APPLICATION), inject(event, std::move(payload)), READER_APPLICATION};
+    return ViewRun{std::move(make),
+                   "startButton",
+                   "stopButton",
+                   readerApplicationRuns,
+                   sentOnce(READER_APPLICATION),
+                   inject(event, std::move(payload)),
+                   READER_APPLICATION};
 }
 
 using Rows = std::vector<std::pair<const char *, ViewRun>>;
@@ -185,9 +194,9 @@ inline Rows stopButtonViews()
         {"NDEF", readerRun(makeView<kvo::ui::NDEFWidget>, 0xEF, {2, 0})},
         {"HCE", hce},
         // Sweep data without a single sample.
-        {"Q-factor", ViewRun{makeView<kvo::ui::QMeasurementWidget>, "btnQMeasurementStart", "btnQMeasurementStop",
-                             measurementRuns(Q_FACTOR), sentOnce(Q_FACTOR), inject(0xEB, {0, 1, 2, 3, 4, 5, 6, 7}),
-                             Q_FACTOR}},
+        {"Q-factor", ViewRun{makeView<kvo::ui::QMeasurementWidget>, "btnQMeasurementStart",
+                             "btnQMeasurementStop", measurementRuns(Q_FACTOR), sentOnce(Q_FACTOR),
+                             inject(0xEB, {0, 1, 2, 3, 4, 5, 6, 7}), Q_FACTOR}},
         // RSSI sample one byte short.
         {"RSSI", ViewRun{makeView<kvo::ui::RssiMeasurementWidget>, "btnStartDdpcEval", "btnStopDdpcEval",
                          measurementRuns(SWITCHING_POINT), sentOnce(SWITCHING_POINT),
@@ -201,12 +210,13 @@ inline Rows allViews()
 {
     Rows rows = stopButtonViews();
     // The RF debug application has no events of its own: an overcurrent report ends its run.
-    rows.emplace_back("Debug", ViewRun{makeView<kvo::ui::DebugWidget>, "btnCW", "btnCW", measurementRuns(RF_TEST_WAVE),
-                                       sentOnce(RF_TEST_WAVE),
-                                       [](ViewRun::Board &board) { board.injectSystemStatus(2); }, RF_TEST_WAVE});
-    rows.emplace_back("Signal detector",
-                      ViewRun{makeView<kvo::ui::SigDetMeasurementWidget>, "typeA106Button", nullptr,
-                              sentOnce(SIGDET_MEASUREMENT), sentOnce(SIGDET_MEASUREMENT), nullptr, SIGDET_MEASUREMENT});
+    rows.emplace_back("Debug",
+                      ViewRun{makeView<kvo::ui::DebugWidget>, "btnCW", "btnCW", measurementRuns(RF_TEST_WAVE),
+                              sentOnce(RF_TEST_WAVE),
+                              [](ViewRun::Board &board) { board.injectSystemStatus(2); }, RF_TEST_WAVE});
+    rows.emplace_back("Signal detector", ViewRun{makeView<kvo::ui::SigDetMeasurementWidget>, "typeA106Button",
+                                                 nullptr, sentOnce(SIGDET_MEASUREMENT),
+                                                 sentOnce(SIGDET_MEASUREMENT), nullptr, SIGDET_MEASUREMENT});
     return rows;
 }
 

@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 

@@ -64,9 +64,7 @@ private:
     std::unique_ptr<kvo::apps::HipMeasurement> m_app;
 };
 
-void tst_MalformedEventsInRuns::initTestCase()
-{
-}
+void tst_MalformedEventsInRuns::initTestCase() {}
 
 void tst_MalformedEventsInRuns::init()
 {
@@ -125,10 +123,12 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication_data()
         int code;
         bool longTaken; // the long form lies within what the layout allows
     } cases[] = {
-        {"Q-factor", 0x9B, 1, 0xEB, true},   {"Q-factor", 0x9B, 1, 0xEC, true},   {"RSSI", 0x84, 1, 0xED, true},
-        {"discovery", 0x9C, 1, 0xE0, true},  {"discovery", 0x9C, 1, 0xEA, false}, {"discovery", 0x9C, 1, 0xE3, false},
-        {"HCE", 0x9C, 1, 0xE3, false},       {"EMVCo", 0x9C, 1, 0xF0, true},      {"EMVCo", 0x9C, 1, 0xE7, true},
-        {"FeliCa", 0x9C, 1, 0xF0, true},     {"GPIO", 0x87, 2, 0xE9, false},      {"NDEF", 0x9C, 1, 0xEF, true},
+        {"Q-factor", 0x9B, 1, 0xEB, true},   {"Q-factor", 0x9B, 1, 0xEC, true},
+        {"RSSI", 0x84, 1, 0xED, true},       {"discovery", 0x9C, 1, 0xE0, true},
+        {"discovery", 0x9C, 1, 0xEA, false}, {"discovery", 0x9C, 1, 0xE3, false},
+        {"HCE", 0x9C, 1, 0xE3, false},       {"EMVCo", 0x9C, 1, 0xF0, true},
+        {"EMVCo", 0x9C, 1, 0xE7, true},      {"FeliCa", 0x9C, 1, 0xF0, true},
+        {"GPIO", 0x87, 2, 0xE9, false},      {"NDEF", 0x9C, 1, 0xEF, true},
         {"discovery", 0x9C, 1, 0xEE, true},
     };
     for (const auto &c : cases) {
@@ -161,8 +161,8 @@ void tst_MalformedEventsInRuns::eventAgainstItsApplication()
     // before it did not.
     m_run.board().injectSystemStatus(OVERCURRENT);
     QVERIFY(m_run.waitEnded());
-    QCOMPARE(m_run.view().abortTexts,
-             QStringList(abortText(taken ? HipAbortStatus::Overcurrent : HipAbortStatus::CommunicationError)));
+    QCOMPARE(m_run.view().abortTexts, QStringList(abortText(taken ? HipAbortStatus::Overcurrent
+                                                                  : HipAbortStatus::CommunicationError)));
 }
 
 QTEST_GUILESS_MAIN(tst_MalformedEventsInRuns)

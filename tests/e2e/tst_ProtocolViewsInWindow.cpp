@@ -16,13 +16,13 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QPlainTextEdit>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -68,15 +68,16 @@ bool tst_ProtocolViewsInWindow::waitIdle(QWidget *view, const ModalAnswerer &ans
 {
     return QTest::qWaitFor(
         [view, &answerer] {
-            return answerer.done() && child<QPushButton>(view, "startButton")->isEnabled()
-                && !AppModel::instance()->measurementRunning();
+            return answerer.done() && child<QPushButton>(view, "startButton")->isEnabled() &&
+                   !AppModel::instance()->measurementRunning();
         },
         RUN_TIMEOUT_MS);
 }
 
 void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
 {
-    auto *view = qobject_cast<kvo::ui::FeliCaWidget *>(m_fixture.pick(QStringLiteral("Applications > FeliCa DTE")));
+    auto *view =
+        qobject_cast<kvo::ui::FeliCaWidget *>(m_fixture.pick(QStringLiteral("Applications > FeliCa DTE")));
     QVERIFY(view);
     AppModel::instance()->configuration()->felicaSettingsParams()->testCount = 5;
     view->setConfig(AppModel::instance()->configuration());
@@ -93,7 +94,8 @@ void tst_ProtocolViewsInWindow::felicaTestRunsToItsEnd()
 
 void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
 {
-    auto *view = qobject_cast<kvo::ui::EmvcoWidget *>(m_fixture.pick(QStringLiteral("Applications > EMVCo Loopback")));
+    auto *view =
+        qobject_cast<kvo::ui::EmvcoWidget *>(m_fixture.pick(QStringLiteral("Applications > EMVCo Loopback")));
     QVERIFY(view);
     QPushButton *start = child<QPushButton>(view, "startButton");
     QPushButton *stop = child<QPushButton>(view, "stopButton");
@@ -104,7 +106,9 @@ void tst_ProtocolViewsInWindow::emvcoLoopbackStartStopAndAbort()
     QVERIFY(!tree()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(view, "completeLabel")->palette().color(QPalette::Window),
                               QColor(Qt::green), RUN_TIMEOUT_MS);
-    QTRY_VERIFY(child<QPlainTextEdit>(view, "outputTextEdit")->toPlainText().contains(QStringLiteral("Transaction complete")));
+    QTRY_VERIFY(child<QPlainTextEdit>(view, "outputTextEdit")
+                    ->toPlainText()
+                    .contains(QStringLiteral("Transaction complete")));
     {
         ModalAnswerer answerer;
         WindowFixture::rejectScan(answerer);

@@ -77,7 +77,8 @@ void tst_QMeasurementRun::cleanup()
 QList<bool> tst_QMeasurementRun::enabledButtons()
 {
     return {button("btnQMeasurementStart")->isEnabled(), button("btnQMeasurementStop")->isEnabled(),
-            button("btnQMeasurementKeepTrace")->isEnabled(), button("btnQMeasurementClearTrace")->isEnabled()};
+            button("btnQMeasurementKeepTrace")->isEnabled(),
+            button("btnQMeasurementClearTrace")->isEnabled()};
 }
 
 QLineSeries *tst_QMeasurementRun::curve(int index)
@@ -129,10 +130,10 @@ void tst_QMeasurementRun::runDrawsResonanceAndStops()
     // would end through the frame's abort time-out, with its time-out text in place of this one.
     // How long the stop takes is the machine's load, not the view's.
     button("btnQMeasurementStop")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.statusTexts().last(), QStringLiteral("Application Q-Measurement stopped"),
-                              RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture.statusTexts().last(),
+                              QStringLiteral("Application Q-Measurement stopped"), RUN_TIMEOUT_MS);
     QCOMPARE(hostFrames(m_fixture.board(), Q_MEASUREMENT).back().at(2), uint8_t(0)); // the stop command
-    QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true})); // Idle
+    QCOMPARE(enabledButtons(), QList<bool>({true, false, false, true}));             // Idle
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
     QVERIFY(!QGuiApplication::overrideCursor());
 
@@ -167,7 +168,8 @@ void tst_QMeasurementRun::abortedRunShowsBoxThenIdle()
     const SeenModal box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Q-Measurement"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY(box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
+    QVERIFY(
+        box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
     QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(), QList<bool>({true, false, false, true}), RUN_TIMEOUT_MS);
     QCOMPARE(m_fixture.statusTexts().last(), QStringLiteral("Application Q-Measurement stopped"));
     QVERIFY(!QGuiApplication::overrideCursor());

@@ -21,8 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -89,7 +89,8 @@ void tst_RssiMeasurementRun::cleanup()
 bool tst_RssiMeasurementRun::startRun()
 {
     button("btnStartDdpcEval")->click();
-    if (kvo::model::AppModel::instance()->measurementRunning() != m_view || button("btnStartDdpcThresh")->isEnabled())
+    if (kvo::model::AppModel::instance()->measurementRunning() != m_view ||
+        button("btnStartDdpcThresh")->isEnabled())
         return false;
     return QTest::qWaitFor([this] { return button("btnStopDdpcEval")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
@@ -120,7 +121,8 @@ void tst_RssiMeasurementRun::runShowsReadingsUntilStopped()
     QVERIFY(!button("btnStopDdpcEval")->isEnabled());
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);
     QTRY_VERIFY(rssiLabel() == nullptr);
-    QCOMPARE(toHex(hostFrames(m_fixture.board(), SWITCHING_POINT).back()), QByteArray("84 05 00 00 03 00 00"));
+    QCOMPARE(toHex(hostFrames(m_fixture.board(), SWITCHING_POINT).back()),
+             QByteArray("84 05 00 00 03 00 00"));
     QCOMPARE(overrideCursorDepth(), 0);
     // No more samples once stopped.
     const qsizetype samples = m_view->samples(Curve::Rssi).size();
@@ -137,8 +139,7 @@ void tst_RssiMeasurementRun::corruptEventEndsRun()
     QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), RUN_TIMEOUT_MS);
     QVERIFY2(answerer.errors().isEmpty(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("DDPC Measurement"));
-    QCOMPARE(answerer.seen()[0].text,
-             abortText(kvo::apps::HipAbortStatus::CommunicationError));
+    QCOMPARE(answerer.seen()[0].text, abortText(kvo::apps::HipAbortStatus::CommunicationError));
     QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
     QVERIFY(!button("btnStopDdpcEval")->isEnabled());
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), nullptr);
@@ -165,8 +166,10 @@ void tst_RssiMeasurementRun::oneSamplePerTick()
              qPrintable(QStringLiteral("%1 samples kept, %2 ticks").arg(kept).arg(ticks.size())));
     for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
         QCOMPARE(m_view->samples(Curve(curve)).size(), kept);
-    const qsizetype expected = qsizetype(std::chrono::milliseconds(runTime).count() / RssiMeasurementWidget::PLOT_PERIOD_MS);
-    QVERIFY2(ticks.size() > expected / 2 && ticks.size() <= expected + 5, qPrintable(QString::number(ticks.size())));
+    const qsizetype expected =
+        qsizetype(std::chrono::milliseconds(runTime).count() / RssiMeasurementWidget::PLOT_PERIOD_MS);
+    QVERIFY2(ticks.size() > expected / 2 && ticks.size() <= expected + 5,
+             qPrintable(QString::number(ticks.size())));
 }
 
 QTEST_MAIN(tst_RssiMeasurementRun)

@@ -20,8 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 

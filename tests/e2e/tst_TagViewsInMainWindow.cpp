@@ -19,9 +19,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
-#include <QTest>
 
 #include <memory>
 
@@ -77,8 +77,8 @@ bool tst_TagViewsInMainWindow::stop(QWidget *view)
     WindowFixture::rejectScan(answerer);
     view->findChild<QPushButton *>(QStringLiteral("stopButton"))->click();
     auto *startButton = view->findChild<QPushButton *>(QStringLiteral("startButton"));
-    return QTest::qWaitFor([&] { return answerer.done() && startButton->isEnabled(); }, RUN_TIMEOUT_MS)
-        && WindowFixture::seenClass(answerer) == WindowFixture::SCAN_DIALOG;
+    return QTest::qWaitFor([&] { return answerer.done() && startButton->isEnabled(); }, RUN_TIMEOUT_MS) &&
+           WindowFixture::seenClass(answerer) == WindowFixture::SCAN_DIALOG;
 }
 
 void tst_TagViewsInMainWindow::ndefReadsTag()

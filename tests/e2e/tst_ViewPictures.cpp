@@ -20,8 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeView>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -81,7 +81,8 @@ void tst_ViewPictures::shootBothSizes(const QString &name)
     for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
         m_window->resize(size);
         QTest::qWait(400);
-        QVERIFY(saveShot(m_window, QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height())));
+        QVERIFY(
+            saveShot(m_window, QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height())));
     }
 }
 
@@ -91,17 +92,36 @@ void tst_ViewPictures::runningView_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("stop"); // empty: the run ends by itself
     QTest::addColumn<int>("runMs");
-    QTest::newRow("discovery") << "Applications > Discovery" << "startButton" << "stopButton" << 3000;
-    QTest::newRow("emvco") << "Applications > EMVCo Loopback" << "startButton" << "stopButton" << 3000;
-    QTest::newRow("felica") << "Applications > FeliCa DTE" << "startButton" << "stopButton" << 1000;
-    QTest::newRow("ndef") << "Applications > NDEF" << "startButton" << "stopButton" << 3000;
-    QTest::newRow("qmeasurement") << "Applications > Q Measurement" << "btnQMeasurementStart"
+    QTest::newRow("discovery") << "Applications > Discovery"
+                               << "startButton"
+                               << "stopButton" << 3000;
+    QTest::newRow("emvco") << "Applications > EMVCo Loopback"
+                           << "startButton"
+                           << "stopButton" << 3000;
+    QTest::newRow("felica") << "Applications > FeliCa DTE"
+                            << "startButton"
+                            << "stopButton" << 1000;
+    QTest::newRow("ndef") << "Applications > NDEF"
+                          << "startButton"
+                          << "stopButton" << 3000;
+    QTest::newRow("qmeasurement") << "Applications > Q Measurement"
+                                  << "btnQMeasurementStart"
                                   << "btnQMeasurementStop" << 4000;
-    QTest::newRow("hce") << "Applications > HCE T4T" << "startButton" << "stopButton" << 3000;
-    QTest::newRow("ddpc") << "Applications > DDPC Measurements" << "btnStartDdpcEval" << "btnStopDdpcEval" << 12000;
-    QTest::newRow("sigdet") << "Applications > Signal Detector Measurements" << "typeA106Button" << "" << 3000;
-    QTest::newRow("debug") << "Applications > Debug" << "btnCW" << "btnCW" << 2000;
-    QTest::newRow("gpio") << "Applications > GPIO" << "startButton" << "stopButton" << 2000;
+    QTest::newRow("hce") << "Applications > HCE T4T"
+                         << "startButton"
+                         << "stopButton" << 3000;
+    QTest::newRow("ddpc") << "Applications > DDPC Measurements"
+                          << "btnStartDdpcEval"
+                          << "btnStopDdpcEval" << 12000;
+    QTest::newRow("sigdet") << "Applications > Signal Detector Measurements"
+                            << "typeA106Button"
+                            << "" << 3000;
+    QTest::newRow("debug") << "Applications > Debug"
+                           << "btnCW"
+                           << "btnCW" << 2000;
+    QTest::newRow("gpio") << "Applications > GPIO"
+                          << "startButton"
+                          << "stopButton" << 2000;
 }
 
 void tst_ViewPictures::runningView()
@@ -123,7 +143,8 @@ void tst_ViewPictures::runningView()
     shootBothSizes(name);
     if (!stop.isEmpty())
         child<QPushButton>(view, qPrintable(stop))->click();
-    QVERIFY(QTest::qWaitFor([] { return AppModel::instance()->measurementRunning() == nullptr; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([] { return AppModel::instance()->measurementRunning() == nullptr; },
+                            RUN_TIMEOUT_MS));
     QTest::qWait(200);
     QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).text));
 }
@@ -131,8 +152,8 @@ void tst_ViewPictures::runningView()
 void tst_ViewPictures::recordEditorDialog()
 {
     NDEFEditorDialog dialog(m_window);
-    QVERIFY(dialog.setNDEFData(kvo::apps::NDEF::urlAsNdefMessage(
-        QStringLiteral("https://www.example.com/products/readers/evaluation-kits/documentation/latest/index.html"))));
+    QVERIFY(dialog.setNDEFData(kvo::apps::NDEF::urlAsNdefMessage(QStringLiteral(
+        "https://www.example.com/products/readers/evaluation-kits/documentation/latest/index.html"))));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(saveShot(&dialog, QStringLiteral("ndef-editor-url")));

@@ -75,7 +75,8 @@ namespace {
 
 QString abortText(HipAbortStatus status)
 {
-    return QString::fromUtf8(HipAbortException(status, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), {}).what());
+    return QString::fromUtf8(
+        HipAbortException(status, kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), {}).what());
 }
 
 } // namespace
@@ -122,9 +123,9 @@ void tst_ViewRuns::runPattern()
     QCOMPARE(status(), QStringLiteral("Application %1 stopped").arg(name));
     QVERIFY(!run.boardRunning(board()));
     QCOMPARE(overrideCursorDepth(), 0);
-    QCOMPARE(statusTexts(),
-             QStringList({QStringLiteral("Starting %1 application...").arg(name), QStringLiteral("%1 started").arg(name),
-                          QStringLiteral("Application %1 stopped").arg(name)}));
+    QCOMPARE(statusTexts(), QStringList({QStringLiteral("Starting %1 application...").arg(name),
+                                         QStringLiteral("%1 started").arg(name),
+                                         QStringLiteral("Application %1 stopped").arg(name)}));
     // The next run starts as the first did.
     QVERIFY(startAndWaitRunning());
     QTest::mouseClick(stopButton(), Qt::LeftButton);
@@ -294,10 +295,11 @@ void tst_ViewRuns::replugSendsRecordsAgain_data()
     const QList<uint8_t> measurement{0x89};
     for (const auto &[name, run] : viewruns::allViews()) {
         if (run.stopButton) // the signal detector's measurement needs neither
-            QTest::newRow(name) << run << (run.stopCommand == viewruns::READER_APPLICATION &&
-                                                   run.configCommand != viewruns::GPIO_CONFIG
-                                               ? reader
-                                               : measurement);
+            QTest::newRow(name) << run
+                                << (run.stopCommand == viewruns::READER_APPLICATION &&
+                                            run.configCommand != viewruns::GPIO_CONFIG
+                                        ? reader
+                                        : measurement);
     }
 }
 
@@ -316,7 +318,8 @@ void tst_ViewRuns::replugSendsRecordsAgain()
             if (!board().lastRecord(record))
                 missing.append(QStringLiteral("0x%1").arg(record, 2, 16));
         }
-        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("run %1 sent no %2").arg(round).arg(missing.join(' '))));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("run %1 sent no %2").arg(round).arg(missing.join(' '))));
         run.stop(m_view);
         QVERIFY(waitIdle());
         board().unplug();
@@ -405,7 +408,8 @@ void tst_ViewRuns::gpioLevelsLive()
     QVERIFY(QTest::qWaitFor([&] { return pin3.value; }, RUN_TIMEOUT_MS));
     QVERIFY(qobject_cast<QRadioButton *>(control(5, 3))->isChecked());
     QVERIFY(project().updated());
-    QVERIFY(QTest::qWaitFor([&] { return board().lastRecord(0x87).value_or(Bytes()).at(7) == 1; }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return board().lastRecord(0x87).value_or(Bytes()).at(7) == 1; },
+                            RUN_TIMEOUT_MS));
 
     // Pin 1 becomes an output driven high.
     qobject_cast<QCheckBox *>(control(1, 1))->click();

@@ -114,7 +114,8 @@ void tst_WindowClosedDuringRun::closedDuringRun()
     if (!run.stopButton) // the signal detector's one measurement lasts until its reply's time-out
         m_fixture.board().answerNextWith(run.stopCommand, viewruns::STRAY_EVENT);
     run.start(view);
-    QVERIFY(QTest::qWaitFor([&] { return run.shownStarted(view) && run.settled(m_fixture.board()); }, RUN_TIMEOUT_MS));
+    QVERIFY(QTest::qWaitFor([&] { return run.shownStarted(view) && run.settled(m_fixture.board()); },
+                            RUN_TIMEOUT_MS));
     QCOMPARE(AppModel::instance()->measurementRunning(), view);
 
     closeWindow();

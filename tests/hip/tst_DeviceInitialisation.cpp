@@ -101,7 +101,8 @@ void tst_DeviceInitialisation::initialise_data()
     const QString upgradeFailed = QStringLiteral("Device FW upgrade failed");
     const QString incompatible = QStringLiteral("Incompatible board connected");
 
-    QTest::newRow("expected firmware") << "current" << reader << false << false << "" << false << "1.5.0" << board716;
+    QTest::newRow("expected firmware")
+        << "current" << reader << false << false << "" << false << "1.5.0" << board716;
     QTest::newRow("old firmware, upgrade refused")
         << "old firmware" << reader << false << false << upgradeFailed << true << "1.4.2" << board716;
     QTest::newRow("old firmware, upgrade accepted")
@@ -116,34 +117,35 @@ void tst_DeviceInitialisation::initialise_data()
         << "current" << reader << true << false << "" << true << "1.5.0" << board716;
     QTest::newRow("debug build, old firmware, upgrade refused")
         << "old firmware" << reader << true << false << "" << true << "1.4.2" << board716;
-    QTest::newRow("boot loader, upgrade accepted") << "boot loader" << reader << false << true << "" << true << "1.5.0"
-                                                   << custom;
+    QTest::newRow("boot loader, upgrade accepted")
+        << "boot loader" << reader << false << true << "" << true << "1.5.0" << custom;
     QTest::newRow("boot loader, upgrade refused")
         << "boot loader" << reader << false << false << upgradeFailed << true << "1.4.2" << custom;
     // The image is reader firmware: a listener's boot loader is not offered it.
     QTest::newRow("listener boot loader")
         << "listener boot loader" << reader << false << true << upgradeFailed << false << "1.4.2" << custom;
-    QTest::newRow("no board data") << "no board data" << reader << false << false << "" << false << "1.5.0" << custom;
+    QTest::newRow("no board data") << "no board data" << reader << false << false << "" << false << "1.5.0"
+                                   << custom;
     QTest::newRow("stacked set-up") << "stacked" << reader << false << false << "" << false << "1.5.0"
                                     << QStringList{"KVO7XXKEB/", "KVO741K/KVO741K"};
-    QTest::newRow("unsupported design step") << "design step AB" << reader << false << true
-                                             << "Unsupported silicon or design step detected" << false << "1.5.0"
-                                             << QStringList{"KVO7XXKEB/KVO716K"};
-    QTest::newRow("no chip named") << "no chip" << reader << false << true << "IC Board not connected" << false
-                                   << "1.5.0" << QStringList{"KVO7XXKEB/"};
+    QTest::newRow("unsupported design step")
+        << "design step AB" << reader << false << true << "Unsupported silicon or design step detected"
+        << false << "1.5.0" << QStringList{"KVO7XXKEB/KVO716K"};
+    QTest::newRow("no chip named") << "no chip" << reader << false << true << "IC Board not connected"
+                                   << false << "1.5.0" << QStringList{"KVO7XXKEB/"};
     QTest::newRow("listener firmware on a reader port")
         << "listener firmware" << reader << false << true << "Wrong device type connected" << false << "1.5.0"
         << QStringList{};
-    QTest::newRow("foreign ident") << "foreign ident" << reader << false << true << incompatible << false << "1.5.0"
-                                   << QStringList{};
-    QTest::newRow("no answer to the ident") << "silent" << reader << false << true << incompatible << false << "1.5.0"
-                                            << QStringList{};
-    QTest::newRow("type none") << "current" << DeviceType::None << false << true << incompatible << false << "1.5.0"
-                               << QStringList{};
-    QTest::newRow("type boot loader") << "current" << DeviceType::Bootloader << false << true << incompatible << false
-                                      << "1.5.0" << QStringList{};
-    QTest::newRow("mode refused") << "mode refused" << reader << false << true << "Switching device mode failed"
-                                  << false << "1.5.0" << board716;
+    QTest::newRow("foreign ident") << "foreign ident" << reader << false << true << incompatible << false
+                                   << "1.5.0" << QStringList{};
+    QTest::newRow("no answer to the ident")
+        << "silent" << reader << false << true << incompatible << false << "1.5.0" << QStringList{};
+    QTest::newRow("type none") << "current" << DeviceType::None << false << true << incompatible << false
+                               << "1.5.0" << QStringList{};
+    QTest::newRow("type boot loader") << "current" << DeviceType::Bootloader << false << true << incompatible
+                                      << false << "1.5.0" << QStringList{};
+    QTest::newRow("mode refused") << "mode refused" << reader << false << true
+                                  << "Switching device mode failed" << false << "1.5.0" << board716;
 }
 
 void tst_DeviceInitialisation::initialise()

@@ -136,8 +136,8 @@ void tst_FirmwareImage::blocks_data()
         << s3(0x10000, data(200, 0))
         << Blocks{{0x10000, block({{0, data(128, 0)}})}, {0x10080, block({{0, data(72, 128)}})}};
     QTest::newRow("lower-case digits, LF endings, other lines")
-        << "; built by hand\nS3" + s3(0x10000, data(16, 0xA0)).mid(2).toLower().replace("\r\n", "\n") + "\n"
-               + record('1', 0x1000, 2, data(4, 0)) + record('5', 1, 2, {}) + S7
+        << "; built by hand\nS3" + s3(0x10000, data(16, 0xA0)).mid(2).toLower().replace("\r\n", "\n") + "\n" +
+               record('1', 0x1000, 2, data(4, 0)) + record('5', 1, 2, {}) + S7
         << Blocks{{0x10000, block({{0, data(16, 0xA0)}})}};
 }
 
@@ -211,8 +211,8 @@ void tst_FirmwareImage::missingFile()
 void tst_FirmwareImage::builtInImage()
 {
     initFwBundle();
-    const FirmwareImage image =
-        HipFirmware::getFWImage(HipFirmware::FW_IMAGE_PATH, HipFirmware::FW_FIRST_ADDRESS, HipFirmware::FW_END_ADDRESS);
+    const FirmwareImage image = HipFirmware::getFWImage(
+        HipFirmware::FW_IMAGE_PATH, HipFirmware::FW_FIRST_ADDRESS, HipFirmware::FW_END_ADDRESS);
     QCOMPARE(image.size(), size_t{1600});
     QCOMPARE(image.front().first, uint32_t{0x10000});
     bool gap = false;

@@ -143,16 +143,18 @@ void tst_FirmwareUpgrade::failures_data()
 
     const uint8_t block = 0x81;
     QTest::newRow("reset refused") << "reset refused" << false << QList<uint8_t>{0xA4} << false;
-    QTest::newRow("reset not acknowledged") << "reset not acknowledged" << false << QList<uint8_t>{0xA4} << true;
-    QTest::newRow("erase with an error status") << "erase error" << true << QList<uint8_t>{0xA2, 0x80} << true;
+    QTest::newRow("reset not acknowledged")
+        << "reset not acknowledged" << false << QList<uint8_t>{0xA4} << true;
+    QTest::newRow("erase with an error status")
+        << "erase error" << true << QList<uint8_t>{0xA2, 0x80} << true;
     QTest::newRow("block refused") << "refused block" << true << QList<uint8_t>{block, block} << true;
     QTest::newRow("block answer missing") << "lost block" << true << QList<uint8_t>{block, block} << true;
-    QTest::newRow("block answered 03 00 00 00") << "forged block answer" << true << QList<uint8_t>{0x80, block}
-                                                << true;
-    QTest::newRow("block damaged on the way: wrong CRC") << "corrupt block" << true << QList<uint8_t>{block, 0x82}
-                                                        << true;
-    QTest::newRow("terminate with an error status") << "terminate error" << true << QList<uint8_t>{block, 0x82}
-                                                    << true;
+    QTest::newRow("block answered 03 00 00 00")
+        << "forged block answer" << true << QList<uint8_t>{0x80, block} << true;
+    QTest::newRow("block damaged on the way: wrong CRC")
+        << "corrupt block" << true << QList<uint8_t>{block, 0x82} << true;
+    QTest::newRow("terminate with an error status")
+        << "terminate error" << true << QList<uint8_t>{block, 0x82} << true;
     // The image is reader firmware: a listener's boot loader never gets it.
     QTest::newRow("boot loader of a listener") << "listener" << true << QList<uint8_t>{0xA2} << true;
 }
@@ -213,7 +215,8 @@ void tst_FirmwareUpgrade::portNeverReturns()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!m_firmware->doFWUpgrade(false, m_head));
-    QVERIFY2(timer.elapsed() >= 9500 && timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() >= 9500 && timer.elapsed() < 15000,
+             qPrintable(QString::number(timer.elapsed())));
     bool bootMode = false;
     QCOMPARE(m_firmware->readFWVersion(bootMode), QString());
     QVERIFY(!m_firmware->switchMode(Mode::Idle));

@@ -148,8 +148,9 @@ bool tst_HipComm::waitForHostFrame(uint8_t id, int timeoutMs) const
 
 std::future<Bytes> tst_HipComm::commandLater(const Bytes &command, int timeoutMs, bool strict)
 {
-    return std::async(std::launch::async,
-                      [this, command, timeoutMs, strict] { return m_comm->hipCommand(command, timeoutMs, strict); });
+    return std::async(std::launch::async, [this, command, timeoutMs, strict] {
+        return m_comm->hipCommand(command, timeoutMs, strict);
+    });
 }
 
 void tst_HipComm::commandFrame_data()
@@ -160,10 +161,11 @@ void tst_HipComm::commandFrame_data()
     QTest::newRow("with parameters") << hex("a30041") << hex("a3020041");
     QTest::newRow("id alone") << hex("a2") << hex("a200");
     const Bytes payload = pattern(61, 0x10);
-    QTest::newRow("64-byte frame, split for the USB packet") << joined({0x9F, 0x00}, payload)
-                                                              << joined({0x9F, 62, 0x00}, payload);
+    QTest::newRow("64-byte frame, split for the USB packet")
+        << joined({0x9F, 0x00}, payload) << joined({0x9F, 62, 0x00}, payload);
     const Bytes most = pattern(254, 0x20);
-    QTest::newRow("256-byte command, the longest") << joined({0x9F, 0x00}, most) << joined({0x9F, 255, 0x00}, most);
+    QTest::newRow("256-byte command, the longest")
+        << joined({0x9F, 0x00}, most) << joined({0x9F, 255, 0x00}, most);
 }
 
 void tst_HipComm::commandFrame()
@@ -205,9 +207,11 @@ void tst_HipComm::transaction_data()
     QTest::addColumn<Bytes>("expected");
     const Bytes none;
     QTest::newRow("full reply") << hex("9c00020000") << false << hex("9cff200000") << hex("9cff200000");
-    QTest::newRow("failure status, not strict") << hex("8700") << false << hex("87ff210123") << hex("87ff210123");
+    QTest::newRow("failure status, not strict")
+        << hex("8700") << false << hex("87ff210123") << hex("87ff210123");
     QTest::newRow("failure status, strict") << hex("8700") << true << hex("87ff210123") << hex("87ff210123");
-    QTest::newRow("reply with data") << hex("a200") << false << hex("a2ff20000001050000") << hex("a2ff20000001050000");
+    QTest::newRow("reply with data") << hex("a200") << false << hex("a2ff20000001050000")
+                                     << hex("a2ff20000001050000");
     QTest::newRow("short ack, not strict") << hex("820012ab") << false << hex("82ff01") << hex("82ff01");
     QTest::newRow("short ack, strict") << hex("820012ab") << true << hex("82ff00") << hex("82ff00");
     QTest::newRow("short nak, strict") << hex("820012ab") << true << hex("82ff01") << none;
@@ -326,12 +330,12 @@ void tst_HipComm::logLines()
     };
     QList<Line> lines;
     QCoreApplication::sendPostedEvents(); // lines of earlier tests
-    const auto connection = connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
-                                    [&lines, this](const QTime &, const QString &source, const QString &data,
-                                                   size_t count) {
-                                        if (source.startsWith(m_comm->portName()))
-                                            lines.append({source, data, count});
-                                    });
+    const auto connection =
+        connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
+                [&lines, this](const QTime &, const QString &source, const QString &data, size_t count) {
+                    if (source.startsWith(m_comm->portName()))
+                        lines.append({source, data, count});
+                });
     m_board->answerNextWith(0xA2, hex("a2ff200000"));
     QCOMPARE(m_comm->hipCommand(hex("a200"), 300, false), hex("a2ff200000"));
     QTRY_COMPARE(lines.size(), 3);

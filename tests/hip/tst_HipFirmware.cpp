@@ -105,8 +105,8 @@ QByteArray describe(const PortList &ports)
 {
     QStringList lines;
     for (const ConnectedBoardPortInfo &port : ports)
-        lines.append(QFileInfo(port.portName).fileName() + QLatin1Char(' ') + port.serialNumber + QLatin1Char(' ')
-                     + port.fwVersion + QLatin1Char(' ') + port.ident);
+        lines.append(QFileInfo(port.portName).fileName() + QLatin1Char(' ') + port.serialNumber +
+                     QLatin1Char(' ') + port.fwVersion + QLatin1Char(' ') + port.ident);
     return lines.join(QStringLiteral(" | ")).toUtf8();
 }
 
@@ -168,12 +168,17 @@ void tst_HipFirmware::firmwareVersion_data()
     // Out-parameters start as true and Poller240, so "left alone" shows.
     QTest::newRow("board's own reply") << Bytes{} << "1.5.0" << false << DeviceType::Reader;
     QTest::newRow("6 bytes") << hex("A2 FF 00 01 01 05") << "" << true << DeviceType::Poller240;
-    QTest::newRow("development firmware") << hex("A2 FF 00 00 09 09 09") << "0.0.0" << false << DeviceType::None;
+    QTest::newRow("development firmware")
+        << hex("A2 FF 00 00 09 09 09") << "0.0.0" << false << DeviceType::None;
     QTest::newRow("reader firmware") << hex("A2 FF 00 01 01 04 02") << "1.4.2" << false << DeviceType::Reader;
-    QTest::newRow("listener firmware") << hex("A2 FF 00 02 02 00 0A") << "2.0.10" << false << DeviceType::Listener;
-    QTest::newRow("reader boot loader") << hex("A2 FF 00 03 01 05 00") << "1.5.0" << true << DeviceType::Reader;
-    QTest::newRow("listener boot loader") << hex("A2 FF 00 04 03 00 00") << "3.0.0" << true << DeviceType::Listener;
-    QTest::newRow("unknown identification") << hex("A2 FF 00 09 FF 00 01") << "255.0.1" << false << DeviceType::Listener;
+    QTest::newRow("listener firmware")
+        << hex("A2 FF 00 02 02 00 0A") << "2.0.10" << false << DeviceType::Listener;
+    QTest::newRow("reader boot loader")
+        << hex("A2 FF 00 03 01 05 00") << "1.5.0" << true << DeviceType::Reader;
+    QTest::newRow("listener boot loader")
+        << hex("A2 FF 00 04 03 00 00") << "3.0.0" << true << DeviceType::Listener;
+    QTest::newRow("unknown identification")
+        << hex("A2 FF 00 09 FF 00 01") << "255.0.1" << false << DeviceType::Listener;
 }
 
 void tst_HipFirmware::firmwareVersion()
@@ -200,16 +205,24 @@ void tst_HipFirmware::informationLayouts_data()
     QTest::addColumn<QString>("boardTypeName");
     QTest::addColumn<QString>("antennaName");
     // The virtual board's IC board has no information, so only the MCU reply can give a record.
-    QTest::newRow("130 bytes: too short") << informationBody(130, 0) << false << BoardType::Legacy << "" << "";
-    QTest::newRow("131 bytes: short layout") << informationBody(131, 0) << true << BoardType::Legacy << "" << "";
-    QTest::newRow("178 bytes: still short") << informationBody(178, 0) << true << BoardType::Legacy << "" << "";
-    QTest::newRow("179 bytes: extended layout") << informationBody(179, 0) << true << BoardType::MCU << "MCU-EB" << "Ant";
-    QTest::newRow("longer: extra bytes ignored") << informationBody(220, 0) << true << BoardType::MCU << "MCU-EB"
-                                                 << "Ant";
-    QTest::newRow("no information") << informationBody(179, 1) << false << BoardType::Legacy << "" << "";
+    QTest::newRow("130 bytes: too short") << informationBody(130, 0) << false << BoardType::Legacy << ""
+                                          << "";
+    QTest::newRow("131 bytes: short layout") << informationBody(131, 0) << true << BoardType::Legacy << ""
+                                             << "";
+    QTest::newRow("178 bytes: still short") << informationBody(178, 0) << true << BoardType::Legacy << ""
+                                            << "";
+    QTest::newRow("179 bytes: extended layout")
+        << informationBody(179, 0) << true << BoardType::MCU << "MCU-EB"
+        << "Ant";
+    QTest::newRow("longer: extra bytes ignored")
+        << informationBody(220, 0) << true << BoardType::MCU << "MCU-EB"
+        << "Ant";
+    QTest::newRow("no information") << informationBody(179, 1) << false << BoardType::Legacy << ""
+                                    << "";
     Bytes otherCommand = informationBody(179, 0);
     otherCommand[0] = 0xA5;
-    QTest::newRow("reply of another command") << otherCommand << false << BoardType::Legacy << "" << "";
+    QTest::newRow("reply of another command") << otherCommand << false << BoardType::Legacy << ""
+                                              << "";
 }
 
 void tst_HipFirmware::informationLayouts()
@@ -252,7 +265,8 @@ void tst_HipFirmware::boardsInStack_data()
     QTest::addColumn<bool>("chipOnIcBoard");
     QTest::addColumn<QStringList>("boards");
     QTest::addColumn<Bytes>("lastRequest");
-    QTest::newRow("MCU board names its chip") << false << false << QStringList{"KVO7XXKEB/KVO731K"} << hex("A6 02 00 01");
+    QTest::newRow("MCU board names its chip")
+        << false << false << QStringList{"KVO7XXKEB/KVO731K"} << hex("A6 02 00 01");
     QTest::newRow("chip on the stacked IC board")
         << false << true << QStringList{"KVO7XXKEB/", "KVO731K/KVO731K"} << hex("A6 02 00 02");
     // A short record carries no board type, so nothing says a chip board is stacked on it.
@@ -315,7 +329,8 @@ void tst_HipFirmware::detectDevice_data()
                                            << QByteArray("vb0.tty 123 1.5.0 KVO7XXKEB | "
                                                          "vb2.tty 000789 3.0.0 KVO TQ9 BOOT v3");
     QTest::newRow("listeners") << DeviceType::Listener << ""
-                               << QByteArray("vb3.tty 4 2.1.0 KMB62087-EB | vb4.tty 0005 3.0.0 KVO TQ9 BOOT v3");
+                               << QByteArray(
+                                      "vb3.tty 4 2.1.0 KMB62087-EB | vb4.tty 0005 3.0.0 KVO TQ9 BOOT v3");
 }
 
 void tst_HipFirmware::detectDevice()
@@ -360,15 +375,17 @@ void tst_HipFirmware::detectDevice()
     QVERIFY(QFile::link(foreign.slavePath(), foreignLink));
     QSaveFile entry(m_registry->path() + QStringLiteral("/a-foreign.json"));
     QVERIFY(entry.open(QIODevice::WriteOnly));
-    entry.write(QJsonDocument(QJsonObject{{QLatin1String(kvo::usb::ENTRY_PORT), foreignLink},
-                                          {QLatin1String(kvo::usb::ENTRY_VENDOR_ID), 0x0403},
-                                          {QLatin1String(kvo::usb::ENTRY_PRODUCT_ID), 0x6001},
-                                          {QLatin1String(kvo::usb::ENTRY_SERIAL_NUMBER), QStringLiteral("FT1")}})
-                    .toJson());
+    entry.write(
+        QJsonDocument(QJsonObject{{QLatin1String(kvo::usb::ENTRY_PORT), foreignLink},
+                                  {QLatin1String(kvo::usb::ENTRY_VENDOR_ID), 0x0403},
+                                  {QLatin1String(kvo::usb::ENTRY_PRODUCT_ID), 0x6001},
+                                  {QLatin1String(kvo::usb::ENTRY_SERIAL_NUMBER), QStringLiteral("FT1")}})
+            .toJson());
     QVERIFY(entry.commit());
 
     const QString excludedPort =
-        excluded.isEmpty() ? QString() : m_registry->path() + QLatin1Char('/') + excluded + QStringLiteral(".tty");
+        excluded.isEmpty() ? QString()
+                           : m_registry->path() + QLatin1Char('/') + excluded + QStringLiteral(".tty");
     std::vector<ConnectedBoardPortInfo> ports{{"stale", "stale", "", ""}};
     QCOMPARE(HipFirmware::detectDevice(ports, type, excludedPort), true);
     QCOMPARE(describe(PortList(ports.begin(), ports.end())), found);

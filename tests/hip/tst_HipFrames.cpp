@@ -61,11 +61,14 @@ void tst_HipFrames::commandSucceeded_data()
     QTest::addColumn<StatusCode>("status");
     const StatusCode generalError = StatusCode::gui(GENERAL_ERROR);
     QTest::newRow("full reply, code 0")
-        << QByteArray("9cff200000") << true << StatusCode{0, StatusCodeComponent::NA, StatusCodeSystem::READER_EB};
+        << QByteArray("9cff200000") << true
+        << StatusCode{0, StatusCodeComponent::NA, StatusCodeSystem::READER_EB};
     QTest::newRow("full reply with data")
-        << QByteArray("86ff210000012c") << true << StatusCode{0, StatusCodeComponent::SDK, StatusCodeSystem::READER_EB};
-    QTest::newRow("board failure")
-        << QByteArray("85ff210123") << false << StatusCode{0x0123, StatusCodeComponent::SDK, StatusCodeSystem::READER_EB};
+        << QByteArray("86ff210000012c") << true
+        << StatusCode{0, StatusCodeComponent::SDK, StatusCodeSystem::READER_EB};
+    QTest::newRow("board failure") << QByteArray("85ff210123") << false
+                                   << StatusCode{0x0123, StatusCodeComponent::SDK,
+                                                 StatusCodeSystem::READER_EB};
     QTest::newRow("empty") << QByteArray() << false << generalError;
     QTest::newRow("short acknowledgement") << QByteArray("82ff00") << false << generalError;
     QTest::newRow("mode switch acknowledgement") << QByteArray("a3ff0000") << false << generalError;

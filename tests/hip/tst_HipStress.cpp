@@ -38,8 +38,9 @@ public:
     void take(const QTime &, const QString &source, const QString &data, size_t count)
     {
         ++lines;
-        const bool formed = (source.endsWith(QLatin1String("-TX")) || source.endsWith(QLatin1String("-RX")))
-            && data.startsWith(QLatin1String("0x ")) && static_cast<size_t>(data.size()) == 3 + 3 * count;
+        const bool formed =
+            (source.endsWith(QLatin1String("-TX")) || source.endsWith(QLatin1String("-RX"))) &&
+            data.startsWith(QLatin1String("0x ")) && static_cast<size_t>(data.size()) == 3 + 3 * count;
         if (!formed)
             ++malformed;
     }
@@ -74,15 +75,17 @@ void tst_HipStress::transactionsWhileUnplugging()
     std::atomic<int> wrongAnswers = 0;
     std::atomic<int> losses = 0;
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        const std::vector<std::vector<uint8_t>> commands{{0xA2, 0x00}, {0xA1, 0x00, 0x01}, {0xA6, 0x00, 0x01}};
+        const std::vector<std::vector<uint8_t>> commands{
+            {0xA2, 0x00}, {0xA1, 0x00, 0x01}, {0xA6, 0x00, 0x01}};
         std::unique_ptr<HipComm> comm;
         for (int i = 0; !stop; ++i) {
             if (!comm || !comm->isOpen()) {
                 comm.reset();
                 try {
                     comm = std::make_unique<HipComm>(port);
-                    QObject::connect(comm.get(), &SerialPort::resourceError, comm.get(), [&losses] { ++losses; },
-                                     Qt::DirectConnection);
+                    QObject::connect(
+                        comm.get(), &SerialPort::resourceError, comm.get(), [&losses] { ++losses; },
+                        Qt::DirectConnection);
                 } catch (const CommException &) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     continue;
@@ -114,7 +117,7 @@ void tst_HipStress::transactionsWhileUnplugging()
     QTRY_VERIFY_WITH_TIMEOUT(stop, 20000);
     plugger.join();
     QVERIFY(worker->wait(30000)); // its last reconnection may pause between open attempts
-    QTest::qWait(100); // the last log lines
+    QTest::qWait(100);            // the last log lines
     logThread.quit();
     QVERIFY(logThread.wait(2000));
 

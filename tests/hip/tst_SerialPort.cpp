@@ -103,10 +103,11 @@ void tst_SerialPort::initTestCase()
 void tst_SerialPort::init()
 {
     m_log.clear();
-    m_logConnection = connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
-                              [this](const QTime &, const QString &source, const QString &data, size_t count) {
-                                  m_log.append({source, data, count});
-                              });
+    m_logConnection =
+        connect(CommNotifier::getNotifier(), &CommNotifier::logDataReceived, this,
+                [this](const QTime &, const QString &source, const QString &data, size_t count) {
+                    m_log.append({source, data, count});
+                });
     m_board = std::make_unique<PtyEnd>();
     QVERIFY(m_board->isValid());
     m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, false);
@@ -170,7 +171,8 @@ void tst_SerialPort::emptyWriteSendsNothing()
     QCOMPARE(m_board->receive(1, 200), QByteArray());
     QTRY_COMPARE(logLines(QStringLiteral("TX")).size(), 1);
     QCOMPARE(logLines(QStringLiteral("TX")).first().data, QStringLiteral("0x 0A FF "));
-    QCOMPARE(logLines(QStringLiteral("TX")).first().source, m_board->slavePath().mid(5) + QStringLiteral("-TX"));
+    QCOMPARE(logLines(QStringLiteral("TX")).first().source,
+             m_board->slavePath().mid(5) + QStringLiteral("-TX"));
 }
 
 void tst_SerialPort::readWaitsForItsTimeout_data()

@@ -64,7 +64,8 @@ struct PortMessage
     {
         const std::u16string name = portName.toStdU16String();
         record.resize(sizeof(SerialPortConnectionMonitor::BroadcastHeader) + (name.size() + 1) * 2, 0);
-        SerialPortConnectionMonitor::BroadcastHeader header{static_cast<uint32_t>(record.size()), deviceType, 0};
+        SerialPortConnectionMonitor::BroadcastHeader header{static_cast<uint32_t>(record.size()), deviceType,
+                                                            0};
         std::memcpy(record.data(), &header, sizeof header);
         std::memcpy(record.data() + sizeof header, name.data(), name.size() * 2);
         message.message = messageId;
@@ -89,7 +90,8 @@ void setRegistryVariable(const QString &dir)
 
 bool lists(const QList<SerialPortEntry> &ports, const QString &portName)
 {
-    return std::any_of(ports.begin(), ports.end(), [&](const SerialPortEntry &entry) { return entry.portName == portName; });
+    return std::any_of(ports.begin(), ports.end(),
+                       [&](const SerialPortEntry &entry) { return entry.portName == portName; });
 }
 
 } // namespace
@@ -120,11 +122,12 @@ void tst_SerialPortConnectionMonitor::writeEntry(const QString &name, const QJso
 
 QJsonObject tst_SerialPortConnectionMonitor::boardEntry(const QString &port, int vendorId) const
 {
-    return QJsonObject{{QLatin1String(kvo::usb::ENTRY_PORT), port},
-                       {QLatin1String(kvo::usb::ENTRY_VENDOR_ID), vendorId},
-                       {QLatin1String(kvo::usb::ENTRY_PRODUCT_ID), kvo::usb::BOARD_PRODUCT_ID},
-                       {QLatin1String(kvo::usb::ENTRY_SERIAL_NUMBER), QStringLiteral("000123")},
-                       {QLatin1String(kvo::usb::ENTRY_DESCRIPTION), QStringLiteral("Virtual evaluation board")}};
+    return QJsonObject{
+        {QLatin1String(kvo::usb::ENTRY_PORT), port},
+        {QLatin1String(kvo::usb::ENTRY_VENDOR_ID), vendorId},
+        {QLatin1String(kvo::usb::ENTRY_PRODUCT_ID), kvo::usb::BOARD_PRODUCT_ID},
+        {QLatin1String(kvo::usb::ENTRY_SERIAL_NUMBER), QStringLiteral("000123")},
+        {QLatin1String(kvo::usb::ENTRY_DESCRIPTION), QStringLiteral("Virtual evaluation board")}};
 }
 
 QString tst_SerialPortConnectionMonitor::linkTo(const QString &target, const QString &name)
@@ -215,9 +218,11 @@ void tst_SerialPortConnectionMonitor::openRegistryIgnored()
     const QString port = linkTo(m_pty->slavePath(), QStringLiteral("vb0.tty"));
     writeEntry(QStringLiteral("vb0"), boardEntry(port));
     QCOMPARE(SerialPortEnumerator::registryPorts(m_registry->path()).size(), 1);
-    QVERIFY(QFile::setPermissions(m_registry->path(), QFile::permissions(m_registry->path()) | QFileDevice::WriteOther
-                                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Ignoring the virtual-board registry")));
+    QVERIFY(QFile::setPermissions(m_registry->path(), QFile::permissions(m_registry->path()) |
+                                                          QFileDevice::WriteOther | QFileDevice::ReadOther |
+                                                          QFileDevice::ExeOther));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("Ignoring the virtual-board registry")));
     QVERIFY(SerialPortEnumerator::registryPorts(m_registry->path()).isEmpty());
 }
 
@@ -293,7 +298,8 @@ void tst_SerialPortConnectionMonitor::virtualBoardComesAndGoes()
 void tst_SerialPortConnectionMonitor::monitorGoesWhileListing()
 {
     const QString board = linkTo(m_pty->slavePath(), QStringLiteral("board.tty"));
-    const QString entry = m_registry->filePath(QStringLiteral("board") + QLatin1String(kvo::usb::ENTRY_SUFFIX));
+    const QString entry =
+        m_registry->filePath(QStringLiteral("board") + QLatin1String(kvo::usb::ENTRY_SUFFIX));
     for (int round = 0; round < 20; ++round) {
         auto monitor = std::make_unique<SerialPortConnectionMonitor>();
         monitor->setScanInterval(std::chrono::milliseconds(1));
@@ -315,15 +321,18 @@ void tst_SerialPortConnectionMonitor::parseDeviceChange_data()
     QTest::addColumn<std::optional<DeviceChange>>("expected");
     const std::optional<DeviceChange> none;
     QTest::newRow("port arrival") << WINDOWS_EVENT << 0x0219u << 0x8000u << 3u
-                                  << std::optional(DeviceChange{DeviceChange::Kind::Arrival, QStringLiteral("COM7")});
+                                  << std::optional(
+                                         DeviceChange{DeviceChange::Kind::Arrival, QStringLiteral("COM7")});
     QTest::newRow("port removal") << WINDOWS_EVENT << 0x0219u << 0x8004u << 3u
-                                  << std::optional(DeviceChange{DeviceChange::Kind::Removal, QStringLiteral("COM7")});
+                                  << std::optional(
+                                         DeviceChange{DeviceChange::Kind::Removal, QStringLiteral("COM7")});
     QTest::newRow("volume arrival") << WINDOWS_EVENT << 0x0219u << 0x8000u << 2u << none;
     QTest::newRow("device interface removal") << WINDOWS_EVENT << 0x0219u << 0x8004u << 5u << none;
     QTest::newRow("query remove") << WINDOWS_EVENT << 0x0219u << 0x8001u << 3u << none;
     QTest::newRow("remove pending") << WINDOWS_EVENT << 0x0219u << 0x8003u << 3u << none;
     QTest::newRow("other message") << WINDOWS_EVENT << 0x0010u << 0x8000u << 3u << none;
-    QTest::newRow("other event type") << QByteArrayLiteral("xcb_generic_event_t") << 0x0219u << 0x8000u << 3u << none;
+    QTest::newRow("other event type")
+        << QByteArrayLiteral("xcb_generic_event_t") << 0x0219u << 0x8000u << 3u << none;
 }
 
 void tst_SerialPortConnectionMonitor::parseDeviceChange()

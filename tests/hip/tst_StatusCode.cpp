@@ -28,7 +28,8 @@ namespace {
 
 StatusCode status(int system, int component, uint16_t code)
 {
-    return StatusCode{code, static_cast<StatusCodeComponent>(component), static_cast<StatusCodeSystem>(system)};
+    return StatusCode{code, static_cast<StatusCodeComponent>(component),
+                      static_cast<StatusCodeSystem>(system)};
 }
 
 } // namespace
@@ -56,30 +57,38 @@ void tst_StatusCode::text_data()
 {
     QTest::addColumn<StatusCode>("status");
     QTest::addColumn<QString>("text");
-    QTest::newRow("reader SDK")
-        << status(2, 1, 3) << "Reader EB / SDK / Action aborted due to timeout. (0x3)";
-    QTest::newRow("GUI is the bare message") << status(1, 0, WRONG_DEVICE_TYPE) << "Wrong device type connected";
-    QTest::newRow("short reply") << StatusCode::fromHipMessage(hex("a1ff2100")) << "Host interface protocol error";
+    QTest::newRow("reader SDK") << status(2, 1, 3)
+                                << "Reader EB / SDK / Action aborted due to timeout. (0x3)";
+    QTest::newRow("GUI is the bare message")
+        << status(1, 0, WRONG_DEVICE_TYPE) << "Wrong device type connected";
+    QTest::newRow("short reply") << StatusCode::fromHipMessage(hex("a1ff2100"))
+                                 << "Host interface protocol error";
     QTest::newRow("nothing known")
         << status(7, 9, 0x1234) << "Unknown System (7) / Unknown Component (9) / Unknown Error Code (0x1234)";
     QTest::newRow("FBL has no table") << status(2, 4, 1) << "Reader EB / FBL / Unknown Error Code (0x1)";
     QTest::newRow("board NA has no table") << status(2, 0, 1) << "Reader EB / NA / Unknown Error Code (0x1)";
     QTest::newRow("system NA has no table") << status(0, 1, 1) << "NA / SDK / Unknown Error Code (0x1)";
-    QTest::newRow("poller 61410 SDK") << status(3, 1, 1) << "WLC POLLER KMB61410 EB / SDK / Invalid input parameter. (0x1)";
-    QTest::newRow("poller 61420 SDK") << status(5, 1, 0x10A) << "WLC POLLER KMB61420 EB / SDK / Critical system error. (0x10A)";
+    QTest::newRow("poller 61410 SDK")
+        << status(3, 1, 1) << "WLC POLLER KMB61410 EB / SDK / Invalid input parameter. (0x1)";
+    QTest::newRow("poller 61420 SDK")
+        << status(5, 1, 0x10A) << "WLC POLLER KMB61420 EB / SDK / Critical system error. (0x10A)";
     QTest::newRow("listener SDK")
         << status(4, 1, 1) << "WLC LISTENER KMB62087 EB / SDK / Invalid value for function parameter (0x1)";
-    QTest::newRow("listener SDK last")
-        << status(4, 1, 0x12)
-        << "WLC LISTENER KMB62087 EB / SDK / The selected current range doesn't match the one from the OEM parameters (0x12)";
-    QTest::newRow("APPL") << status(4, 2, 7) << "WLC LISTENER KMB62087 EB / APPL / HIP NACK raised due to CRC Error (0x7)";
-    QTest::newRow("APPL_QMZ") << status(2, 3, 0x25) << "Reader EB / APPL_QMZ / Accuracy of data is not guaranteed (0x25)";
-    QTest::newRow("APPL_QMZ has no 1D") << status(2, 3, 0x1D) << "Reader EB / APPL_QMZ / Unknown Error Code (0x1D)";
-    QTest::newRow("code with letters") << status(2, 1, 0xC009)
-                                       << "Reader EB / SDK / LLCP error: The buffer of the remote peer is full. (0xC009)";
-    QTest::newRow("last SDK entry")
-        << status(2, 1, 0xE00D)
-        << "Reader EB / SDK / The System Status Info check during WLC Poller state machine detected a system error. (0xE00D)";
+    QTest::newRow("listener SDK last") << status(4, 1, 0x12)
+                                       << "WLC LISTENER KMB62087 EB / SDK / The selected current range "
+                                          "doesn't match the one from the OEM parameters (0x12)";
+    QTest::newRow("APPL") << status(4, 2, 7)
+                          << "WLC LISTENER KMB62087 EB / APPL / HIP NACK raised due to CRC Error (0x7)";
+    QTest::newRow("APPL_QMZ") << status(2, 3, 0x25)
+                              << "Reader EB / APPL_QMZ / Accuracy of data is not guaranteed (0x25)";
+    QTest::newRow("APPL_QMZ has no 1D")
+        << status(2, 3, 0x1D) << "Reader EB / APPL_QMZ / Unknown Error Code (0x1D)";
+    QTest::newRow("code with letters")
+        << status(2, 1, 0xC009)
+        << "Reader EB / SDK / LLCP error: The buffer of the remote peer is full. (0xC009)";
+    QTest::newRow("last SDK entry") << status(2, 1, 0xE00D)
+                                    << "Reader EB / SDK / The System Status Info check during WLC Poller "
+                                       "state machine detected a system error. (0xE00D)";
     QTest::newRow("code 0") << status(2, 1, 0) << "Reader EB / SDK / Successful operation. (0x0)";
     QTest::newRow("GUI code 9") << status(1, 0, 9) << "Unknown Error Code";
     QTest::newRow("GUI other component") << status(1, 1, 1) << "Unknown Error Code";
@@ -129,16 +138,18 @@ void tst_StatusCode::exceptionText_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<StatusCode>("carried");
     const StatusCode timeout = status(2, 1, 3);
-    QTest::newRow("message") << 0 << StatusCode() << "FW image file missing" << "FW image file missing"
-                             << StatusCode::gui(SUCCESS);
-    QTest::newRow("message, status 0") << 1 << status(2, 1, 0) << "Upload failed" << "Upload failed" << status(2, 1, 0);
+    QTest::newRow("message") << 0 << StatusCode() << "FW image file missing"
+                             << "FW image file missing" << StatusCode::gui(SUCCESS);
+    QTest::newRow("message, status 0") << 1 << status(2, 1, 0) << "Upload failed"
+                                       << "Upload failed" << status(2, 1, 0);
     QTest::newRow("message, failing status")
         << 1 << timeout << "Upload failed\n(Status: Reader EB / SDK / Action aborted due to timeout. (0x3))"
         << "Upload failed" << timeout;
     QTest::newRow("GUI code") << 2 << StatusCode::gui(GENERAL_ERROR) << "General error" << QString()
                               << StatusCode::gui(GENERAL_ERROR);
-    QTest::newRow("GUI code, wrong device") << 2 << StatusCode::gui(WRONG_DEVICE_TYPE) << "Wrong device type connected"
-                                            << QString() << StatusCode::gui(WRONG_DEVICE_TYPE);
+    QTest::newRow("GUI code, wrong device")
+        << 2 << StatusCode::gui(WRONG_DEVICE_TYPE) << "Wrong device type connected" << QString()
+        << StatusCode::gui(WRONG_DEVICE_TYPE);
     QTest::newRow("raw code") << 3 << StatusCode::gui(4) << "Device FW upgrade failed" << QString()
                               << StatusCode::gui(FW_UPGRADE_FAILED);
 }

@@ -29,11 +29,15 @@ public:
     PrivateTempPath(const PrivateTempPath &) = delete;
     PrivateTempPath &operator=(const PrivateTempPath &) = delete;
 
-    bool isValid() const { return m_folder.isValid() && QDir::tempPath() == QDir(m_folder.path()).canonicalPath(); }
+    bool isValid() const
+    {
+        return m_folder.isValid() && QDir::tempPath() == QDir(m_folder.path()).canonicalPath();
+    }
     // Whatever a writer left in the temporary folder.
     QStringList leftovers() const
     {
-        return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(m_folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 private:

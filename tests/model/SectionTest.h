@@ -29,8 +29,7 @@ using SectionFields = std::vector<SectionField>;
 
 // One QVariant type per kind of field, so that fields of different widths compare with the
 // values of a table: flags, doubles and texts as themselves, every integer and enum as int.
-template <typename T>
-QVariant fieldVariant(const T &value)
+template <typename T> QVariant fieldVariant(const T &value)
 {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double> || std::is_same_v<T, QString>)
         return QVariant(value);

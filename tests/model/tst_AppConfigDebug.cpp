@@ -25,8 +25,7 @@ namespace {
 
 using S = AppConfigDebug;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(config.appConfigDebug()->*member);
 }

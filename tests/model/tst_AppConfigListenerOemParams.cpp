@@ -35,8 +35,7 @@ const QString OEM_WARNING = WARNING_PREFIX + QStringLiteral("WLC listener OEM pa
 
 using S = AppConfigListenerOemParams;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(config.appConfigListenerOemParams()->*member);
 }

@@ -27,8 +27,7 @@ namespace {
 
 using S = AppConfigPollerParams;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(config.appConfigPollerParams()->*member);
 }

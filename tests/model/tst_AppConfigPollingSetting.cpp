@@ -38,8 +38,7 @@ const AppConfigPollingSetting &polling(const KvoConfig &config)
 
 using S = AppConfigPollingSetting;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(polling(config).*member);
 }
@@ -242,9 +241,10 @@ void tst_AppConfigPollingSetting::pollsAnyType()
     QFETCH(QByteArrayList, on);
     QFETCH(bool, polls);
     const QMap<QByteArray, bool S::*> flags{
-        {"A", &S::pollTypeA},           {"B", &S::pollTypeB},        {"F212", &S::pollTypeF212},
-        {"F424", &S::pollTypeF424},     {"V", &S::pollTypeV},        {"ACM", &S::pollAcm},
-        {"listen A", &S::listenTypeA},  {"listen F212", &S::listenTypeF212},
+        {"A", &S::pollTypeA},          {"B", &S::pollTypeB},
+        {"F212", &S::pollTypeF212},    {"F424", &S::pollTypeF424},
+        {"V", &S::pollTypeV},          {"ACM", &S::pollAcm},
+        {"listen A", &S::listenTypeA}, {"listen F212", &S::listenTypeF212},
     };
     KvoConfig config;
     AppConfigPollingSetting &setting = *config.appConfigPolling();

@@ -9,8 +9,8 @@
 
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <thread>

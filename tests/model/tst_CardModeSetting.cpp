@@ -37,8 +37,7 @@ const CardModeSetting &cardMode(const KvoConfig &config)
 
 using S = CardModeSetting;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(cardMode(config).*member);
 }
@@ -89,8 +88,8 @@ void tst_CardModeSetting::lenientValues_data()
     addLenientColumns();
     QTest::newRow("threshold held to the page's range")
         << QJsonObject{{"FdThreshold", "70000"}} << "FdThreshold" << QVariant(32767) << QJsonValue("32767");
-    QTest::newRow("threshold held to 0") << QJsonObject{{"FdThreshold", "-1"}} << "FdThreshold" << QVariant(0)
-                                         << QJsonValue("0");
+    QTest::newRow("threshold held to 0")
+        << QJsonObject{{"FdThreshold", "-1"}} << "FdThreshold" << QVariant(0) << QJsonValue("0");
     QTest::newRow("gain index not a number")
         << QJsonObject{{"GainIdx", "abc"}} << "GainIdx" << QVariant(0) << QJsonValue("0");
     QTest::newRow("gain index beyond 32 bits")

@@ -29,8 +29,7 @@ namespace {
 
 using S = EmvCoSettingsParam;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(config.emvCoSettingsParams()->*member);
 }

@@ -26,8 +26,7 @@ namespace {
 
 using S = FeliCaSettingsParam;
 
-template <auto member>
-QVariant get(const KvoConfig &config)
+template <auto member> QVariant get(const KvoConfig &config)
 {
     return fieldVariant(config.felicaSettingsParams()->*member);
 }

@@ -105,8 +105,10 @@ void tst_GpioSetting::getFlagByte_data()
     QTest::newRow("strength 4") << 8 << false << false << false << 4 << 0x00;
     QTest::newRow("strength 100") << 8 << false << false << false << 100 << 0x00;
     QTest::newRow("strength -1") << 8 << false << false << false << -1 << 0x00;
-    QTest::newRow("strength max") << 8 << false << false << false << std::numeric_limits<int32_t>::max() << 0x00;
-    QTest::newRow("strength min") << 8 << false << false << false << std::numeric_limits<int32_t>::min() << 0x00;
+    QTest::newRow("strength max") << 8 << false << false << false << std::numeric_limits<int32_t>::max()
+                                  << 0x00;
+    QTest::newRow("strength min") << 8 << false << false << false << std::numeric_limits<int32_t>::min()
+                                  << 0x00;
 }
 
 void tst_GpioSetting::getFlagByte()
@@ -133,21 +135,25 @@ void tst_GpioSetting::readPin_data()
     QTest::addColumn<bool>("pullUp");
     QTest::addColumn<bool>("glitchFilter");
     QTest::addColumn<int32_t>("strength");
-    QTest::newRow("missing keys give their defaults") << 4 << QJsonObject{{"Input", false}} << false << false << false
-                                                      << false << 0;
-    QTest::newRow("no Input makes an input") << 2 << QJsonObject{{"Value", true}} << true << true << false << false << 0;
+    QTest::newRow("missing keys give their defaults")
+        << 4 << QJsonObject{{"Input", false}} << false << false << false << false << 0;
+    QTest::newRow("no Input makes an input")
+        << 2 << QJsonObject{{"Value", true}} << true << true << false << false << 0;
     QTest::newRow("every key") << 6
-                               << QJsonObject{{"Input", false}, {"Value", true}, {"PullUp", true},
-                                              {"GlitchFilter", true}, {"Strength", 2}}
+                               << QJsonObject{{"Input", false},
+                                              {"Value", true},
+                                              {"PullUp", true},
+                                              {"GlitchFilter", true},
+                                              {"Strength", 2}}
                                << false << true << true << true << 2;
     QTest::newRow("empty pin object is skipped") << 4 << QJsonObject() << false << true << true << true << 3;
-    QTest::newRow("strength outside 0..3 is kept") << 8 << QJsonObject{{"Input", false}, {"Strength", 9}} << false
-                                                   << false << false << false << 9;
+    QTest::newRow("strength outside 0..3 is kept")
+        << 8 << QJsonObject{{"Input", false}, {"Strength", 9}} << false << false << false << false << 9;
     QTest::newRow("texts are not JSON values")
-        << 7 << QJsonObject{{"Input", "false"}, {"Value", "true"}, {"Strength", "2"}} << true << false << false
-        << false << 0;
-    QTest::newRow("fractional strength") << 7 << QJsonObject{{"Input", false}, {"Strength", 1.5}} << false << false
-                                         << false << false << 0;
+        << 7 << QJsonObject{{"Input", "false"}, {"Value", "true"}, {"Strength", "2"}} << true << false
+        << false << false << 0;
+    QTest::newRow("fractional strength")
+        << 7 << QJsonObject{{"Input", false}, {"Strength", 1.5}} << false << false << false << false << 0;
 }
 
 void tst_GpioSetting::readPin()
@@ -198,14 +204,19 @@ void tst_GpioSetting::writePin_data()
     QTest::addColumn<bool>("value");
     QTest::addColumn<bool>("pullUp");
     QTest::addColumn<QJsonObject>("object");
-    QTest::newRow("pin 2 output high") << 2 << false << true << false << QJsonObject{{"Input", false}, {"Value", true}};
-    QTest::newRow("pin 5 input: no extra keys, no level") << 5 << true << true << true << QJsonObject{{"Input", true}};
+    QTest::newRow("pin 2 output high")
+        << 2 << false << true << false << QJsonObject{{"Input", false}, {"Value", true}};
+    QTest::newRow("pin 5 input: no extra keys, no level")
+        << 5 << true << true << true << QJsonObject{{"Input", true}};
     QTest::newRow("pin 6 input: extra keys, no level")
         << 6 << true << true << true
         << QJsonObject{{"GlitchFilter", true}, {"Input", true}, {"PullUp", true}, {"Strength", 3}};
-    QTest::newRow("pin 4 output low")
-        << 4 << false << false << false
-        << QJsonObject{{"GlitchFilter", true}, {"Input", false}, {"PullUp", false}, {"Strength", 3}, {"Value", false}};
+    QTest::newRow("pin 4 output low") << 4 << false << false << false
+                                      << QJsonObject{{"GlitchFilter", true},
+                                                     {"Input", false},
+                                                     {"PullUp", false},
+                                                     {"Strength", 3},
+                                                     {"Value", false}};
 }
 
 void tst_GpioSetting::writePin()

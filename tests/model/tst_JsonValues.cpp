@@ -77,7 +77,8 @@ void tst_JsonValues::writeHex()
 
     // What is written reads back as the same value.
     for (const int byte : {0, 1, 0x7F, 0x80, 0xFF})
-        QCOMPARE(int(readHexParam<uint8_t>(holding(writeHexParam(uint8_t(byte))), QLatin1StringView("v"))), byte);
+        QCOMPARE(int(readHexParam<uint8_t>(holding(writeHexParam(uint8_t(byte))), QLatin1StringView("v"))),
+                 byte);
 }
 
 void tst_JsonValues::quantities_data()
@@ -87,18 +88,22 @@ void tst_JsonValues::quantities_data()
     QTest::addColumn<QVariant>("integer"); // invalid: no value
     QTest::addColumn<QVariant>("byte");
     QTest::addColumn<QVariant>("real");
-    QTest::newRow("percent") << QJsonValue("80%") << percentUnit << QVariant(80) << QVariant(80) << QVariant(80.0);
-    QTest::newRow("fraction") << QJsonValue("45.5%") << percentUnit << QVariant() << QVariant() << QVariant(45.5);
+    QTest::newRow("percent") << QJsonValue("80%") << percentUnit << QVariant(80) << QVariant(80)
+                             << QVariant(80.0);
+    QTest::newRow("fraction") << QJsonValue("45.5%") << percentUnit << QVariant() << QVariant()
+                              << QVariant(45.5);
     QTest::newRow("millivolts") << QJsonValue("5000mV") << milliVoltsUnit << QVariant(5000) << QVariant()
                                 << QVariant(5000.0);
     QTest::newRow("negative gain") << QJsonValue("-6dB") << gainUnit << QVariant(-6) << QVariant(250)
                                    << QVariant(-6.0);
     QTest::newRow("plain decimal") << QJsonValue("2100") << QString() << QVariant(2100) << QVariant()
                                    << QVariant(2100.0);
-    QTest::newRow("decimal with trailing text") << QJsonValue("2100x") << QString() << QVariant() << QVariant()
-                                                << QVariant();
-    QTest::newRow("unit in other case") << QJsonValue("6DB") << gainUnit << QVariant() << QVariant() << QVariant();
-    QTest::newRow("a number, not text") << QJsonValue(80) << percentUnit << QVariant() << QVariant() << QVariant();
+    QTest::newRow("decimal with trailing text")
+        << QJsonValue("2100x") << QString() << QVariant() << QVariant() << QVariant();
+    QTest::newRow("unit in other case")
+        << QJsonValue("6DB") << gainUnit << QVariant() << QVariant() << QVariant();
+    QTest::newRow("a number, not text")
+        << QJsonValue(80) << percentUnit << QVariant() << QVariant() << QVariant();
     QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << percentUnit << QVariant() << QVariant()
                              << QVariant();
 }

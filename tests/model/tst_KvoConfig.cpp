@@ -19,8 +19,7 @@ class ProbeSettings : public QObject
 public:
     explicit ProbeSettings(QObject *parent)
         : QObject(parent)
-    {
-    }
+    {}
 
     void set(const QString &field, const QVariant &value)
     {
@@ -80,8 +79,10 @@ void tst_KvoConfig::record(ProbeSettings *probe)
 {
     connect(m_config.get(), &KvoConfig::updatedChanged, this,
             [this](bool up) { m_events << QStringLiteral("updatedChanged(%1)").arg(up ? "true" : "false"); });
-    connect(probe, &ProbeSettings::correctSettings, this, [this] { m_events << QStringLiteral("correctSettings"); });
-    connect(probe, &ProbeSettings::settingsUpdated, this, [this] { m_events << QStringLiteral("settingsUpdated"); });
+    connect(probe, &ProbeSettings::correctSettings, this,
+            [this] { m_events << QStringLiteral("correctSettings"); });
+    connect(probe, &ProbeSettings::settingsUpdated, this,
+            [this] { m_events << QStringLiteral("settingsUpdated"); });
 }
 
 void tst_KvoConfig::freshConfiguration()
@@ -111,7 +112,8 @@ void tst_KvoConfig::propertySetters()
 {
     QFETCH(QByteArray, property);
     QFETCH(QVariant, value);
-    const QMetaProperty meta = m_config->metaObject()->property(m_config->metaObject()->indexOfProperty(property));
+    const QMetaProperty meta =
+        m_config->metaObject()->property(m_config->metaObject()->indexOfProperty(property));
     QVERIFY(meta.isValid());
     QVERIFY(meta.hasNotifySignal());
     QSignalSpy changed(m_config.get(), meta.notifySignal());
@@ -136,8 +138,8 @@ void tst_KvoConfig::setterIdiom_data()
     QTest::addColumn<QVariant>("first");
     QTest::addColumn<QVariant>("second");
     QTest::newRow("integer") << "number" << QVariant(0) << QVariant(-6) << QVariant(12);
-    QTest::newRow("text") << "text" << QVariant(QStringLiteral("standard")) << QVariant(QStringLiteral("high"))
-                          << QVariant(QStringLiteral("low"));
+    QTest::newRow("text") << "text" << QVariant(QStringLiteral("standard"))
+                          << QVariant(QStringLiteral("high")) << QVariant(QStringLiteral("low"));
     QTest::newRow("double") << "level" << QVariant(0.0) << QVariant(45.5) << QVariant(45.25);
     QTest::newRow("bool") << "flag" << QVariant(false) << QVariant(true) << QVariant(false);
 }

@@ -30,7 +30,8 @@ const QString EARLIER = QStringLiteral("earlier\n");
 // It holds every section of a saved new configuration, so that only the envelope speaks.
 QJsonDocument project(const QJsonObject &changes = {})
 {
-    QJsonObject main = writers::KvoJsonWriter().writeJson(KvoConfig()).object().value("kvo-config").toObject();
+    QJsonObject main =
+        writers::KvoJsonWriter().writeJson(KvoConfig()).object().value("kvo-config").toObject();
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value().isNull())
             main.remove(it.key());
@@ -63,7 +64,8 @@ QString unsupportedFormat(int format)
 
 const QString NO_VERSION = QStringLiteral("Corrupted configuration, version information not set!\n");
 const QString NO_PRODUCT = QStringLiteral("Corrupted configuration, product name information not set!\n");
-const QString OTHER_VARIANT = QStringLiteral("Configuration created by a different SW variant is not supported!\n");
+const QString OTHER_VARIANT =
+    QStringLiteral("Configuration created by a different SW variant is not supported!\n");
 const QString UNKNOWN_DIVERSITY = QStringLiteral("Unkown application diversity!\n");
 const char *VARIANT_WARNING = "readJson\\(.*\\) Json file Not supported, diversity: '%1', expected: 'MOX'$";
 const char *FORMAT_WARNING = "readJsonSupportVersion\\(.*\\) const File version is not supported$";
@@ -86,21 +88,25 @@ void tst_KvoJsonReader::envelope_data()
     };
     const auto reads = [](const char *name, const QJsonDocument &document, const QString &text,
                           bool upgraded = false) {
-        QTest::newRow(name) << document << QStringLiteral("MOX") << true << true << upgraded << text << QString();
+        QTest::newRow(name) << document << QStringLiteral("MOX") << true << true << upgraded << text
+                            << QString();
     };
 
     fails("not parseable: array", QJsonDocument(QJsonArray{1}),
           QStringLiteral("Corrupted configuration, format not parseable"));
-    fails("not parseable: null document", QJsonDocument(), QStringLiteral("Corrupted configuration, format not parseable"));
+    fails("not parseable: null document", QJsonDocument(),
+          QStringLiteral("Corrupted configuration, format not parseable"));
     fails("main node missing", QJsonDocument(QJsonObject{{"config", project().object()}}),
           QStringLiteral("Corrupted configuration, main node not found!"));
     fails("main node empty", QJsonDocument(QJsonObject{{"kvo-config", QJsonObject()}}),
           QStringLiteral("Corrupted configuration, main node not found!"));
-    fails("main node not an object", QJsonDocument(QJsonObject{{"kvo-config", QJsonArray{project().object()}}}),
+    fails("main node not an object",
+          QJsonDocument(QJsonObject{{"kvo-config", QJsonArray{project().object()}}}),
           QStringLiteral("Corrupted configuration, main node not found!"));
 
-    QTest::newRow("unknown diversity: not checked") << project({{"Diversity", "WLC"}}) << QString() << true << true
-                                                    << false << EARLIER + UNKNOWN_DIVERSITY << QString();
+    QTest::newRow("unknown diversity: not checked")
+        << project({{"Diversity", "WLC"}}) << QString() << true << true << false
+        << EARLIER + UNKNOWN_DIVERSITY << QString();
     fails("diversity differs in case", project({{"Diversity", "mox"}}), EARLIER + OTHER_VARIANT,
           QString::fromLatin1(VARIANT_WARNING).arg("mox"));
     fails("diversity missing", project({{"Diversity", QJsonValue()}}), EARLIER + OTHER_VARIANT,
@@ -113,25 +119,30 @@ void tst_KvoJsonReader::envelope_data()
     fails("product empty", project({{"product", ""}}), EARLIER + NO_PRODUCT);
     fails("product not text", project({{"product", 7}}), EARLIER + NO_PRODUCT);
     fails("another product", project({{"product", "Other Tool"}, {"ConfigToolVersion", "1.2.0"}}),
-          EARLIER + "Configuration was created with another product, install: Other Tool v1.2.0 to load this file!\n");
+          EARLIER + "Configuration was created with another product, install: Other Tool v1.2.0 to load this "
+                    "file!\n");
     fails("another product, newer", project({{"product", "Other Tool"}, {"ConfigToolVersion", "3.0.0"}}),
-          EARLIER + "Configuration was created with another product, install: Other Tool v3.0.0 to load this file!\n");
+          EARLIER + "Configuration was created with another product, install: Other Tool v3.0.0 to load this "
+                    "file!\n");
 
     fails("version 1.5 rejected", project({{"ConfigToolVersion", "1.5"}}), EARLIER + NO_VERSION);
     fails("version missing", project({{"ConfigToolVersion", QJsonValue()}}), EARLIER + NO_VERSION);
     fails("version not text", project({{"ConfigToolVersion", 150}}), EARLIER + NO_VERSION);
     fails("1.5.1 newer", project({{"ConfigToolVersion", "1.5.1"}}), EARLIER + newer("1.5.1"));
     fails("2.0.0 newer", project({{"ConfigToolVersion", "2.0.0"}}), EARLIER + newer("2.0.0"));
-    fails("1.10.0 newer, compared as numbers", project({{"ConfigToolVersion", "1.10.0"}}), EARLIER + newer("1.10.0"));
+    fails("1.10.0 newer, compared as numbers", project({{"ConfigToolVersion", "1.10.0"}}),
+          EARLIER + newer("1.10.0"));
     reads("1.5.0 current", project(), EARLIER);
     reads("1.5.0.7 accepted as 1.5.0", project({{"ConfigToolVersion", "1.5.0.7"}}), EARLIER);
     reads("1.1.0 older without upgrade", project({{"ConfigToolVersion", "1.1.0"}}), EARLIER + older("1.1.0"));
-    reads("1.x.0 older, parts as written", project({{"ConfigToolVersion", "1.x.0"}}), EARLIER + older("1.x.0"));
+    reads("1.x.0 older, parts as written", project({{"ConfigToolVersion", "1.x.0"}}),
+          EARLIER + older("1.x.0"));
     reads("0.9.0 different major", project({{"ConfigToolVersion", "0.9.0"}}),
-          EARLIER + "Loaded configuration was created using a different major version of the product, use: "
-              + PRODUCT + " version 0.x.x to load this file!\n");
+          EARLIER + "Loaded configuration was created using a different major version of the product, use: " +
+              PRODUCT + " version 0.x.x to load this file!\n");
     reads("1.2.4 upgraded", project({{"ConfigToolVersion", "1.2.4"}}),
-          EARLIER + older("1.2.4") + "Upgrading to version 1.2.5\nUpgrading to version 1.2.6\n"
+          EARLIER + older("1.2.4") +
+              "Upgrading to version 1.2.5\nUpgrading to version 1.2.6\n"
               "Upgrading to version 1.3.0\n- Added default value for Active Load Modulation and Modulation "
               "Amplitude.\nUpgrading to version 1.4.0\n- Upgrading to version 1.5.0\n\n",
           true);
@@ -145,8 +156,8 @@ void tst_KvoJsonReader::envelope_data()
     fails("format as text", project({{"version", "41"}}), EARLIER + unsupportedFormat(-1),
           QString::fromLatin1(FORMAT_WARNING));
     QTest::newRow("format 40 without check")
-        << project({{"version", 40}, {"ConfigToolVersion", "0.0.0"}, {"product", "Other Tool"}}) << mox << false
-        << true << false << EARLIER << QString();
+        << project({{"version", 40}, {"ConfigToolVersion", "0.0.0"}, {"product", "Other Tool"}}) << mox
+        << false << true << false << EARLIER << QString();
 }
 
 void tst_KvoJsonReader::envelope()
@@ -164,7 +175,8 @@ void tst_KvoJsonReader::envelope()
     QString errorText = EARLIER;
     bool wasUpgraded = !upgraded;
     KvoJsonReader reader;
-    const std::unique_ptr<KvoConfig> config = reader.readJson(document, errorText, diversity, wasUpgraded, checkVersion);
+    const std::unique_ptr<KvoConfig> config =
+        reader.readJson(document, errorText, diversity, wasUpgraded, checkVersion);
 
     QCOMPARE(errorText, text);
     QCOMPARE(bool(config), success);
@@ -187,7 +199,8 @@ void tst_KvoJsonReader::writeThenRead()
     QString text;
     bool upgraded = true;
     KvoJsonReader reader;
-    const std::unique_ptr<KvoConfig> read = reader.readJson(saved, text, QStringLiteral("MOX"), upgraded, true);
+    const std::unique_ptr<KvoConfig> read =
+        reader.readJson(saved, text, QStringLiteral("MOX"), upgraded, true);
     QVERIFY(read);
     QCOMPARE(text, QString());
     QCOMPARE(upgraded, false);

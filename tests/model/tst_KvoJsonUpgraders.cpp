@@ -33,12 +33,13 @@ QJsonObject json(const char *text)
     return document.object();
 }
 
-const QString CHAIN_NOTES = QStringLiteral("Upgrading to version 1.2.5\n"
-                                           "Upgrading to version 1.2.6\n"
-                                           "Upgrading to version 1.3.0\n"
-                                           "- Added default value for Active Load Modulation and Modulation Amplitude.\n"
-                                           "Upgrading to version 1.4.0\n"
-                                           "- Upgrading to version 1.5.0\n");
+const QString CHAIN_NOTES =
+    QStringLiteral("Upgrading to version 1.2.5\n"
+                   "Upgrading to version 1.2.6\n"
+                   "Upgrading to version 1.3.0\n"
+                   "- Added default value for Active Load Modulation and Modulation Amplitude.\n"
+                   "Upgrading to version 1.4.0\n"
+                   "- Upgrading to version 1.5.0\n");
 
 } // namespace
 
@@ -54,8 +55,8 @@ void tst_KvoJsonUpgraders::fullChain()
 
     QVERIFY(upgraded);
     QCOMPARE(text, QStringLiteral("Loaded configuration was created with an older version of the product: "
-                                  "KVO7xxK MOX Config Tool v1.2.4\n")
-                       + CHAIN_NOTES + QLatin1Char('\n'));
+                                  "KVO7xxK MOX Config Tool v1.2.4\n") +
+                       CHAIN_NOTES + QLatin1Char('\n'));
     const QJsonObject expected = mainOf(QStringLiteral("upgrade-1.2.4-to-1.5.0.json"));
     QVERIFY(!expected.isEmpty());
     for (const QString &key : expected.keys())
@@ -69,8 +70,8 @@ void tst_KvoJsonUpgraders::steps_data()
     QTest::addColumn<QJsonObject>("input");
     QTest::addColumn<QJsonObject>("expected");
     QTest::addColumn<QString>("notes");
-    const QString note126 = QStringLiteral(
-        "Upgrading to version 1.3.0\n- Added default value for Active Load Modulation and Modulation Amplitude.\n");
+    const QString note126 = QStringLiteral("Upgrading to version 1.3.0\n- Added default value for Active "
+                                           "Load Modulation and Modulation Amplitude.\n");
 
     QTest::newRow("1.2.4 version only")
         << "1.2.4" << json(R"({"ConfigToolVersion": "1.2.4", "Other": [1]})")
@@ -79,18 +80,16 @@ void tst_KvoJsonUpgraders::steps_data()
         << "1.2.5" << json(R"({"ConfigToolVersion": "1.2.5"})") << json(R"({"ConfigToolVersion": "1.2.6"})")
         << "Upgrading to version 1.2.6\n";
 
-    QTest::newRow("1.2.6 keeps a power amplifier mode")
-        << "1.2.6"
-        << json(R"({"ConfigToolVersion": "1.2.6",
+    QTest::newRow("1.2.6 keeps a power amplifier mode") << "1.2.6" << json(R"({"ConfigToolVersion": "1.2.6",
                     "TX_settings": [{"Transmitter_Setting1": {"AmplitudeHp": "90%", "AmplitudeRp": "70%",
                                                               "PowerAmplifierMode": "high"}}],
                     "CardMode_settings": [{"CwMod": "50%", "ALM_PowerAverage": "9", "ALM_PowerThreshold": "4"}]})")
-        << json(R"({"ConfigToolVersion": "1.3.0",
+                                                        << json(R"({"ConfigToolVersion": "1.3.0",
                     "TX_settings": [{"Transmitter_Setting1": {"AmplitudeHp": "90%", "AmplitudeRp": "70%",
                                                               "PowerAmplifierMode": "high"}}],
                     "CardMode_settings": [{"CwModHp": "70%", "CwModRp": "50%",
                                            "ALM_PowerAverage": "3", "ALM_PowerThreshold": "0"}]})")
-        << note126;
+                                                        << note126;
     QTest::newRow("1.2.6 fractional percentages")
         << "1.2.6"
         << json(R"({"TX_settings": [{"Transmitter_Setting1": {"AmplitudeHp": "92.5%", "AmplitudeRp": "70%"}}],
@@ -118,8 +117,7 @@ void tst_KvoJsonUpgraders::steps_data()
         << json(R"({"ConfigToolVersion": "1.3.0", "CardMode_settings": []})") << note126;
 
     QTest::newRow("1.3.0 recalibrates LPCD and ICD, keeps the antenna voltage")
-        << "1.3.0"
-        << json(R"({"TX_settings": [{
+        << "1.3.0" << json(R"({"TX_settings": [{
                       "Transmitter_Setting1": {"MaxAntennaVoltage": "30"},
                       "Transmitter_ICD": {"AverageIdx": "1", "Gain": "2", "GainCalibrationThreshold": "10",
                                           "Threshold": "5"},
@@ -146,8 +144,7 @@ void tst_KvoJsonUpgraders::steps_data()
         << "Upgrading to version 1.4.0\n";
 
     QTest::newRow("1.4.0 clears 6 dB and gain index 1")
-        << "1.4.0"
-        << json(R"({"RX_settings": [{"TypeA_106": {"Gain": " 6DB ", "Rx_Threshold": "2100"},
+        << "1.4.0" << json(R"({"RX_settings": [{"TypeA_106": {"Gain": " 6DB ", "Rx_Threshold": "2100"},
                                      "TypeB_106": {"Gain": "12dB"}, "TypeF_212": {"Gain": "16dB"},
                                      "Note": "6dB"}],
                     "CardMode_settings": [{"GainIdx": " 1 "}]})")
@@ -159,7 +156,8 @@ void tst_KvoJsonUpgraders::steps_data()
         << "- Upgrading to version 1.5.0\n";
     QTest::newRow("1.4.0 keeps other gain indices")
         << "1.4.0" << json(R"({"CardMode_settings": [{"GainIdx": "2"}], "RX_settings": []})")
-        << json(R"({"ConfigToolVersion": "1.5.0", "CardMode_settings": [{"GainIdx": "2"}], "RX_settings": []})")
+        << json(
+               R"({"ConfigToolVersion": "1.5.0", "CardMode_settings": [{"GainIdx": "2"}], "RX_settings": []})")
         << "- Upgrading to version 1.5.0\n";
 
     QTest::newRow("1.5.0 changes nothing")

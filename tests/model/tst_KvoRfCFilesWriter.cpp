@@ -34,7 +34,8 @@ QStringList registersOf(const QByteArray &file)
     QStringList texts;
     for (const auto &[label, registers] : *model) {
         for (const auto &entry : registers)
-            texts << QString::fromStdString(label + "::" + entry.begin()->first + "=" + entry.begin()->second);
+            texts << QString::fromStdString(label + "::" + entry.begin()->first + "=" +
+                                            entry.begin()->second);
     }
     return texts;
 }
@@ -57,7 +58,8 @@ void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
 {
     QString errorText;
     QVERIFY2(writeRfCFiles(*m_config, m_output->path(), errorText, {{"build", "7"}}), qPrintable(errorText));
-    QVERIFY2(writeRFDatFile(*m_config, m_output->filePath("NSC_RF_CONFIG.dat"), errorText, {}), qPrintable(errorText));
+    QVERIFY2(writeRFDatFile(*m_config, m_output->filePath("NSC_RF_CONFIG.dat"), errorText, {}),
+             qPrintable(errorText));
 
     const QStringList fromDat = registersOf(readFile(m_output->filePath("NSC_RF_CONFIG.dat")));
     QCOMPARE(fromDat.size(), 739);
@@ -71,7 +73,8 @@ void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
     QVERIFY(source.contains(": 7"));
     QVERIFY(header.contains("#define KVO_NSC_RFCONFIGVAL_H"));
     QVERIFY(header.contains("extern const uint8_t kvo_NSC_RfConfig_Version_Major;"));
-    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER, "NSC_RF_CONFIG.dat"}));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files),
+             (QStringList{SOURCE, HEADER, "NSC_RF_CONFIG.dat"}));
 }
 
 void tst_KvoRfCFilesWriter::sourceCannotBeCreated_data()

@@ -75,8 +75,8 @@ void tst_KvoRfDatWriter::genericDefaultProject()
     QCOMPARE(m_dat.size(), 787);
     QCOMPARE(m_dat.left(4).toHex(' '), QByteArray("29 00 03 0f"));
     // The pattern of "Sinusoid,100%" is the default image's own, and nothing follows the sections.
-    QCOMPARE(m_dat.right(32).toHex(' '),
-             QByteArray("19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe ff fe fa f4 ec e1 d4 c5 b4 a2 8e 78 62 4a 32 19 00"));
+    QCOMPARE(m_dat.right(32).toHex(' '), QByteArray("19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe ff fe fa "
+                                                    "f4 ec e1 d4 c5 b4 a2 8e 78 62 4a 32 19 00"));
     QVERIFY(m_dat != readFile(SOURCE_DATA + "defaults-MOX.dat"));
 }
 
@@ -90,7 +90,8 @@ void tst_KvoRfDatWriter::severalThreadsAtOnce()
     std::vector<std::thread> threads;
     for (int i = 0; i < THREADS; ++i) {
         threads.emplace_back([&, i] {
-            written[i] = writeRFDatFile(*m_config, m_output->filePath(QStringLiteral("%1.dat").arg(i)), errors[i], {});
+            written[i] =
+                writeRFDatFile(*m_config, m_output->filePath(QStringLiteral("%1.dat").arg(i)), errors[i], {});
         });
     }
     for (std::thread &thread : threads)
@@ -114,9 +115,12 @@ void tst_KvoRfDatWriter::defaultProjectsKeepTheirBytes_data()
     QTest::newRow("kvo711k 50x50") << "KVO711K-MCU-MB+KVO711K+50x50_t2_w075_g025" << generic;
     QTest::newRow("kvo731k") << "KVO7xxKEB+KVO731K+50x50_t2_w075_g025" << generic;
     QTest::newRow("kvo741k") << "KVO7xxKEB+KVO741K+50x50_t2_w075_g025" << generic;
-    QTest::newRow("kvo716iot") << "KVO716IOT" << "rfdat-kvo716iot-default.dat";
-    QTest::newRow("kvo716k for iot") << "KVO716K for IOT+KVO716K+36x36_t3_w050_g025" << "rfdat-kvo716iot-default.dat";
-    QTest::newRow("kvo716kioteb") << "KVO716KIOTEB+KVO716K+36x36_t3_w050_g025" << "rfdat-kvo716kioteb-default.dat";
+    QTest::newRow("kvo716iot") << "KVO716IOT"
+                               << "rfdat-kvo716iot-default.dat";
+    QTest::newRow("kvo716k for iot") << "KVO716K for IOT+KVO716K+36x36_t3_w050_g025"
+                                     << "rfdat-kvo716iot-default.dat";
+    QTest::newRow("kvo716kioteb") << "KVO716KIOTEB+KVO716K+36x36_t3_w050_g025"
+                                  << "rfdat-kvo716kioteb-default.dat";
 }
 
 void tst_KvoRfDatWriter::defaultProjectsKeepTheirBytes()
@@ -139,7 +143,8 @@ void tst_KvoRfDatWriter::repeatedWritesKeepTheBytes()
 {
     const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
     const QByteArray generic = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/rfdat-generic-default.dat"));
-    const auto iot = AppModel::readDefaultConfiguration(QStringLiteral("KVO716IOT"), QThread::currentThread());
+    const auto iot =
+        AppModel::readDefaultConfiguration(QStringLiteral("KVO716IOT"), QThread::currentThread());
     QVERIFY(iot);
     QString errorText;
     for (int i = 0; i < 2; ++i) {
@@ -163,19 +168,24 @@ void tst_KvoRfDatWriter::genericDefaultSections_data()
     // Receiver: threshold 2100 = 0x834 in TH0/TH1, 12 kOhm already in the default. High power:
     // Miller width 38, all zero. Reduced power: rising counts 4 (bits 3..5), E1..E3 60% of 177
     // = 106, E4 57% = 101.
-    QTest::newRow("RegsPollA_106") << 4
-        << QByteArray::fromHex("03 2f 29 00 02 1e 5a 07 34 08 00 5f 0a 09 06 26 00 20 00 00 00 00 00 00 00 00 00 00"
-                               "65 6a 6a 6a 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    QTest::newRow("RegsPollA_106")
+        << 4
+        << QByteArray::fromHex(
+               "03 2f 29 00 02 1e 5a 07 34 08 00 5f 0a 09 06 26 00 20 00 00 00 00 00 00 00 00 00 00"
+               "65 6a 6a 6a 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     // CW 70% = 124 and 100% = 177; DPC average 3, lower 25, upper 35; ICD gain 50, detection 5;
     // LPCD settling 7, gain 50, detection 8, amplitude 40% = 71; standard differential PA, phase
     // offset 0, antenna voltage 45.
     QTest::newRow("MiscSettings") << 702
-        << QByteArray::fromHex("02 10 7c b1 03 00 19 00 23 32 05 07 32 08 47 03 00 2d");
+                                  << QByteArray::fromHex(
+                                         "02 10 7c b1 03 00 19 00 23 32 05 07 32 08 47 03 00 2d");
     // Field detection 384 = 0x180 in RF_TH0/RF_TH1; load modulation 45% = 80 and 100% = 177;
     // frame delay 113; no detuning; ALM average 3, threshold 0.
-    QTest::newRow("RegsListen") << 720
-        << QByteArray::fromHex("1d 1f 32 10 24 b7 2b 35 2f b0 00 00 17 1a 01 a0 00 00 91 1f 06 03 14 80 01 00 71 50"
-                               "b1 00 03 00 00");
+    QTest::newRow("RegsListen")
+        << 720
+        << QByteArray::fromHex(
+               "1d 1f 32 10 24 b7 2b 35 2f b0 00 00 17 1a 01 a0 00 00 91 1f 06 03 14 80 01 00 71 50"
+               "b1 00 03 00 00");
     // Card-mode detuning off leaves the listen sections' ANT_TUNE at 0.
     QTest::newRow("RegsListenB_212") << 669 << QByteArray::fromHex("16 09 3a 10 35 27 68 20 00 0b 00");
 }
@@ -213,16 +223,22 @@ void tst_KvoRfDatWriter::failures_data()
 {
     QTest::addColumn<QString>("target"); // relative to the output folder
     QTest::addColumn<QString>("missing");
-    QTest::addColumn<QString>("error");  // %1 is the target's path; a trailing "*" makes it a prefix
+    QTest::addColumn<QString>("error"); // %1 is the target's path; a trailing "*" makes it a prefix
 
-    QTest::newRow("folder does not exist") << "nowhere/NSC_RF_CONFIG.dat" << ""
+    QTest::newRow("folder does not exist") << "nowhere/NSC_RF_CONFIG.dat"
+                                           << ""
                                            << "Failed to open output file %1 (No such file or directory)";
-    QTest::newRow("target is a folder") << "." << "" << "Failed to open output file %1 (*";
-    QTest::newRow("defaults unreadable") << "NSC_RF_CONFIG.dat" << "defaults"
+    QTest::newRow("target is a folder") << "."
+                                        << ""
+                                        << "Failed to open output file %1 (*";
+    QTest::newRow("defaults unreadable") << "NSC_RF_CONFIG.dat"
+                                         << "defaults"
                                          << "Dat format error (Failed to read defaults)";
-    QTest::newRow("mapping unreadable") << "NSC_RF_CONFIG.dat" << "mapping"
+    QTest::newRow("mapping unreadable") << "NSC_RF_CONFIG.dat"
+                                        << "mapping"
                                         << "Translation format error ([json.exception.parse_error.101]*";
-    QTest::newRow("rules unreadable") << "NSC_RF_CONFIG.dat" << "translation"
+    QTest::newRow("rules unreadable") << "NSC_RF_CONFIG.dat"
+                                      << "translation"
                                       << "Translation format error ([json.exception.parse_error.101]*";
 }
 

@@ -108,7 +108,7 @@ void tst_PageValues::shownValue()
 
 void tst_PageValues::loadHoldsToPages_data()
 {
-    QTest::addColumn<Edits>("edits");     // the last is the value the pages change
+    QTest::addColumn<Edits>("edits"); // the last is the value the pages change
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonValue>("kept"); // as the project then saves it
 
@@ -116,7 +116,8 @@ void tst_PageValues::loadHoldsToPages_data()
     const QString tx = QStringLiteral("TX_settings/0/");
     const QString polling = QStringLiteral("AppConfigPolling/");
     const QString feliCa = QStringLiteral("FeliCa_settings/0/");
-    const auto row = [](const char *name, const QString &path, const QJsonValue &value, const QJsonValue &kept) {
+    const auto row = [](const char *name, const QString &path, const QJsonValue &value,
+                        const QJsonValue &kept) {
         QTest::newRow(name) << Edits{{path, value}} << path << kept;
     };
     row("SPI clock below", "AppConfig/System/SpiClockFrequency", 50, 120000);
@@ -129,7 +130,8 @@ void tst_PageValues::loadHoldsToPages_data()
     row("DPC upper threshold above", tx + "Transmitter_Setting2/Tx_DPC_Upper_Threshold", "30000", "25000");
     row("DPC lower threshold below", tx + "Transmitter_Setting2/Tx_DPC_Lower_Threshold", "-5", "0");
     row("high-power CW amplitude, two decimals", tx + "Transmitter_Setting1/AmplitudeHp", "33.37%", "33.4%");
-    row("reduced-power CW amplitude, two decimals", tx + "Transmitter_Setting1/AmplitudeRp", "12.34%", "12.3%");
+    row("reduced-power CW amplitude, two decimals", tx + "Transmitter_Setting1/AmplitudeRp", "12.34%",
+        "12.3%");
     row("idle time below", polling + "PollIdleTime", -3, 0);
     row("idle time above", polling + "PollIdleTime", 12000, 9999);
     QTest::newRow("no idle time in a loop with card detection")
@@ -161,8 +163,11 @@ void tst_PageValues::loadHoldsToPages()
     const KvoConfig *config = loadEdited(m_model, m_dir.filePath("edited.vltmox"), edits, errorText);
     QVERIFY(config);
     QCOMPARE(savedValue(*config, path), kept);
-    QCOMPARE(errorText, HELD_INTRO + ReadNotes::line("/kvo-config/" + path, ReadNotes::valueText(edits.constLast().second),
-                                                     ReadNotes::valueText(kept)) + '\n');
+    QCOMPARE(errorText,
+             HELD_INTRO +
+                 ReadNotes::line("/kvo-config/" + path, ReadNotes::valueText(edits.constLast().second),
+                                 ReadNotes::valueText(kept)) +
+                 '\n');
     QVERIFY(config->updated());
 }
 

@@ -33,7 +33,8 @@ void tst_ProjectDocumentParser::sameDocumentAsQt_data()
     QTest::newRow("strings") << QByteArray(R"(["", "80%", "a\nb\r\nc", "\u00e9\u20ac\ud83d\ude00", "t\u0000z",
         "\"\\\/\b\f\t", "\u00a0\u2028\u2029"])");
     QTest::newRow("utf-8 as it is") << QByteArray("{\"k\u00e9y\": \"v\u00e4lue \u20ac\"}");
-    QTest::newRow("repeated key keeps the last value") << QByteArray(R"({"a": 1, "b": 2, "a": 3, "a": {"x": 1}})");
+    QTest::newRow("repeated key keeps the last value")
+        << QByteArray(R"({"a": 1, "b": 2, "a": 3, "a": {"x": 1}})");
     QTest::newRow("repeated key in a list") << QByteArray(R"([{"a": 1, "a": 2}, {"a": 3}])");
     QTest::newRow("white space around") << QByteArray(" \n\t{ \"a\" : [ ] }\r\n ");
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": 1}");
@@ -88,7 +89,8 @@ void tst_ProjectDocumentParser::repeatedKeys()
     QCOMPARE(parsed.repeated, (QStringList{"/kvo-config/b/0/c", "/kvo-config/a"}));
     QCOMPARE(parsed.repeatedCount, 3);
     // Just under the limit nothing is refused.
-    QVERIFY(!ProjectDocumentParser::parse(QByteArray(1024, '[') + QByteArray(1024, ']'), 10).document.isNull());
+    QVERIFY(
+        !ProjectDocumentParser::parse(QByteArray(1024, '[') + QByteArray(1024, ']'), 10).document.isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectDocumentParser)

@@ -114,8 +114,10 @@ void tst_ProjectFile::loadFails_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("warnings");
     QTest::newRow("no file") << QByteArray() << "Unable to open file" << QStringList{"^Can't open file"};
-    QTest::newRow("not JSON") << QByteArray("{") << "Unable to read file" << QStringList{"^Can't load JSON document"};
-    QTest::newRow("empty file") << QByteArray("") << "Unable to read file" << QStringList{"^Can't load JSON document"};
+    QTest::newRow("not JSON") << QByteArray("{") << "Unable to read file"
+                              << QStringList{"^Can't load JSON document"};
+    QTest::newRow("empty file") << QByteArray("") << "Unable to read file"
+                                << QStringList{"^Can't load JSON document"};
     QTest::newRow("reader rejects")
         << QByteArray(R"({"kvo-config": {"Diversity": "WLC"}})")
         << "earlier\nConfiguration created by a different SW variant is not supported!\n"
@@ -214,10 +216,11 @@ void tst_ProjectFile::repeatedKeyWarns_data()
     const QString again = QStringLiteral(R"(, "PollIdleTime": 777)");
     const QString gain = QStringLiteral(R"("TypeA_106": \{\s*"Gain": "[^"]*")");
     const QString polling = QStringLiteral("/kvo-config/AppConfigPolling/PollIdleTime");
-    QTest::newRow("as saved: the same key in different objects") << QStringList() << QStringList() << QStringList();
+    QTest::newRow("as saved: the same key in different objects")
+        << QStringList() << QStringList() << QStringList();
     QTest::newRow("a setting") << QStringList{pollIdleTime} << QStringList{again} << QStringList{polling};
-    QTest::newRow("a setting three times") << QStringList{pollIdleTime} << QStringList{again + again}
-                                           << QStringList{polling};
+    QTest::newRow("a setting three times")
+        << QStringList{pollIdleTime} << QStringList{again + again} << QStringList{polling};
     QTest::newRow("a setting in a list's element") << QStringList{gain} << QStringList{R"(, "Gain": "12dB")"}
                                                    << QStringList{"/kvo-config/RX_settings/0/TypeA_106/Gain"};
     QTest::newRow("two settings, named in file order")
@@ -251,9 +254,10 @@ void tst_ProjectFile::repeatedKeyWarns()
         QCOMPARE(errorText, QString());
         return;
     }
-    QCOMPARE(errorText, QStringLiteral("The file holds the same key more than once, so it was probably edited by "
-                                       "hand; the last value of each was used: %1\n")
-                            .arg(paths.join(QStringLiteral(", "))));
+    QCOMPARE(errorText,
+             QStringLiteral("The file holds the same key more than once, so it was probably edited by "
+                            "hand; the last value of each was used: %1\n")
+                 .arg(paths.join(QStringLiteral(", "))));
     if (paths.contains(QStringLiteral("/kvo-config/AppConfigPolling/PollIdleTime")))
         QCOMPARE(config->appConfigPolling()->pollIdleTime, 777);
 }
@@ -291,9 +295,10 @@ void tst_ProjectFile::repeatedKeysNamedUpToTen()
     QString errorText;
     bool upgraded = false;
     QVERIFY(ProjectFile::load(path, errorText, MOX, upgraded, true));
-    QCOMPARE(errorText, QStringLiteral("The file holds the same key more than once, so it was probably edited by "
-                                       "hand; the last value of each was used: %1%2\n")
-                            .arg(named.join(QStringLiteral(", ")), more));
+    QCOMPARE(errorText,
+             QStringLiteral("The file holds the same key more than once, so it was probably edited by "
+                            "hand; the last value of each was used: %1%2\n")
+                 .arg(named.join(QStringLiteral(", ")), more));
 }
 
 void tst_ProjectFile::outOfRangeValuesNoted_data()
@@ -304,39 +309,53 @@ void tst_ProjectFile::outOfRangeValuesNoted_data()
     QTest::addColumn<QString>("note");  // empty: none
 
     QTest::newRow("field detection above the page's range")
-        << "CardMode_settings/0/FdThreshold" << QJsonValue("70000") << "" << "70000 is now 32767";
-    QTest::newRow("field detection below 0")
-        << "CardMode_settings/0/FdThreshold" << QJsonValue("-3") << "" << "-3 is now 0";
+        << "CardMode_settings/0/FdThreshold" << QJsonValue("70000") << ""
+        << "70000 is now 32767";
+    QTest::newRow("field detection below 0") << "CardMode_settings/0/FdThreshold" << QJsonValue("-3") << ""
+                                             << "-3 is now 0";
     QTest::newRow("field detection at the page's end")
-        << "CardMode_settings/0/FdThreshold" << QJsonValue("32767") << "" << "";
+        << "CardMode_settings/0/FdThreshold" << QJsonValue("32767") << ""
+        << "";
     QTest::newRow("card-mode amplitude above 100%")
-        << "CardMode_settings/0/CwModRp" << QJsonValue("120.5%") << "" << "120.5% is now 100%";
+        << "CardMode_settings/0/CwModRp" << QJsonValue("120.5%") << ""
+        << "120.5% is now 100%";
     QTest::newRow("CW amplitude above 100%")
-        << "TX_settings/0/Transmitter_Setting1/AmplitudeHp" << QJsonValue("150%") << "" << "150% is now 100%";
+        << "TX_settings/0/Transmitter_Setting1/AmplitudeHp" << QJsonValue("150%") << ""
+        << "150% is now 100%";
     QTest::newRow("LPCD amplitude below 0%")
-        << "TX_settings/0/Transmitter_LPCD/Amplitude" << QJsonValue("-5%") << "" << "-5% is now 0%";
+        << "TX_settings/0/Transmitter_LPCD/Amplitude" << QJsonValue("-5%") << ""
+        << "-5% is now 0%";
     QTest::newRow("modulation level above 100%")
-        << "TX_settings/0/Transmitter_Setting2/TypeB_106/CwMod" << QJsonValue("101%") << "" << "101% is now 100%";
+        << "TX_settings/0/Transmitter_Setting2/TypeB_106/CwMod" << QJsonValue("101%") << ""
+        << "101% is now 100%";
     QTest::newRow("waveshaping step above 100%")
         << "TX_settings/0/Transmitter_Setting1/TypeA_106/Waveshaping"
-        << QJsonValue(QJsonObject{{"WaveCountRising", "1"}, {"Rising1", "150%"}}) << "Rising1" << "150% is now 100%";
-    QTest::newRow("VDD_TX beyond 16 bits")
-        << "AppConfig/System/VddtxVoltage" << QJsonValue(70000) << "" << "70000 is now 4464";
+        << QJsonValue(QJsonObject{{"WaveCountRising", "1"}, {"Rising1", "150%"}}) << "Rising1"
+        << "150% is now 100%";
+    QTest::newRow("VDD_TX beyond 16 bits") << "AppConfig/System/VddtxVoltage" << QJsonValue(70000) << ""
+                                           << "70000 is now 4464";
     QTest::newRow("LPCD threshold beyond a byte")
-        << "TX_settings/0/Transmitter_LPCD/Threshold" << QJsonValue("300") << "" << "300 is now 44";
+        << "TX_settings/0/Transmitter_LPCD/Threshold" << QJsonValue("300") << ""
+        << "300 is now 44";
     // The same byte as -56, which is how the tool writes it back.
     QTest::newRow("ICD calibration as an unsigned byte")
-        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("200") << "" << "";
+        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("200") << ""
+        << "";
     QTest::newRow("ICD calibration below a byte")
-        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("-129") << "" << "-129 is now 127";
+        << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("-129") << ""
+        << "-129 is now 127";
     QTest::newRow("Miller width beyond a byte")
-        << "TX_settings/0/Transmitter_Setting1/TypeA_106/MillerWidth" << QJsonValue("300") << "" << "300 is now 44";
+        << "TX_settings/0/Transmitter_Setting1/TypeA_106/MillerWidth" << QJsonValue("300") << ""
+        << "300 is now 44";
     QTest::newRow("waveform amplitude beyond a byte")
-        << "TX_settings/0/Transmitter_Waveform/Shape" << QJsonValue("Sinusoid,300%") << "" << "300 is now 44";
+        << "TX_settings/0/Transmitter_Waveform/Shape" << QJsonValue("Sinusoid,300%") << ""
+        << "300 is now 44";
     QTest::newRow("FeliCa test count beyond a byte")
-        << "FeliCa_settings/0/testCount" << QJsonValue("300") << "" << "300 is now 44";
+        << "FeliCa_settings/0/testCount" << QJsonValue("300") << ""
+        << "300 is now 44";
     QTest::newRow("debug voltage beyond 16 bits")
-        << "AppConfigWLCDebug/Voltage" << QJsonValue("70000mV") << "" << "70000 is now 4464";
+        << "AppConfigWLCDebug/Voltage" << QJsonValue("70000mV") << ""
+        << "70000 is now 4464";
     QTest::newRow("poll frequency beyond a byte") << "AppConfigPolling/PollFreqA" << QJsonValue(300) << ""
                                                   << "300 is now 44";
 }
@@ -359,7 +378,8 @@ void tst_ProjectFile::outOfRangeValuesNoted()
         return;
     }
     const QString member = noted.isEmpty() ? path : path + '/' + noted;
-    QCOMPARE(errorText, "These values are out of range and were changed:\n/kvo-config/" + member + ": " + note + '\n');
+    QCOMPARE(errorText,
+             "These values are out of range and were changed:\n/kvo-config/" + member + ": " + note + '\n');
     QVERIFY(config->updated());
     // A save writes what the configuration kept.
     const QJsonValue saved = savedValue(*config, member);
@@ -450,7 +470,8 @@ void tst_ProjectFile::changedValues()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QFETCH(QStringList, lines);
-    QCOMPARE(ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after)), lines);
+    QCOMPARE(ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after)),
+             lines);
 }
 
 void tst_ProjectFile::sizeLimit()
@@ -545,7 +566,8 @@ void tst_ProjectFile::failedSaveKeepsOldFile()
     }
 
     QVERIFY(!saved);
-    QCOMPARE(errorText, "Unable to save file: " + reason.replace("<folder>", QDir::toNativeSeparators(m_dir->path())));
+    QCOMPARE(errorText,
+             "Unable to save file: " + reason.replace("<folder>", QDir::toNativeSeparators(m_dir->path())));
     QCOMPARE(readFile(path), old);
     QCOMPARE(config.updated(), true);
     QCOMPARE(updated.count(), 0);

@@ -98,7 +98,8 @@ QStringList snapshot(const KvoConfig &config)
     for (const NfcType type : nfcTypeMap.keys()) {
         for (const bool highPower : {true, false}) {
             const WaveAmplitudeCollection *wave = waves->wave(type, highPower);
-            const QString prefix = QString::fromLatin1(nfcTypeMap.value(type)) + (highPower ? ".hp." : ".rp.");
+            const QString prefix =
+                QString::fromLatin1(nfcTypeMap.value(type)) + (highPower ? ".hp." : ".rp.");
             add(prefix + "cwMod", text(wave->cwMod.value));
             for (size_t i = 0; i < WaveAmplitudeCollection::STEPS; ++i) {
                 add(prefix + QStringLiteral("falling%1").arg(i + 1), text(wave->falling[i].value));

@@ -65,24 +65,27 @@ void tst_RxSetting::readType_data()
     QTest::addColumn<int32_t>("gain");
     QTest::addColumn<int32_t>("threshold");
     QTest::addColumn<int32_t>("resistance");
-    QTest::newRow("every key") << QJsonObject{{"Gain", "12dB"}, {"Rx_Threshold", "2100"}, {"Rx_Input_Resistance", "20kOhm"}}
+    QTest::newRow("every key") << QJsonObject{{"Gain", "12dB"},
+                                              {"Rx_Threshold", "2100"},
+                                              {"Rx_Input_Resistance", "20kOhm"}}
                                << 12 << 2100 << 20;
-    QTest::newRow("bad threshold, no resistance") << QJsonObject{{"Gain", "6dB"}, {"Rx_Threshold", "2100x"}} << 6
-                                                  << 9999 << 99;
-    QTest::newRow("blanks around the number") << QJsonObject{{"Gain", "6 dB"}, {"Rx_Input_Resistance", " 12 kOhm"}}
-                                              << 6 << 9999 << 12;
-    QTest::newRow("unit in other case") << QJsonObject{{"Gain", "6DB"}, {"Rx_Input_Resistance", "12kohm"}} << 99
-                                        << 9999 << 99;
-    QTest::newRow("number without unit") << QJsonObject{{"Gain", "-6"}, {"Rx_Input_Resistance", "12"}} << -6 << 9999
-                                         << 12;
+    QTest::newRow("bad threshold, no resistance")
+        << QJsonObject{{"Gain", "6dB"}, {"Rx_Threshold", "2100x"}} << 6 << 9999 << 99;
+    QTest::newRow("blanks around the number")
+        << QJsonObject{{"Gain", "6 dB"}, {"Rx_Input_Resistance", " 12 kOhm"}} << 6 << 9999 << 12;
+    QTest::newRow("unit in other case")
+        << QJsonObject{{"Gain", "6DB"}, {"Rx_Input_Resistance", "12kohm"}} << 99 << 9999 << 99;
+    QTest::newRow("number without unit")
+        << QJsonObject{{"Gain", "-6"}, {"Rx_Input_Resistance", "12"}} << -6 << 9999 << 12;
     QTest::newRow("threshold with unit") << QJsonObject{{"Rx_Threshold", "400dB"}} << 99 << 9999 << 99;
-    QTest::newRow("threshold past 32 bits") << QJsonObject{{"Rx_Threshold", "2147483648"}} << 99 << 9999 << 99;
-    QTest::newRow("negative threshold") << QJsonObject{{"Rx_Threshold", "-2147483648"}} << 99 << -2147483647 - 1
-                                        << 99;
+    QTest::newRow("threshold past 32 bits")
+        << QJsonObject{{"Rx_Threshold", "2147483648"}} << 99 << 9999 << 99;
+    QTest::newRow("negative threshold")
+        << QJsonObject{{"Rx_Threshold", "-2147483648"}} << 99 << -2147483647 - 1 << 99;
     QTest::newRow("JSON numbers are not texts")
         << QJsonObject{{"Gain", 6}, {"Rx_Threshold", 400}, {"Rx_Input_Resistance", 12}} << 99 << 9999 << 99;
-    QTest::newRow("slicer selection is ignored") << QJsonObject{{"SlicerThresholdSelection", "peak - 50%"}} << 99
-                                                 << 9999 << 99;
+    QTest::newRow("slicer selection is ignored")
+        << QJsonObject{{"SlicerThresholdSelection", "peak - 50%"}} << 99 << 9999 << 99;
 }
 
 void tst_RxSetting::readType()

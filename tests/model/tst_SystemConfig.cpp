@@ -65,22 +65,24 @@ void tst_SystemConfig::readSystem_data()
                                               {"ShutdownTempEnabled", true},
                                               {"PeripheralsEnable", false}}
                                << 3300 << 8000000 << -20 << true << false;
-    QTest::newRow("absent keys keep their values") << QJsonObject{{"ShutdownTemp", 85}} << 5000 << 1000000 << 85
-                                                   << false << true;
+    QTest::newRow("absent keys keep their values")
+        << QJsonObject{{"ShutdownTemp", 85}} << 5000 << 1000000 << 85 << false << true;
     QTest::newRow("empty System is skipped") << QJsonObject() << 5000 << 1000000 << 100 << false << true;
-    QTest::newRow("voltage as text gives 0") << QJsonObject{{"VddtxVoltage", "5000"}} << 0 << 1000000 << 100 << false
-                                             << true;
-    QTest::newRow("voltage keeps low 16 bits") << QJsonObject{{"VddtxVoltage", 70000}} << 4464 << 1000000 << 100
-                                               << false << true;
+    QTest::newRow("voltage as text gives 0")
+        << QJsonObject{{"VddtxVoltage", "5000"}} << 0 << 1000000 << 100 << false << true;
+    QTest::newRow("voltage keeps low 16 bits")
+        << QJsonObject{{"VddtxVoltage", 70000}} << 4464 << 1000000 << 100 << false << true;
     QTest::newRow("negative voltage keeps low 16 bits")
         << QJsonObject{{"VddtxVoltage", -1}} << 65535 << 1000000 << 100 << false << true;
     QTest::newRow("fractions and numbers past 32 bits give 0")
-        << QJsonObject{{"SpiClockFrequency", 1.5e6 + 0.5}, {"ShutdownTemp", 5e9}} << 5000 << 0 << 0 << false << true;
+        << QJsonObject{{"SpiClockFrequency", 1.5e6 + 0.5}, {"ShutdownTemp", 5e9}} << 5000 << 0 << 0 << false
+        << true;
     QTest::newRow("flags as text give false")
-        << QJsonObject{{"ShutdownTempEnabled", "true"}, {"PeripheralsEnable", "true"}} << 5000 << 1000000 << 100
-        << false << false;
-    QTest::newRow("null counts as present") << QJsonObject{{"VddtxVoltage", QJsonValue()}, {"PeripheralsEnable", QJsonValue()}}
-                                            << 0 << 1000000 << 100 << false << false;
+        << QJsonObject{{"ShutdownTempEnabled", "true"}, {"PeripheralsEnable", "true"}} << 5000 << 1000000
+        << 100 << false << false;
+    QTest::newRow("null counts as present")
+        << QJsonObject{{"VddtxVoltage", QJsonValue()}, {"PeripheralsEnable", QJsonValue()}} << 0 << 1000000
+        << 100 << false << false;
 }
 
 void tst_SystemConfig::readSystem()

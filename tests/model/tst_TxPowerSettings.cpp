@@ -98,31 +98,27 @@ void tst_TxPowerSettings::readSetting1_data()
     QTest::addColumn<double>("amplitudeHp");
     QTest::addColumn<double>("amplitudeRp");
     const auto low = PowerAmplifierMode::Low;
-    QTest::newRow("every key") << QJsonObject{{"Single_Ended", true},
-                                              {"TxPhaseOffset", "8/fc"},
-                                              {"PowerAmplifierMode", "high"},
-                                              {"MaxAntennaVoltage", "45"},
-                                              {"AmplitudeHp", "100%"},
-                                              {"AmplitudeRp", "70.5%"}}
+    QTest::newRow("every key") << QJsonObject{{"Single_Ended", true},         {"TxPhaseOffset", "8/fc"},
+                                              {"PowerAmplifierMode", "high"}, {"MaxAntennaVoltage", "45"},
+                                              {"AmplitudeHp", "100%"},        {"AmplitudeRp", "70.5%"}}
                                << true << 8 << PowerAmplifierMode::High << 45 << 100.0 << 70.5;
-    QTest::newRow("no Single_Ended clears it") << QJsonObject{{"MaxAntennaVoltage", "45"}} << false << 63 << low << 45
-                                               << 99.0 << 98.0;
-    QTest::newRow("Single_Ended as text clears it") << QJsonObject{{"Single_Ended", "true"}} << false << 63 << low << 99
-                                                    << 99.0 << 98.0;
-    QTest::newRow("phase offset without unit") << QJsonObject{{"TxPhaseOffset", "8"}} << false << 8 << low << 99
-                                               << 99.0 << 98.0;
-    QTest::newRow("phase offset unit in other case") << QJsonObject{{"TxPhaseOffset", "8/FC"}} << false << 63 << low
-                                                     << 99 << 99.0 << 98.0;
+    QTest::newRow("no Single_Ended clears it")
+        << QJsonObject{{"MaxAntennaVoltage", "45"}} << false << 63 << low << 45 << 99.0 << 98.0;
+    QTest::newRow("Single_Ended as text clears it")
+        << QJsonObject{{"Single_Ended", "true"}} << false << 63 << low << 99 << 99.0 << 98.0;
+    QTest::newRow("phase offset without unit")
+        << QJsonObject{{"TxPhaseOffset", "8"}} << false << 8 << low << 99 << 99.0 << 98.0;
+    QTest::newRow("phase offset unit in other case")
+        << QJsonObject{{"TxPhaseOffset", "8/FC"}} << false << 63 << low << 99 << 99.0 << 98.0;
     QTest::newRow("mode standard") << QJsonObject{{"PowerAmplifierMode", "standard"}} << false << 63
                                    << PowerAmplifierMode::Standard << 99 << 99.0 << 98.0;
-    QTest::newRow("mode in other case is unknown") << QJsonObject{{"PowerAmplifierMode", "High"}} << false << 63 << low
-                                                   << 99 << 99.0 << 98.0;
-    QTest::newRow("unknown mode keeps the mode") << QJsonObject{{"PowerAmplifierMode", "turbo"}} << false << 63 << low
-                                                 << 99 << 99.0 << 98.0;
-    QTest::newRow("bad voltage and amplitudes") << QJsonObject{{"MaxAntennaVoltage", "45V"},
-                                                               {"AmplitudeHp", "abc%"},
-                                                               {"AmplitudeRp", "70"}}
-                                                << false << 63 << low << 99 << 99.0 << 70.0;
+    QTest::newRow("mode in other case is unknown")
+        << QJsonObject{{"PowerAmplifierMode", "High"}} << false << 63 << low << 99 << 99.0 << 98.0;
+    QTest::newRow("unknown mode keeps the mode")
+        << QJsonObject{{"PowerAmplifierMode", "turbo"}} << false << 63 << low << 99 << 99.0 << 98.0;
+    QTest::newRow("bad voltage and amplitudes")
+        << QJsonObject{{"MaxAntennaVoltage", "45V"}, {"AmplitudeHp", "abc%"}, {"AmplitudeRp", "70"}} << false
+        << 63 << low << 99 << 99.0 << 70.0;
 }
 
 void tst_TxPowerSettings::readSetting1()
@@ -150,7 +146,8 @@ void tst_TxPowerSettings::readSetting2_data()
     QTest::addColumn<QJsonObject>("setting");
     QTest::addColumn<int32_t>("upper");
     QTest::addColumn<int32_t>("lower");
-    QTest::newRow("both thresholds") << QJsonObject{{"Tx_DPC_Upper_Threshold", "35"}, {"Tx_DPC_Lower_Threshold", "-25"}}
+    QTest::newRow("both thresholds") << QJsonObject{{"Tx_DPC_Upper_Threshold", "35"},
+                                                    {"Tx_DPC_Lower_Threshold", "-25"}}
                                      << 35 << -25;
     QTest::newRow("bad thresholds are skipped")
         << QJsonObject{{"Tx_DPC_Upper_Threshold", "3.5"}, {"Tx_DPC_Lower_Threshold", 25}} << 99 << 98;
@@ -244,7 +241,8 @@ void tst_TxPowerSettings::readMillerWidth()
     QCOMPARE(int(m_power->millerWidth(TypeA_212)), expected);
 
     // A type object without the key leaves the width alone.
-    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", QJsonObject{{"CwMod", "5%"}}}}}}, *m_config, m_notes);
+    readTxSettings(QJsonObject{{setting, QJsonObject{{"TypeA_212", QJsonObject{{"CwMod", "5%"}}}}}},
+                   *m_config, m_notes);
     QCOMPARE(int(m_power->millerWidth(TypeA_212)), expected);
 }
 

@@ -69,18 +69,21 @@ void tst_TxSettingLpcd::readLpcd_data()
                                << 7 << 50 << 100 << 8.0 << 40.0;
     // Keys without a success test: a missing one gives 0.
     QTest::newRow("only Amplitude") << QJsonObject{{"Amplitude", "40.5%"}} << 0 << 0 << 0 << 0.0 << 40.5;
-    QTest::newRow("bytes keep their low 8 bits")
-        << QJsonObject{{"SettlingTime", "263"}, {"GainCalibrationThreshold", "200"}, {"ldoSettling", "-1"},
-                       {"Threshold", "300"}}
-        << 7 << -56 << 255 << 44.0 << 99.0;
-    QTest::newRow("negative threshold as unsigned byte") << QJsonObject{{"Threshold", "-1"}} << 0 << 0 << 0 << 255.0
-                                                         << 99.0;
-    QTest::newRow("not integers give 0") << QJsonObject{{"SettlingTime", "7.5"}, {"Threshold", "7.5"}} << 0 << 0 << 0
-                                         << 0.0 << 99.0;
-    QTest::newRow("past 32 bits gives 0") << QJsonObject{{"ldoSettling", "4294967297"}} << 0 << 0 << 0 << 0.0 << 99.0;
-    QTest::newRow("JSON numbers give 0") << QJsonObject{{"SettlingTime", 7}, {"Amplitude", 40}} << 0 << 0 << 0 << 0.0
-                                         << 99.0;
-    QTest::newRow("bad amplitude keeps it") << QJsonObject{{"Amplitude", "40 percent"}} << 0 << 0 << 0 << 0.0 << 99.0;
+    QTest::newRow("bytes keep their low 8 bits") << QJsonObject{{"SettlingTime", "263"},
+                                                                {"GainCalibrationThreshold", "200"},
+                                                                {"ldoSettling", "-1"},
+                                                                {"Threshold", "300"}}
+                                                 << 7 << -56 << 255 << 44.0 << 99.0;
+    QTest::newRow("negative threshold as unsigned byte")
+        << QJsonObject{{"Threshold", "-1"}} << 0 << 0 << 0 << 255.0 << 99.0;
+    QTest::newRow("not integers give 0")
+        << QJsonObject{{"SettlingTime", "7.5"}, {"Threshold", "7.5"}} << 0 << 0 << 0 << 0.0 << 99.0;
+    QTest::newRow("past 32 bits gives 0")
+        << QJsonObject{{"ldoSettling", "4294967297"}} << 0 << 0 << 0 << 0.0 << 99.0;
+    QTest::newRow("JSON numbers give 0")
+        << QJsonObject{{"SettlingTime", 7}, {"Amplitude", 40}} << 0 << 0 << 0 << 0.0 << 99.0;
+    QTest::newRow("bad amplitude keeps it")
+        << QJsonObject{{"Amplitude", "40 percent"}} << 0 << 0 << 0 << 0.0 << 99.0;
 }
 
 void tst_TxSettingLpcd::readLpcd()
@@ -110,11 +113,13 @@ void tst_TxSettingLpcd::readIcd_data()
     QTest::addColumn<QJsonObject>("icd");
     QTest::addColumn<int>("gainCalibrationThreshold");
     QTest::addColumn<int>("threshold");
-    QTest::newRow("both keys") << QJsonObject{{"GainCalibrationThreshold", "50"}, {"Threshold", "5"}} << 50 << 5;
-    QTest::newRow("200 is the signed byte -56") << QJsonObject{{"GainCalibrationThreshold", "200"}} << -56 << 0;
+    QTest::newRow("both keys") << QJsonObject{{"GainCalibrationThreshold", "50"}, {"Threshold", "5"}} << 50
+                               << 5;
+    QTest::newRow("200 is the signed byte -56")
+        << QJsonObject{{"GainCalibrationThreshold", "200"}} << -56 << 0;
     QTest::newRow("negative threshold as unsigned byte") << QJsonObject{{"Threshold", "-2"}} << 0 << 254;
-    QTest::newRow("text gives 0") << QJsonObject{{"GainCalibrationThreshold", "fifty"}, {"Threshold", "0x3F"}} << 0
-                                  << 0;
+    QTest::newRow("text gives 0") << QJsonObject{{"GainCalibrationThreshold", "fifty"}, {"Threshold", "0x3F"}}
+                                  << 0 << 0;
 }
 
 void tst_TxSettingLpcd::readIcd()
@@ -139,23 +144,38 @@ void tst_TxSettingLpcd::writeBack_data()
     QTest::addColumn<QJsonObject>("lpcdWritten");
     QTest::addColumn<QJsonObject>("icdWritten");
     QTest::newRow("defaults of the built-in project")
-        << QJsonObject{{"Amplitude", "40%"}, {"SettlingTime", "7"}, {"GainCalibrationThreshold", "50"},
-                       {"ldoSettling", "100"}, {"Threshold", "8"}}
+        << QJsonObject{{"Amplitude", "40%"},
+                       {"SettlingTime", "7"},
+                       {"GainCalibrationThreshold", "50"},
+                       {"ldoSettling", "100"},
+                       {"Threshold", "8"}}
         << QJsonObject{{"GainCalibrationThreshold", "50"}, {"Threshold", "5"}}
-        << QJsonObject{{"Amplitude", "40%"}, {"SettlingTime", "7"}, {"GainCalibrationThreshold", "50"},
-                       {"ldoSettling", "100"}, {"Threshold", "8"}}
+        << QJsonObject{{"Amplitude", "40%"},
+                       {"SettlingTime", "7"},
+                       {"GainCalibrationThreshold", "50"},
+                       {"ldoSettling", "100"},
+                       {"Threshold", "8"}}
         << QJsonObject{{"GainCalibrationThreshold", "50"}, {"Threshold", "5"}};
     QTest::newRow("sign and truncation")
-        << QJsonObject{{"Amplitude", "42.25%"}, {"SettlingTime", "300"}, {"GainCalibrationThreshold", "200"},
-                       {"ldoSettling", "-1"}, {"Threshold", "300"}}
+        << QJsonObject{{"Amplitude", "42.25%"},
+                       {"SettlingTime", "300"},
+                       {"GainCalibrationThreshold", "200"},
+                       {"ldoSettling", "-1"},
+                       {"Threshold", "300"}}
         << QJsonObject{{"GainCalibrationThreshold", "-5"}, {"Threshold", "263"}}
-        << QJsonObject{{"Amplitude", "42.25%"}, {"SettlingTime", "44"}, {"GainCalibrationThreshold", "-56"},
-                       {"ldoSettling", "255"}, {"Threshold", "44"}}
+        << QJsonObject{{"Amplitude", "42.25%"},
+                       {"SettlingTime", "44"},
+                       {"GainCalibrationThreshold", "-56"},
+                       {"ldoSettling", "255"},
+                       {"Threshold", "44"}}
         << QJsonObject{{"GainCalibrationThreshold", "-5"}, {"Threshold", "7"}};
     QTest::newRow("ICD 200 written back as -56")
         << QJsonObject() << QJsonObject{{"GainCalibrationThreshold", "200"}}
-        << QJsonObject{{"Amplitude", "0%"}, {"SettlingTime", "0"}, {"GainCalibrationThreshold", "0"},
-                       {"ldoSettling", "0"}, {"Threshold", "0"}}
+        << QJsonObject{{"Amplitude", "0%"},
+                       {"SettlingTime", "0"},
+                       {"GainCalibrationThreshold", "0"},
+                       {"ldoSettling", "0"},
+                       {"Threshold", "0"}}
         << QJsonObject{{"GainCalibrationThreshold", "-56"}, {"Threshold", "0"}};
 }
 
@@ -178,7 +198,8 @@ void tst_TxSettingLpcd::writeBack()
 void tst_TxSettingLpcd::thresholdEntity()
 {
     QStringList events;
-    connect(m_lpcd->lpcdThreshold(), &SettableEntity::valueChanged, this, [&events] { events << "valueChanged"; });
+    connect(m_lpcd->lpcdThreshold(), &SettableEntity::valueChanged, this,
+            [&events] { events << "valueChanged"; });
     connect(m_config.get(), &KvoConfig::updatedChanged, this, [&events] { events << "updatedChanged"; });
     connect(m_lpcd, &TxSettingLpcd::correctSettings, this, [&events] { events << "correctSettings"; });
     connect(m_lpcd, &TxSettingLpcd::settingsUpdated, this, [&events] { events << "settingsUpdated"; });
@@ -199,7 +220,8 @@ void tst_TxSettingLpcd::absentObjectsSkipped()
     m_lpcd->icdThreshold = 5;
     m_lpcd->settlingTime = 7;
     QSignalSpy changed(m_lpcd, &TxSettingLpcd::settingsUpdated);
-    readTxSettings(QJsonObject{{"Transmitter_LPCD", QJsonObject()}, {"Transmitter_ICD", QJsonArray{1}}}, *m_config, m_notes);
+    readTxSettings(QJsonObject{{"Transmitter_LPCD", QJsonObject()}, {"Transmitter_ICD", QJsonArray{1}}},
+                   *m_config, m_notes);
     QCOMPARE(m_lpcd->icdThreshold, uint8_t(5));
     QCOMPARE(m_lpcd->settlingTime, uint8_t(7));
     QCOMPARE(changed.count(), 0);

@@ -52,8 +52,10 @@ void tst_TxSettingWaveform::defaults()
     writeTxSettings(*m_config, content);
     QCOMPARE(content.value("Transmitter_Waveform").toObject(), (QJsonObject{{"Shape", "Sinusoid,100%"}}));
     QCOMPARE(TxSettingWaveform::waveformName.value(TxSettingWaveform::Sinusoid), QStringLiteral("Sinusoid"));
-    QCOMPARE(TxSettingWaveform::waveformName.value(TxSettingWaveform::TrapezSquare), QStringLiteral("Trapez/Square"));
-    QCOMPARE(TxSettingWaveform::waveformName.value(TxSettingWaveform::Square), QStringLiteral("Trapez/Square"));
+    QCOMPARE(TxSettingWaveform::waveformName.value(TxSettingWaveform::TrapezSquare),
+             QStringLiteral("Trapez/Square"));
+    QCOMPARE(TxSettingWaveform::waveformName.value(TxSettingWaveform::Square),
+             QStringLiteral("Trapez/Square"));
 }
 
 void tst_TxSettingWaveform::shape_data()
@@ -64,15 +66,18 @@ void tst_TxSettingWaveform::shape_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("trapezoid at 80%") << QJsonValue("Trapez/Square,80%") << 1 << 80 << "Trapez/Square,80%";
     QTest::newRow("sinusoid at 100%") << QJsonValue("Sinusoid,100%") << 0 << 100 << "Sinusoid,100%";
-    QTest::newRow("lower-case trapezoid is a sinusoid") << QJsonValue("trapez/square,80%") << 0 << 80
-                                                        << "Sinusoid,80%";
+    QTest::newRow("lower-case trapezoid is a sinusoid")
+        << QJsonValue("trapez/square,80%") << 0 << 80 << "Sinusoid,80%";
     QTest::newRow("name with a suffix") << QJsonValue("Trapez/Square2,60%") << 1 << 60 << "Trapez/Square,60%";
-    QTest::newRow("no amplitude part gives 100%") << QJsonValue("Trapez/Square") << 1 << 100 << "Trapez/Square,100%";
+    QTest::newRow("no amplitude part gives 100%")
+        << QJsonValue("Trapez/Square") << 1 << 100 << "Trapez/Square,100%";
     QTest::newRow("bad amplitude keeps it") << QJsonValue("Sinusoid,abc") << 0 << 55 << "Sinusoid,55%";
-    QTest::newRow("empty amplitude keeps it") << QJsonValue("Trapez/Square,") << 1 << 55 << "Trapez/Square,55%";
+    QTest::newRow("empty amplitude keeps it")
+        << QJsonValue("Trapez/Square,") << 1 << 55 << "Trapez/Square,55%";
     QTest::newRow("300% keeps low 8 bits") << QJsonValue("Sinusoid,300%") << 0 << 44 << "Sinusoid,44%";
     QTest::newRow("amplitude without unit") << QJsonValue("Sinusoid,70") << 0 << 70 << "Sinusoid,70%";
-    QTest::newRow("only the second part counts") << QJsonValue("Sinusoid,70%,20%") << 0 << 70 << "Sinusoid,70%";
+    QTest::newRow("only the second part counts")
+        << QJsonValue("Sinusoid,70%,20%") << 0 << 70 << "Sinusoid,70%";
     QTest::newRow("unknown name") << QJsonValue("Sawtooth,90%") << 0 << 90 << "Sinusoid,90%";
     QTest::newRow("not a text") << QJsonValue(80) << 0 << 100 << "Sinusoid,100%";
     QTest::newRow("empty text") << QJsonValue("") << 0 << 100 << "Sinusoid,100%";

@@ -31,10 +31,10 @@ private slots:
 namespace {
 
 // Adds each case twice: once for the C locale, once for German.
-template <typename Fill>
-void bothLocales(const char *name, Fill fill)
+template <typename Fill> void bothLocales(const char *name, Fill fill)
 {
-    for (const auto &[tag, locale] : {std::pair{"C", QLocale::c()}, std::pair{"de", QLocale(QLocale::German)}})
+    for (const auto &[tag, locale] :
+         {std::pair{"C", QLocale::c()}, std::pair{"de", QLocale(QLocale::German)}})
         fill(QTest::newRow(qPrintable(QStringLiteral("%1 [%2]").arg(QLatin1String(name), QLatin1String(tag))))
              << locale);
 }
@@ -49,7 +49,9 @@ void tst_UnitValues::intFromUnit_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("ok");
     const auto row = [](const char *name, const char *text, const char *unit, int value, bool ok) {
-        bothLocales(name, [&](QTestData &data) { data << QString::fromUtf8(text) << QString::fromUtf8(unit) << value << ok; });
+        bothLocales(name, [&](QTestData &data) {
+            data << QString::fromUtf8(text) << QString::fromUtf8(unit) << value << ok;
+        });
     };
     row("plain", "12dB", "dB", 12, true);
     row("unit on both sides", "dB12dB", "dB", 12, true);
@@ -147,8 +149,10 @@ void tst_UnitValues::unitValueStrings_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("expected");
-    const auto row = [](const char *name, bool integer, double value, const QString &unit, const char *expected) {
-        bothLocales(name, [&](QTestData &data) { data << integer << value << unit << QString::fromUtf8(expected); });
+    const auto row = [](const char *name, bool integer, double value, const QString &unit,
+                        const char *expected) {
+        bothLocales(
+            name, [&](QTestData &data) { data << integer << value << unit << QString::fromUtf8(expected); });
     };
     row("negative int", true, -6, gainUnit, "-6dB");
     row("int ms", true, 500, millisecondsUnit, "500ms");

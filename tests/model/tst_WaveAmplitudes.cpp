@@ -102,8 +102,9 @@ void tst_WaveAmplitudes::record(const SettableEntity *entity, const WaveAmplitud
                                 .arg(highPower)
                                 .arg(sender->objectName());
             });
-    connect(m_waves, qOverload<const SettableEntity *>(&WaveAmplitudes::waveChanged), this,
-            [this](const SettableEntity *sender) { m_events << "waveChanged(" + sender->objectName() + ")"; });
+    connect(
+        m_waves, qOverload<const SettableEntity *>(&WaveAmplitudes::waveChanged), this,
+        [this](const SettableEntity *sender) { m_events << "waveChanged(" + sender->objectName() + ")"; });
 }
 
 void tst_WaveAmplitudes::freshAmplitudes()
@@ -186,7 +187,8 @@ void tst_WaveAmplitudes::cwChangeChain_data()
 void tst_WaveAmplitudes::cwChangeChain()
 {
     QFETCH(int, which);
-    SettableEntity *entity = std::array{m_waves->cwHp(), m_waves->cwRp(), m_waves->cwLpcd()}.at(size_t(which));
+    SettableEntity *entity =
+        std::array{m_waves->cwHp(), m_waves->cwRp(), m_waves->cwLpcd()}.at(size_t(which));
     entity->setObjectName("cw");
     record(entity, nullptr);
 
@@ -230,7 +232,8 @@ void tst_WaveAmplitudes::readWaveKeys()
     QFETCH(Steps, falling);
     QFETCH(Steps, rising);
 
-    readTxSettings(QJsonObject{{"Transmitter_Setting2", QJsonObject{{"TypeF_212", object}}}}, *m_config, m_notes);
+    readTxSettings(QJsonObject{{"Transmitter_Setting2", QJsonObject{{"TypeF_212", object}}}}, *m_config,
+                   m_notes);
     const WaveAmplitudeCollection *collection = m_waves->wave(TypeF_212, false);
     QCOMPARE(collection->cwMod.value, cwMod);
     QCOMPARE(values(collection->falling), falling);
@@ -247,15 +250,16 @@ void tst_WaveAmplitudes::writeWaveKeys_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("fallingTexts");
     QTest::newRow("gap after the first step")
-        << 0.0 << Steps{60, OFF, 50, OFF, OFF, OFF, OFF} << "0%" << "1"
-        << QStringList{"60%", "0%", "50%", "0%", "0%", "0%", "0%"};
-    QTest::newRow("fractions are truncated") << 78.5 << Steps{42.9, 99.99, 0.4, 0, -3.5, -0.5, OFF} << "78.5%"
-                                             << "6" << QStringList{"42%", "99%", "0%", "0%", "0%", "0%", "0%"};
-    QTest::newRow("no step off") << 100.0 << Steps{1, 2, 3, 4, 5, 6, 7} << "100%" << "7"
-                                 << QStringList{"1%", "2%", "3%", "4%", "5%", "6%", "7%"};
+        << 0.0 << Steps{60, OFF, 50, OFF, OFF, OFF, OFF} << "0%"
+        << "1" << QStringList{"60%", "0%", "50%", "0%", "0%", "0%", "0%"};
+    QTest::newRow("fractions are truncated")
+        << 78.5 << Steps{42.9, 99.99, 0.4, 0, -3.5, -0.5, OFF} << "78.5%"
+        << "6" << QStringList{"42%", "99%", "0%", "0%", "0%", "0%", "0%"};
+    QTest::newRow("no step off") << 100.0 << Steps{1, 2, 3, 4, 5, 6, 7} << "100%"
+                                 << "7" << QStringList{"1%", "2%", "3%", "4%", "5%", "6%", "7%"};
     QTest::newRow("values no step can hold")
-        << 0.0 << Steps{1e12, -1e12, qQNaN(), qInf(), OFF, OFF, OFF} << "0%" << "4"
-        << QStringList{"2147483647%", "0%", "0%", "2147483647%", "0%", "0%", "0%"};
+        << 0.0 << Steps{1e12, -1e12, qQNaN(), qInf(), OFF, OFF, OFF} << "0%"
+        << "4" << QStringList{"2147483647%", "0%", "0%", "2147483647%", "0%", "0%", "0%"};
 }
 
 void tst_WaveAmplitudes::writeWaveKeys()

@@ -44,9 +44,10 @@ public:
     // A fresh board with these options, a fresh view stand-in and a fresh Cache with this polling
     // record (none: nullopt) and a DAT file of datBytes; false, with the reason in error(), when
     // the board or the file cannot be made.
-    [[nodiscard]] bool setUp(const kvo::vboard::BoardOptions &options = {},
-                             const std::optional<kvo::hip::PollingConfiguration> &polling = kvo::hip::PollingConfiguration{},
-                             qsizetype datBytes = DAT_BYTES)
+    [[nodiscard]] bool
+    setUp(const kvo::vboard::BoardOptions &options = {},
+          const std::optional<kvo::hip::PollingConfiguration> &polling = kvo::hip::PollingConfiguration{},
+          qsizetype datBytes = DAT_BYTES)
     {
         tearDown();
         kvo::model::BoardIdent::instance(); // made on the GUI thread, as the main window does
@@ -112,7 +113,10 @@ public:
     FrameTestView &view() { return *m_view; }
 
     // Starts the attached application; true once it runs, false when its run ended first.
-    [[nodiscard]] bool startAndWaitRunning() { return m_view->startAndWaitRunning(*m_attached, RUN_TIMEOUT_MS); }
+    [[nodiscard]] bool startAndWaitRunning()
+    {
+        return m_view->startAndWaitRunning(*m_attached, RUN_TIMEOUT_MS);
+    }
     // Attaches app and starts it.
     [[nodiscard]] bool startAndWaitRunning(kvo::apps::HipMeasurement &app)
     {
@@ -157,7 +161,8 @@ inline QString abortText(kvo::apps::HipAbortStatus status,
 // What a board status byte 0x22 (reader board, application) with the code says.
 inline kvo::hip::StatusCode readerBoardStatus(uint16_t code)
 {
-    return kvo::hip::StatusCode{code, kvo::hip::StatusCodeComponent::APPL, kvo::hip::StatusCodeSystem::READER_EB};
+    return kvo::hip::StatusCode{code, kvo::hip::StatusCodeComponent::APPL,
+                                kvo::hip::StatusCodeSystem::READER_EB};
 }
 
 // The host's commands with the RF upload's frames folded into one B0.

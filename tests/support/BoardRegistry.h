@@ -21,7 +21,8 @@
 class BoardRegistry
 {
 public:
-    BoardRegistry() : m_dir(processDir())
+    BoardRegistry()
+        : m_dir(processDir())
     {
         if (++s_live > 1)
             qFatal("Two board registries at once: they would list each other's boards");
@@ -77,7 +78,8 @@ private:
     bool empty()
     {
         bool emptied = true;
-        for (const QFileInfo &entry : m_dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        for (const QFileInfo &entry :
+             m_dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
             emptied = QFile::remove(entry.filePath()) && emptied;
         return emptied;
     }

@@ -16,8 +16,8 @@ inline std::unique_ptr<kvo::model::KvoConfig> loadDefaultProject()
     kvo::model::initDataBundle();
     QString errorText;
     bool upgraded = false;
-    auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"), errorText,
-                                                 QStringLiteral("MOX"), upgraded, true);
+    auto project = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"),
+                                                 errorText, QStringLiteral("MOX"), upgraded, true);
     if (!project)
         qWarning() << "default project:" << errorText;
     return project;

@@ -24,17 +24,18 @@ public:
     using Clock = std::chrono::steady_clock;
     using RequiredConfiguration = kvo::apps::RequiredConfiguration;
 
-    static constexpr uint8_t TEST_EVENT = 0x42;   // a payload of exactly TEST_EVENT_SIZE bytes
+    static constexpr uint8_t TEST_EVENT = 0x42; // a payload of exactly TEST_EVENT_SIZE bytes
     static constexpr std::size_t TEST_EVENT_SIZE = 4;
     static constexpr uint8_t REASON_EVENT = 0x43; // payload byte 0: the reason its handler returns
 
     explicit FrameTestApp(RequiredConfiguration required = RequiredConfiguration::Rf |
                                                            RequiredConfiguration::System |
                                                            RequiredConfiguration::Polling)
-        : HipApplication(kvo::hip::Mode::Reader,
-                         {{TEST_EVENT, [this](const std::vector<uint8_t> &payload) { return onTestEvent(payload); }},
-                          {REASON_EVENT,
-                           [](const std::vector<uint8_t> &payload) { return kvo::apps::HipAbortStatus(payload[0]); }}})
+        : HipApplication(
+              kvo::hip::Mode::Reader,
+              {{TEST_EVENT, [this](const std::vector<uint8_t> &payload) { return onTestEvent(payload); }},
+               {REASON_EVENT,
+                [](const std::vector<uint8_t> &payload) { return kvo::apps::HipAbortStatus(payload[0]); }}})
         , m_required(required)
     {}
     ~FrameTestApp() override

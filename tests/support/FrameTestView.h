@@ -17,7 +17,8 @@ class FrameTestView : public QObject
 public:
     void attach(kvo::apps::HipMeasurement &app)
     {
-        connect(&app, &kvo::apps::HipMeasurement::measurementStarted, this, [this] { log.append(QStringLiteral("started")); });
+        connect(&app, &kvo::apps::HipMeasurement::measurementStarted, this,
+                [this] { log.append(QStringLiteral("started")); });
         connect(&app, &kvo::apps::HipMeasurement::aborted, this, [this](const QString &text) {
             log.append(QStringLiteral("aborted"));
             abortTexts.append(text);
@@ -61,8 +62,8 @@ public:
                !finished();
     }
 
-    bool upgradeAnswer = false;         // the user's answer to the firmware question
-    std::function<void()> whileAsking;  // runs while the question is shown, as a dialog's loop would
+    bool upgradeAnswer = false;        // the user's answer to the firmware question
+    std::function<void()> whileAsking; // runs while the question is shown, as a dialog's loop would
     int questions = 0;
     QStringList log;
     QStringList abortTexts;

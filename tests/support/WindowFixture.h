@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/MainWindowMOX.h"
-#include "support/TreeFixtures.h"
 #include "apps/Cache.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
+#include "support/TreeFixtures.h"
 
 #include "support/BoardRegistry.h"
 #include "support/ModalAnswerer.h"
@@ -129,7 +129,10 @@ public:
     // Queues the answer to the scan the window runs when a run ends: its dialog closed unanswered.
     static void rejectScan(ModalAnswerer &answerer) { answerer.reject(); }
     // The class of the window the answerer met at that place, SCAN_DIALOG for the scan.
-    static QString seenClass(const ModalAnswerer &answerer, int at = 0) { return answerer.seen().value(at).className; }
+    static QString seenClass(const ModalAnswerer &answerer, int at = 0)
+    {
+        return answerer.seen().value(at).className;
+    }
 
 private:
     BoardRegistry m_registry;

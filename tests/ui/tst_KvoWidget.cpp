@@ -18,11 +18,11 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -210,11 +210,11 @@ void tst_KvoWidget::prepareWithoutUsablePort_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("parentIsView");
 
-    const QString noPortText =
-        QStringLiteral("To configure the port, use the Connection Wizard in the toolbar for the Evalboard device!");
+    const QString noPortText = QStringLiteral(
+        "To configure the port, use the Connection Wizard in the toolbar for the Evalboard device!");
     QTest::newRow("not configured") << QVariant() << "No serial port configured" << noPortText << true;
-    QTest::newRow("none chosen") << QVariant(QStringLiteral("<none>")) << "No serial port configured" << noPortText
-                                 << true;
+    QTest::newRow("none chosen") << QVariant(QStringLiteral("<none>")) << "No serial port configured"
+                                 << noPortText << true;
     QTest::newRow("not present") << QVariant(QStringLiteral("GONE")) << "Port error"
                                  << "Board not connected.\nMake sure the device is plugged in." << false;
 }
@@ -259,8 +259,8 @@ void tst_KvoWidget::prepareWritesPrivateDatFile()
     QVERIFY(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
     QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     QCOMPARE(folder.ownerId(), uint(::geteuid()));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(folder.permissions() & others, QFile::Permissions());
 
     QCOMPARE(Cache::instance()->get<PortPair>(), PortPair(m_port, QString()));
@@ -403,8 +403,8 @@ void tst_KvoWidget::firmwareQuestion()
     answerer.then([&](QWidget *modal) {
         QCOMPARE(overrideCursorDepth(), 0); // the user answers with the normal cursor
         auto *box = qobject_cast<QMessageBox *>(modal);
-        defaultAndEscapeAreNo =
-            box->defaultButton() == box->button(QMessageBox::No) && box->escapeButton() == box->button(QMessageBox::No);
+        defaultAndEscapeAreNo = box->defaultButton() == box->button(QMessageBox::No) &&
+                                box->escapeButton() == box->button(QMessageBox::No);
         if (answer == QLatin1String("Escape"))
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -545,8 +545,8 @@ void tst_KvoWidget::manyThreadsEveryFutureFulfilled()
         }));
         workers.back()->start();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(workers.cbegin(), workers.cend(), [](const auto &w) { return w->isFinished(); }),
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(workers.cbegin(), workers.cend(), [](const auto &w) { return w->isFinished(); }), 60000);
     QCOMPARE(answered.load(), THREADS * COMMANDS);
 
     std::vector<int> next(THREADS, 0);
@@ -580,7 +580,8 @@ void tst_KvoWidget::handlerWithNestedEventLoop()
         ModalAnswerer answerer;
         answerer.then([&](QWidget *modal) {
             QCoreApplication::processEvents(); // the invocation posted for the second command
-            worker.reset(QThread::create([&] { third = m_view->execute(std::make_unique<NumberedCommand>(0, 3)); }));
+            worker.reset(
+                QThread::create([&] { third = m_view->execute(std::make_unique<NumberedCommand>(0, 3)); }));
             worker->start();
             workerReturned = worker->wait(QDeadlineTimer(10000));
             QCoreApplication::processEvents(); // and the one for the third
@@ -613,7 +614,8 @@ void tst_KvoWidget::appendKeepsRowLimit_data()
     QTest::newRow("2 rows, after d") << 2u << QStringList{"a", "b", "c", "d"} << "b\nc\nd";
     QTest::newRow("0 rows, one") << 0u << QStringList{"a"} << "a";
     QTest::newRow("0 rows, newest only") << 0u << QStringList{"a", "b", "c"} << "c";
-    QTest::newRow("UTF-8") << 1u << QStringList{"x", QStringLiteral("10°C µs")} << QStringLiteral("x\n10°C µs");
+    QTest::newRow("UTF-8") << 1u << QStringList{"x", QStringLiteral("10°C µs")}
+                           << QStringLiteral("x\n10°C µs");
 }
 
 void tst_KvoWidget::appendKeepsRowLimit()
@@ -647,10 +649,14 @@ void tst_KvoWidget::setConsoleText_data()
     QTest::addColumn<bool>("append");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("append to empty") << "" << "x" << true << "x";
-    QTest::newRow("append a line") << "a" << "x" << true << "a\nx";
-    QTest::newRow("replace") << "a\nb" << "x" << false << "x";
-    QTest::newRow("replace by empty") << "a" << "" << false << "";
+    QTest::newRow("append to empty") << ""
+                                     << "x" << true << "x";
+    QTest::newRow("append a line") << "a"
+                                   << "x" << true << "a\nx";
+    QTest::newRow("replace") << "a\nb"
+                             << "x" << false << "x";
+    QTest::newRow("replace by empty") << "a"
+                                      << "" << false << "";
 }
 
 void tst_KvoWidget::setConsoleText()

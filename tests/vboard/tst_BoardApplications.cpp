@@ -515,16 +515,15 @@ void tst_BoardApplications::ddpcSwitchesAtTheThresholds()
     int state = 0;
     for (const QByteArray &event : rssi) {
         const QByteArray p = payload(event);
-        QCOMPARE(QSet<int>({qFromBigEndian<quint16>(p.constData()), qFromBigEndian<quint16>(p.constData() + 2)}),
-                 QSet<int>({1750, 1150}));
+        QCOMPARE(
+            QSet<int>({qFromBigEndian<quint16>(p.constData()), qFromBigEndian<quint16>(p.constData() + 2)}),
+            QSet<int>({1750, 1150}));
         const int reading = qFromBigEndian<quint16>(p.constData() + 4);
         const int next = quint8(p[6]);
         // Reduced power only above the higher threshold, high power only below the lower.
         const int expected = state == 0 ? (reading > 1750 ? 1 : 0) : (reading < 1150 ? 0 : 1);
-        QVERIFY2(next == expected, qPrintable(QString("state %1 after %2 at reading %3")
-                                                  .arg(next)
-                                                  .arg(state)
-                                                  .arg(reading)));
+        QVERIFY2(next == expected,
+                 qPrintable(QString("state %1 after %2 at reading %3").arg(next).arg(state).arg(reading)));
         if (next != state)
             switchedAt.append(reading);
         readings.append(reading);
@@ -654,9 +653,12 @@ void tst_BoardApplications::discoveryFindsPolledTechnologies_data()
 
     // In the field: A 0A, B 0B, F F2 and F4 (reported at 212 and 424 kbit/s), V 05, ACM AC.
     QTest::newRow("A and B") << pollingRecord({POLL_ENABLED, POLL_A, POLL_B}) << QByteArrayList{"0A", "0B"};
-    QTest::newRow("F at 212 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F212}) << QByteArrayList{"F2", "F4"};
-    QTest::newRow("F at 424 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F424}) << QByteArrayList{"F2", "F4"};
-    QTest::newRow("V and ACM") << pollingRecord({POLL_ENABLED, POLL_V, POLL_ACM}) << QByteArrayList{"05", "AC"};
+    QTest::newRow("F at 212 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F212})
+                                     << QByteArrayList{"F2", "F4"};
+    QTest::newRow("F at 424 kbit/s") << pollingRecord({POLL_ENABLED, POLL_F424})
+                                     << QByteArrayList{"F2", "F4"};
+    QTest::newRow("V and ACM") << pollingRecord({POLL_ENABLED, POLL_V, POLL_ACM})
+                               << QByteArrayList{"05", "AC"};
     QTest::newRow("polling switched off") << pollingRecord({POLL_A, POLL_B}) << QByteArrayList{};
     QTest::newRow("no record: the power-up loop polls all")
         << QByteArray() << QByteArrayList{"0A", "0B", "F2", "F4", "05", "AC"};
@@ -668,8 +670,8 @@ void tst_BoardApplications::discoveryFindsPolledTechnologies()
     QFETCH(QByteArray, record);
     QFETCH(QByteArrayList, found);
     BoardOptions options = fastOptions();
-    options.tags = {tagOf("0A", 0), tagOf("0B", 1), tagOf("F2", 2, 1), tagOf("F4", 2, 2), tagOf("05", 3),
-                    tagOf("AC", 4)};
+    options.tags = {tagOf("0A", 0),    tagOf("0B", 1), tagOf("F2", 2, 1),
+                    tagOf("F4", 2, 2), tagOf("05", 3), tagOf("AC", 4)};
     start(options);
     enterMode(MODE_READER);
     if (!record.isEmpty())
@@ -1272,7 +1274,7 @@ void tst_BoardApplications::malformedOnRequest_data()
         int shortSize;
         int longSize;
     } layouts[] = {{0xEB, 9, 254}, {0xEC, 15, 17}, {0xED, 6, 8}, {0xE0, 1, 254},  {0xEA, 0, 2}, {0xE3, 0, 2},
-                   {0xF0, 3, 254},  {0xE7, 7, 9},   {0xE9, 7, 9}, {0xEF, 15, 254}, {0xEE, 0, 2}};
+                   {0xF0, 3, 254}, {0xE7, 7, 9},   {0xE9, 7, 9}, {0xEF, 15, 254}, {0xEE, 0, 2}};
     for (const auto &layout : layouts) {
         QTest::addRow("%02X too short", layout.code) << layout.code << false << layout.shortSize;
         QTest::addRow("%02X too long", layout.code) << layout.code << true << layout.longSize;

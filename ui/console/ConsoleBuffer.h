@@ -55,7 +55,7 @@ private: // all with m_mutex held
 
     QMutex m_mutex;
     std::deque<std::string> m_lines{std::string()}; // never empty: the empty text is one empty line
-    std::uint64_t m_first = 0;   // number of m_lines.front()
+    std::uint64_t m_first = 0;                      // number of m_lines.front()
     std::uint64_t m_version = 0; // changes whenever a kept line changes or goes other than from the front
     std::string m_handedOut;     // the text while text() has handed it out
     bool m_handedOutValid = false;

@@ -260,8 +260,8 @@ void AppConfigPollingWidget::emitCardMode()
 
 void AppConfigPollingWidget::applyIdleMinimum(int loopEntry)
 {
-    applyRange(m_ui->sbIdleTime,
-               loopEntry == LOOP_REGULAR ? model::PageValues::IDLE_TIME : model::PageValues::IDLE_TIME_WITH_LPCD);
+    applyRange(m_ui->sbIdleTime, loopEntry == LOOP_REGULAR ? model::PageValues::IDLE_TIME
+                                                           : model::PageValues::IDLE_TIME_WITH_LPCD);
 }
 
 void AppConfigPollingWidget::modelLogic()

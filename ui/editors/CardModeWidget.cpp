@@ -29,8 +29,9 @@ CardModeWidget::CardModeWidget(QWidget *parent)
     m_ui->setupUi(this);
     for (QWidget *hidden : std::initializer_list<QWidget *>{
              m_ui->labelLmaUpperThreshold, m_ui->labelLmaLowerThreshold, m_ui->labelWurxAmplitude,
-             m_ui->labelWurxPollingTime, m_ui->labelFrameDelayTime, m_ui->frameDelayTime, m_ui->enableWurxPolling,
-             m_ui->wurxPollingTime, m_ui->wurxAmplitude, m_ui->lmaUpperThreshold, m_ui->lmaLowerThreshold}) {
+             m_ui->labelWurxPollingTime, m_ui->labelFrameDelayTime, m_ui->frameDelayTime,
+             m_ui->enableWurxPolling, m_ui->wurxPollingTime, m_ui->wurxAmplitude, m_ui->lmaUpperThreshold,
+             m_ui->lmaLowerThreshold}) {
         hidden->hide();
     }
     m_ui->waveAmplitudeWidgetRp->setTitle(tr("Power Level"), true);
@@ -69,8 +70,9 @@ void CardModeWidget::setSetting(kvo::model::CardModeSetting *settings)
     const QSignalBlocker blocker(settings);
     m_ui->waveAmplitudeWidgetRp->setAmplitudes({{tr("Wave Amplitude"), settings->modAmpRp()}}, AMPLITUDE_MAX,
                                                AMPLITUDE_RESOLUTION);
-    m_ui->waveAmplitudeWidgetHp->setAmplitudes({{tr("Wave Amplitude - High Power Mode"), settings->modAmpHp()}},
-                                               AMPLITUDE_MAX, AMPLITUDE_RESOLUTION);
+    m_ui->waveAmplitudeWidgetHp->setAmplitudes(
+        {{tr("Wave Amplitude - High Power Mode"), settings->modAmpHp()}}, AMPLITUDE_MAX,
+        AMPLITUDE_RESOLUTION);
     modelLogic();
 }
 

@@ -27,7 +27,8 @@ void ReceiverTypeWidget::setSetting(RxSetting *setting)
     m_setting = setting;
     if (!setting)
         return;
-    connect(setting, &RxSetting::settingsUpdated, this, &ReceiverTypeWidget::updateUIModel, Qt::UniqueConnection);
+    connect(setting, &RxSetting::settingsUpdated, this, &ReceiverTypeWidget::updateUIModel,
+            Qt::UniqueConnection);
     const QSignalBlocker blocker(setting);
     updateUIModel();
 }

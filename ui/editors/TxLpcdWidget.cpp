@@ -63,8 +63,8 @@ void TxLpcdWidget::setSetting(kvo::model::TxSettingLpcd *settings, kvo::model::W
                                             kvo::model::PageValues::LPCD_THRESHOLD.high,
                                             THRESHOLD_RESOLUTION);
     if (amplitudes) {
-        m_ui->waveAmplitudeWidget1->setAmplitudes({{QStringLiteral("CW"), amplitudes->cwLpcd()}}, AMPLITUDE_MAX,
-                                                  AMPLITUDE_RESOLUTION);
+        m_ui->waveAmplitudeWidget1->setAmplitudes({{QStringLiteral("CW"), amplitudes->cwLpcd()}},
+                                                  AMPLITUDE_MAX, AMPLITUDE_RESOLUTION);
     }
     m_ui->icdThreshold->setValue(settings->icdThreshold);
 }
@@ -72,7 +72,8 @@ void TxLpcdWidget::setSetting(kvo::model::TxSettingLpcd *settings, kvo::model::W
 void TxLpcdWidget::onSettlingTimeChanged(int microseconds)
 {
     if (m_settings)
-        kvo::model::setSetting(m_settings.data(), m_settings->settlingTime, static_cast<uint8_t>(microseconds));
+        kvo::model::setSetting(m_settings.data(), m_settings->settlingTime,
+                               static_cast<uint8_t>(microseconds));
 }
 
 void TxLpcdWidget::onIcdThresholdChanged(uint8_t threshold)

@@ -125,9 +125,9 @@ void TxPowerSettingsWidget::setSetting(TxPowerSettings *settings, model::WaveAmp
             Qt::UniqueConnection);
     m_cwReaction = connect(amplitudes, qOverload<const SettableEntity *>(&model::WaveAmplitudes::waveChanged),
                            this, &TxPowerSettingsWidget::onCwChanged);
-    m_modulationReaction =
-        connect(amplitudes, qOverload<NfcType, bool, const SettableEntity *>(&model::WaveAmplitudes::waveChanged),
-                this, &TxPowerSettingsWidget::onModulationChanged);
+    m_modulationReaction = connect(
+        amplitudes, qOverload<NfcType, bool, const SettableEntity *>(&model::WaveAmplitudes::waveChanged),
+        this, &TxPowerSettingsWidget::onModulationChanged);
 
     // The controls stay live, so a value a control clamps goes back into the settings, quietly.
     const QSignalBlocker blocker(settings);

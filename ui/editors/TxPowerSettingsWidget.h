@@ -43,14 +43,15 @@ private:
     void modelLogic();
     // Reactions to the bound amplitudes.
     void onCwChanged(const kvo::model::SettableEntity *entity);
-    void onModulationChanged(kvo::model::NfcType type, bool highPower, const kvo::model::SettableEntity *entity);
+    void onModulationChanged(kvo::model::NfcType type, bool highPower,
+                             const kvo::model::SettableEntity *entity);
 
     [[nodiscard]] kvo::model::SettableEntity *cw(bool highPower) const;
     // The modulation level the page edits: that of the first modulated type.
     [[nodiscard]] kvo::model::SettableEntity *modulation(bool highPower) const;
 
     std::unique_ptr<Ui_TxPowerSettingsWidget> m_ui;
-    QPointer<kvo::model::TxPowerSettings> m_settings; // owned by the configuration
+    QPointer<kvo::model::TxPowerSettings> m_settings;      // owned by the configuration
     QPointer<kvo::model::WaveAmplitudes> m_waveAmplitudes; // owned by the same configuration
     QMetaObject::Connection m_cwReaction;
     QMetaObject::Connection m_modulationReaction;

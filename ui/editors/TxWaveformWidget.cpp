@@ -24,8 +24,8 @@ constexpr int LAST_SAMPLE = 64; // one period in 65 samples
 constexpr int HALF_PERIOD = 32;
 constexpr int PEAK = 255;
 constexpr double PI_15_DIGITS = 3.14159265358979; // the chip's table uses this value, not full π
-constexpr int MARKER_SIZE = 6; // pixels
-constexpr int SLOPE_STEPS = 15; // trapezoid flank lengths beyond the shortest
+constexpr int MARKER_SIZE = 6;                    // pixels
+constexpr int SLOPE_STEPS = 15;                   // trapezoid flank lengths beyond the shortest
 
 int sinusoidSample(int i)
 {
@@ -113,7 +113,8 @@ void TxWaveformWidget::setSetting(TxSettingWaveform *settings)
         m_ui->trapezBtn->setChecked(true);
     m_ui->saturationSlider->setValue(settings->amplitude);
     // The slider may already have shown the clamped value, and then it signalled nothing.
-    editSetting(m_settings, &TxSettingWaveform::amplitude, static_cast<uint8_t>(m_ui->saturationSlider->value()));
+    editSetting(m_settings, &TxSettingWaveform::amplitude,
+                static_cast<uint8_t>(m_ui->saturationSlider->value()));
     m_ui->saturationPercentage->setText(QStringLiteral("%1%").arg(settings->amplitude));
 }
 

@@ -202,7 +202,6 @@ WaveshapingWidget::~WaveshapingWidget()
         focused->clearFocus();
 }
 
-
 bool WaveshapingWidget::isOwnType(NfcType type) const
 {
     const std::vector<NfcType> &types = speedTypes(m_baseType);
@@ -221,7 +220,8 @@ void WaveshapingWidget::createBitrateBlock(PowerLevel level, QGridLayout *grid)
 
     int gridRow = 1;
     for (const NfcType type : speedTypes(m_baseType)) {
-        auto *rate = new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), contents);
+        auto *rate =
+            new QLabel(tr("%1 kBit/s").arg(QString::fromLatin1(model::nfcSpeedMap.value(type))), contents);
         // Wider only where the font needs it: a clipped bit rate reads as another one.
         rate->setFixedWidth(std::max(RATE_LABEL_WIDTH, rate->sizeHint().width()));
         grid->addWidget(rate, gridRow, 0);
@@ -266,8 +266,9 @@ QHBoxLayout *WaveshapingWidget::createSelectorRow(PowerLevel level, Edge edge, N
 
     for (int position = 0; position < STEPS; ++position) {
         auto *selector = new FilteredComboBox(m_ui->scrollAreaWidgetContents);
-        selector->setObjectName(QStringLiteral("cb%1%2%3%4").arg(QString::number(int(level)), QString::number(int(edge)),
-                                                                 QString::number(int(type)), QString::number(position)));
+        selector->setObjectName(QStringLiteral("cb%1%2%3%4")
+                                    .arg(QString::number(int(level)), QString::number(int(edge)),
+                                         QString::number(int(type)), QString::number(position)));
         layout->insertWidget(position, selector);
         row.push_back(selector);
         connect(selector, &QComboBox::currentIndexChanged, selector,
@@ -292,24 +293,27 @@ void WaveshapingWidget::onSetConfig(model::KvoConfig *config)
     disconnect(m_stepReaction);
     m_cwReaction = connect(amplitudes, qOverload<const SettableEntity *>(&WaveAmplitudes::waveChanged), this,
                            &WaveshapingWidget::waveAmplitudeChanged);
-    m_stepReaction = connect(amplitudes, qOverload<NfcType, bool, const SettableEntity *>(&WaveAmplitudes::waveChanged),
-                             this, [this, amplitudes](NfcType type, bool highPower, const SettableEntity *) {
-                                 if (isOwnType(type))
-                                     waveAmplitudeChanged(highPower ? amplitudes->cwHp() : amplitudes->cwRp());
-                             });
+    m_stepReaction =
+        connect(amplitudes, qOverload<NfcType, bool, const SettableEntity *>(&WaveAmplitudes::waveChanged),
+                this, [this, amplitudes](NfcType type, bool highPower, const SettableEntity *) {
+                    if (isOwnType(type))
+                        waveAmplitudeChanged(highPower ? amplitudes->cwHp() : amplitudes->cwRp());
+                });
 
     listSteps(*config);
     for (const PowerLevel level : {PowerLevel::High, PowerLevel::Reduced}) {
         for (const Edge edge : {Edge::Rising, Edge::Falling}) {
             for (const NfcType type : speedTypes(m_baseType))
-                updateComboBoxModel(edge, amplitudes->wave(type, isHigh(level)), m_selectors[level][edge][type]);
+                updateComboBoxModel(edge, amplitudes->wave(type, isHigh(level)),
+                                    m_selectors[level][edge][type]);
         }
     }
     waveAmplitudeChanged(amplitudes->cwHp());
     waveAmplitudeChanged(amplitudes->cwRp());
 }
 
-void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollection *collection, const Row &row)
+void WaveshapingWidget::updateComboBoxModel(Edge edge, const WaveAmplitudeCollection *collection,
+                                            const Row &row)
 {
     AmplitudeSelectionModel *list = config()->amplitudeSelectionModel();
     const auto &steps = edge == Edge::Falling ? collection->falling : collection->rising;
@@ -380,11 +384,13 @@ void WaveshapingWidget::uiFieldUpdated(const QComboBox *selector)
     if (position < 0)
         return;
 
-    qCDebug(lcUi).noquote().nospace() << "\nuiFieldUpdated: "
-                                      << QStringLiteral("%2,%3,%1").arg(QString::fromLatin1(model::nfcTypeMap.value(type).mid(4)),
-                                                                        isHigh(level) ? QStringLiteral("H") : QStringLiteral("L"),
-                                                                        edge == Edge::Rising ? QStringLiteral("R") : QStringLiteral("F"))
-                                      << " Block " << position;
+    qCDebug(lcUi).noquote().nospace()
+        << "\nuiFieldUpdated: "
+        << QStringLiteral("%2,%3,%1")
+               .arg(QString::fromLatin1(model::nfcTypeMap.value(type).mid(4)),
+                    isHigh(level) ? QStringLiteral("H") : QStringLiteral("L"),
+                    edge == Edge::Rising ? QStringLiteral("R") : QStringLiteral("F"))
+        << " Block " << position;
 
     enableAfter(selector->currentIndex() >= 1, std::span(*row).subspan(position + 1));
 

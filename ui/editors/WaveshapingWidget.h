@@ -72,7 +72,8 @@ private:
     kvo::model::SettableEntity *stepOf(const QComboBox *selector) const;
     // The write path of one selector into its step.
     void uiFieldUpdated(const QComboBox *selector);
-    void updateComboBoxModel(Edge edge, const kvo::model::WaveAmplitudeCollection *collection, const Row &row);
+    void updateComboBoxModel(Edge edge, const kvo::model::WaveAmplitudeCollection *collection,
+                             const Row &row);
     // Marks the selectors of row above limit; true when there was one.
     bool checkAndMarkAmplitude(const Row &row, int limit);
     // The position of selector in its row, or -1 when it is not on this page; the row and its

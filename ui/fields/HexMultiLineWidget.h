@@ -54,7 +54,7 @@ private:
     [[nodiscard]] QString plainText() const;
     void setValid(bool valid);
 
-    bool m_valid = true; // every word has an even number of characters, as in the empty text
+    bool m_valid = true;              // every word has an even number of characters, as in the empty text
     std::optional<QString> m_pending; // a list for the document, set while the editor is hidden
 };
 

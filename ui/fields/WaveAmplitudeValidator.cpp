@@ -12,8 +12,7 @@ const QString OFF = QStringLiteral("off");
 
 WaveAmplitudeValidator::WaveAmplitudeValidator(QObject *parent)
     : QRegularExpressionValidator(QRegularExpression(QStringLiteral("off|\\d{1,3}[%]")), parent)
-{
-}
+{}
 
 WaveAmplitudeValidator::~WaveAmplitudeValidator() = default;
 

@@ -61,8 +61,8 @@ void WaveAmplitudeWidget::setAmplitudes(Waves &&waves, double max, unsigned int 
     m_resolution = resolution;
     m_max = max;
     for (const auto &wave : m_waves) {
-        connect(wave.second, &kvo::model::SettableEntity::valueChanged, this, &WaveAmplitudeWidget::updateUiWave,
-                Qt::UniqueConnection);
+        connect(wave.second, &kvo::model::SettableEntity::valueChanged, this,
+                &WaveAmplitudeWidget::updateUiWave, Qt::UniqueConnection);
     }
     initWavesUi();
 }

@@ -36,8 +36,11 @@ int wholeTextWidth(const QLineEdit &edit)
                       text.left() + text.right() + contents.left() + contents.right();
     QStyleOptionFrame option;
     option.initFrom(&edit);
-    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
-    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit.height()), &edit).width();
+    option.lineWidth =
+        edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    return edit.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, edit.height()), &edit)
+        .width();
 }
 
 } // namespace
@@ -51,7 +54,8 @@ NDEFEditorDialog::NDEFEditorDialog(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &NDEFEditorDialog::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &NDEFEditorDialog::reject);
-    connect(m_ui->messageType, &QComboBox::currentIndexChanged, this, &NDEFEditorDialog::messageTypeSelectionChanged);
+    connect(m_ui->messageType, &QComboBox::currentIndexChanged, this,
+            &NDEFEditorDialog::messageTypeSelectionChanged);
     for (NDEF::MessageTypes type : {NDEF::Text, NDEF::EMail, NDEF::Phone, NDEF::URL, NDEF::VCard}) {
         withEditor(type, [this](QWidget &editor) {
             for (QLineEdit *edit : editor.findChildren<QLineEdit *>())
@@ -63,16 +67,26 @@ NDEFEditorDialog::NDEFEditorDialog(QWidget *parent)
 
 NDEFEditorDialog::~NDEFEditorDialog() = default;
 
-template <typename Op>
-bool NDEFEditorDialog::withEditor(NDEF::MessageTypes type, Op &&op) const
+template <typename Op> bool NDEFEditorDialog::withEditor(NDEF::MessageTypes type, Op &&op) const
 {
     switch (type) {
-    case NDEF::Text: op(*m_ui->textRTD); return true;
-    case NDEF::EMail: op(*m_ui->emailRTD); return true;
-    case NDEF::Phone: op(*m_ui->phoneRTD); return true;
-    case NDEF::URL: op(*m_ui->urlRTD); return true;
-    case NDEF::VCard: op(*m_ui->vCardRTD); return true;
-    default: return false;
+    case NDEF::Text:
+        op(*m_ui->textRTD);
+        return true;
+    case NDEF::EMail:
+        op(*m_ui->emailRTD);
+        return true;
+    case NDEF::Phone:
+        op(*m_ui->phoneRTD);
+        return true;
+    case NDEF::URL:
+        op(*m_ui->urlRTD);
+        return true;
+    case NDEF::VCard:
+        op(*m_ui->vCardRTD);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -155,7 +169,8 @@ bool NDEFEditorDialog::setNDEFData(const QByteArray &message)
         type = NDEF::EMail;
     if (type != NDEF::Empty) {
         bool taken = false;
-        if (!withEditor(type, [&taken, &message](auto &editor) { taken = editor.setData(message); }) || !taken)
+        if (!withEditor(type, [&taken, &message](auto &editor) { taken = editor.setData(message); }) ||
+            !taken)
             return false;
     }
     showEditor(type);

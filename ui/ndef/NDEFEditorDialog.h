@@ -43,8 +43,7 @@ private:
     // opens, when the shown editor changes and when a text grows.
     void fitToTexts();
     // Calls op(editor) with the editor of `type`; false for a type without editor.
-    template <typename Op>
-    bool withEditor(kvo::apps::NDEF::MessageTypes type, Op &&op) const;
+    template <typename Op> bool withEditor(kvo::apps::NDEF::MessageTypes type, Op &&op) const;
 
     std::unique_ptr<Ui::NDEFEditorDialog> m_ui;
     kvo::apps::NDEF::MessageTypes m_currentType = kvo::apps::NDEF::Empty;

@@ -111,9 +111,9 @@ std::pair<bool, QString> NDEFTextWidget::isValid() const
     const qsizetype size = getPayload().size();
     if (size <= MAX_PAYLOAD_SIZE)
         return {true, {}};
-    return {false,
-            tr("NDEF message too long: %1 bytes.\n\nMust be less or equal to 250 total bytes, please shorten the message!")
-                .arg(size)};
+    return {false, tr("NDEF message too long: %1 bytes.\n\nMust be less or equal to 250 total bytes, please "
+                      "shorten the message!")
+                       .arg(size)};
 }
 
 QByteArray NDEFTextWidget::getData() const

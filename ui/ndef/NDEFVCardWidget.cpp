@@ -25,9 +25,10 @@ const QString VCARD_MIME_TYPE = QStringLiteral("text/vcard");
 NDEFVCardWidget::NDEFVCardWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::NDEFVCardWidget>())
-    , m_chooseFile([](QWidget *dialogParent, const QString &caption, const QString &folder, const QString &filter) {
-        return QFileDialog::getOpenFileName(dialogParent, caption, folder, filter);
-    })
+    , m_chooseFile(
+          [](QWidget *dialogParent, const QString &caption, const QString &folder, const QString &filter) {
+              return QFileDialog::getOpenFileName(dialogParent, caption, folder, filter);
+          })
 {
     m_ui->setupUi(this);
     // On press, not click: the file dialog opens as the mouse button goes down.

@@ -13,8 +13,8 @@ double hermite(const QPointF &a, const QPointF &b, double tangentA, double tange
     const double h = b.x() - a.x();
     const double t2 = t * t;
     const double t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * a.y() + (t3 - 2 * t2 + t) * h * tangentA + (-2 * t3 + 3 * t2) * b.y()
-        + (t3 - t2) * h * tangentB;
+    return (2 * t3 - 3 * t2 + 1) * a.y() + (t3 - 2 * t2 + t) * h * tangentA + (-2 * t3 + 3 * t2) * b.y() +
+           (t3 - t2) * h * tangentB;
 }
 
 } // namespace

@@ -31,8 +31,7 @@ double ceil125(double x)
 AxisAutoScaler::AxisAutoScaler(QValueAxis *axis, Qt::Orientation orientation)
     : m_axis(axis)
     , m_orientation(orientation)
-{
-}
+{}
 
 void AxisAutoScaler::addSeries(QXYSeries *series)
 {

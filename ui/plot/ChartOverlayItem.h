@@ -35,7 +35,7 @@ protected:
 private:
     void onGeometryChanged();
 
-    QPointer<QChart> m_chart; // our parent item
+    QPointer<QChart> m_chart;     // our parent item
     QPointer<QValueAxis> m_xAxis; // owned by the chart
     QPointer<QValueAxis> m_yAxis;
     QRectF m_bounds; // the plot area as the scene last learnt it

@@ -22,8 +22,7 @@ bool finite(const QPointF &point)
 
 StepOverlayItem::StepOverlayItem(QChart *chart, QValueAxis *xAxis, QValueAxis *yAxis)
     : ChartOverlayItem(chart, xAxis, yAxis)
-{
-}
+{}
 
 StepOverlayItem::~StepOverlayItem() = default;
 

@@ -9,8 +9,7 @@ SvgTooltip::SvgTooltip(std::uint64_t pointCount, QObject *parent)
     : QObject(parent)
     , m_values(pointCount, 0.0)
     , m_categories(pointCount)
-{
-}
+{}
 
 SvgTooltip::~SvgTooltip() = default;
 

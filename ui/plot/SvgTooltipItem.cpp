@@ -20,13 +20,14 @@ const QLatin1String svgTemplate("<line\n"
                                 "y2=\"YVALUE2\"\n"
                                 "style=\"stroke:LINECOLOR;stroke-width:LINEWIDTH\"\n"
                                 "id=\"lineDATAPOINT_LINETYPE\" />");
-const QLatin1String svgTemplateDotted("<line\n"
-                                      "x1=\"XVALUE1\"\n"
-                                      "y1=\"YVALUE1\"\n"
-                                      "x2=\"XVALUE2\"\n"
-                                      "y2=\"YVALUE2\"\n"
-                                      "style=\"stroke:LINECOLOR;stroke-width:LINEWIDTH;stroke-dasharray:4 4\"\n"
-                                      "id=\"lineDATAPOINT_LINETYPE\" />");
+const QLatin1String
+    svgTemplateDotted("<line\n"
+                      "x1=\"XVALUE1\"\n"
+                      "y1=\"YVALUE1\"\n"
+                      "x2=\"XVALUE2\"\n"
+                      "y2=\"YVALUE2\"\n"
+                      "style=\"stroke:LINECOLOR;stroke-width:LINEWIDTH;stroke-dasharray:4 4\"\n"
+                      "id=\"lineDATAPOINT_LINETYPE\" />");
 
 // The plot area is 400 x 200 units with y pointing down; labels sit in the 10 units below it.
 constexpr double WIDTH = 400.0;
@@ -46,11 +47,10 @@ QString number(double value)
 
 SvgTooltipItem::SvgTooltipItem(const TooltipParams &params)
     : m_params(params)
-{
-}
+{}
 
-QString SvgTooltipItem::line(const QRectF &rect, const QColor &color, float width, int index, const QString &name,
-                             bool dotted) const
+QString SvgTooltipItem::line(const QRectF &rect, const QColor &color, float width, int index,
+                             const QString &name, bool dotted) const
 {
     QString element = dotted ? svgTemplateDotted : svgTemplate;
     const double y2 = rect.y() + rect.height();
@@ -106,8 +106,8 @@ QString SvgTooltipItem::svg(const std::vector<double> &values, const std::vector
         QString label = category(count - 1 - p);
         if (!end && label.isEmpty())
             label = QString::number(p);
-        doc += QStringLiteral("<text id=\"") + QString::number(p) + QStringLiteral("\" x=\"") + number((p + 0.5) * d)
-            + QStringLiteral("\" y=\"208\">") + label + QStringLiteral("</text>");
+        doc += QStringLiteral("<text id=\"") + QString::number(p) + QStringLiteral("\" x=\"") +
+               number((p + 0.5) * d) + QStringLiteral("\" y=\"208\">") + label + QStringLiteral("</text>");
 
         if (p < count - 1)
             doc += line(QRectF(right, y(p), 0, y(p + 1) - y(p)), BLACK, 2, p + 1, vertical, false);
@@ -131,7 +131,8 @@ QImage SvgTooltipItem::render(const QString &svg) const
     return image;
 }
 
-QString SvgTooltipItem::getHtml(const std::vector<double> &values, const std::vector<QString> &categories) const
+QString SvgTooltipItem::getHtml(const std::vector<double> &values,
+                                const std::vector<QString> &categories) const
 {
     QByteArray png;
     QBuffer buffer(&png);

@@ -15,7 +15,7 @@ struct TooltipParams
     bool grid = false;
     int highlightIndex = -1; // the value slot whose step takes highlightColor
     QColor highlightColor;
-    float scale = 1.0f;      // 1.0 renders 402 x 211 pixels
+    float scale = 1.0f; // 1.0 renders 402 x 211 pixels
 };
 
 } // namespace kvo::ui

@@ -19,8 +19,7 @@ constexpr qreal LABEL_OFFSET = SYMBOL_SIZE / 2 + LABEL_SPACING;
 
 VerticalMarker::VerticalMarker(QChart *chart, QValueAxis *xAxis, QValueAxis *yAxis)
     : ChartOverlayItem(chart, xAxis, yAxis)
-{
-}
+{}
 
 VerticalMarker::~VerticalMarker() = default;
 
@@ -101,7 +100,8 @@ void VerticalMarker::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(Qt::green, 1));
         painter->setBrush(Qt::green);
-        painter->drawPolygon(QPolygonF({{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}}));
+        painter->drawPolygon(
+            QPolygonF({{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}}));
     }
     if (const QRectF text = labelRect(); !text.isEmpty()) {
         painter->save();
@@ -109,7 +109,8 @@ void VerticalMarker::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         painter->rotate(-90);
         painter->setFont(m_labelFont);
         painter->setPen(m_labelColor);
-        painter->drawText(QRectF(0, 0, text.height(), text.width()), Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
+        painter->drawText(QRectF(0, 0, text.height(), text.width()), Qt::AlignLeft | Qt::AlignVCenter,
+                          shownLabel());
         painter->restore();
     }
 }

@@ -9,7 +9,6 @@
 
 #include <QTimer>
 
-
 namespace kvo::ui {
 
 DebugWidget::DebugWidget(QWidget *parent)

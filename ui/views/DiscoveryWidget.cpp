@@ -57,8 +57,9 @@ const QMap<kvo::apps::HCEEvents, QString> hceStatusMessage{
 const QString &lpcdNotificationCountToolTip()
 {
     static const QString text = QCoreApplication::translate(
-        "kvo::ui::DiscoveryWidget", "Number of wake-ups happened in LPCD mode before a successful activation. "
-                                    "The counter stops counting at 255.");
+        "kvo::ui::DiscoveryWidget",
+        "Number of wake-ups happened in LPCD mode before a successful activation. "
+        "The counter stops counting at 255.");
     return text;
 }
 
@@ -134,7 +135,8 @@ bool DiscoveryWidget::cardEmulationOn() const
 {
     const kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr;
     return polling && polling->listening &&
-           (polling->listenTypeA || polling->listenTypeB || polling->listenTypeF212 || polling->listenTypeF424);
+           (polling->listenTypeA || polling->listenTypeB || polling->listenTypeF212 ||
+            polling->listenTypeF424);
 }
 
 bool DiscoveryWidget::lpcdOn() const
@@ -186,11 +188,11 @@ void DiscoveryWidget::startDiscovery()
         return;
     kvo::model::AppConfigPollingSetting *polling = config()->appConfigPolling();
     if (!polling->pollsAnyType() && !cardEmulationOn()) {
-        const auto answer = QMessageBox::warning(
-            nullptr, tr("No polling or listening enabled"),
-            tr("No polling or listening types in Application Configuration are enabled, thus no NFC activity will be "
-               "performed!\n\nDo You want to continue?"),
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer = QMessageBox::warning(nullptr, tr("No polling or listening enabled"),
+                                                 tr("No polling or listening types in Application "
+                                                    "Configuration are enabled, thus no NFC activity will be "
+                                                    "performed!\n\nDo You want to continue?"),
+                                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
             abandonLaunch();
             return;
@@ -323,13 +325,15 @@ void DiscoveryWidget::updateRow(int row, const kvo::model::CardDetail &card, boo
     learnRate(COLUMN_PICC_TO_PCD, card.bitratePiccToPcd);
 
     // The protocol only moves up the order Undefined, T2T, T3T, T4T, T5T, NfcDep.
-    if (card.protocol != kvo::model::NfcProtocolType::Undefined && kvo::model::nfcProtocolNames.contains(card.protocol)) {
+    if (card.protocol != kvo::model::NfcProtocolType::Undefined &&
+        kvo::model::nfcProtocolNames.contains(card.protocol)) {
         const QTableWidgetItem *item = table.item(row, COLUMN_PROTOCOL);
         const QByteArray shown = item ? item->text().toLatin1() : QByteArray();
         const kvo::model::NfcProtocolType current =
             kvo::model::nfcProtocolNames.key(shown, kvo::model::NfcProtocolType::Undefined);
         if (card.protocol > current)
-            table.setItem(row, COLUMN_PROTOCOL, createReadonlyItem(nameOf(kvo::model::nfcProtocolNames, card.protocol)));
+            table.setItem(row, COLUMN_PROTOCOL,
+                          createReadonlyItem(nameOf(kvo::model::nfcProtocolNames, card.protocol)));
     }
 }
 
@@ -338,12 +342,17 @@ void DiscoveryWidget::insertRow(const kvo::model::CardDetail &card, bool countsA
     QTableWidget &table = *m_ui->deviceTable;
     table.insertRow(0); // the newest device stands first
     table.setItem(0, COLUMN_DEVICE_ID, createReadonlyItem(QString::fromStdString(card.deviceId)));
-    table.setItem(0, COLUMN_TECHNOLOGY, createReadonlyItem(nameOf(kvo::model::nfcTechTypeNames, card.technology)));
-    table.setItem(0, COLUMN_ACTIVATIONS, createReadonlyItem(countsActivation ? QStringLiteral("1") : QStringLiteral("0")));
+    table.setItem(0, COLUMN_TECHNOLOGY,
+                  createReadonlyItem(nameOf(kvo::model::nfcTechTypeNames, card.technology)));
+    table.setItem(0, COLUMN_ACTIVATIONS,
+                  createReadonlyItem(countsActivation ? QStringLiteral("1") : QStringLiteral("0")));
     table.setItem(0, COLUMN_DISCOVERIES, createReadonlyItem(QStringLiteral("1")));
-    table.setItem(0, COLUMN_PROTOCOL, createReadonlyItem(nameOf(kvo::model::nfcProtocolNames, card.protocol)));
-    table.setItem(0, COLUMN_PICC_TO_PCD, createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePiccToPcd)));
-    table.setItem(0, COLUMN_PCD_TO_PICC, createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePcdToPicc)));
+    table.setItem(0, COLUMN_PROTOCOL,
+                  createReadonlyItem(nameOf(kvo::model::nfcProtocolNames, card.protocol)));
+    table.setItem(0, COLUMN_PICC_TO_PCD,
+                  createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePiccToPcd)));
+    table.setItem(0, COLUMN_PCD_TO_PICC,
+                  createReadonlyItem(nameOf(kvo::model::nfcBitrates, card.bitratePcdToPicc)));
     m_deviceRows->insertedOnTop(QString::fromStdString(card.deviceId));
 }
 
@@ -376,7 +385,8 @@ void DiscoveryWidget::setCardEnabled(bool enable)
 
 void DiscoveryWidget::updateHceStatus(kvo::apps::HCEEvents event)
 {
-    const bool active = event == kvo::apps::HCEEvents::CardActivated || event == kvo::apps::HCEEvents::DataExchange;
+    const bool active =
+        event == kvo::apps::HCEEvents::CardActivated || event == kvo::apps::HCEEvents::DataExchange;
     setCardState(active ? CardState::Active : CardState::EmulationOn);
     if (event == kvo::apps::HCEEvents::None)
         return;

@@ -110,7 +110,8 @@ EmvcoWidget::~EmvcoWidget()
 QString EmvcoWidget::consoleTimestamp(const std::chrono::system_clock::time_point &time)
 {
     // Whole numbers throughout: a double of today's nanoseconds has no exact microsecond digit.
-    const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+    const int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
     const int64_t seconds = micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000;
     const int64_t withinSecond = micros - seconds * 1000000;
     return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
@@ -124,8 +125,8 @@ void EmvcoWidget::onSetConfig(kvo::model::KvoConfig *config)
     m_settings = config->emvCoSettingsParams();
     if (!m_settings)
         return;
-    connect(m_settings.data(), &kvo::model::EmvCoSettingsParam::settingsUpdated, this, &EmvcoWidget::updateUIModel,
-            Qt::UniqueConnection);
+    connect(m_settings.data(), &kvo::model::EmvCoSettingsParam::settingsUpdated, this,
+            &EmvcoWidget::updateUIModel, Qt::UniqueConnection);
     const QSignalBlocker tabs(m_ui->tabWidget);
     m_ui->tabWidget->setCurrentIndex(m_settings->command != QuickCommands::Loopback ? 1 : 0);
     validateStartConditions();
@@ -301,7 +302,8 @@ void EmvcoWidget::startApp()
 
     qRegisterMetaType<kvo::apps::EmvCoStatus>("kvo::apps::EmvCoStatus");
     if (config())
-        setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication, EMVCO_APPLICATION);
+        setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication,
+                   EMVCO_APPLICATION);
 
     connect(app.get(), &kvo::apps::EMVCoLoopback::logReceived, this, &EmvcoWidget::consoleMessage);
     connect(app.get(), &kvo::apps::EMVCoLoopback::statusReceived, this, &EmvcoWidget::updateStatus);
@@ -339,14 +341,15 @@ void EmvcoWidget::consoleMessage(const std::chrono::system_clock::time_point &ti
     setWaitCursor(false);
     if (statusBar())
         statusBar()->clearMessage();
-    appendToConsoleMessage(consoleTimestamp(time) + text, consoleRowLimit(m_settings ? m_settings->maxLines : 500));
+    appendToConsoleMessage(consoleTimestamp(time) + text,
+                           consoleRowLimit(m_settings ? m_settings->maxLines : 500));
 }
 
 void EmvcoWidget::updateStatus(const EmvCoStatus &status)
 {
     const std::pair<QLabel *, LedState> lamps[] = {
-        {m_ui->pollingLabel, status.polling},   {m_ui->activateLabel, status.activate},
-        {m_ui->testLabel, status.test},         {m_ui->completeLabel, status.complete},
+        {m_ui->pollingLabel, status.polling},     {m_ui->activateLabel, status.activate},
+        {m_ui->testLabel, status.test},           {m_ui->completeLabel, status.complete},
         {m_ui->collisionLabel, status.collision},
     };
     for (const auto &[label, state] : lamps) {
@@ -359,8 +362,8 @@ void EmvcoWidget::updateStatus(const EmvCoStatus &status)
                                      ? QCoreApplication::translate("kvo::ui::EmvcoWidget", *cardType)
                                      : tr("Unknown"));
     const auto protocol = kvo::model::nfcProtocolNames.constFind(status.protocol);
-    m_ui->protocolLabel->setText(protocol != kvo::model::nfcProtocolNames.cend() ? QString::fromLatin1(*protocol)
-                                                                                 : tr("n/a"));
+    m_ui->protocolLabel->setText(
+        protocol != kvo::model::nfcProtocolNames.cend() ? QString::fromLatin1(*protocol) : tr("n/a"));
     m_ui->emvLabel->setText(status.emv ? tr("Yes") : QString());
 }
 

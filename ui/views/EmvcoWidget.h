@@ -61,8 +61,8 @@ private:
 
     std::unique_ptr<Ui_EmvcoWidget> m_ui;
     QPointer<kvo::model::EmvCoSettingsParam> m_settings; // not owned
-    std::array<QPushButton *, 3> m_commandButtons{};      // Carrier, Transac A, Transac B
-    std::array<QPushButton *, 5> m_actionButtons{};       // RESET, WUPA, WUPB, RATS, ATTRIB
+    std::array<QPushButton *, 3> m_commandButtons{};     // Carrier, Transac A, Transac B
+    std::array<QPushButton *, 5> m_actionButtons{};      // RESET, WUPA, WUPB, RATS, ATTRIB
     QTimer m_consoleTimer{this};
     bool m_skipNextUpdate = false; // a loop switch whose change the board must not see yet
     bool m_sendNextUpdate = false; // a command button was clicked: the next update goes out

@@ -162,7 +162,8 @@ void FeliCaWidget::startApp()
     m_consoleTimer.start(CONSOLE_REFRESH);
 
     if (config())
-        setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication, FELICA_APPLICATION);
+        setSetting(config()->appConfigPolling(), config()->appConfigPolling()->readerApplication,
+                   FELICA_APPLICATION);
 
     connect(app.get(), &kvo::apps::Felica::logReceived, this, &FeliCaWidget::consoleMessage);
     launch(std::move(app));

@@ -35,9 +35,10 @@ QPalette reportedLevelPalette(const QRadioButton &button)
 {
     const QPalette inherited = button.parentWidget() ? button.parentWidget()->palette() : button.palette();
     QPalette palette;
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-                                           QPalette::Button, QPalette::ButtonText, QPalette::Light, QPalette::Midlight,
-                                           QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+          QPalette::ButtonText, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
+          QPalette::Shadow})
         palette.setColor(QPalette::Disabled, role, inherited.color(QPalette::Active, role));
     return palette;
 }
@@ -68,8 +69,9 @@ GpioWidget::GpioWidget(QWidget *parent)
         connect(control<QCheckBox>(Input, index), &QCheckBox::stateChanged, this,
                 [write](int state) { write(&kvo::model::GpioSetting::input, state == Qt::Checked); });
         if (defaults.hasExtraOptions()) {
-            connect(control<QCheckBox>(GlitchFilter, index), &QCheckBox::stateChanged, this,
-                    [write](int state) { write(&kvo::model::GpioSetting::glitchFilter, state == Qt::Checked); });
+            connect(
+                control<QCheckBox>(GlitchFilter, index), &QCheckBox::stateChanged, this,
+                [write](int state) { write(&kvo::model::GpioSetting::glitchFilter, state == Qt::Checked); });
             connect(control<QCheckBox>(PullUp, index), &QCheckBox::stateChanged, this,
                     [write](int state) { write(&kvo::model::GpioSetting::pullUp, state == Qt::Checked); });
             connect(control<QPushButton>(Strength, index), &QPushButton::pressed, this,
@@ -133,7 +135,8 @@ void GpioWidget::updateUIModel(int gpioIdx)
     } else {
         return;
     }
-    m_ui->code->setPlainText(QString::fromUtf8(kvo::model::generateInitCodeSnippet(configuration->gpioSettings())));
+    m_ui->code->setPlainText(
+        QString::fromUtf8(kvo::model::generateInitCodeSnippet(configuration->gpioSettings())));
 }
 
 void GpioWidget::showPin(int index, const kvo::model::GpioSetting &pin, bool setLevel)
@@ -171,7 +174,8 @@ void GpioWidget::onStrengthPressed(int index)
     if (!pin)
         return;
     // A project file may hold any number; the steps stay within 0..3.
-    const auto next = int32_t(((int64_t(pin->strength) + 1) % STRENGTH_STEPS + STRENGTH_STEPS) % STRENGTH_STEPS);
+    const auto next =
+        int32_t(((int64_t(pin->strength) + 1) % STRENGTH_STEPS + STRENGTH_STEPS) % STRENGTH_STEPS);
     kvo::model::setSetting(pin, pin->strength, next);
 }
 

@@ -44,8 +44,8 @@ private:
     void enableButtons(bool start, bool stop, bool edit, bool write);
 
     std::unique_ptr<Ui_HCEApplicationWidget> m_ui;
-    QByteArray m_editedMessage;            // sent at the start and on Write
-    QByteArray m_originalMessage;          // last handed to the board
+    QByteArray m_editedMessage;   // sent at the start and on Write
+    QByteArray m_originalMessage; // last handed to the board
 };
 
 } // namespace kvo::ui

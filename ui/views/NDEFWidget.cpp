@@ -35,8 +35,7 @@ const QString &placeTagInFieldMsg()
     return text;
 }
 
-template <typename Key>
-QString nameOr(const QMap<Key, QByteArray> &names, Key key, const QString &missing)
+template <typename Key> QString nameOr(const QMap<Key, QByteArray> &names, Key key, const QString &missing)
 {
     const auto it = names.find(key);
     return it != names.end() ? QString::fromLatin1(*it) : missing;
@@ -83,11 +82,11 @@ void NDEFWidget::startApp()
 {
     kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr;
     if (polling && !polling->pollsAnyType()) {
-        const auto answer =
-            QMessageBox::warning(nullptr, tr("No polling type enabled"),
-                                 tr("No polling types in Application Configuration are enabled, meaning no NFC tags "
-                                    "will be detected!\n\nDo You want to continue?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+        const auto answer = QMessageBox::warning(
+            nullptr, tr("No polling type enabled"),
+            tr("No polling types in Application Configuration are enabled, meaning no NFC tags "
+               "will be detected!\n\nDo You want to continue?"),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -196,7 +195,8 @@ void NDEFWidget::tagRead(const NDEFRead &read)
         return;
     }
     if (bytes.size() == FAILED_READ_SIZE) {
-        const kvo::hip::StatusCode status{uint16_t(bytes[0] << 8 | bytes[1]), kvo::hip::StatusCodeComponent::SDK,
+        const kvo::hip::StatusCode status{uint16_t(bytes[0] << 8 | bytes[1]),
+                                          kvo::hip::StatusCodeComponent::SDK,
                                           kvo::hip::StatusCodeSystem::READER_EB};
         m_ui->tagInfo->setText(QString(status));
         return;

@@ -50,9 +50,9 @@ private:
     void setEditedMessage(const QByteArray &message);
 
     std::unique_ptr<Ui_NDEFWidget> m_ui;
-    bool m_writePending = false;               // from arming a write until its result or a cancel
-    QByteArray m_editedMessage;                // what Write sends
-    QByteArray m_readMessage;                  // of the last tag read
+    bool m_writePending = false; // from arming a write until its result or a cancel
+    QByteArray m_editedMessage;  // what Write sends
+    QByteArray m_readMessage;    // of the last tag read
 };
 
 } // namespace kvo::ui

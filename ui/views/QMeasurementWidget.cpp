@@ -116,7 +116,8 @@ qsizetype QMeasurementWidget::slotCount(double startFreq, double stopFreq, doubl
     return qsizetype(int64_t(steps) / 2);
 }
 
-std::optional<qsizetype> QMeasurementWidget::slotIndex(double freq, double startFreq, double stepFreq, qsizetype count)
+std::optional<qsizetype> QMeasurementWidget::slotIndex(double freq, double startFreq, double stepFreq,
+                                                       qsizetype count)
 {
     // Each slot spans two steps; a frequency less than two steps below the start still counts
     // as slot 0, since the index is truncated toward zero.
@@ -165,12 +166,14 @@ void QMeasurementWidget::onRunStarted()
         const kvo::model::KvoConfig *configuration = config();
         if (configuration && configuration->txPowerSettings()->singleEnded) {
             statusBar()->showMessage(
-                tr("%1 started. Warning: Hardware might not support single-ended configuration!").arg(name()));
+                tr("%1 started. Warning: Hardware might not support single-ended configuration!")
+                    .arg(name()));
         } else if (configuration &&
                    configuration->waveAmplitudes()->cwRp()->value < LEAST_REDUCED_POWER_AMPLITUDE) {
-            statusBar()->showMessage(tr("%1 started. Warning: Measurement requires a miminum reduced power mode "
-                                        "wave amplitude of 48%!")
-                                         .arg(name()));
+            statusBar()->showMessage(
+                tr("%1 started. Warning: Measurement requires a miminum reduced power mode "
+                   "wave amplitude of 48%!")
+                    .arg(name()));
         } else {
             statusBar()->showMessage(tr("%1 started").arg(name()), int(MESSAGE_TIME.count()));
         }
@@ -206,7 +209,8 @@ void QMeasurementWidget::rangeSet(double startFreq, double stopFreq, double step
     m_autoScale = true;
     draw(m_curve, m_samples, m_filled);
     if (count > 0) {
-        const AxisAutoScaler::Range ticks = AxisAutoScaler::niceRange(startFreq / HZ_PER_MHZ, stopFreq / HZ_PER_MHZ);
+        const AxisAutoScaler::Range ticks =
+            AxisAutoScaler::niceRange(startFreq / HZ_PER_MHZ, stopFreq / HZ_PER_MHZ);
         m_xAxis->setRange(startFreq / HZ_PER_MHZ, stopFreq / HZ_PER_MHZ);
         m_xAxis->setTickType(QValueAxis::TicksDynamic);
         m_xAxis->setTickAnchor(ticks.min);
@@ -236,9 +240,10 @@ void QMeasurementWidget::resultReceived(double centerFreq, double lowerCornerFre
     if (!(lowest >= LOWEST_VALID_MHZ)) {
         clearResultDisplay();
         if (statusBar()) {
-            statusBar()->showMessage(tr("Warning: Could not find correct frequency responses and/or calculate "
-                                        "Q-factor"),
-                                     int(MESSAGE_TIME.count()));
+            statusBar()->showMessage(
+                tr("Warning: Could not find correct frequency responses and/or calculate "
+                   "Q-factor"),
+                int(MESSAGE_TIME.count()));
         }
         return;
     }
@@ -276,7 +281,8 @@ void QMeasurementWidget::clearTrace()
         m_yScaler->rescale();
 }
 
-void QMeasurementWidget::draw(QLineSeries *series, const QList<QPointF> &samples, const std::vector<bool> &filled)
+void QMeasurementWidget::draw(QLineSeries *series, const QList<QPointF> &samples,
+                              const std::vector<bool> &filled)
 {
     // Unfilled slots are left out, so a partial sweep draws no line back to x = 0.
     QList<QPointF> points;

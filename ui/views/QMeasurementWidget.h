@@ -52,7 +52,8 @@ public slots:
     // (frequency in Hz, amplitude in dB) pairs.
     void dataReceived(const kvo::apps::QMeasurement::FrequencyData &data);
     // Frequencies in MHz.
-    void resultReceived(double centerFreq, double lowerCornerFreq, double upperCornerFreq, double calcQFactor);
+    void resultReceived(double centerFreq, double lowerCornerFreq, double upperCornerFreq,
+                        double calcQFactor);
 
 protected:
     void onRunStarted() override;
@@ -66,7 +67,7 @@ private:
     void placeMarker(VerticalMarker *marker, double frequency, const QString &format);
 
     std::unique_ptr<Ui_QMeasurementWidget> ui;
-    QLineSeries *m_curve = nullptr;      // live trace; owned by the chart, which the view owns
+    QLineSeries *m_curve = nullptr; // live trace; owned by the chart, which the view owns
     QLineSeries *m_keptCurve = nullptr;
     QValueAxis *m_xAxis = nullptr;
     QValueAxis *m_yAxis = nullptr;

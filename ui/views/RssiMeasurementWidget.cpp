@@ -175,8 +175,9 @@ void RssiMeasurementWidget::onSetConfig(kvo::model::KvoConfig *config)
     // Unique: binding the same configuration again must not double the reactions.
     connect(config->appConfigPolling(), &kvo::model::AppConfigPollingSetting::settingsUpdated, this,
             &RssiMeasurementWidget::setDynamicPowerEnabled, Qt::UniqueConnection);
-    connect(amplitudes, qOverload<const kvo::model::SettableEntity *>(&kvo::model::WaveAmplitudes::waveChanged),
-            this, &RssiMeasurementWidget::waveChanged, Qt::UniqueConnection);
+    connect(amplitudes,
+            qOverload<const kvo::model::SettableEntity *>(&kvo::model::WaveAmplitudes::waveChanged), this,
+            &RssiMeasurementWidget::waveChanged, Qt::UniqueConnection);
 }
 
 void RssiMeasurementWidget::waveChanged(const kvo::model::SettableEntity * /*sender*/)
@@ -199,7 +200,8 @@ void RssiMeasurementWidget::setDynamicPowerEnabled()
             tr("Place PICC in the selected power switching position and start DDPC threshold measurement"));
     } else {
         m_ui->warningLabel->setStyleSheet(QStringLiteral("font: 16pt; color: red"));
-        m_ui->warningLabel->setText(tr("Enable Dynamic Power Control in Polling Settings to perform DDPC measurements"));
+        m_ui->warningLabel->setText(
+            tr("Enable Dynamic Power Control in Polling Settings to perform DDPC measurements"));
     }
 }
 
@@ -232,7 +234,8 @@ void RssiMeasurementWidget::runSwitchingPointMeasurement()
     uint16_t high = 0;
     uint16_t reduced = 0;
     bool measured = false;
-    if (!measureHere(measurement, [&] { measured = measurement.runDdpcMeasurement(high, reduced); }) || !measured)
+    if (!measureHere(measurement, [&] { measured = measurement.runDdpcMeasurement(high, reduced); }) ||
+        !measured)
         return;
     m_ui->reducedPowerResult->setValue(reduced);
     m_ui->highPowerResult->setValue(high);
@@ -245,7 +248,7 @@ void RssiMeasurementWidget::runRssiMeasurement()
     if (!prepareAppLaunch())
         return;
     auto app = makeApplication<kvo::apps::RssiMeasurement>(wholePercent(m_ui->highPowerAmp->value()),
-                                                             wholePercent(m_ui->reducedPowerAmp->value()));
+                                                           wholePercent(m_ui->reducedPowerAmp->value()));
     if (!app)
         return;
     m_ui->btnStartDdpcEval->setEnabled(false);
@@ -297,7 +300,8 @@ void RssiMeasurementWidget::onRunEnded()
 void RssiMeasurementWidget::rssiReceived(uint16_t ddpcHighToLowThreshold, uint16_t ddpcLowToHighThreshold,
                                          uint16_t rssi, uint8_t ddpcState)
 {
-    m_readings = {double(ddpcHighToLowThreshold), double(ddpcLowToHighThreshold), double(rssi), double(ddpcState)};
+    m_readings = {double(ddpcHighToLowThreshold), double(ddpcLowToHighThreshold), double(rssi),
+                  double(ddpcState)};
     if (m_statusLabel)
         m_statusLabel->setText(tr("RSSI: %1").arg(rssi));
 }
@@ -355,7 +359,8 @@ void RssiMeasurementWidget::initDiagram()
     setAxisRange(m_rightAxis, 0, RIGHT_AXIS_MAX);
     setAxisRange(m_xAxis, 0, 1);
     view->setToolTip(QStringLiteral(R"(<span style=" font-size:12pt; vertical-align:sub;">)") +
-                     tr("This graph shows DDPC switching information over time.") + QStringLiteral("</span>"));
+                     tr("This graph shows DDPC switching information over time.") +
+                     QStringLiteral("</span>"));
     view->setBackgroundBrush(Qt::NoBrush);
     view->setStyleSheet(QStringLiteral("color: black; background: transparent"));
     clearPlot();

@@ -20,7 +20,7 @@ class QValueAxis;
 namespace kvo::model {
 class KvoConfig;
 class SettableEntity;
-}
+} // namespace kvo::model
 
 namespace kvo::ui {
 
@@ -88,17 +88,17 @@ private: // GUI thread
 
     QPointer<QLabel> m_statusLabel; // in the status bar while an evaluation runs; owned by it
     std::unique_ptr<Ui_RssiMeasurementWidget> m_ui;
-    QTimer *m_plotTimer = nullptr;                      // child
-    double m_leftMax = 0; // the largest value any curve got in this view's life; never reset
-    QElapsedTimer m_runClock; // monotonic: a run across midnight keeps counting up
-    std::array<QList<QPointF>, CURVE_COUNT> m_samples;  // the window; x in seconds since the run's start
-    std::array<double, CURVE_COUNT> m_readings{};       // the latest report; kept across runs
-    QChart *m_chart = nullptr;                          // owned by the chart view
-    QValueAxis *m_xAxis = nullptr;                      // the axes and series: owned by the chart
+    QTimer *m_plotTimer = nullptr; // child
+    double m_leftMax = 0;          // the largest value any curve got in this view's life; never reset
+    QElapsedTimer m_runClock;      // monotonic: a run across midnight keeps counting up
+    std::array<QList<QPointF>, CURVE_COUNT> m_samples; // the window; x in seconds since the run's start
+    std::array<double, CURVE_COUNT> m_readings{};      // the latest report; kept across runs
+    QChart *m_chart = nullptr;                         // owned by the chart view
+    QValueAxis *m_xAxis = nullptr;                     // the axes and series: owned by the chart
     QValueAxis *m_leftAxis = nullptr;
     QValueAxis *m_rightAxis = nullptr;
-    std::array<QLineSeries *, DdpcState> m_series{};    // the curves drawn against the left axis
-    StepOverlayItem *m_stateCurve = nullptr;            // the DDPC state as steps; a chart item
+    std::array<QLineSeries *, DdpcState> m_series{}; // the curves drawn against the left axis
+    StepOverlayItem *m_stateCurve = nullptr;         // the DDPC state as steps; a chart item
 };
 
 } // namespace kvo::ui

@@ -54,8 +54,7 @@ private slots:
     void unboundWritesNothing();
 
 private:
-    template <typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         return m_page->findChild<T *>(QLatin1String(name));
     }
@@ -104,7 +103,8 @@ void tst_CardModeWidget::onlyAmplitudeAndThresholdVisible()
     auto *rp = child<kvo::ui::WaveAmplitudeWidget>("waveAmplitudeWidgetRp");
     QCOMPARE(rp->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Power Level"));
     QCOMPARE(rp->findChild<QLabel *>(QStringLiteral("labelMaxValue"))->text(), QStringLiteral("100%"));
-    QCOMPARE(rp->findChild<QLabel *>(QStringLiteral("Row0NameLabel"))->text(), QStringLiteral("Wave Amplitude"));
+    QCOMPARE(rp->findChild<QLabel *>(QStringLiteral("Row0NameLabel"))->text(),
+             QStringLiteral("Wave Amplitude"));
     QCOMPARE(rp->findChild<QSlider *>(QStringLiteral("Row0Slider"))->value(), 90);
     QCOMPARE(child<QLabel>("labelFdThreshold")->text(), QStringLiteral("RF field detection threshold "));
     QCOMPARE(child<QSpinBox>("fdThreshold")->value(), 384);
@@ -280,12 +280,18 @@ void tst_CardModeWidget::fieldEdits_data()
     QTest::addColumn<FieldReader>("field");
 
     using Field = FieldReader;
-    QTest::newRow("field detection") << "fdThreshold" << 32767 << Field([](auto &s) { return int(s.fdThreshold); });
-    QTest::newRow("ALM average") << "almPowerAverage" << 7 << Field([](auto &s) { return s.almPowerAverage; });
-    QTest::newRow("ALM threshold") << "almPowerThreshold" << 9 << Field([](auto &s) { return s.almPowerThreshold; });
-    QTest::newRow("frame delay") << "frameDelayTime" << 200 << Field([](auto &s) { return s.frameDelayTime; });
-    QTest::newRow("LMA upper") << "lmaUpperThreshold" << 300 << Field([](auto &s) { return int(s.lmaUpperThreshold); });
-    QTest::newRow("LMA lower") << "lmaLowerThreshold" << 30 << Field([](auto &s) { return int(s.lmaLowerThreshold); });
+    QTest::newRow("field detection") << "fdThreshold" << 32767
+                                     << Field([](auto &s) { return int(s.fdThreshold); });
+    QTest::newRow("ALM average") << "almPowerAverage" << 7
+                                 << Field([](auto &s) { return s.almPowerAverage; });
+    QTest::newRow("ALM threshold") << "almPowerThreshold" << 9
+                                   << Field([](auto &s) { return s.almPowerThreshold; });
+    QTest::newRow("frame delay") << "frameDelayTime" << 200
+                                 << Field([](auto &s) { return s.frameDelayTime; });
+    QTest::newRow("LMA upper") << "lmaUpperThreshold" << 300
+                               << Field([](auto &s) { return int(s.lmaUpperThreshold); });
+    QTest::newRow("LMA lower") << "lmaLowerThreshold" << 30
+                               << Field([](auto &s) { return int(s.lmaLowerThreshold); });
     QTest::newRow("WURX amplitude") << "wurxAmplitude" << 4 << Field([](auto &s) { return s.wurxAmplitude; });
     QTest::newRow("detuning") << "enableDetuning" << 1 << Field([](auto &s) { return int(s.deQEnabled); });
 }
@@ -319,7 +325,8 @@ void tst_CardModeWidget::fieldEdits()
 
 void tst_CardModeWidget::reducedPowerSlider()
 {
-    auto *slider = child<kvo::ui::WaveAmplitudeWidget>("waveAmplitudeWidgetRp")->findChild<QSlider *>(QStringLiteral("Row0Slider"));
+    auto *slider = child<kvo::ui::WaveAmplitudeWidget>("waveAmplitudeWidgetRp")
+                       ->findChild<QSlider *>(QStringLiteral("Row0Slider"));
     QCOMPARE(slider->maximum(), 200);
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
@@ -335,7 +342,8 @@ void tst_CardModeWidget::bindingTwiceConnectsOnce()
     CardModeSetting *card = config->cardModeSetting();
     const char *updated = SIGNAL(settingsUpdated());
     const int before = receiverCount(card, updated);
-    const int amplitudeBefore = receiverCount(card->modAmpRp(), SIGNAL(valueChanged(const kvo::model::SettableEntity *)));
+    const int amplitudeBefore =
+        receiverCount(card->modAmpRp(), SIGNAL(valueChanged(const kvo::model::SettableEntity *)));
 
     m_page->setSetting(card);
     m_page->setSetting(card);

@@ -115,33 +115,37 @@ void tst_PageValueRanges::boxHasHeldRange_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("pollCycle");
 
-    QTest::newRow("SPI clock") << Page::System << "spinBoxSpiClockFrequency" << "AppConfig/System/SpiClockFrequency" << 0;
-    QTest::newRow("shutdown temperature") << Page::System << "sbTemp" << "AppConfig/System/ShutdownTemp" << 0;
+    QTest::newRow("SPI clock") << Page::System << "spinBoxSpiClockFrequency"
+                               << "AppConfig/System/SpiClockFrequency" << 0;
+    QTest::newRow("shutdown temperature") << Page::System << "sbTemp"
+                                          << "AppConfig/System/ShutdownTemp" << 0;
     for (auto it = kvo::model::nfcTypeMap.cbegin(); it != kvo::model::nfcTypeMap.cend(); ++it) {
         const QString type = QString::fromLatin1(it.value());
         const kvo::model::NfcBaseType base = kvo::model::nfcBaseTypeMap.value(it.key());
         const bool typeAB = base == kvo::model::NfcBaseType::A || base == kvo::model::NfcBaseType::B;
-        QTest::newRow(qPrintable(type + " threshold"))
-            << (typeAB ? Page::ReceiverAB : Page::ReceiverFV) << "t" + type.mid(1).remove('_') + "/thresholdSpinBox"
-            << "RX_settings/0/" + type + "/Rx_Threshold" << 0;
+        QTest::newRow(qPrintable(type + " threshold")) << (typeAB ? Page::ReceiverAB : Page::ReceiverFV)
+                                                       << "t" + type.mid(1).remove('_') + "/thresholdSpinBox"
+                                                       << "RX_settings/0/" + type + "/Rx_Threshold" << 0;
     }
     const QString tx = QStringLiteral("TX_settings/0/");
-    QTest::newRow("settling time") << Page::Lpcd << "dccSettlingTime" << tx + "Transmitter_LPCD/SettlingTime" << 0;
-    QTest::newRow("DPC upper threshold") << Page::TxPower << "upperThresholdBox"
-                                         << tx + "Transmitter_Setting2/Tx_DPC_Upper_Threshold" << 0;
-    QTest::newRow("DPC lower threshold") << Page::TxPower << "lowerThresholdBox"
-                                         << tx + "Transmitter_Setting2/Tx_DPC_Lower_Threshold" << 0;
-    QTest::newRow("DDPC high-power amplitude") << Page::Ddpc << "highPowerAmp"
-                                               << tx + "Transmitter_Setting1/AmplitudeHp" << 0;
-    QTest::newRow("DDPC reduced-power amplitude") << Page::Ddpc << "reducedPowerAmp"
-                                                  << tx + "Transmitter_Setting1/AmplitudeRp" << 0;
+    QTest::newRow("settling time") << Page::Lpcd << "dccSettlingTime" << tx + "Transmitter_LPCD/SettlingTime"
+                                   << 0;
+    QTest::newRow("DPC upper threshold")
+        << Page::TxPower << "upperThresholdBox" << tx + "Transmitter_Setting2/Tx_DPC_Upper_Threshold" << 0;
+    QTest::newRow("DPC lower threshold")
+        << Page::TxPower << "lowerThresholdBox" << tx + "Transmitter_Setting2/Tx_DPC_Lower_Threshold" << 0;
+    QTest::newRow("DDPC high-power amplitude")
+        << Page::Ddpc << "highPowerAmp" << tx + "Transmitter_Setting1/AmplitudeHp" << 0;
+    QTest::newRow("DDPC reduced-power amplitude")
+        << Page::Ddpc << "reducedPowerAmp" << tx + "Transmitter_Setting1/AmplitudeRp" << 0;
     QTest::newRow("field detection threshold") << Page::CardMode << "fdThreshold"
                                                << "CardMode_settings/0/FdThreshold" << 0;
-    QTest::newRow("idle time") << Page::Polling << "sbIdleTime" << "AppConfigPolling/PollIdleTime" << 0;
-    QTest::newRow("idle time, card detection") << Page::Polling << "sbIdleTime" << "AppConfigPolling/PollIdleTime"
-                                               << 1;
-    QTest::newRow("idle time, every 5th cycle") << Page::Polling << "sbIdleTime" << "AppConfigPolling/PollIdleTime"
-                                                << 5;
+    QTest::newRow("idle time") << Page::Polling << "sbIdleTime"
+                               << "AppConfigPolling/PollIdleTime" << 0;
+    QTest::newRow("idle time, card detection") << Page::Polling << "sbIdleTime"
+                                               << "AppConfigPolling/PollIdleTime" << 1;
+    QTest::newRow("idle time, every 5th cycle") << Page::Polling << "sbIdleTime"
+                                                << "AppConfigPolling/PollIdleTime" << 5;
     for (const char *technology : {"A", "B", "F", "V"}) {
         QTest::newRow(qPrintable(QStringLiteral("poll frequency %1").arg(technology)))
             << Page::Polling << QStringLiteral("sbPollFreq") + technology
@@ -150,8 +154,10 @@ void tst_PageValueRanges::boxHasHeldRange_data()
     const QString feliCa = QStringLiteral("FeliCa_settings/0/");
     QTest::newRow("FeliCa test count") << Page::FeliCa << "spinBoxCount" << feliCa + "testCount" << 0;
     QTest::newRow("FeliCa time-out") << Page::FeliCa << "spinBoxTimeout" << feliCa + "timeout" << 0;
-    QTest::newRow("FeliCa on guard time") << Page::FeliCa << "spinBoxOnGuardTime" << feliCa + "onGuardTime" << 0;
-    QTest::newRow("FeliCa off guard time") << Page::FeliCa << "spinBoxOffGuardTime" << feliCa + "offGuardTime" << 0;
+    QTest::newRow("FeliCa on guard time")
+        << Page::FeliCa << "spinBoxOnGuardTime" << feliCa + "onGuardTime" << 0;
+    QTest::newRow("FeliCa off guard time")
+        << Page::FeliCa << "spinBoxOffGuardTime" << feliCa + "offGuardTime" << 0;
 }
 
 void tst_PageValueRanges::boxHasHeldRange()

@@ -115,7 +115,8 @@ KvoWidget *tst_ReceiverWidgets::page(const QString &name)
 
 QSpinBox *tst_ReceiverWidgets::spinBoxOf(const QString &pageName, const QString &box)
 {
-    return namedChild<QGroupBox>(*page(pageName), box)->findChild<QSpinBox *>(QStringLiteral("thresholdSpinBox"));
+    return namedChild<QGroupBox>(*page(pageName), box)
+        ->findChild<QSpinBox *>(QStringLiteral("thresholdSpinBox"));
 }
 
 void tst_ReceiverWidgets::groupBoxes_data()
@@ -126,19 +127,45 @@ void tst_ReceiverWidgets::groupBoxes_data()
     QTest::addColumn<NfcType>("type");
     QTest::addColumn<bool>("highBitRate");
 
-    QTest::newRow("A-106") << "A/B" << "typeA106Group" << "Type A-106" << TypeA_106 << false;
-    QTest::newRow("A-212") << "A/B" << "typeA212Group" << "Type A-212" << TypeA_212 << true;
-    QTest::newRow("A-424") << "A/B" << "typeA424Group" << "Type A-424" << TypeA_424 << true;
-    QTest::newRow("A-848") << "A/B" << "typeA848Group" << "Type A-848" << TypeA_848 << true;
-    QTest::newRow("B-106") << "A/B" << "typeB106Group" << "Type B-106" << TypeB_106 << false;
-    QTest::newRow("B-212") << "A/B" << "typeB212Group" << "Type B-212" << TypeB_212 << true;
-    QTest::newRow("B-424") << "A/B" << "typeB424Group" << "Type B-424" << TypeB_424 << true;
-    QTest::newRow("B-848") << "A/B" << "typeB848Group" << "Type B-848" << TypeB_848 << true;
-    QTest::newRow("F-424") << "F/V" << "typeF424groupBox" << "Type F-424" << TypeF_424 << false;
-    QTest::newRow("F-212") << "F/V" << "typeF212groupBox" << "Type F-212" << TypeF_212 << false;
-    QTest::newRow("V-26.5") << "F/V" << "typeV026groupBox" << "Type V-26.5" << TypeV_026 << false;
-    QTest::newRow("V-53") << "F/V" << "typeV053groupBox" << "Type V-53" << TypeV_053 << true;
-    QTest::newRow("V-106") << "F/V" << "typeV106groupBox" << "Type V-106" << TypeV_106 << true;
+    QTest::newRow("A-106") << "A/B"
+                           << "typeA106Group"
+                           << "Type A-106" << TypeA_106 << false;
+    QTest::newRow("A-212") << "A/B"
+                           << "typeA212Group"
+                           << "Type A-212" << TypeA_212 << true;
+    QTest::newRow("A-424") << "A/B"
+                           << "typeA424Group"
+                           << "Type A-424" << TypeA_424 << true;
+    QTest::newRow("A-848") << "A/B"
+                           << "typeA848Group"
+                           << "Type A-848" << TypeA_848 << true;
+    QTest::newRow("B-106") << "A/B"
+                           << "typeB106Group"
+                           << "Type B-106" << TypeB_106 << false;
+    QTest::newRow("B-212") << "A/B"
+                           << "typeB212Group"
+                           << "Type B-212" << TypeB_212 << true;
+    QTest::newRow("B-424") << "A/B"
+                           << "typeB424Group"
+                           << "Type B-424" << TypeB_424 << true;
+    QTest::newRow("B-848") << "A/B"
+                           << "typeB848Group"
+                           << "Type B-848" << TypeB_848 << true;
+    QTest::newRow("F-424") << "F/V"
+                           << "typeF424groupBox"
+                           << "Type F-424" << TypeF_424 << false;
+    QTest::newRow("F-212") << "F/V"
+                           << "typeF212groupBox"
+                           << "Type F-212" << TypeF_212 << false;
+    QTest::newRow("V-26.5") << "F/V"
+                            << "typeV026groupBox"
+                            << "Type V-26.5" << TypeV_026 << false;
+    QTest::newRow("V-53") << "F/V"
+                          << "typeV053groupBox"
+                          << "Type V-53" << TypeV_053 << true;
+    QTest::newRow("V-106") << "F/V"
+                           << "typeV106groupBox"
+                           << "Type V-106" << TypeV_106 << true;
 }
 
 void tst_ReceiverWidgets::groupBoxes()
@@ -207,14 +234,19 @@ void tst_ReceiverWidgets::outOfRangeThreshold_data()
     QTest::addColumn<int>("shown");
     QTest::addColumn<int>("shownBefore"); // what the box showed from an earlier configuration
 
-    QTest::newRow("A-106 just above") << "A/B" << "typeA106Group" << TypeA_106 << THRESHOLD_MAX + 1
-                                      << THRESHOLD_MAX << 0;
-    QTest::newRow("B-848 far above") << "A/B" << "typeB848Group" << TypeB_848 << 0x7FFFFFFF << THRESHOLD_MAX << 0;
-    QTest::newRow("F-212 above") << "F/V" << "typeF212groupBox" << TypeF_212 << 3000000 << THRESHOLD_MAX << 0;
-    QTest::newRow("V-106 negative") << "F/V" << "typeV106groupBox" << TypeV_106 << -5 << 0 << 0;
+    QTest::newRow("A-106 just above")
+        << "A/B"
+        << "typeA106Group" << TypeA_106 << THRESHOLD_MAX + 1 << THRESHOLD_MAX << 0;
+    QTest::newRow("B-848 far above") << "A/B"
+                                     << "typeB848Group" << TypeB_848 << 0x7FFFFFFF << THRESHOLD_MAX << 0;
+    QTest::newRow("F-212 above") << "F/V"
+                                 << "typeF212groupBox" << TypeF_212 << 3000000 << THRESHOLD_MAX << 0;
+    QTest::newRow("V-106 negative") << "F/V"
+                                    << "typeV106groupBox" << TypeV_106 << -5 << 0 << 0;
     // The box already shows the maximum, so setting it signals nothing; the value is still stored.
-    QTest::newRow("box already at maximum") << "F/V" << "typeF424groupBox" << TypeF_424 << 3000000
-                                            << THRESHOLD_MAX << THRESHOLD_MAX;
+    QTest::newRow("box already at maximum")
+        << "F/V"
+        << "typeF424groupBox" << TypeF_424 << 3000000 << THRESHOLD_MAX << THRESHOLD_MAX;
 }
 
 void tst_ReceiverWidgets::outOfRangeThreshold()

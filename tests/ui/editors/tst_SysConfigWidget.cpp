@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <memory>
 

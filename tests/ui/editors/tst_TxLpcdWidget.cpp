@@ -42,11 +42,7 @@ private slots:
 private:
     // A configuration as a project file leaves it: values read, nothing unsaved.
     std::unique_ptr<KvoConfig> makeConfig(uint8_t settlingTime) const;
-    template <typename T>
-    T *child(const QString &name) const
-    {
-        return m_page->findChild<T *>(name);
-    }
+    template <typename T> T *child(const QString &name) const { return m_page->findChild<T *>(name); }
     QSlider *slider(const char *panel) const;
     QSpinBox *settling() const { return child<QSpinBox>(QStringLiteral("dccSettlingTime")); }
 
@@ -81,7 +77,8 @@ void tst_TxLpcdWidget::cleanup()
 
 QSlider *tst_TxLpcdWidget::slider(const char *panel) const
 {
-    return child<kvo::ui::WaveAmplitudeWidget>(QLatin1String(panel))->findChild<QSlider *>(QStringLiteral("Row0Slider"));
+    return child<kvo::ui::WaveAmplitudeWidget>(QLatin1String(panel))
+        ->findChild<QSlider *>(QStringLiteral("Row0Slider"));
 }
 
 void tst_TxLpcdWidget::bindingShowsSettings()
@@ -92,23 +89,26 @@ void tst_TxLpcdWidget::bindingShowsSettings()
     saveShot(m_page.get(), QStringLiteral("lpcd-page"));
 
     auto *amplitude = child<kvo::ui::WaveAmplitudeWidget>(QStringLiteral("waveAmplitudeWidget1"));
-    QCOMPARE(amplitude->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Wave Amplitude - LPCD"));
+    QCOMPARE(amplitude->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+             QStringLiteral("Wave Amplitude - LPCD"));
     QCOMPARE(amplitude->findChild<QLabel *>(QStringLiteral("Row0NameLabel"))->text(), QStringLiteral("CW"));
     QCOMPARE(amplitude->findChild<QLabel *>(QStringLiteral("labelMaxValue"))->text(), QStringLiteral("100%"));
     QCOMPARE(slider("waveAmplitudeWidget1")->maximum(), 200);
     QCOMPARE(slider("waveAmplitudeWidget1")->value(), 80);
 
     auto *threshold = child<kvo::ui::WaveAmplitudeWidget>(QStringLiteral("detectionThreshold"));
-    QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Detection Threshold"));
+    QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+             QStringLiteral("Detection Threshold"));
     QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("Row0NameLabel"))->text(), QStringLiteral("DT"));
     QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("labelMinValue"))->text(), QStringLiteral("0"));
     QCOMPARE(threshold->findChild<QLabel *>(QStringLiteral("labelMaxValue"))->text(), QStringLiteral("60"));
     QCOMPARE(slider("detectionThreshold")->maximum(), 60);
     QCOMPARE(slider("detectionThreshold")->value(), 8);
-    QCOMPARE(threshold->toolTip(),
-             QStringLiteral("Detection Threshold value determines how big a change in the field is necessary to "
-                            "detect a card. \nLower values require less field change. Too low values may trigger "
-                            "a false card detection even if no card is present. \nCan be set between 0 to 60."));
+    QCOMPARE(
+        threshold->toolTip(),
+        QStringLiteral("Detection Threshold value determines how big a change in the field is necessary to "
+                       "detect a card. \nLower values require less field change. Too low values may trigger "
+                       "a false card detection even if no card is present. \nCan be set between 0 to 60."));
 
     QCOMPARE(settling()->value(), 7);
     QCOMPARE(settling()->suffix(), QStringLiteral("µs"));

@@ -18,8 +18,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cmath>
 #include <limits>
@@ -74,7 +74,9 @@ private:
     }
     QString indexShown(bool highPower) const
     {
-        return child<QLabel>(highPower ? QStringLiteral("labelModIndexHp") : QStringLiteral("labelModIndexRp"))->text();
+        return child<QLabel>(highPower ? QStringLiteral("labelModIndexHp")
+                                       : QStringLiteral("labelModIndexRp"))
+            ->text();
     }
 
     std::unique_ptr<KvoConfig> m_config;
@@ -88,7 +90,8 @@ const NfcType UNMODULATED[] = {TypeA_106, TypeA_212, TypeA_424, TypeA_848, TypeV
 
 } // namespace
 
-std::unique_ptr<KvoConfig> tst_TxPowerSettingsWidget::makeConfig(double cwHp, double modHp, double cwRp, double modRp)
+std::unique_ptr<KvoConfig> tst_TxPowerSettingsWidget::makeConfig(double cwHp, double modHp, double cwRp,
+                                                                 double modRp)
 {
     auto config = std::make_unique<KvoConfig>();
     WaveAmplitudes *amplitudes = config->waveAmplitudes();
@@ -151,8 +154,8 @@ void tst_TxPowerSettingsWidget::form()
     QVERIFY(!child<kvo::ui::HexWidget>("sbMaxAntennaV")->isVisible());
 
     bind(*m_config);
-    for (const char *panel : {"waveAmplitudeWidgetHpCw", "waveAmplitudeWidgetHpMod", "waveAmplitudeWidgetRpCw",
-                              "waveAmplitudeWidgetRpMod"}) {
+    for (const char *panel : {"waveAmplitudeWidgetHpCw", "waveAmplitudeWidgetHpMod",
+                              "waveAmplitudeWidgetRpCw", "waveAmplitudeWidgetRpMod"}) {
         const auto *amplitude = child<WaveAmplitudeWidget>(panel);
         QVERIFY(namedChild<QLabel>(*amplitude, "titleLabel")->text().isEmpty());
         QCOMPARE(namedChild<QLabel>(*amplitude, "labelMinValue")->text(), "0%");
@@ -188,32 +191,32 @@ void tst_TxPowerSettingsWidget::modulationIndex_data()
     QTest::addColumn<bool>("highPower");
     QTest::addColumn<double>("cw");
     QTest::addColumn<double>("mod");
-    QTest::addColumn<QString>("bound"); // the index shown after binding
+    QTest::addColumn<QString>("bound");     // the index shown after binding
     QTest::addColumn<QStringList>("moves"); // slider moves, "cw 80" or "mod 82", in order
     QTest::addColumn<double>("modAfter");
     QTest::addColumn<QString>("indexAfter");
 
-    QTest::newRow("CW move keeps the index") << true << 60.0 << 49.0 << "10.0%" << QStringList{"cw 80"} << 65.5
-                                             << "10.0%";
-    QTest::newRow("reduced power likewise") << false << 60.0 << 49.0 << "10.0%" << QStringList{"cw 80"} << 65.5
-                                            << "10.0%";
-    QTest::newRow("mod move sets a new index") << true << 100.0 << 80.0 << "11.0%" << QStringList{"mod 82"}
-                                               << 82.0 << "10.0%";
-    QTest::newRow("then a CW move keeps it") << true << 100.0 << 80.0 << "11.0%"
-                                             << QStringList{"mod 82", "cw 90"} << 73.5 << "10.0%";
-    QTest::newRow("negative index, level capped") << true << 50.0 << 60.0 << "-9.0%" << QStringList{"cw 100"}
-                                                  << 100.0 << "-9.0%";
-    QTest::newRow("level 0 stays 0") << false << 60.0 << 0.0 << "100.0%" << QStringList{"cw 80", "cw 20"} << 0.0
-                                     << "100.0%";
+    QTest::newRow("CW move keeps the index")
+        << true << 60.0 << 49.0 << "10.0%" << QStringList{"cw 80"} << 65.5 << "10.0%";
+    QTest::newRow("reduced power likewise")
+        << false << 60.0 << 49.0 << "10.0%" << QStringList{"cw 80"} << 65.5 << "10.0%";
+    QTest::newRow("mod move sets a new index")
+        << true << 100.0 << 80.0 << "11.0%" << QStringList{"mod 82"} << 82.0 << "10.0%";
+    QTest::newRow("then a CW move keeps it")
+        << true << 100.0 << 80.0 << "11.0%" << QStringList{"mod 82", "cw 90"} << 73.5 << "10.0%";
+    QTest::newRow("negative index, level capped")
+        << true << 50.0 << 60.0 << "-9.0%" << QStringList{"cw 100"} << 100.0 << "-9.0%";
+    QTest::newRow("level 0 stays 0") << false << 60.0 << 0.0 << "100.0%" << QStringList{"cw 80", "cw 20"}
+                                     << 0.0 << "100.0%";
     // The CW moves wrote nothing, so the page is not waiting for a change of its own.
-    QTest::newRow("level 0, then a mod move") << true << 60.0 << 0.0 << "100.0%"
-                                              << QStringList{"cw 80", "mod 40"} << 40.0 << "33.5%";
-    QTest::newRow("CW 0 and level 0") << true << 0.0 << 0.0 << "100.0%" << QStringList{"cw 50", "cw 0"} << 0.0
-                                      << "100.0%";
-    QTest::newRow("CW 0 under a level") << true << 0.0 << 5.0 << "-100.0%" << QStringList{"cw 10", "cw 0"}
-                                        << 100.0 << "-100.0%";
-    QTest::newRow("level back from 100 %") << true << 0.0 << 5.0 << "-100.0%"
-                                           << QStringList{"cw 10", "mod 50", "cw 5"} << 25.0 << "-66.5%";
+    QTest::newRow("level 0, then a mod move")
+        << true << 60.0 << 0.0 << "100.0%" << QStringList{"cw 80", "mod 40"} << 40.0 << "33.5%";
+    QTest::newRow("CW 0 and level 0")
+        << true << 0.0 << 0.0 << "100.0%" << QStringList{"cw 50", "cw 0"} << 0.0 << "100.0%";
+    QTest::newRow("CW 0 under a level")
+        << true << 0.0 << 5.0 << "-100.0%" << QStringList{"cw 10", "cw 0"} << 100.0 << "-100.0%";
+    QTest::newRow("level back from 100 %")
+        << true << 0.0 << 5.0 << "-100.0%" << QStringList{"cw 10", "mod 50", "cw 5"} << 25.0 << "-66.5%";
 }
 
 void tst_TxPowerSettingsWidget::modulationIndex()
@@ -337,7 +340,8 @@ void tst_TxPowerSettingsWidget::phaseOffsetShown()
 
     m_config->txPowerSettings()->txPhaseOffset = stored;
     const QString warning =
-        QStringLiteral("void kvo::ui::TxPowerSettingsWidget::modelLogic() no box value found for %1").arg(stored);
+        QStringLiteral("void kvo::ui::TxPowerSettingsWidget::modelLogic() no box value found for %1")
+            .arg(stored);
     if (selected == stored)
         QTest::failOnWarning(QRegularExpression("no box value found"));
     else
@@ -394,8 +398,8 @@ void tst_TxPowerSettingsWidget::thresholdBinding()
 
     const bool upper = box == "upperThresholdBox";
     auto previous = makeConfig(100.0, 78.5, 70.0, 55.0);
-    (upper ? previous->txPowerSettings()->txDpcUpperThreshold : previous->txPowerSettings()->txDpcLowerThreshold) =
-        shownBefore;
+    (upper ? previous->txPowerSettings()->txDpcUpperThreshold
+           : previous->txPowerSettings()->txDpcLowerThreshold) = shownBefore;
     bind(*previous);
     QCOMPARE(child<QSpinBox>(box)->value(), shownBefore);
 
@@ -482,8 +486,9 @@ void tst_TxPowerSettingsWidget::singleEnded()
     const QString tip = box->toolTip();
     QVERIFY(Qt::mightBeRichText(tip));
     QVERIFY(tip.contains("<b>requires hardware modifications</b>"));
-    QVERIFY(tip.contains(QRegularExpression("<span style=\" font-weight:600;\">Please note, once enabled, no "
-                                            "measurement \\(Q-measurement, etc\\) will work anymore.</span>")));
+    QVERIFY(
+        tip.contains(QRegularExpression("<span style=\" font-weight:600;\">Please note, once enabled, no "
+                                        "measurement \\(Q-measurement, etc\\) will work anymore.</span>")));
     QTextDocument document;
     document.setHtml(tip);
     QCOMPARE(document.toPlainText(),

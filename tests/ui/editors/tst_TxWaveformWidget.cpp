@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QValueAxis>
 #include <QTest>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -255,8 +255,9 @@ void tst_TxWaveformWidget::bindingShowsSetting()
     QSignalSpy updates(config->txWaveform(), &TxSettingWaveform::settingsUpdated);
     bind(*config);
 
-    QCOMPARE(child<QRadioButton>(shape == TxSettingWaveform::Sinusoid ? "sinusoidBtn" : "trapezBtn")->isChecked(),
-             true);
+    QCOMPARE(
+        child<QRadioButton>(shape == TxSettingWaveform::Sinusoid ? "sinusoidBtn" : "trapezBtn")->isChecked(),
+        true);
     QCOMPARE(slider()->value(), saturation);
     QCOMPARE(slider()->isEnabled(), sliderEnabled);
     QCOMPARE(child<QLabel>("saturationPercentage")->text(), QString::number(saturation) + "%");

@@ -19,9 +19,9 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QTest>
 
 #include <array>
 #include <map>
@@ -43,7 +43,8 @@ Q_DECLARE_METATYPE(kvo::ui::Edge)
 namespace {
 
 constexpr double OFF = SettableEntity::OFF;
-constexpr std::array BASE_TYPES{NfcBaseType::A, NfcBaseType::B, NfcBaseType::V, NfcBaseType::F}; // binding order
+constexpr std::array BASE_TYPES{NfcBaseType::A, NfcBaseType::B, NfcBaseType::V,
+                                NfcBaseType::F}; // binding order
 const QString OVERSHOOT_SHEET = QStringLiteral("QComboBox { border: 2px solid red; }");
 
 // Steps 1 to 7 of one edge; fewer values leave the rest "off".
@@ -113,8 +114,8 @@ QColor fieldColour(QComboBox *selector)
     option.initFrom(selector);
     option.editable = true;
     option.frame = selector->hasFrame();
-    const QRect field =
-        selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector);
+    const QRect field = selector->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, selector);
     return picture.pixelColor(field.right() - 2, field.center().y());
 }
 
@@ -134,8 +135,8 @@ QImage picture(const QString &html)
     if (!html.startsWith(prefix))
         return {};
     const qsizetype end = html.indexOf(QStringLiteral("'>"));
-    const auto decoded = QByteArray::fromBase64Encoding(html.mid(prefix.size(), end - prefix.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        html.mid(prefix.size(), end - prefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? QImage::fromData(*decoded, "PNG") : QImage();
 }
 
@@ -195,11 +196,9 @@ private:
     }
     FilteredComboBox *selector(NfcBaseType base, PowerLevel level, Edge edge, NfcType type, int position)
     {
-        return namedChild<FilteredComboBox>(page(base), QStringLiteral("cb%1%2%3%4")
-                                                            .arg(int(level))
-                                                            .arg(int(edge))
-                                                            .arg(int(type))
-                                                            .arg(position));
+        return namedChild<FilteredComboBox>(
+            page(base),
+            QStringLiteral("cb%1%2%3%4").arg(int(level)).arg(int(edge)).arg(int(type)).arg(position));
     }
     std::vector<FilteredComboBox *> row(NfcBaseType base, PowerLevel level, Edge edge, NfcType type)
     {
@@ -208,7 +207,10 @@ private:
             selectors.push_back(selector(base, level, edge, type, position));
         return selectors;
     }
-    QLabel *warning(NfcBaseType base) { return namedChild<QLabel>(page(base), QStringLiteral("labelOvershoot")); }
+    QLabel *warning(NfcBaseType base)
+    {
+        return namedChild<QLabel>(page(base), QStringLiteral("labelOvershoot"));
+    }
     AmplitudeSelectionModel *list() const { return m_config->amplitudeSelectionModel(); }
     // Types text into a selector, shown with the focus and emptied first.
     void type(QComboBox *target, const QString &keys);
@@ -310,7 +312,8 @@ void tst_WaveshapingWidget::rows()
     }
     QCOMPARE(rateLabels, rates + rates); // high power, then reduced power
     QVERIFY(warning(base)->isHidden());
-    QCOMPARE(warning(base)->text(), QStringLiteral("Overshoot cannot be fixed with higher amplitude than CW"));
+    QCOMPARE(warning(base)->text(),
+             QStringLiteral("Overshoot cannot be fixed with higher amplitude than CW"));
 }
 
 // A step that is "off" ends its edge: the steps after it are disabled but show what they hold.
@@ -490,7 +493,8 @@ void tst_WaveshapingWidget::listSharedAndPruned()
     QCOMPARE(step(*m_config, TypeV_106, false, Edge::Falling, 0), OFF);
 
     // A typed amplitude becomes a choice of every selector on every page.
-    commit(selector(NfcBaseType::B, PowerLevel::High, Edge::Falling, TypeB_106, 0), QStringLiteral("42"), true);
+    commit(selector(NfcBaseType::B, PowerLevel::High, Edge::Falling, TypeB_106, 0), QStringLiteral("42"),
+           true);
     QCOMPARE(step(*m_config, TypeB_106, true, Edge::Falling, 0), 42.0);
     QCOMPARE(labels(list()), QStringList({"off", "60%", "42%"}));
     for (const NfcBaseType base : BASE_TYPES) {
@@ -572,10 +576,12 @@ void tst_WaveshapingWidget::typedEntry_data()
     // A text that names a listed amplitude in other digits goes to its row: no second 60%.
     QTest::newRow("existing, leading zero") << "060%" << true << "60%" << 60.0 << QStringList{"off", "60%"};
     // Committed as typed, before the fix-up.
-    QTest::newRow("existing, leading zero, focus out") << "060" << false << "60%" << 60.0 << QStringList{"off", "60%"};
+    QTest::newRow("existing, leading zero, focus out")
+        << "060" << false << "60%" << 60.0 << QStringList{"off", "60%"};
     QTest::newRow("0%") << "0" << true << "0%" << 0.0 << QStringList{"off", "60%", "0%"};
     QTest::newRow("150% refused: off") << "150%" << true << "off" << OFF << QStringList{"off", "60%"};
-    QTest::newRow("150 fixed up to 100%") << "150" << true << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
+    QTest::newRow("150 fixed up to 100%")
+        << "150" << true << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
     QTest::newRow("empty: off") << "" << true << "off" << OFF << QStringList{"off", "60%"};
 }
 
@@ -631,19 +637,18 @@ void tst_WaveshapingWidget::toolTip_data()
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QList<double>>("drawn"); // indexes 0 to 8
-    QTest::addColumn<QStringList>("ends");   // the categories of indexes 0 and 8
+    QTest::addColumn<QStringList>("ends");    // the categories of indexes 0 and 8
 
     // MOD 10; CW 80 at high and 60 at reduced power; steps 20, 40, off, 70.
-    QTest::newRow("rising, off keeps CW") << true << Edge::Rising << 1 << "Type A - High Power - Rising Edge"
-                                          << QList<double>{10, 20, 40, 80, 80, 80, 80, 80, 80}
-                                          << QStringList{"MOD", "CW"};
-    QTest::newRow("falling, off keeps MOD") << true << Edge::Falling << 0 << "Type A - High Power - Falling Edge"
-                                            << QList<double>{80, 20, 40, 10, 10, 10, 10, 10, 10}
-                                            << QStringList{"CW", "MOD"};
-    QTest::newRow("reduced power, last step") << false << Edge::Rising << 6
-                                              << "Type A - Reduced Power - Rising Edge"
-                                              << QList<double>{10, 20, 40, 60, 60, 60, 60, 60, 60}
-                                              << QStringList{"MOD", "CW"};
+    QTest::newRow("rising, off keeps CW")
+        << true << Edge::Rising << 1 << "Type A - High Power - Rising Edge"
+        << QList<double>{10, 20, 40, 80, 80, 80, 80, 80, 80} << QStringList{"MOD", "CW"};
+    QTest::newRow("falling, off keeps MOD")
+        << true << Edge::Falling << 0 << "Type A - High Power - Falling Edge"
+        << QList<double>{80, 20, 40, 10, 10, 10, 10, 10, 10} << QStringList{"CW", "MOD"};
+    QTest::newRow("reduced power, last step")
+        << false << Edge::Rising << 6 << "Type A - Reduced Power - Rising Edge"
+        << QList<double>{10, 20, 40, 60, 60, 60, 60, 60, 60} << QStringList{"MOD", "CW"};
 }
 
 // The chart drawn for a selector equals one drawn from the edge as it should read.
@@ -664,9 +669,10 @@ void tst_WaveshapingWidget::toolTip()
 
     SvgTooltip expected(9, nullptr);
     TooltipParams params;
-    params.title = QStringLiteral("<b>Waveshaping Modulation Pattern %1</b><br><br><b>Symbolic TX pattern does not "
-                                  "reflect real waveform shape on PICC/listener</b>")
-                       .arg(title);
+    params.title =
+        QStringLiteral("<b>Waveshaping Modulation Pattern %1</b><br><br><b>Symbolic TX pattern does not "
+                       "reflect real waveform shape on PICC/listener</b>")
+            .arg(title);
     params.pointCount = 9;
     params.maxValue = 100.0;
     params.reverse = true;
@@ -759,7 +765,8 @@ void tst_WaveshapingWidget::hbrRows()
     for (const NfcType type : switched)
         QCOMPARE(visibleRows(type), 0);
     QCOMPARE(rateLabelsShown(), 2); // the first bit rate of each power level
-    const int rowsHeight = int(switched.size()) * selector(base, PowerLevel::High, Edge::Rising, first, 0)->height();
+    const int rowsHeight =
+        int(switched.size()) * selector(base, PowerLevel::High, Edge::Rising, first, 0)->height();
     QTRY_VERIFY2(top - reducedTop() >= rowsHeight,
                  qPrintable(QStringLiteral("%1 -> %2, rows %3").arg(top).arg(reducedTop()).arg(rowsHeight)));
 
@@ -925,7 +932,8 @@ void tst_WaveshapingWidget::screenshots()
     const QImage chart =
         picture(pageA.renderToolTip(selector(NfcBaseType::A, PowerLevel::High, Edge::Rising, TypeA_106, 1)));
     QCOMPARE(chart.size(), QSize(402, 211));
-    QVERIFY(chart.save(QDir(qEnvironmentVariable("KVO_SHOTS")).filePath(QStringLiteral("waveshaping-tooltip-rising-off.png"))));
+    QVERIFY(chart.save(QDir(qEnvironmentVariable("KVO_SHOTS"))
+                           .filePath(QStringLiteral("waveshaping-tooltip-rising-off.png"))));
 
     WaveshapingWidget &pageV = page(NfcBaseType::V);
     pageV.setHbrVisibility(false);

@@ -5,19 +5,19 @@
 #include "ui/fields/IToolTipServer.h"
 #include "ui/fields/WaveAmplitudeValidator.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QTest>
 
 using kvo::model::AmplitudeSelectionModel;
 using kvo::ui::FilteredComboBox;
@@ -144,16 +144,26 @@ void tst_AmplitudeEntry::fixup_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("fixed");
 
-    QTest::newRow("empty") << "" << "off";
-    QTest::newRow("only %") << "%" << "off";
-    QTest::newRow("45") << "45" << "45%";
-    QTest::newRow("0") << "0" << "0%";
-    QTest::newRow("100") << "100" << "100%";
-    QTest::newRow("101") << "101" << "100%";
-    QTest::newRow("150") << "150" << "100%";
-    QTest::newRow("off") << "off" << "off";
-    QTest::newRow("partial word") << "of" << "of%";
-    QTest::newRow("beyond 32 bits") << "99999999999" << "99999999999%"; // no number, so not above 100
+    QTest::newRow("empty") << ""
+                           << "off";
+    QTest::newRow("only %") << "%"
+                            << "off";
+    QTest::newRow("45") << "45"
+                        << "45%";
+    QTest::newRow("0") << "0"
+                       << "0%";
+    QTest::newRow("100") << "100"
+                         << "100%";
+    QTest::newRow("101") << "101"
+                         << "100%";
+    QTest::newRow("150") << "150"
+                         << "100%";
+    QTest::newRow("off") << "off"
+                         << "off";
+    QTest::newRow("partial word") << "of"
+                                  << "of%";
+    QTest::newRow("beyond 32 bits") << "99999999999"
+                                    << "99999999999%"; // no number, so not above 100
 }
 
 void tst_AmplitudeEntry::fixup()
@@ -214,8 +224,10 @@ void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
     QTest::keyClicks(edit, QStringLiteral("45"));
 
     QStringList order;
-    connect(edit, &QLineEdit::returnPressed, this, [&] { order << QStringLiteral("returnPressed ") + edit->text(); });
-    connect(edit, &QLineEdit::editingFinished, this, [&] { order << QStringLiteral("editingFinished ") + edit->text(); });
+    connect(edit, &QLineEdit::returnPressed, this,
+            [&] { order << QStringLiteral("returnPressed ") + edit->text(); });
+    connect(edit, &QLineEdit::editingFinished, this,
+            [&] { order << QStringLiteral("editingFinished ") + edit->text(); });
     w.other->setFocus();
     QTRY_VERIFY(w.other->hasFocus());
 
@@ -344,7 +356,8 @@ void tst_AmplitudeEntry::lookUnchangedWhenFieldMade_data()
         QTest::addRow("bound, disabled%s", under) << "off" << QList<bool>{false} << false << sheet;
         QTest::addRow("marked%s", under) << "45%" << QList<bool>{true} << true << sheet;
         QTest::addRow("marked, disabled%s", under) << "45%" << QList<bool>{true} << false << sheet;
-        QTest::addRow("marked and back, disabled%s", under) << "45%" << QList<bool>{true, false} << false << sheet;
+        QTest::addRow("marked and back, disabled%s", under)
+            << "45%" << QList<bool>{true, false} << false << sheet;
     }
 }
 
@@ -417,11 +430,16 @@ void tst_AmplitudeEntry::commitToAmplitudeList_data()
     QTest::addColumn<int>("rows");
 
     // The list starts as off, 20%, 55%.
-    QTest::newRow("new amplitude appended") << "42" << "42%" << 4;
-    QTest::newRow("existing amplitude selected") << "55%" << "55%" << 3;
-    QTest::newRow("off selected") << "off" << "off" << 3;
-    QTest::newRow("above 100 fixed to 100%") << "150" << "100%" << 4;
-    QTest::newRow("above 100 with % refused") << "150%" << "" << 3;
+    QTest::newRow("new amplitude appended") << "42"
+                                            << "42%" << 4;
+    QTest::newRow("existing amplitude selected") << "55%"
+                                                 << "55%" << 3;
+    QTest::newRow("off selected") << "off"
+                                  << "off" << 3;
+    QTest::newRow("above 100 fixed to 100%") << "150"
+                                             << "100%" << 4;
+    QTest::newRow("above 100 with % refused") << "150%"
+                                              << "" << 3;
 }
 
 void tst_AmplitudeEntry::commitToAmplitudeList()

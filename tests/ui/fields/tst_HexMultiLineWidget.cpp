@@ -65,20 +65,34 @@ void tst_HexMultiLineWidget::keyFilter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after"); // typed after "0A" with the cursor at the end
 
-    QTest::newRow("g") << int(Qt::Key_G) << "g" << "0A";
-    QTest::newRow("G") << int(Qt::Key_G) << "G" << "0A";
-    QTest::newRow("x") << int(Qt::Key_X) << "x" << "0A";
-    QTest::newRow("comma") << int(Qt::Key_Comma) << "," << "0A";
-    QTest::newRow("tab") << int(Qt::Key_Tab) << "\t" << "0A";
-    QTest::newRow("line feed") << int(Qt::Key_J) << "\n" << "0A";
-    QTest::newRow("other control character") << int(Qt::Key_B) << "\x02" << "0A";
-    QTest::newRow("digit") << int(Qt::Key_7) << "7" << "0A7";
-    QTest::newRow("lower-case digit") << int(Qt::Key_F) << "f" << "0Af";
-    QTest::newRow("upper-case digit") << int(Qt::Key_B) << "B" << "0AB";
-    QTest::newRow("space") << int(Qt::Key_Space) << " " << "0A ";
-    QTest::newRow("Return") << int(Qt::Key_Return) << "\r" << "0A\n";
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "\b" << "0";
-    QTest::newRow("navigation without text") << int(Qt::Key_Home) << "" << "0A";
+    QTest::newRow("g") << int(Qt::Key_G) << "g"
+                       << "0A";
+    QTest::newRow("G") << int(Qt::Key_G) << "G"
+                       << "0A";
+    QTest::newRow("x") << int(Qt::Key_X) << "x"
+                       << "0A";
+    QTest::newRow("comma") << int(Qt::Key_Comma) << ","
+                           << "0A";
+    QTest::newRow("tab") << int(Qt::Key_Tab) << "\t"
+                         << "0A";
+    QTest::newRow("line feed") << int(Qt::Key_J) << "\n"
+                               << "0A";
+    QTest::newRow("other control character") << int(Qt::Key_B) << "\x02"
+                                             << "0A";
+    QTest::newRow("digit") << int(Qt::Key_7) << "7"
+                           << "0A7";
+    QTest::newRow("lower-case digit") << int(Qt::Key_F) << "f"
+                                      << "0Af";
+    QTest::newRow("upper-case digit") << int(Qt::Key_B) << "B"
+                                      << "0AB";
+    QTest::newRow("space") << int(Qt::Key_Space) << " "
+                           << "0A ";
+    QTest::newRow("Return") << int(Qt::Key_Return) << "\r"
+                            << "0A\n";
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "\b"
+                               << "0";
+    QTest::newRow("navigation without text") << int(Qt::Key_Home) << ""
+                                             << "0A";
 }
 
 void tst_HexMultiLineWidget::keyFilter()
@@ -226,10 +240,11 @@ void tst_HexMultiLineWidget::commandListFromText_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QList<QByteArray>>("commands");
 
-    QTest::newRow("spaces group digits") << "0A 1B\n02" << true << true
-                                         << QList<QByteArray>{QByteArray::fromHex("0a1b"), QByteArray::fromHex("02")};
-    QTest::newRow("empty lines dropped") << "\n0A1B\n\n" << true << true
-                                         << QList<QByteArray>{QByteArray::fromHex("0a1b")};
+    QTest::newRow("spaces group digits")
+        << "0A 1B\n02" << true << true
+        << QList<QByteArray>{QByteArray::fromHex("0a1b"), QByteArray::fromHex("02")};
+    QTest::newRow("empty lines dropped") << "\n0A1B\n\n"
+                                         << true << true << QList<QByteArray>{QByteArray::fromHex("0a1b")};
     QTest::newRow("malformed") << "0A 1" << false << false << QList<QByteArray>{};
     QTest::newRow("only spaces") << "  " << true << false << QList<QByteArray>{};
     QTest::newRow("pairs that are not hexadecimal") << "zz" << true << false << QList<QByteArray>{};

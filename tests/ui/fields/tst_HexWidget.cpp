@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -74,10 +74,14 @@ void tst_HexWidget::setValueShows_data()
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("decimal");
 
-    QTest::newRow("one digit") << 0x0A << "A" << "(10)";
-    QTest::newRow("two digits") << 0xFF << "FF" << "(255)";
-    QTest::newRow("zero") << 0x00 << "0" << "(0)";
-    QTest::newRow("sixteen") << 0x10 << "10" << "(16)";
+    QTest::newRow("one digit") << 0x0A << "A"
+                               << "(10)";
+    QTest::newRow("two digits") << 0xFF << "FF"
+                                << "(255)";
+    QTest::newRow("zero") << 0x00 << "0"
+                          << "(0)";
+    QTest::newRow("sixteen") << 0x10 << "10"
+                             << "(16)";
 }
 
 void tst_HexWidget::setValueShows()

@@ -80,10 +80,14 @@ void tst_WaveAmplitudeWidget::range_data()
     QTest::addColumn<QString>("minText");
     QTest::addColumn<QString>("maxText");
 
-    QTest::newRow("percent in half steps") << 100.0 << 2u << true << 200 << 40 << "0%" << "100%";
-    QTest::newRow("percent in whole steps") << 60.0 << 1u << true << 60 << 20 << "0%" << "60%";
-    QTest::newRow("plain numbers") << 60.0 << 1u << false << 60 << 20 << "0" << "60";
-    QTest::newRow("maximum truncated") << 60.9 << 1u << false << 60 << 20 << "0" << "60";
+    QTest::newRow("percent in half steps") << 100.0 << 2u << true << 200 << 40 << "0%"
+                                           << "100%";
+    QTest::newRow("percent in whole steps") << 60.0 << 1u << true << 60 << 20 << "0%"
+                                            << "60%";
+    QTest::newRow("plain numbers") << 60.0 << 1u << false << 60 << 20 << "0"
+                                   << "60";
+    QTest::newRow("maximum truncated") << 60.9 << 1u << false << 60 << 20 << "0"
+                                       << "60";
 }
 
 void tst_WaveAmplitudeWidget::range()
@@ -100,7 +104,8 @@ void tst_WaveAmplitudeWidget::range()
     m_panel->setTitle(QStringLiteral("Detection Threshold"), percent);
     m_panel->setAmplitudes({{QStringLiteral("DT"), &entity}}, max, resolution);
 
-    QCOMPARE(m_panel->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Detection Threshold"));
+    QCOMPARE(m_panel->findChild<QLabel *>(QStringLiteral("titleLabel"))->text(),
+             QStringLiteral("Detection Threshold"));
     QCOMPARE(slider(0)->orientation(), Qt::Horizontal);
     QCOMPARE(slider(0)->minimum(), 0);
     QCOMPARE(slider(0)->maximum(), sliderMax);
@@ -202,7 +207,8 @@ void tst_WaveAmplitudeWidget::rowNames()
     SettableEntity first(m_owner.get(), 1.0);
     SettableEntity second(m_owner.get(), 2.0);
     SettableEntity named(m_owner.get(), 3.0);
-    m_panel->setAmplitudes({{QString(), &first}, {QString(), &second}, {QStringLiteral("Mod"), &named}}, 100.0, 2);
+    m_panel->setAmplitudes({{QString(), &first}, {QString(), &second}, {QStringLiteral("Mod"), &named}},
+                           100.0, 2);
 
     const QStringList expected{QStringLiteral("Wave1"), QStringLiteral("Wave2"), QStringLiteral("Mod")};
     for (int row = 0; row < expected.size(); ++row) {

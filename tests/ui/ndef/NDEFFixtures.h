@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QStandardPaths>
-#include <QWidget>
 #include <QTest>
+#include <QWidget>
 
 // Shared by the NDEF record editor and dialog tests.
 
@@ -16,8 +16,7 @@ inline void isolateSettings()
 }
 
 // A control of a form by its object name; fails the test when it is missing.
-template <typename T>
-T *control(const QWidget &form, const char *name)
+template <typename T> T *control(const QWidget &form, const char *name)
 {
     T *found = form.findChild<T *>(QLatin1String(name));
     if (!found)

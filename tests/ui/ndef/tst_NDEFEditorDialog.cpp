@@ -102,8 +102,8 @@ void tst_NDEFEditorDialog::setNDEFData_data()
     QTest::newRow("empty message") << hex("D00000") << true << 0 << "";
     QTest::newRow("text") << TEXT_HI << true << 1 << "textRTD";
     // Kept away from the URL editor, which would write it back without "mailto:".
-    QTest::newRow("e-mail (mailto code)") << NDEF::createURINDEFMessage(6, "me?subject=Q%26A&body=") << true << 2
-                                          << "emailRTD";
+    QTest::newRow("e-mail (mailto code)")
+        << NDEF::createURINDEFMessage(6, "me?subject=Q%26A&body=") << true << 2 << "emailRTD";
     QTest::newRow("phone") << NDEF::createPhoneNDEFMessage("+123") << true << 3 << "phoneRTD";
     QTest::newRow("URL, listed prefix") << URL_ABC << true << 4 << "urlRTD";
     QTest::newRow("URL, no prefix") << NDEF::createURINDEFMessage(0, "x:y") << true << 4 << "urlRTD";
@@ -164,11 +164,15 @@ void tst_NDEFEditorDialog::invalidKeepsOpen_data()
     QTest::addColumn<QString>("lineEdit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("why");
-    QTest::newRow("text too long") << int(NDEF::Text) << "textEntered" << QString(248, 'a')
-                                   << "NDEF message too long: 251 bytes.\n\nMust be less or equal to 250 total bytes, "
-                                      "please shorten the message!";
-    QTest::newRow("URL without address") << int(NDEF::URL) << "urlAddr" << "" << "URL address must not be empty!";
-    QTest::newRow("phone without number") << int(NDEF::Phone) << "phoneNumber" << ""
+    QTest::newRow("text too long")
+        << int(NDEF::Text) << "textEntered" << QString(248, 'a')
+        << "NDEF message too long: 251 bytes.\n\nMust be less or equal to 250 total bytes, "
+           "please shorten the message!";
+    QTest::newRow("URL without address") << int(NDEF::URL) << "urlAddr"
+                                         << ""
+                                         << "URL address must not be empty!";
+    QTest::newRow("phone without number") << int(NDEF::Phone) << "phoneNumber"
+                                          << ""
                                           << "Phone number must not be emepty!";
 }
 
@@ -226,8 +230,8 @@ bool showsWholeText(QLineEdit *edit)
     return end - start >= edit->fontMetrics().horizontalAdvance(edit->text()) - 1;
 }
 
-const QString LONG_URL =
-    QStringLiteral("https://www.example.org/products/readers/evaluation-kits/documentation/latest/index.html");
+const QString LONG_URL = QStringLiteral(
+    "https://www.example.org/products/readers/evaluation-kits/documentation/latest/index.html");
 
 } // namespace
 
@@ -240,8 +244,9 @@ void tst_NDEFEditorDialog::opensWideEnoughForTexts_data()
     QTest::newRow("long text") << hex("D101") + char(3 + text.size()) + "T" + hex("02656E") + text
                                << QStringList{"textEntered"};
     QTest::newRow("long e-mail") << NDEF::createEmailNDEFMessage(
-        {{"mailto", "evaluation.kit.support.team@example.org"},
-         {"subject", "Questions about the antenna matching of the evaluation board"}})
+                                        {{"mailto", "evaluation.kit.support.team@example.org"},
+                                         {"subject",
+                                          "Questions about the antenna matching of the evaluation board"}})
                                  << QStringList{"emailAddress", "emailSubject"};
 }
 
@@ -280,11 +285,12 @@ void tst_NDEFEditorDialog::growsForTextsWhileOpen_data()
     QTest::addColumn<QString>("typed");      // "field=text" typed into the chosen editor, or empty
     QTest::addColumn<QStringList>("fields"); // those that must show their texts whole
     const QString longText = QStringLiteral("A text typed long after the dialog opened at its first width");
-    QTest::newRow("URL editor holding a long URL") << NDEF::urlAsNdefMessage(LONG_URL) << int(NDEF::URL) << QString()
-                                                   << QStringList{"urlAddr", "fullUrl"};
+    QTest::newRow("URL editor holding a long URL") << NDEF::urlAsNdefMessage(LONG_URL) << int(NDEF::URL)
+                                                   << QString() << QStringList{"urlAddr", "fullUrl"};
     QTest::newRow("long URL typed") << TEXT_HI << int(NDEF::URL) << QStringLiteral("urlAddr=") + LONG_URL
                                     << QStringList{"urlAddr", "fullUrl"};
-    QTest::newRow("long text typed") << TEXT_HI << int(NDEF::Text) << QStringLiteral("textEntered=") + longText
+    QTest::newRow("long text typed") << TEXT_HI << int(NDEF::Text)
+                                     << QStringLiteral("textEntered=") + longText
                                      << QStringList{"textEntered"};
     QTest::newRow("long language code typed")
         << TEXT_HI << int(NDEF::Text) << QStringLiteral("languageCode=x-private-use-language-tag-31")
@@ -321,17 +327,20 @@ void tst_NDEFEditorDialog::growsForTextsWhileOpen()
         QLineEdit *edit = lineEdit(field);
         QVERIFY2(edit, qPrintable(field));
         QVERIFY2(!edit->text().isEmpty(), qPrintable(field));
-        QTRY_VERIFY2(showsWholeText(edit), qPrintable(QStringLiteral("%1: %2 in %3 pixels of a %4 pixel dialog, opened at %5")
-                                                          .arg(field, edit->text())
-                                                          .arg(edit->width())
-                                                          .arg(m_dialog->width())
-                                                          .arg(opened)));
+        QTRY_VERIFY2(showsWholeText(edit),
+                     qPrintable(QStringLiteral("%1: %2 in %3 pixels of a %4 pixel dialog, opened at %5")
+                                    .arg(field, edit->text())
+                                    .arg(edit->width())
+                                    .arg(m_dialog->width())
+                                    .arg(opened)));
         QVERIFY2(m_dialog->rect().contains(QRect(edit->mapTo(m_dialog.get(), QPoint()), edit->size())),
                  qPrintable(field + QStringLiteral(" reaches outside the dialog")));
     }
     QVERIFY(m_dialog->screen()->availableGeometry().contains(m_dialog->frameGeometry()));
-    QVERIFY(saveShot(m_dialog.get(), QStringLiteral("NDEFEditorDialog-grown-") +
-                                         QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    QVERIFY(saveShot(
+        m_dialog.get(),
+        QStringLiteral("NDEFEditorDialog-grown-") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
 }
 
 void tst_NDEFEditorDialog::screenshots_data()
@@ -359,7 +368,8 @@ void tst_NDEFEditorDialog::screenshots()
     const QString folder = qEnvironmentVariable("KVO_SHOTS");
     if (!folder.isEmpty()) {
         QVERIFY(QDir().mkpath(folder));
-        const QString name = QStringLiteral("NDEFEditorDialog-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const QString name =
+            QStringLiteral("NDEFEditorDialog-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(picture.save(QDir(folder).filePath(name)));
     }
 }

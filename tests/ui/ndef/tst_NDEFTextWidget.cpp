@@ -63,9 +63,10 @@ void tst_NDEFTextWidget::validity()
         return;
     }
     QCOMPARE(m_editor->isValid(),
-             std::make_pair(false, QStringLiteral("NDEF message too long: %1 bytes.\n\nMust be less or equal to 250 "
-                                                  "total bytes, please shorten the message!")
-                                       .arg(payloadSize)));
+             std::make_pair(false,
+                            QStringLiteral("NDEF message too long: %1 bytes.\n\nMust be less or equal to 250 "
+                                           "total bytes, please shorten the message!")
+                                .arg(payloadSize)));
     QVERIFY(m_editor->getData().isEmpty());
 }
 

@@ -73,23 +73,30 @@ void tst_NDEFVCardWidget::choose(const QString &path)
 
 void tst_NDEFVCardWidget::load_data()
 {
-    QTest::addColumn<QString>("kind");    // what stands at the chosen path
-    QTest::addColumn<int>("size");        // bytes of a regular file
-    QTest::addColumn<QString>("title");   // of the box shown, empty for none
-    QTest::addColumn<QString>("reason");  // the text's second paragraph, if any
+    QTest::addColumn<QString>("kind");      // what stands at the chosen path
+    QTest::addColumn<int>("size");          // bytes of a regular file
+    QTest::addColumn<QString>("title");     // of the box shown, empty for none
+    QTest::addColumn<QString>("reason");    // the text's second paragraph, if any
     QTest::addColumn<QByteArray>("header"); // of getData() afterwards, before "text/vcard"
 
     const int cap = int(NDEFVCardWidget::MAX_FILE_SIZE);
     const QByteArray kept = hex("D20A20"); // the 32 bytes loaded before
-    QTest::newRow("cancelled") << "cancel" << 0 << "" << "" << kept;
-    QTest::newRow("300 bytes") << "file" << 300 << "" << "" << hex("C20A0000012C");
-    QTest::newRow("64 KiB") << "file" << cap << "" << "" << hex("C20A00010000");
-    QTest::newRow("empty file") << "file" << 0 << "Failed to read vCard file!" << "" << kept;
+    QTest::newRow("cancelled") << "cancel" << 0 << ""
+                               << "" << kept;
+    QTest::newRow("300 bytes") << "file" << 300 << ""
+                               << "" << hex("C20A0000012C");
+    QTest::newRow("64 KiB") << "file" << cap << ""
+                            << "" << hex("C20A00010000");
+    QTest::newRow("empty file") << "file" << 0 << "Failed to read vCard file!"
+                                << "" << kept;
     QTest::newRow("over 64 KiB") << "file" << cap + 1 << "Failed to read vCard file!"
                                  << "The file is larger than 64 KiB." << kept;
-    QTest::newRow("missing") << "missing" << 0 << "Failed to open vCard file!" << "" << kept;
-    QTest::newRow("FIFO") << "fifo" << 0 << "Failed to open vCard file!" << "It is not a regular file." << kept;
-    QTest::newRow("folder") << "folder" << 0 << "Failed to open vCard file!" << "It is not a regular file." << kept;
+    QTest::newRow("missing") << "missing" << 0 << "Failed to open vCard file!"
+                             << "" << kept;
+    QTest::newRow("FIFO") << "fifo" << 0 << "Failed to open vCard file!"
+                          << "It is not a regular file." << kept;
+    QTest::newRow("folder") << "folder" << 0 << "Failed to open vCard file!"
+                            << "It is not a regular file." << kept;
 }
 
 void tst_NDEFVCardWidget::load()
@@ -143,11 +150,12 @@ void tst_NDEFVCardWidget::fileDialogArguments()
     QSettings().setValue(kvo::config::LAST_USED_DIRECTORY_KEY, folder);
     QStringList asked;
     QWidget *parent = nullptr;
-    m_editor->setFileChooser([&](QWidget *p, const QString &caption, const QString &dir, const QString &filter) {
-        parent = p;
-        asked = {caption, dir, filter};
-        return QString();
-    });
+    m_editor->setFileChooser(
+        [&](QWidget *p, const QString &caption, const QString &dir, const QString &filter) {
+            parent = p;
+            asked = {caption, dir, filter};
+            return QString();
+        });
 
     // The dialog opens as the mouse button goes down, before any click.
     QTest::mousePress(control<QPushButton>(*m_editor, "loadVCard"), Qt::LeftButton);

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QLineSeries>
 #include <QMouseEvent>
-#include <QValueAxis>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 #include <limits>
@@ -193,7 +193,8 @@ void tst_PlotHelpers::markerPainted()
             lightest = std::min(lightest, shown.pixelColor(symbol.x() + dx, y).lightness());
         dark += lightest < 100;
     }
-    QVERIFY2(dark > rows / 3 && dark < rows * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(rows)));
+    QVERIFY2(dark > rows / 3 && dark < rows * 9 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(rows)));
 
     marker->hide();
     const QColor hidden = m_view->viewport()->grab().toImage().pixelColor(symbol);
@@ -232,10 +233,12 @@ void tst_PlotHelpers::trackerShowsValuesBesideMouse()
 void tst_PlotHelpers::trackerGoneOutsidePlotArea()
 {
     PlotTracker tracker(m_chart, m_x, m_y);
-    sendMouse(m_view->viewport(), QEvent::MouseMove, viewportPoint(*m_view, m_series, {13.5, -20}), Qt::NoButton);
+    sendMouse(m_view->viewport(), QEvent::MouseMove, viewportPoint(*m_view, m_series, {13.5, -20}),
+              Qt::NoButton);
     QVERIFY(!tracker.text().isEmpty());
 
-    const QPoint margin = m_view->mapFromScene(m_chart->mapToScene(m_chart->plotArea().topLeft() - QPointF(10, 10)));
+    const QPoint margin =
+        m_view->mapFromScene(m_chart->mapToScene(m_chart->plotArea().topLeft() - QPointF(10, 10)));
     sendMouse(m_view->viewport(), QEvent::MouseMove, margin, Qt::NoButton);
     QVERIFY(tracker.text().isEmpty());
     QVERIFY(tracker.textRect().isEmpty());
@@ -265,8 +268,9 @@ void tst_PlotHelpers::steps_data()
     QTest::newRow("two levels") << QList<QPointF>{{0, 1}, {1, 1}, {2, 0}, {3, 0}}
                                 << QList<QLineF>{{0, 1, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 0}, {2, 0, 3, 0}};
     // The state the board changes at nearly every sample: a square wave, each change a step.
-    QTest::newRow("changing every sample") << QList<QPointF>{{0, 0}, {1, 1}, {2, 0}}
-                                           << QList<QLineF>{{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 0}};
+    QTest::newRow("changing every sample")
+        << QList<QPointF>{{0, 0}, {1, 1}, {2, 0}}
+        << QList<QLineF>{{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 2, 1}, {2, 1, 2, 0}};
     QTest::newRow("one sample") << QList<QPointF>{{0, 1}} << QList<QLineF>{};
     QTest::newRow("none") << QList<QPointF>{} << QList<QLineF>{};
     QTest::newRow("not a number breaks the curve")
@@ -345,8 +349,8 @@ void tst_PlotHelpers::niceRange()
     QFETCH(double, step);
 
     const AxisAutoScaler::Range range = AxisAutoScaler::niceRange(min, max);
-    QVERIFY2(std::abs(range.min - niceMin) < 1e-9 && std::abs(range.max - niceMax) < 1e-9
-                 && std::abs(range.step - step) < 1e-9,
+    QVERIFY2(std::abs(range.min - niceMin) < 1e-9 && std::abs(range.max - niceMax) < 1e-9 &&
+                 std::abs(range.step - step) < 1e-9,
              qPrintable(QStringLiteral("%1 .. %2 by %3").arg(range.min).arg(range.max).arg(range.step)));
 }
 
@@ -399,7 +403,9 @@ void tst_PlotHelpers::chartShot()
     {
         double frequency;
         const char *label;
-    } markers[] = {{13.56, " Center: 13.56 MHz"}, {13.41, " Lower corner: 13.41 MHz"}, {13.71, " Upper corner: 13.71 MHz"}};
+    } markers[] = {{13.56, " Center: 13.56 MHz"},
+                   {13.41, " Lower corner: 13.41 MHz"},
+                   {13.71, " Upper corner: 13.71 MHz"}};
     for (const auto &m : markers) {
         auto *marker = new VerticalMarker(m_chart, m_x, m_y);
         marker->setValue({m.frequency, kvo::ui::AkimaInterpolator(resonance).value(m.frequency)});
@@ -407,7 +413,8 @@ void tst_PlotHelpers::chartShot()
         marker->setLabelColor(QColor(0x30, 0x66, 0x83));
     }
     new PlotTracker(m_chart, m_x, m_y);
-    sendMouse(m_view->viewport(), QEvent::MouseMove, viewportPoint(*m_view, m_series, {13.9, -12}), Qt::NoButton);
+    sendMouse(m_view->viewport(), QEvent::MouseMove, viewportPoint(*m_view, m_series, {13.9, -12}),
+              Qt::NoButton);
     QCoreApplication::processEvents(); // the chart lays out its new ticks from the event loop
     QVERIFY(QDir().mkpath(dir));
     QVERIFY(m_view->grab().save(dir + QStringLiteral("/chart-markers-tracker.png")));

@@ -75,8 +75,9 @@ struct Line
 // The line elements of a document by id, in document order.
 QList<Line> lines(const QString &svg, const QString &id)
 {
-    static const QRegularExpression element(QStringLiteral(
-        "<line\nx1=\"([^\"]*)\"\ny1=\"([^\"]*)\"\nx2=\"([^\"]*)\"\ny2=\"([^\"]*)\"\nstyle=\"([^\"]*)\"\nid=\"([^\"]*)\" />"));
+    static const QRegularExpression element(
+        QStringLiteral("<line\nx1=\"([^\"]*)\"\ny1=\"([^\"]*)\"\nx2=\"([^\"]*)\"\ny2=\"([^\"]*)\"\nstyle=\"(["
+                       "^\"]*)\"\nid=\"([^\"]*)\" />"));
     QList<Line> found;
     for (const QRegularExpressionMatch &m : element.globalMatch(svg)) {
         if (m.captured(6) == id)
@@ -153,7 +154,8 @@ void tst_SvgTooltip::editorChart()
 
     // 2 axes, 10 grid lines, per point a grid line, tick, label and step, 8 risers.
     QCOMPARE(elementCount(svg), 56);
-    QVERIFY(svg.startsWith(QStringLiteral("<svg width=\"100%\" height=\"100%\" viewBox=\"-1 -1 401 210\"> <line")));
+    QVERIFY(svg.startsWith(
+        QStringLiteral("<svg width=\"100%\" height=\"100%\" viewBox=\"-1 -1 401 210\"> <line")));
     QVERIFY(svg.endsWith(QStringLiteral(" /> </svg>")));
 
     const QList<Line> first = lines(svg, QStringLiteral("line1_H"));
@@ -196,7 +198,8 @@ void tst_SvgTooltip::highlightedStep()
     for (int p = 0; p < 9; ++p) {
         const QList<Line> step = lines(svg, QStringLiteral("line%1_H").arg(p + 1));
         QCOMPARE(step.size(), 1);
-        const QString colour = p == greenPoint ? QStringLiteral("stroke:#008000;") : QStringLiteral("stroke:#000000;");
+        const QString colour =
+            p == greenPoint ? QStringLiteral("stroke:#008000;") : QStringLiteral("stroke:#000000;");
         QVERIFY2(step[0].style.startsWith(colour), qPrintable(step[0].style));
     }
 }
@@ -262,18 +265,20 @@ void tst_SvgTooltip::line_data()
     QTest::addColumn<bool>("dotted");
     QTest::addColumn<QString>("element");
 
-    QTest::newRow("vertical, no extension")
-        << QRectF(10, 0, 0, 200) << QColor(Qt::black) << 1.0f << false
-        << "<line\nx1=\"10\"\ny1=\"0\"\nx2=\"10\"\ny2=\"200\"\nstyle=\"stroke:#000000;stroke-width:1\"\nid=\"line7_N\" />";
+    QTest::newRow("vertical, no extension") << QRectF(10, 0, 0, 200) << QColor(Qt::black) << 1.0f << false
+                                            << "<line\nx1=\"10\"\ny1=\"0\"\nx2=\"10\"\ny2=\"200\"\nstyle="
+                                               "\"stroke:#000000;stroke-width:1\"\nid=\"line7_N\" />";
     QTest::newRow("horizontal, lengthened")
         << QRectF(10, 50, 20, 0) << QColor(0xAB, 0xCD, 0xEF, 0x80) << 2.0f << false
-        << "<line\nx1=\"9\"\ny1=\"50\"\nx2=\"31\"\ny2=\"50\"\nstyle=\"stroke:#abcdef;stroke-width:2\"\nid=\"line7_N\" />";
+        << "<line\nx1=\"9\"\ny1=\"50\"\nx2=\"31\"\ny2=\"50\"\nstyle=\"stroke:#abcdef;stroke-width:2\"\nid="
+           "\"line7_N\" />";
     QTest::newRow("within 0.1 counts as horizontal")
         << QRectF(10, 50, 20, 0.05) << QColor(Qt::black) << 3.0f << false
-        << "<line\nx1=\"8.5\"\ny1=\"50\"\nx2=\"31.5\"\ny2=\"50.05\"\nstyle=\"stroke:#000000;stroke-width:3\"\nid=\"line7_N\" />";
-    QTest::newRow("slanted, no extension")
-        << QRectF(10, 50, 20, 0.2) << QColor(Qt::black) << 3.0f << false
-        << "<line\nx1=\"10\"\ny1=\"50\"\nx2=\"30\"\ny2=\"50.2\"\nstyle=\"stroke:#000000;stroke-width:3\"\nid=\"line7_N\" />";
+        << "<line\nx1=\"8.5\"\ny1=\"50\"\nx2=\"31.5\"\ny2=\"50.05\"\nstyle=\"stroke:#000000;stroke-width:"
+           "3\"\nid=\"line7_N\" />";
+    QTest::newRow("slanted, no extension") << QRectF(10, 50, 20, 0.2) << QColor(Qt::black) << 3.0f << false
+                                           << "<line\nx1=\"10\"\ny1=\"50\"\nx2=\"30\"\ny2=\"50.2\"\nstyle="
+                                              "\"stroke:#000000;stroke-width:3\"\nid=\"line7_N\" />";
     QTest::newRow("dotted")
         << QRectF(0, 0, 1.0 / 3, 0) << QColor(QStringLiteral("grey")) << 1.0f << true
         << "<line\nx1=\"-0.5\"\ny1=\"0\"\nx2=\"0.833333\"\ny2=\"0\"\n"
@@ -288,7 +293,8 @@ void tst_SvgTooltip::line()
     QFETCH(bool, dotted);
     QFETCH(QString, element);
 
-    QCOMPARE(SvgTooltipItem(TooltipParams()).line(rect, colour, width, 7, QStringLiteral("N"), dotted), element);
+    QCOMPARE(SvgTooltipItem(TooltipParams()).line(rect, colour, width, 7, QStringLiteral("N"), dotted),
+             element);
 }
 
 // The value set for index j lives in slot n - 1 - j: without reverse, index 0 is drawn last.
@@ -376,7 +382,9 @@ void tst_SvgTooltip::risingEdgeWithOffPicture()
 
     const QImage image = picture(html);
     QVERIFY(!image.isNull());
-    const auto stepCentre = [](int point, double value) { return QPointF((point + 0.5) * 400 / 9, 200 - value * 2); };
+    const auto stepCentre = [](int point, double value) {
+        return QPointF((point + 0.5) * 400 / 9, 200 - value * 2);
+    };
     const QColor highlighted = pixelAt(image, stepCentre(2, 40));
     QVERIFY2(highlighted.green() > 100 && highlighted.red() < 60, qPrintable(highlighted.name()));
     QVERIFY2(pixelAt(image, stepCentre(1, 20)).lightness() < 60, "unhighlighted step black");

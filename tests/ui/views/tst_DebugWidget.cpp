@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -150,7 +150,10 @@ void tst_DebugWidget::panelTextsWhole()
     for (const char *name : {"labelWaveLevel", "radioCW", "radioPRBS9", "radioPRBS15", "btnCW"}) {
         auto *shown = child<QWidget>(m_view, name);
         QVERIFY2(shown->width() >= shown->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(name)).arg(shown->width()).arg(shown->sizeHint().width())));
+                 qPrintable(QStringLiteral("%1: %2 of %3")
+                                .arg(QLatin1String(name))
+                                .arg(shown->width())
+                                .arg(shown->sizeHint().width())));
     }
     QVERIFY(panel()->width() < m_view->width() / 2);
 }

@@ -237,23 +237,21 @@ void tst_DiscoveryWidget::reportsInTable_data()
         << QStringList{"T4T|A|106 kbps|106 kbps|2|3|01"};
     QTest::newRow("one device twice in a report")
         << Reports{{{card("01"), card("01")}, true}} << QStringList{"T4T|A|106 kbps|106 kbps|1|2|01"};
-    QTest::newRow("N/A replaced once, then kept")
-        << Reports{{{card("01", 4, 0, 15, 15)}, false},
-                   {{card("01", 4, 0, 1, 2)}, false},
-                   {{card("01", 4, 0, 3, 3)}, false}}
-        << QStringList{"T4T|A|212 kbps|424 kbps|0|3|01"};
-    QTest::newRow("protocol only moves up")
-        << Reports{{{card("01", 2)}, false},
-                   {{card("01", 4)}, false},
-                   {{card("01", 2)}, false},
-                   {{card("01", 0)}, false}}
-        << QStringList{"T4T|A|106 kbps|106 kbps|0|4|01"};
+    QTest::newRow("N/A replaced once, then kept") << Reports{{{card("01", 4, 0, 15, 15)}, false},
+                                                             {{card("01", 4, 0, 1, 2)}, false},
+                                                             {{card("01", 4, 0, 3, 3)}, false}}
+                                                  << QStringList{"T4T|A|212 kbps|424 kbps|0|3|01"};
+    QTest::newRow("protocol only moves up") << Reports{{{card("01", 2)}, false},
+                                                       {{card("01", 4)}, false},
+                                                       {{card("01", 2)}, false},
+                                                       {{card("01", 0)}, false}}
+                                            << QStringList{"T4T|A|106 kbps|106 kbps|0|4|01"};
     QTest::newRow("technology and ID never change")
         << Reports{{{card("01", 4, 0)}, false}, {{card("01", 4, 2)}, false}}
         << QStringList{"T4T|A|106 kbps|106 kbps|0|2|01"};
-    QTest::newRow("the ID is compared exactly") << Reports{{{card("0A"), card("0a")}, false}}
-                                                << QStringList{"T4T|A|106 kbps|106 kbps|0|1|0a",
-                                                               "T4T|A|106 kbps|106 kbps|0|1|0A"};
+    QTest::newRow("the ID is compared exactly")
+        << Reports{{{card("0A"), card("0a")}, false}}
+        << QStringList{"T4T|A|106 kbps|106 kbps|0|1|0a", "T4T|A|106 kbps|106 kbps|0|1|0A"};
     QTest::newRow("an empty ID shares one row")
         << Reports{{{card(""), card("", 3, 2)}, true}} << QStringList{"T4T|A|106 kbps|106 kbps|1|2|"};
     QTest::newRow("unknown codes give empty cells")
@@ -262,7 +260,8 @@ void tst_DiscoveryWidget::reportsInTable_data()
         << Reports{{{card("01", 3, 2, 15, 15)}, false}, {{card("01", 9, 5, 7, 9)}, false}}
         << QStringList{"T3T|F|N/A|N/A|0|2|01"};
     QTest::newRow("an unknown protocol is passed by a known one")
-        << Reports{{{card("01", 9)}, false}, {{card("01", 2)}, false}} << QStringList{"T2T|A|106 kbps|106 kbps|0|2|01"};
+        << Reports{{{card("01", 9)}, false}, {{card("01", 2)}, false}}
+        << QStringList{"T2T|A|106 kbps|106 kbps|0|2|01"};
     QTest::newRow("an empty report") << Reports{{{}, true}} << QStringList{};
 }
 
@@ -363,7 +362,8 @@ void tst_DiscoveryWidget::cycleLimitStopsRun()
     m_view->tagDataReceived({card("02"), card("01")}, true);
     QVERIFY(!find<QPushButton>("stopButton")->isEnabled()); // the third cycle asked to stop
     QCOMPARE(counter().value(), 3);
-    QCOMPARE(tableRows(table()), QStringList({"T4T|A|106 kbps|106 kbps|1|1|02", "T4T|A|106 kbps|106 kbps|2|4|01"}));
+    QCOMPARE(tableRows(table()),
+             QStringList({"T4T|A|106 kbps|106 kbps|1|1|02", "T4T|A|106 kbps|106 kbps|2|4|01"}));
     QVERIFY(!QGuiApplication::overrideCursor()); // nothing ran, nothing to wait for
 
     m_view->appDone();
@@ -407,8 +407,9 @@ void tst_DiscoveryWidget::questionCancelledChangesNothing()
     QCOMPARE(answerer.seen().size(), 1);
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("No polling or listening enabled"));
-    QCOMPARE(box.text, QStringLiteral("No polling or listening types in Application Configuration are enabled, thus "
-                                      "no NFC activity will be performed!\n\nDo You want to continue?"));
+    QCOMPARE(box.text,
+             QStringLiteral("No polling or listening types in Application Configuration are enabled, thus "
+                            "no NFC activity will be performed!\n\nDo You want to continue?"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     QVERIFY(!box.parent);
@@ -527,8 +528,9 @@ void tst_DiscoveryWidget::lpcdLabel()
     if (shown) {
         QLabel *label = labels().first();
         QCOMPARE(label->text(), text.arg(255));
-        QCOMPARE(label->toolTip(), QStringLiteral("Number of wake-ups happened in LPCD mode before a successful "
-                                                  "activation. The counter stops counting at 255."));
+        QCOMPARE(label->toolTip(),
+                 QStringLiteral("Number of wake-ups happened in LPCD mode before a successful "
+                                "activation. The counter stops counting at 255."));
     }
     m_view->appDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -623,11 +625,12 @@ void tst_DiscoveryWidget::endToEndAbortShown()
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Discovery"));
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.text, QString::fromUtf8(kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::CommunicationError,
-                                                                        kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
-                                                                        QString())
-                                              .what()));
-    QVERIFY(box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
+    QCOMPARE(box.text, QString::fromUtf8(kvo::apps::HipAbortException(
+                                             kvo::apps::HipAbortStatus::CommunicationError,
+                                             kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
+                                             .what()));
+    QVERIFY(
+        box.text.startsWith(QStringLiteral("Communication error, please ensure using the correct device!")));
     QVERIFY(!find<QPushButton>("stopButton")->isEnabled());
     QVERIFY(!kvo::model::AppModel::instance()->measurementRunning());
 }

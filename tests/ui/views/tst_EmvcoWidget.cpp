@@ -15,13 +15,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QPlainTextEdit>
-#include <QTimer>
-#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <time.h>
 
@@ -115,8 +115,7 @@ bool tst_EmvcoWidget::startAndWaitRunning()
 {
     m_fixture.board().clearTranscript();
     ui<QPushButton>("startButton")->click();
-    return QTest::qWaitFor([this] { return ui<QPushButton>("stopButton")->isEnabled(); },
-                           RUN_TIMEOUT_MS);
+    return QTest::qWaitFor([this] { return ui<QPushButton>("stopButton")->isEnabled(); }, RUN_TIMEOUT_MS);
 }
 
 bool tst_EmvcoWidget::waitIdle()
@@ -152,8 +151,8 @@ void tst_EmvcoWidget::binding_data()
                                << false << EMVCoCommands::None << false;
     QTest::newRow("loopback") << QuickCommands::Loopback << EMVCoCommands::None << false << 0 << "cbCarrier"
                               << true << EMVCoCommands::None << false;
-    QTest::newRow("stored RATS is not replayed") << QuickCommands::Carrier << EMVCoCommands::RATS << false << 1
-                                                 << "cbCarrier" << true << EMVCoCommands::None << false;
+    QTest::newRow("stored RATS is not replayed") << QuickCommands::Carrier << EMVCoCommands::RATS << false
+                                                 << 1 << "cbCarrier" << true << EMVCoCommands::None << false;
     QTest::newRow("looping WUPA") << QuickCommands::Carrier << EMVCoCommands::WUPA << true << 1 << "cbCarrier"
                                   << true << EMVCoCommands::WUPA << true;
     QTest::newRow("WUPA without its loop") << QuickCommands::Carrier << EMVCoCommands::WUPA << false << 1
@@ -251,17 +250,25 @@ void tst_EmvcoWidget::lampsAndTexts_data()
     const QColor none = QPalette().color(QPalette::Window);
     const QColor green(Qt::green), yellow(Qt::yellow), red(Qt::red);
     QTest::newRow("reset") << hex("00 00 00 00 00 FF 00 00") << QList<QColor>{none, none, none, none, none}
-                           << "Unknown" << "Undefined" << "";
-    QTest::newRow("every state") << hex("01 02 03 00 01 00 04 01") << QList<QColor>{green, yellow, red, none, green}
-                                 << "Type A" << "T4T" << "Yes";
+                           << "Unknown"
+                           << "Undefined"
+                           << "";
+    QTest::newRow("every state") << hex("01 02 03 00 01 00 04 01")
+                                 << QList<QColor>{green, yellow, red, none, green} << "Type A"
+                                 << "T4T"
+                                 << "Yes";
     QTest::newRow("type F, NFC-DEP") << hex("01 01 01 01 00 02 06 00")
-                                     << QList<QColor>{green, green, green, green, none} << "Type F" << "NfcDep" << "";
-    QTest::newRow("protocol without a name") << hex("01 00 00 00 00 01 01 00")
-                                             << QList<QColor>{green, none, none, none, none} << "Type B" << "n/a"
-                                             << "";
-    QTest::newRow("states beyond the list") << hex("04 FF 09 00 00 07 FE 05")
-                                            << QList<QColor>{none, none, none, none, none} << "Unknown" << "n/a"
-                                            << "Yes";
+                                     << QList<QColor>{green, green, green, green, none} << "Type F"
+                                     << "NfcDep"
+                                     << "";
+    QTest::newRow("protocol without a name")
+        << hex("01 00 00 00 00 01 01 00") << QList<QColor>{green, none, none, none, none} << "Type B"
+        << "n/a"
+        << "";
+    QTest::newRow("states beyond the list")
+        << hex("04 FF 09 00 00 07 FE 05") << QList<QColor>{none, none, none, none, none} << "Unknown"
+        << "n/a"
+        << "Yes";
 }
 
 void tst_EmvcoWidget::lampsAndTexts()
@@ -334,26 +341,46 @@ void tst_EmvcoWidget::timestamp_data()
     QTest::addColumn<QString>("text");
 
     // Rows marked * are those a double of the nanoseconds gets wrong.
-    QTest::newRow("1769868309042117000") << qint64(1769868309042117000LL) << QStringLiteral("2026-01-31 14:05:09:042:117\t");
-    QTest::newRow("1769868309999999999 *") << qint64(1769868309999999999LL) << QStringLiteral("2026-01-31 14:05:09:999:999\t");
-    QTest::newRow("1700000000000001000") << qint64(1700000000000001000LL) << QStringLiteral("2023-11-14 22:13:20:000:001\t");
-    QTest::newRow("1700000000000000999 *") << qint64(1700000000000000999LL) << QStringLiteral("2023-11-14 22:13:20:000:000\t");
-    QTest::newRow("1735689599999999000") << qint64(1735689599999999000LL) << QStringLiteral("2024-12-31 23:59:59:999:999\t");
-    QTest::newRow("1735689600000000000") << qint64(1735689600000000000LL) << QStringLiteral("2025-01-01 00:00:00:000:000\t");
-    QTest::newRow("1600000000123456789") << qint64(1600000000123456789LL) << QStringLiteral("2020-09-13 12:26:40:123:456\t");
-    QTest::newRow("1600000000987654321") << qint64(1600000000987654321LL) << QStringLiteral("2020-09-13 12:26:40:987:654\t");
-    QTest::newRow("1769868309000999000") << qint64(1769868309000999000LL) << QStringLiteral("2026-01-31 14:05:09:000:999\t");
-    QTest::newRow("1769868309001000000") << qint64(1769868309001000000LL) << QStringLiteral("2026-01-31 14:05:09:001:000\t");
-    QTest::newRow("1234567890123456000") << qint64(1234567890123456000LL) << QStringLiteral("2009-02-13 23:31:30:123:456\t");
-    QTest::newRow("1234567890654321987 *") << qint64(1234567890654321987LL) << QStringLiteral("2009-02-13 23:31:30:654:321\t");
-    QTest::newRow("1800000000100100100") << qint64(1800000000100100100LL) << QStringLiteral("2027-01-15 08:00:00:100:100\t");
-    QTest::newRow("1800000000999000999 *") << qint64(1800000000999000999LL) << QStringLiteral("2027-01-15 08:00:00:999:000\t");
-    QTest::newRow("1699999999999999999 *") << qint64(1699999999999999999LL) << QStringLiteral("2023-11-14 22:13:19:999:999\t");
-    QTest::newRow("1767225600000001000") << qint64(1767225600000001000LL) << QStringLiteral("2026-01-01 00:00:00:000:001\t");
-    QTest::newRow("1767225599999000999 *") << qint64(1767225599999000999LL) << QStringLiteral("2025-12-31 23:59:59:999:000\t");
-    QTest::newRow("1769868309500500500") << qint64(1769868309500500500LL) << QStringLiteral("2026-01-31 14:05:09:500:500\t");
-    QTest::newRow("1769868309042116999 *") << qint64(1769868309042116999LL) << QStringLiteral("2026-01-31 14:05:09:042:116\t");
-    QTest::newRow("1709251199000000001") << qint64(1709251199000000001LL) << QStringLiteral("2024-02-29 23:59:59:000:000\t");
+    QTest::newRow("1769868309042117000")
+        << qint64(1769868309042117000LL) << QStringLiteral("2026-01-31 14:05:09:042:117\t");
+    QTest::newRow("1769868309999999999 *")
+        << qint64(1769868309999999999LL) << QStringLiteral("2026-01-31 14:05:09:999:999\t");
+    QTest::newRow("1700000000000001000")
+        << qint64(1700000000000001000LL) << QStringLiteral("2023-11-14 22:13:20:000:001\t");
+    QTest::newRow("1700000000000000999 *")
+        << qint64(1700000000000000999LL) << QStringLiteral("2023-11-14 22:13:20:000:000\t");
+    QTest::newRow("1735689599999999000")
+        << qint64(1735689599999999000LL) << QStringLiteral("2024-12-31 23:59:59:999:999\t");
+    QTest::newRow("1735689600000000000")
+        << qint64(1735689600000000000LL) << QStringLiteral("2025-01-01 00:00:00:000:000\t");
+    QTest::newRow("1600000000123456789")
+        << qint64(1600000000123456789LL) << QStringLiteral("2020-09-13 12:26:40:123:456\t");
+    QTest::newRow("1600000000987654321")
+        << qint64(1600000000987654321LL) << QStringLiteral("2020-09-13 12:26:40:987:654\t");
+    QTest::newRow("1769868309000999000")
+        << qint64(1769868309000999000LL) << QStringLiteral("2026-01-31 14:05:09:000:999\t");
+    QTest::newRow("1769868309001000000")
+        << qint64(1769868309001000000LL) << QStringLiteral("2026-01-31 14:05:09:001:000\t");
+    QTest::newRow("1234567890123456000")
+        << qint64(1234567890123456000LL) << QStringLiteral("2009-02-13 23:31:30:123:456\t");
+    QTest::newRow("1234567890654321987 *")
+        << qint64(1234567890654321987LL) << QStringLiteral("2009-02-13 23:31:30:654:321\t");
+    QTest::newRow("1800000000100100100")
+        << qint64(1800000000100100100LL) << QStringLiteral("2027-01-15 08:00:00:100:100\t");
+    QTest::newRow("1800000000999000999 *")
+        << qint64(1800000000999000999LL) << QStringLiteral("2027-01-15 08:00:00:999:000\t");
+    QTest::newRow("1699999999999999999 *")
+        << qint64(1699999999999999999LL) << QStringLiteral("2023-11-14 22:13:19:999:999\t");
+    QTest::newRow("1767225600000001000")
+        << qint64(1767225600000001000LL) << QStringLiteral("2026-01-01 00:00:00:000:001\t");
+    QTest::newRow("1767225599999000999 *")
+        << qint64(1767225599999000999LL) << QStringLiteral("2025-12-31 23:59:59:999:000\t");
+    QTest::newRow("1769868309500500500")
+        << qint64(1769868309500500500LL) << QStringLiteral("2026-01-31 14:05:09:500:500\t");
+    QTest::newRow("1769868309042116999 *")
+        << qint64(1769868309042116999LL) << QStringLiteral("2026-01-31 14:05:09:042:116\t");
+    QTest::newRow("1709251199000000001")
+        << qint64(1709251199000000001LL) << QStringLiteral("2024-02-29 23:59:59:000:000\t");
 }
 
 void tst_EmvcoWidget::timestamp()
@@ -428,7 +455,8 @@ void tst_EmvcoWidget::loopbackRun()
     QVERIFY(startAndWaitRunning());
     const QString header = console().section(QLatin1Char('\n'), 0, 1);
     QVERIFY2(header.startsWith(QStringLiteral("Started at ")), qPrintable(header));
-    QVERIFY2(header.contains(QStringLiteral(" using Port: ") + m_fixture.portName() + QStringLiteral("\nPath: ")) &&
+    QVERIFY2(header.contains(QStringLiteral(" using Port: ") + m_fixture.portName() +
+                             QStringLiteral("\nPath: ")) &&
                  header.endsWith(QStringLiteral("NSC_RF_CONFIG.dat")),
              qPrintable(header));
     QVERIFY(console().contains(QStringLiteral("\tPolling started!")));
@@ -443,7 +471,8 @@ void tst_EmvcoWidget::loopbackRun()
     m_fixture.board().injectEvent(kvo::apps::EMVCoLoopback::EVT_EMVCO_STATUS, hex("01 01 00 00 00 00 04 00"));
     QTRY_COMPARE(ui<QLabel>("protocolLabel")->text(), QStringLiteral("T4T"));
     ui<QCheckBox>("autoScrollCheckBox")->click();
-    QTRY_VERIFY(ui<QPlainTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("Polling started!")));
+    QTRY_VERIFY(
+        ui<QPlainTextEdit>("outputTextEdit")->toPlainText().contains(QStringLiteral("Polling started!")));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("emvco-loopback-running")));
     QCOMPARE(records(), QList<QByteArray>({"00 00 00 00"}));
 
@@ -452,7 +481,8 @@ void tst_EmvcoWidget::loopbackRun()
     QVERIFY(m_fixture.stopSent());
     QCOMPARE(m_fixture.status(), QStringLiteral("Application EMVCo DTE stopped"));
     QVERIFY(!ui<QTimer>("consoleTimer")->isActive()); // Stop ends the refresh
-    QCOMPARE(ui<QLabel>("pollingLabel")->palette().color(QPalette::Window), QPalette().color(QPalette::Window));
+    QCOMPARE(ui<QLabel>("pollingLabel")->palette().color(QPalette::Window),
+             QPalette().color(QPalette::Window));
     QCOMPARE(ui<QLabel>("protocolLabel")->text(), QStringLiteral("Undefined"));
     QVERIFY(ui<QTabWidget>("tabWidget")->tabBar()->isEnabled());
 }
@@ -516,7 +546,8 @@ void tst_EmvcoWidget::runEndedByBoardShowsWhy()
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("EMVCo DTE"));
     QCOMPARE(answerer.seen()[0].text,
              QString::fromUtf8(kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::CommunicationError,
-                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
+                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
+                                                            QString())
                                    .what()));
     // Without Stop the console goes on being refreshed.
     QVERIFY(ui<QTimer>("consoleTimer")->isActive());

@@ -12,15 +12,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QPlainTextEdit>
-#include <QTimer>
-#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -202,17 +202,15 @@ void tst_FeliCaWidget::binding_data()
     QTest::newRow("test type without a tab")
         << SettingsStep([](FeliCaSettingsParam &s) { s.testType = 3; }) << 0
         << SettingsStep([](FeliCaSettingsParam &s) { QCOMPARE(s.testType, uint8_t(3)); });
-    QTest::newRow("values the boxes clamp are written back")
-        << SettingsStep([](FeliCaSettingsParam &s) {
-               s.testCount = 200;
-               s.timeout = 0;
-               s.onGuardTime = 5000;
-           })
-        << 0 << SettingsStep([](FeliCaSettingsParam &s) {
-               QCOMPARE(s.testCount, uint8_t(100));
-               QCOMPARE(s.timeout, 1);
-               QCOMPARE(s.onGuardTime, 1999);
-           });
+    QTest::newRow("values the boxes clamp are written back") << SettingsStep([](FeliCaSettingsParam &s) {
+        s.testCount = 200;
+        s.timeout = 0;
+        s.onGuardTime = 5000;
+    }) << 0 << SettingsStep([](FeliCaSettingsParam &s) {
+        QCOMPARE(s.testCount, uint8_t(100));
+        QCOMPARE(s.timeout, 1);
+        QCOMPARE(s.onGuardTime, 1999);
+    });
     QTest::newRow("generic commands") << SettingsStep([](FeliCaSettingsParam &s) {
         s.testType = 2;
         s.genericCommands = QStringLiteral("0600FFFF0103\n");
@@ -367,11 +365,13 @@ void tst_FeliCaWidget::performanceTestEndsByItself()
     QVERIFY(m_fixture.stopSent());
     const QString shown = ui<QPlainTextEdit>("outputTextEdit")->toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("Started at ")), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral(" using Port: ") + m_fixture.portName() + QStringLiteral("\nPath: ")),
-             qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("\nTest started!\nPerformance test: 424 kbit/s, timeout 200 ms, 3 tests\n"
-                                           "Test 1 of 3: passed\nTest 2 of 3: passed\nTest 3 of 3: passed\n"
-                                           "Test finished!")),
+    QVERIFY2(
+        shown.contains(QStringLiteral(" using Port: ") + m_fixture.portName() + QStringLiteral("\nPath: ")),
+        qPrintable(shown));
+    QVERIFY2(shown.contains(
+                 QStringLiteral("\nTest started!\nPerformance test: 424 kbit/s, timeout 200 ms, 3 tests\n"
+                                "Test 1 of 3: passed\nTest 2 of 3: passed\nTest 3 of 3: passed\n"
+                                "Test finished!")),
              qPrintable(shown));
     QVERIFY(ui<QTabWidget>("tabWidget")->isEnabled());
     QVERIFY(ui<QSpinBox>("spinBoxCount")->isEnabled());
@@ -417,7 +417,8 @@ void tst_FeliCaWidget::tabShots()
 {
     if (qEnvironmentVariableIsEmpty("KVO_SHOTS"))
         QSKIP("Pictures only for the eye: set KVO_SHOTS to a folder");
-    ui<kvo::ui::HexMultiLineWidget>("hexPlainTextEdit")->setPlainText(QStringLiteral("00FFFF0103\n\n00FFFF0100\n0A0B"));
+    ui<kvo::ui::HexMultiLineWidget>("hexPlainTextEdit")
+        ->setPlainText(QStringLiteral("00FFFF0103\n\n00FFFF0100\n0A0B"));
     const char *names[] = {"felica-tab-performance", "felica-tab-protocol", "felica-tab-generic"};
     for (int tab = 0; tab < 3; ++tab) {
         ui<QTabWidget>("tabWidget")->setCurrentIndex(tab);

@@ -21,12 +21,12 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStatusBar>
-#include <QTextBrowser>
-#include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <functional>
 #include <limits>
@@ -155,7 +155,7 @@ void tst_GpioWidget::freshViewShowsInputsLow()
 void tst_GpioWidget::pinControls_data()
 {
     QTest::addColumn<int>("number");
-    QTest::addColumn<bool>("output"); // set through the view's Input/Output box
+    QTest::addColumn<bool>("output");     // set through the view's Input/Output box
     QTest::addColumn<PinSetup>("stored"); // other fields, set in the project before
     QTest::addColumn<bool>("pullUpEnabled");
     QTest::addColumn<bool>("pullUpChecked");
@@ -174,12 +174,16 @@ void tst_GpioWidget::pinControls_data()
         for (GpioSetting *pin : c.gpioSettings())
             kvo::model::setSetting(pin, pin->pullUp, true);
     });
-    QTest::newRow("pin 5 output") << 5 << true << flagsSet << false << false << false << false << false << true;
-    QTest::newRow("pin 5 input") << 5 << false << flagsSet << false << false << false << false << false << false;
-    QTest::newRow("pin 6 input") << 6 << false << pullUpOnly << true << true << true << false << false << false;
+    QTest::newRow("pin 5 output") << 5 << true << flagsSet << false << false << false << false << false
+                                  << true;
+    QTest::newRow("pin 5 input") << 5 << false << flagsSet << false << false << false << false << false
+                                 << false;
+    QTest::newRow("pin 6 input") << 6 << false << pullUpOnly << true << true << true << false << false
+                                 << false;
     QTest::newRow("pin 6 output") << 6 << true << flagsSet << false << true << false << true << true << true;
     QTest::newRow("pin 4 input") << 4 << false << flagsSet << true << true << true << true << false << false;
-    QTest::newRow("pin 1 output") << 1 << true << flagsSet << false << false << false << false << false << true;
+    QTest::newRow("pin 1 output") << 1 << true << flagsSet << false << false << false << false << false
+                                  << true;
 }
 
 void tst_GpioWidget::pinControls()
@@ -326,14 +330,15 @@ void tst_GpioWidget::inputLevelReport_data()
     QTest::newRow("inputs take their levels")
         << std::vector<bool>{false, false, true, false, false, false, false, true}
         << QList<bool>{false, false, true, false, false, false, false, true} << true;
-    QTest::newRow("outputs ignore theirs") << std::vector<bool>{true, true, false, false, false, false, false, false}
-                                           << QList<bool>{false, false, false, false, false, false, false, false}
-                                           << false;
+    QTest::newRow("outputs ignore theirs")
+        << std::vector<bool>{true, true, false, false, false, false, false, false}
+        << QList<bool>{false, false, false, false, false, false, false, false} << false;
     QTest::newRow("entries past the eighth ignored")
         << std::vector<bool>{false, false, false, false, false, false, false, false, true}
         << QList<bool>{false, false, false, false, false, false, false, false} << false;
     QTest::newRow("fewer entries") << std::vector<bool>{false, false, true}
-                                   << QList<bool>{false, false, true, false, false, false, false, false} << true;
+                                   << QList<bool>{false, false, true, false, false, false, false, false}
+                                   << true;
 }
 
 void tst_GpioWidget::inputLevelReport()
@@ -418,7 +423,8 @@ void tst_GpioWidget::copyGivesExactSnippet()
         "kvo_MOX_GPIOFlags_Internal_Pull_Resistor | kvo_MOX_GPIOFlags_InputGlitchFilter);\n\n"
         "kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_5, kvo_MOX_GPIODir_Input, kvo_MOX_GPIOFlags_None);\n\n"
         "kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_6, kvo_MOX_GPIODir_Input, kvo_MOX_GPIOFlags_None);\n\n"
-        "kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_7, kvo_MOX_GPIODir_Output, kvo_MOX_GPIOFlags_Weak_Driver_Strength);\n"
+        "kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_7, kvo_MOX_GPIODir_Output, "
+        "kvo_MOX_GPIOFlags_Weak_Driver_Strength);\n"
         "kvo_MOX_WriteGPIO(&mox, kvo_MOX_GPIONbr_7, kvo_MOX_GPIOValue_High);\n\n"
         "kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_8, kvo_MOX_GPIODir_Input, kvo_MOX_GPIOFlags_None);\n\n");
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);

@@ -5,12 +5,12 @@
 #include "model/version.h"
 #include "ui/views/HCEApplicationWidget.h"
 
+#include "UrlRecordEntry.h"
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/ViewFixture.h"
-#include "UrlRecordEntry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,8 +73,7 @@ private slots:
     void badNotificationShowsAbort();
 
 private:
-    template <typename T = QWidget>
-    T *control(const char *name) { return child<T>(m_view, name); }
+    template <typename T = QWidget> T *control(const char *name) { return child<T>(m_view, name); }
     void setListen(bool listening, bool typeA, bool typeF424);
     void pressWithAnswers(const char *button, ModalAnswerer &answerer);
     [[nodiscard]] bool startRun();
@@ -145,7 +144,8 @@ void tst_HCEApplicationWidget::cardModeRule()
     QCOMPARE(control("warningLabel")->isVisible(), !holds);
     QCOMPARE(control("startButton")->isEnabled(), holds);
     QCOMPARE(control<QLabel>("warningLabel")->text(),
-             QStringLiteral("Enable Card mode in Polling Settings with at least one type to run the application!"));
+             QStringLiteral(
+                 "Enable Card mode in Polling Settings with at least one type to run the application!"));
 
     setListen(true, true, false);
     QVERIFY(!control("warningLabel")->isVisible());
@@ -200,8 +200,10 @@ void tst_HCEApplicationWidget::stepLabelsOverProgress()
         auto *label = control<QLabel>(names[step]);
         const int centre = label->mapTo(m_view, label->rect().center()).x();
         const double fillEnd = bar->mapTo(m_view, groove.topLeft()).x() + groove.width() * step / 4.0;
-        QVERIFY2(std::abs(centre - fillEnd) <= 3,
-                 qPrintable(QStringLiteral("%1: centre %2, fill ends at %3").arg(label->text()).arg(centre).arg(fillEnd)));
+        QVERIFY2(std::abs(centre - fillEnd) <= 3, qPrintable(QStringLiteral("%1: centre %2, fill ends at %3")
+                                                                 .arg(label->text())
+                                                                 .arg(centre)
+                                                                 .arg(fillEnd)));
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     }
 }
@@ -222,13 +224,12 @@ void tst_HCEApplicationWidget::warningShownWhole()
     auto *warning = control<QLabel>("warningLabel");
     QVERIFY(warning->isVisible());
     const QRect onView(warning->mapTo(m_view, QPoint()), warning->size());
-    QVERIFY2(m_view->rect().contains(onView),
-             qPrintable(QStringLiteral("%1 x %2 at %3 in %4 x %5")
-                            .arg(onView.width())
-                            .arg(onView.height())
-                            .arg(onView.x())
-                            .arg(m_view->width())
-                            .arg(m_view->height())));
+    QVERIFY2(m_view->rect().contains(onView), qPrintable(QStringLiteral("%1 x %2 at %3 in %4 x %5")
+                                                             .arg(onView.width())
+                                                             .arg(onView.height())
+                                                             .arg(onView.x())
+                                                             .arg(m_view->width())
+                                                             .arg(m_view->height())));
     if (warning->wordWrap())
         QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
     else
@@ -367,7 +368,8 @@ void tst_HCEApplicationWidget::badNotificationShowsAbort()
     QCOMPARE(answerer.seen()[0].title, QStringLiteral("HCE"));
     QCOMPARE(answerer.seen()[0].text,
              QString::fromUtf8(kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::CommunicationError,
-                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
+                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
+                                                            QString())
                                    .what()));
     QCOMPARE(control<QProgressBar>("progressBar")->value(), 0);
 }

@@ -6,18 +6,18 @@
 #include "model/settingsutils.h"
 #include "ui/views/NDEFWidget.h"
 
+#include "UrlRecordEntry.h"
 #include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/ViewFixture.h"
-#include "UrlRecordEntry.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <functional>
 #include <optional>
@@ -95,8 +95,7 @@ private slots:
 private:
     // Delivers the command through the view's command bridge; its result once handled.
     std::optional<unsigned short> deliver(std::unique_ptr<KvoCommand> command);
-    template <typename T = QWidget>
-    T *control(const char *name) { return child<T>(m_view, name); }
+    template <typename T = QWidget> T *control(const char *name) { return child<T>(m_view, name); }
     void pressWithAnswers(const char *button, ModalAnswerer &answerer);
     // Starts a run against the board and waits for appStarted.
     [[nodiscard]] bool startRun();
@@ -131,7 +130,8 @@ void tst_NDEFWidget::cleanup()
 std::optional<unsigned short> tst_NDEFWidget::deliver(std::unique_ptr<KvoCommand> command)
 {
     std::future<unsigned short> result = m_view->execute(std::move(command));
-    if (!QTest::qWaitFor([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
+    if (!QTest::qWaitFor(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
         return std::nullopt;
     try {
         return result.get();
@@ -164,11 +164,11 @@ void tst_NDEFWidget::commandHandled_data()
                              << "NDEF message written successfully!" << QString()
                              << "NDEF message written successfully!";
     // Rendered as the board's status, like a failed read.
-    QTest::newRow("write failed") << CommandMaker([] { return std::make_unique<TagWritten>(0x012C); }) << failed
-                                  << failed << failed;
+    QTest::newRow("write failed") << CommandMaker([] { return std::make_unique<TagWritten>(0x012C); })
+                                  << failed << failed << failed;
     QTest::newRow("multiple cards") << CommandMaker([] { return std::make_unique<MultipleCardsFound>(); })
-                                    << "Multiple cards found in field, please provide only a single one" << QString()
-                                    << QString();
+                                    << "Multiple cards found in field, please provide only a single one"
+                                    << QString() << QString();
     QTest::newRow("read") << CommandMaker([] { return readOf(cardA(), QByteArray::fromHex("D0 00 00")); })
                           << "UID: 04A10BFF Type: A Protocol: T4T PCD2PICC: 106 kbps PICC2PCD: 212 kbps"
                           << QString() << QString();
@@ -209,20 +209,23 @@ void tst_NDEFWidget::tagRead_data()
     QTest::addColumn<bool>("copyEnabled");
 
     const QByteArray url = kvo::apps::NDEF::urlAsNdefMessage(QStringLiteral("https://www.abc"));
-    const QString line = QStringLiteral("UID: 04A10BFF Type: A Protocol: T4T PCD2PICC: 106 kbps PICC2PCD: 212 kbps");
+    const QString line =
+        QStringLiteral("UID: 04A10BFF Type: A Protocol: T4T PCD2PICC: 106 kbps PICC2PCD: 212 kbps");
     const QString earlier = QStringLiteral("earlier");
-    QTest::newRow("URL tag") << std::optional(cardA()) << url << line << urlDump() << QString::fromLatin1(url.toHex())
-                             << true;
-    QTest::newRow("unknown technology") << std::optional(cardA(9)) << url
-                                        << QStringLiteral("UID: 04A10BFF Type: - Protocol: T4T PCD2PICC: 106 kbps "
-                                                          "PICC2PCD: 212 kbps")
-                                        << urlDump() << QString::fromLatin1(url.toHex()) << true;
+    QTest::newRow("URL tag") << std::optional(cardA()) << url << line << urlDump()
+                             << QString::fromLatin1(url.toHex()) << true;
+    QTest::newRow("unknown technology")
+        << std::optional(cardA(9)) << url
+        << QStringLiteral("UID: 04A10BFF Type: - Protocol: T4T PCD2PICC: 106 kbps "
+                          "PICC2PCD: 212 kbps")
+        << urlDump() << QString::fromLatin1(url.toHex()) << true;
     QTest::newRow("no card") << std::optional<kvo::model::CardDetail>() << url << earlier << urlDump()
                              << QString::fromLatin1(url.toHex()) << true;
     QTest::newRow("no NDEF data") << std::optional(cardA()) << QByteArray() << line
                                   << "Tag contains no NDEF data!" << earlier << false;
     QTest::newRow("failed read") << std::optional(cardA()) << QByteArray::fromHex("01 02") << line
-                                 << "Reader EB / SDK / No Rf Config Tag available. (0x102)" << earlier << false;
+                                 << "Reader EB / SDK / No Rf Config Tag available. (0x102)" << earlier
+                                 << false;
     QTest::newRow("empty message") << std::optional(cardA()) << QByteArray::fromHex("D0 00 00") << line
                                    << "Empty NDEF message" << earlier << false;
 }
@@ -255,14 +258,16 @@ void tst_NDEFWidget::beautifyHex_data()
 
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("empty message") << QByteArray::fromHex("D0 00 00")
-                                   << QStringLiteral("d0 00 00 ") + QString(15, ' ') + QStringLiteral("  |\u00D0..|\n");
+                                   << QStringLiteral("d0 00 00 ") + QString(15, ' ') +
+                                          QStringLiteral("  |\u00D0..|\n");
     QTest::newRow("one whole line") << QByteArray("ABCDEFGH") << "41 42 43 44 45 46 47 48   |ABCDEFGH|\n";
-    QTest::newRow("two whole lines") << QByteArray("ABCDEFGH\x01\x7f" "abcdef")
+    QTest::newRow("two whole lines") << QByteArray("ABCDEFGH\x01\x7f"
+                                                   "abcdef")
                                      << "41 42 43 44 45 46 47 48   |ABCDEFGH|\n"
                                         "01 7f 61 62 63 64 65 66   |..abcdef|\n";
-    QTest::newRow("short second line") << QByteArray("ABCDEFGHI")
-                                        << "41 42 43 44 45 46 47 48   |ABCDEFGH|\n49 " + QString(21, ' ') +
-                                               "  |I|\n";
+    QTest::newRow("short second line")
+        << QByteArray("ABCDEFGHI")
+        << "41 42 43 44 45 46 47 48   |ABCDEFGH|\n49 " + QString(21, ' ') + "  |I|\n";
 }
 
 void tst_NDEFWidget::beautifyHex()
@@ -297,7 +302,8 @@ void tst_NDEFWidget::copyOnlyWhenEditorCannotOpen()
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::No).press(QDialogButtonBox::Yes);
     pressWithAnswers("editOriginalButton", answerer);
-    QCOMPARE(answerer.seen()[0].text, QStringLiteral("Not an NDEF record or unsupported NDEF format!\n\nOpen empty editor?"));
+    QCOMPARE(answerer.seen()[0].text,
+             QStringLiteral("Not an NDEF record or unsupported NDEF format!\n\nOpen empty editor?"));
     QCOMPARE(answerer.seen()[1].title, QStringLiteral("Copy only?"));
     QCOMPARE(answerer.seen()[1].text, QStringLiteral("Failed to open editor.\n\nCopy only?"));
     QCOMPARE(control<QLineEdit>("editedTagData")->text(), QString::fromLatin1(message.toHex()));
@@ -325,8 +331,9 @@ void tst_NDEFWidget::writeRefused_data()
 
     QTest::newRow("no message") << 0 << "No NDEF message"
                                 << "There is no NDEF message to write. Edit the message first.";
-    QTest::newRow("253 bytes") << 253 << "Message too long"
-                               << "The length of NDEF message to write is limited to 252 bytes in KVO7xxK MOX Config Tool";
+    QTest::newRow("253 bytes")
+        << 253 << "Message too long"
+        << "The length of NDEF message to write is limited to 252 bytes in KVO7xxK MOX Config Tool";
 }
 
 // Nothing is armed; the write button keeps its text.
@@ -402,15 +409,15 @@ void tst_NDEFWidget::readUrlTagThenWriteAndReadBack()
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Cancel"));
 
     // The board, polling on, finds the tag still in the field and writes it.
-    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("userLabel")->text(), QStringLiteral("NDEF message written successfully!"),
-                              RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("userLabel")->text(),
+                              QStringLiteral("NDEF message written successfully!"), RUN_TIMEOUT_MS);
     QCOMPARE(m_fixture.board().lastRecord(WRITE_NDEF), std::optional(Bytes(written.begin(), written.end())));
     QCOMPARE(control<QPushButton>("writeButton")->text(), QStringLiteral("Write"));
     // Taken away and held to the antenna again, the tag reads what was written.
     QVERIFY(m_fixture.board().removeTag(tag.uid));
     QVERIFY(m_fixture.board().presentTag(tag));
-    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("originalTagData")->text(), QString::fromLatin1(written.toHex()),
-                              RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("originalTagData")->text(),
+                              QString::fromLatin1(written.toHex()), RUN_TIMEOUT_MS);
     QVERIFY(stopRun());
     QVERIFY(!control("ndefControls")->isEnabled());
     QCOMPARE(control<QLabel>("userLabel")->text(), QString());
@@ -468,7 +475,8 @@ void tst_NDEFWidget::unplugShowsAbort()
     QCOMPARE(answerer.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen()[0].text,
              QString::fromUtf8(kvo::apps::HipAbortException(kvo::apps::HipAbortStatus::ConnectionLost,
-                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS), QString())
+                                                            kvo::hip::StatusCode::gui(kvo::hip::SUCCESS),
+                                                            QString())
                                    .what()));
     QVERIFY(!control("stopButton")->isEnabled());
     QVERIFY(m_fixture.board().plug());

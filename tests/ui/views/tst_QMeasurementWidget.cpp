@@ -21,8 +21,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QValueAxis>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cmath>
 #include <limits>
@@ -152,7 +152,8 @@ void tst_QMeasurementWidget::fullSweep(double upToHz)
 QList<bool> tst_QMeasurementWidget::enabledButtons()
 {
     return {button("btnQMeasurementStart")->isEnabled(), button("btnQMeasurementStop")->isEnabled(),
-            button("btnQMeasurementKeepTrace")->isEnabled(), button("btnQMeasurementClearTrace")->isEnabled()};
+            button("btnQMeasurementKeepTrace")->isEnabled(),
+            button("btnQMeasurementClearTrace")->isEnabled()};
 }
 
 void tst_QMeasurementWidget::slotCount_data()
@@ -251,7 +252,7 @@ void tst_QMeasurementWidget::partialSweepDrawsFilledSlotsOnly()
 
 void tst_QMeasurementWidget::result_data()
 {
-    QTest::addColumn<double>("sweptUpTo"); // Hz
+    QTest::addColumn<double>("sweptUpTo");     // Hz
     QTest::addColumn<QList<double>>("result"); // centre, lower, upper, Q
     QTest::addColumn<QStringList>("fields");   // centre, lower, upper, Q; empty: the result is invalid
     QTest::addColumn<QStringList>("labels");   // centre, lower, upper; empty: hidden
@@ -262,12 +263,13 @@ void tst_QMeasurementWidget::result_data()
                                               " Upper corner: 13.70 MHz"};
     QTest::newRow("lowest at 9.999 MHz") << 14.4e6 << QList<double>{13.56, 9.999, 13.7, 45.2} << QStringList()
                                          << QStringList{QString(), QString(), QString()};
-    QTest::newRow("lowest exactly 10 MHz") << 14.4e6 << QList<double>{13.56, 10.0, 13.7, 3.1}
-                                           << QStringList{"13.560", "10.000", "13.700", "3.100"}
-                                           << QStringList{" Center: 13.56 MHz", " Lower corner: 10.00 MHz",
-                                                          " Upper corner: 13.70 MHz"};
+    QTest::newRow("lowest exactly 10 MHz")
+        << 14.4e6 << QList<double>{13.56, 10.0, 13.7, 3.1}
+        << QStringList{"13.560", "10.000", "13.700", "3.100"}
+        << QStringList{" Center: 13.56 MHz", " Lower corner: 10.00 MHz", " Upper corner: 13.70 MHz"};
     QTest::newRow("upper corner above every filled slot")
-        << 13.6e6 << QList<double>{13.56, 13.4, 13.7, 45.2} << QStringList{"13.560", "13.400", "13.700", "45.200"}
+        << 13.6e6 << QList<double>{13.56, 13.4, 13.7, 45.2}
+        << QStringList{"13.560", "13.400", "13.700", "45.200"}
         << QStringList{" Center: 13.56 MHz", " Lower corner: 13.40 MHz", QString()};
 }
 
@@ -288,8 +290,9 @@ void tst_QMeasurementWidget::result()
                             field("leUpperCornerFrequency"), field("leQFactor")};
     QCOMPARE(shown, fields.isEmpty() ? QStringList(4, QString()) : fields);
     if (fields.isEmpty()) {
-        QCOMPARE(m_window->statusBar()->currentMessage(),
-                 QStringLiteral("Warning: Could not find correct frequency responses and/or calculate Q-factor"));
+        QCOMPARE(
+            m_window->statusBar()->currentMessage(),
+            QStringLiteral("Warning: Could not find correct frequency responses and/or calculate Q-factor"));
     }
     const char *names[] = {"centerMarker", "lowerCornerMarker", "upperCornerMarker"};
     for (int i = 0; i < 3; ++i) {
@@ -314,10 +317,11 @@ void tst_QMeasurementWidget::startText_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("single-ended, low amplitude")
-        << true << 40.0 << "Q-Measurement started. Warning: Hardware might not support single-ended configuration!";
-    QTest::newRow("amplitude below 48%")
-        << false << 47.9
-        << "Q-Measurement started. Warning: Measurement requires a miminum reduced power mode wave amplitude of 48%!";
+        << true << 40.0
+        << "Q-Measurement started. Warning: Hardware might not support single-ended configuration!";
+    QTest::newRow("amplitude below 48%") << false << 47.9
+                                         << "Q-Measurement started. Warning: Measurement requires a miminum "
+                                            "reduced power mode wave amplitude of 48%!";
     QTest::newRow("amplitude exactly 48%") << false << 48.0 << "Q-Measurement started";
 }
 
@@ -418,7 +422,8 @@ void tst_QMeasurementWidget::resultBandKeepsItsSize()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const char *fields[] = {"leCenterFrequency", "leUpperCornerFrequency", "leLowerCornerFrequency", "leQFactor"};
+    const char *fields[] = {"leCenterFrequency", "leUpperCornerFrequency", "leLowerCornerFrequency",
+                            "leQFactor"};
     QList<QSize> narrow;
     m_window->resize(900, 600);
     QTRY_COMPARE(m_view->width(), m_window->centralWidget()->width());
@@ -468,8 +473,15 @@ void tst_QMeasurementWidget::markerLabelsInsidePlot()
         QVERIFY2(!label.isEmpty(), name);
         QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(label),
                  qPrintable(QStringLiteral("%1: label %2,%3 %4x%5 outside %6,%7 %8x%9")
-                                .arg(QLatin1String(name)).arg(label.x()).arg(label.y()).arg(label.width())
-                                .arg(label.height()).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+                                .arg(QLatin1String(name))
+                                .arg(label.x())
+                                .arg(label.y())
+                                .arg(label.width())
+                                .arg(label.height())
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())));
         // Beside its line, not across it.
         const qreal x = shown->line().x1();
         QVERIFY2(label.right() < x || label.left() > x, name);

@@ -33,9 +33,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QValueAxis>
-#include <QTest>
 
 #include <memory>
 
@@ -44,7 +44,8 @@ using Curve = RssiMeasurementWidget::Curve;
 
 namespace {
 
-// The main window as the view sees it: a status bar holding a permanent label, and the slot that blinks a module's tree entry, connected as the window connects it.
+// The main window as the view sees it: a status bar holding a permanent label, and the slot that blinks a
+// module's tree entry, connected as the window connects it.
 class ProbeWindow : public QMainWindow
 {
     Q_OBJECT
@@ -138,7 +139,8 @@ QLineSeries *tst_RssiMeasurementWidget::series(Curve curve) const
 kvo::ui::StepOverlayItem *tst_RssiMeasurementWidget::stateCurve() const
 {
     // A child item of the chart, not a child object.
-    for (QGraphicsItem *item : m_view->findChild<QChartView *>(QStringLiteral("diagram"))->chart()->childItems()) {
+    for (QGraphicsItem *item :
+         m_view->findChild<QChartView *>(QStringLiteral("diagram"))->chart()->childItems()) {
         if (auto *overlay = dynamic_cast<kvo::ui::StepOverlayItem *>(item))
             return overlay;
     }
@@ -166,7 +168,8 @@ void tst_RssiMeasurementWidget::enableRule()
     auto *warning = child<QLabel>(m_view, "warningLabel");
     QVERIFY(m_view->isEnabled());
     QCOMPARE(warning->text(),
-             QStringLiteral("Place PICC in the selected power switching position and start DDPC threshold measurement"));
+             QStringLiteral(
+                 "Place PICC in the selected power switching position and start DDPC threshold measurement"));
     QCOMPARE(warning->styleSheet(), QString());
 
     setDdpc(false);
@@ -237,8 +240,8 @@ void tst_RssiMeasurementWidget::thresholdMeasurement()
     // Queued: the measurement runs once the click has returned.
     QVERIFY(hostFrames(m_fixture.board(), 0x85).empty());
     QTRY_VERIFY_WITH_TIMEOUT(!hostFrames(m_fixture.board(), 0x85).empty(), RUN_TIMEOUT_MS);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QStringLiteral("DDPC threshold measurement done"),
-                              RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(),
+                              QStringLiteral("DDPC threshold measurement done"), RUN_TIMEOUT_MS);
 
     QCOMPARE(toHex(hostFrames(m_fixture.board(), 0x85).at(0)), frame);
     const auto threshold = [](double amplitude) { return 150 + 20 * int(amplitude); };
@@ -481,7 +484,8 @@ void tst_RssiMeasurementWidget::stateCurveShowsSteps()
         const QPointF at = stateCurve()->toPosition({x, y});
         return shown.pixelColor(view->mapFromScene(view->chart()->mapToScene(at)) * shown.devicePixelRatio());
     };
-    // Between grid lines: the left axis' ticks fall on 0.5, 1.0, ... of its 2.5, the right's 0.7 is 0.35 there.
+    // Between grid lines: the left axis' ticks fall on 0.5, 1.0, ... of its 2.5, the right's 0.7 is 0.35
+    // there.
     const QColor band = pixel((samples[6].x() + samples[7].x()) / 2, 0.7);
     QVERIFY2(band.blue() > band.green() + 10 && band.lightness() < 240, qPrintable(band.name()));
     const QColor clear = pixel((samples[5].x() + samples[6].x()) / 2, 0.7);
@@ -513,14 +517,17 @@ void tst_RssiMeasurementWidget::stateTitleWhole()
         }
         return shown;
     };
-    QTRY_VERIFY2(titles().contains(QStringLiteral("DDPC State")), qPrintable(titles().join(QStringLiteral(" | "))));
+    QTRY_VERIFY2(titles().contains(QStringLiteral("DDPC State")),
+                 qPrintable(titles().join(QStringLiteral(" | "))));
 }
 
 void tst_RssiMeasurementWidget::statusLabelDuringRun()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    const auto labels = [this] { return m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly); };
+    const auto labels = [this] {
+        return m_window->statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    };
     const qsizetype before = labels().size();
     m_view->measurementStarted();
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DDPC Measurement started"));
