@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ make ccache binutils python3
+    cmake ninja-build g++ make ccache binutils python3 clang-format
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
     qt6-svg-dev qt6-serialport-dev qt6-charts-dev qt6-image-formats-plugins
     libqt6opengl6-dev libgl-dev nlohmann-json3-dev
