@@ -129,6 +129,15 @@ bool isPlain(const QComboBox *selector)
 }
 
 // The picture of a tool-tip fragment, null when it is not a Base64 PNG.
+// Shown and active, so that a selector can take the focus (also on a display without a window
+// manager, where nothing activates a new window).
+bool showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 QImage picture(const QString &html)
 {
     const QString prefix = QStringLiteral("<img src='data:image/png;base64, ");
@@ -237,10 +246,7 @@ void tst_WaveshapingWidget::cleanup()
 // Keys go where the user's keys go: to the completer's popup while it is open.
 void tst_WaveshapingWidget::type(QComboBox *target, const QString &keys)
 {
-    QWidget &window = *target->window();
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(showActive(*target->window()));
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
     target->lineEdit()->clear();
@@ -863,8 +869,7 @@ void tst_WaveshapingWidget::focusedWhenConfigurationDestroyed()
     QVERIFY(project);
     bindAll(*project);
     WaveshapingWidget &view = page(NfcBaseType::A);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showActive(view));
     FilteredComboBox *focused = selector(NfcBaseType::A, PowerLevel::Reduced, Edge::Rising, TypeA_106, 1);
     focused->setFocus();
     QTRY_VERIFY(focused->hasFocus());
@@ -883,8 +888,7 @@ void tst_WaveshapingWidget::completersMadeWhenReached()
     QVERIFY(project);
     bindAll(*project);
     WaveshapingWidget &view = page(NfcBaseType::A);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showActive(view));
     for (const NfcBaseType base : BASE_TYPES) {
         QCOMPARE(page(base).findChildren<QLineEdit *>().size(), 0);
         QCOMPARE(page(base).findChildren<QCompleter *>().size(), 0);
