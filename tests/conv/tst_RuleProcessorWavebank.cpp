@@ -35,37 +35,31 @@ void tst_RuleProcessorWavebank::applies_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("bank"); // WB_0 to WB_31 afterwards
 
-    QTest::newRow("level alone") << BANK_RULE << R"("100")"
-                                 << "" << FULL;
-    QTest::newRow("index 0") << BANK_RULE << R"("100,0")"
-                             << "" << FULL;
-    QTest::newRow("hexadecimal parts") << BANK_RULE << R"("0x64,0x0")"
-                                       << "" << FULL;
+    // One row a line: the formatter breaks rows after raw strings.
+    // clang-format off
+    QTest::newRow("level alone") << BANK_RULE << R"("100")" << "" << FULL;
+    QTest::newRow("index 0") << BANK_RULE << R"("100,0")" << "" << FULL;
+    QTest::newRow("hexadecimal parts") << BANK_RULE << R"("0x64,0x0")" << "" << FULL;
     // (1 - 0.1) / (1 + 0.1) of the level: the peak falls to 25.
-    QTest::newRow("index 10") << BANK_RULE << R"("100,10")"
-                              << ""
+    QTest::newRow("index 10") << BANK_RULE << R"("100,10")" << ""
                               << "02 05 07 0A 0C 0E 10 12 14 15 16 17 18 19 19 19 "
                                  "19 19 18 17 16 15 14 12 10 0E 0C 0A 07 05 02 00";
-    QTest::newRow("above full scale saturates") << BANK_RULE << R"("200")"
-                                                << ""
+    QTest::newRow("above full scale saturates") << BANK_RULE << R"("200")" << ""
                                                 << "06 0C 12 18 1D 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F "
                                                    "1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1D 18 12 0C 06 00";
-    QTest::newRow("negative codes keep their low byte") << BANK_RULE << R"("-100")"
-                                                        << ""
+    QTest::newRow("negative codes keep their low byte") << BANK_RULE << R"("-100")" << ""
                                                         << "FD FA F7 F4 F1 EF EC EA E8 E6 E5 E3 E2 E2 E1 E1 "
                                                            "E1 E2 E2 E3 E5 E6 E8 EA EC EF F1 F4 F7 FA FD 00";
 
-    QTest::newRow("index no number") << BANK_RULE << R"("100,abc")"
-                                     << "rule: stoul" << UNTOUCHED;
-    QTest::newRow("level no number") << BANK_RULE << R"("full,0")"
-                                     << "rule: stoul" << UNTOUCHED;
+    QTest::newRow("index no number") << BANK_RULE << R"("100,abc")" << "rule: stoul" << UNTOUCHED;
+    QTest::newRow("level no number") << BANK_RULE << R"("full,0")" << "rule: stoul" << UNTOUCHED;
     QTest::newRow("JSON number") << BANK_RULE << "100"
                                  << "json: [json.exception.type_error.302] type must be string, but is number"
                                  << UNTOUCHED;
-    QTest::newRow("prefix missing") << R"({"c3u-rule": "wavebank", "dat-map": "Bank"})"
-                                    << R"("100")"
+    QTest::newRow("prefix missing") << R"({"c3u-rule": "wavebank", "dat-map": "Bank"})" << R"("100")"
                                     << "json: [json.exception.out_of_range.403] key 'prefix' not found"
                                     << UNTOUCHED;
+    // clang-format on
 }
 
 void tst_RuleProcessorWavebank::applies()

@@ -42,48 +42,35 @@ void tst_RuleProcessorWaveform::applies_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("pattern"); // registers "0" to "31" afterwards
 
-    QTest::newRow("sinusoid") << R"("Sinusoid,100%")"
-                              << "" << SINE;
-    QTest::newRow("sinusoid ignores the amplitude") << R"("Sinusoid,0%")"
-                                                    << "" << SINE;
-    QTest::newRow("trapezoid 100%") << R"("Trapez/Square,100%")"
-                                    << ""
+    // One row a line: the formatter breaks rows after raw strings.
+    // clang-format off
+    QTest::newRow("sinusoid") << R"("Sinusoid,100%")" << "" << SINE;
+    QTest::newRow("sinusoid ignores the amplitude") << R"("Sinusoid,0%")" << "" << SINE;
+    QTest::newRow("trapezoid 100%") << R"("Trapez/Square,100%")" << ""
                                     << "10 20 30 40 50 60 70 80 8F 9F AF BF CF DF EF FF "
                                        "EF DF CF BF AF 9F 8F 80 70 60 50 40 30 20 10 00";
-    QTest::newRow("trapezoid 50%") << R"("Trapez/Square,50%")"
-                                   << ""
+    QTest::newRow("trapezoid 50%") << R"("Trapez/Square,50%")" << ""
                                    << "20 40 60 80 9F BF DF " + repeated("FF", 17) +
                                           " DF BF 9F 80 60 40 20 00";
-    QTest::newRow("trapezoid 10%") << R"("Trapez/Square,10%")"
-                                   << ""
-                                   << "80 " + repeated("FF", 29) + " 80 00";
-    QTest::newRow("trapezoid 0% is a square") << R"("Trapez/Square,0%")"
-                                              << "" << SQUARE;
-    QTest::newRow("below 20/3% a square") << R"("Trapez/Square,6.6%")"
-                                          << "" << SQUARE;
+    QTest::newRow("trapezoid 10%") << R"("Trapez/Square,10%")" << "" << "80 " + repeated("FF", 29) + " 80 00";
+    QTest::newRow("trapezoid 0% is a square") << R"("Trapez/Square,0%")" << "" << SQUARE;
+    QTest::newRow("below 20/3% a square") << R"("Trapez/Square,6.6%")" << "" << SQUARE;
     // The falling edge is tested first and takes over beyond 100 %.
-    QTest::newRow("trapezoid 150%") << R"("Trapez/Square,150%")"
-                                    << ""
+    QTest::newRow("trapezoid 150%") << R"("Trapez/Square,150%")" << ""
                                     << "0B 16 21 2C 37 43 4E 59 FF F4 E9 DE D3 C8 BC B1 "
                                        "A6 9B 90 85 7A 6F 64 59 4E 43 37 2C 21 16 0B 00";
-    QTest::newRow("negative amplitude a square") << R"("Trapez/Square,-20%")"
-                                                 << "" << SQUARE;
-    QTest::newRow("unknown shape") << R"("Square,50%")"
-                                   << "" << ZEROS;
-    QTest::newRow("shape names are case-sensitive") << R"("sinusoid,100%")"
-                                                    << "" << ZEROS;
+    QTest::newRow("negative amplitude a square") << R"("Trapez/Square,-20%")" << "" << SQUARE;
+    QTest::newRow("unknown shape") << R"("Square,50%")" << "" << ZEROS;
+    QTest::newRow("shape names are case-sensitive") << R"("sinusoid,100%")" << "" << ZEROS;
 
-    QTest::newRow("shape alone") << R"("Sinusoid")"
-                                 << "rule: stod" << UNTOUCHED;
-    QTest::newRow("no percent sign") << R"("Sinusoid,100")"
-                                     << "rule: stod" << UNTOUCHED;
-    QTest::newRow("empty amplitude") << R"("Trapez/Square,%")"
-                                     << "rule: stod" << UNTOUCHED;
-    QTest::newRow("percent sign before the comma") << R"("50%,Sinusoid")"
-                                                   << "rule: stod" << UNTOUCHED;
+    QTest::newRow("shape alone") << R"("Sinusoid")" << "rule: stod" << UNTOUCHED;
+    QTest::newRow("no percent sign") << R"("Sinusoid,100")" << "rule: stod" << UNTOUCHED;
+    QTest::newRow("empty amplitude") << R"("Trapez/Square,%")" << "rule: stod" << UNTOUCHED;
+    QTest::newRow("percent sign before the comma") << R"("50%,Sinusoid")" << "rule: stod" << UNTOUCHED;
     QTest::newRow("JSON number") << "100"
                                  << "json: [json.exception.type_error.302] type must be string, but is number"
                                  << UNTOUCHED;
+    // clang-format on
 }
 
 void tst_RuleProcessorWaveform::applies()

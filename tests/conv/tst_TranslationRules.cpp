@@ -168,31 +168,26 @@ void tst_TranslationRules::members_data()
 {
     QTest::addColumn<QString>("pointer");
     QTest::addColumn<QString>("value");
-    QTest::newRow("version") << "/version"
-                             << "1";
-    QTest::newRow("product") << "/product"
-                             << R"("KVO7xxX")";
-    QTest::newRow("Diversity") << "/Diversity"
-                               << R"("")";
-    QTest::newRow("ConfigToolVersion") << "/ConfigToolVersion"
-                                       << R"("")";
+    // One row a line: the formatter breaks rows after raw strings.
+    // clang-format off
+    QTest::newRow("version") << "/version" << "1";
+    QTest::newRow("product") << "/product" << R"("KVO7xxX")";
+    QTest::newRow("Diversity") << "/Diversity" << R"("")";
+    QTest::newRow("ConfigToolVersion") << "/ConfigToolVersion" << R"("")";
     for (const char *name :
          {"AppConfig", "AppConfigDebugSignals", "AppConfigListenerOemParams", "AppConfigListenerParams",
           "AppConfigPollerParams", "AppConfigPolling", "AppConfigWLCNDebug", "Board", "EmvCo_settings",
           "FeliCa_settings", "ListenerSettings"}) {
         QTest::newRow(name) << QStringLiteral("/") + QLatin1String(name) << "{}";
     }
-    QTest::newRow("ldoSettling") << "/TX_settings/0/Transmitter_LPCD/ldoSettling"
-                                 << "{}";
+    QTest::newRow("ldoSettling") << "/TX_settings/0/Transmitter_LPCD/ldoSettling" << "{}";
     QTest::newRow("Tx_Dynamic_Power_Control_Enable")
-        << "/TX_settings/0/Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable"
-        << "{}";
+        << "/TX_settings/0/Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable" << "{}";
     QTest::newRow("slicer key with a trailing blank")
-        << "/RX_settings/0/TypeV_106/SlicerThresholdSelection/0/value-map/peak - 62.5% "
-        << "6";
+        << "/RX_settings/0/TypeV_106/SlicerThresholdSelection/0/value-map/peak - 62.5% " << "6";
     QTest::newRow("phase offset pattern")
-        << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset/0/value-map/(\\d*)(~1fc)"
-        << "0";
+        << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset/0/value-map/(\\d*)(~1fc)" << "0";
+    // clang-format on
 }
 
 void tst_TranslationRules::members()
@@ -275,90 +270,39 @@ void tst_TranslationRules::savedProject_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ICD threshold saved as -56") << "MiscSettings"
-                                                << "ICD_RX_BUF_GAIN_CALIB_TH"
-                                                << "0x00C8";
-    QTest::newRow("ICD detection") << "MiscSettings"
-                                   << "ICD_DETECTION_TH"
-                                   << "0x0005";
-    QTest::newRow("CW reduced power 70%") << "MiscSettings"
-                                          << "TX_WAVE_CW_REG_PL0"
-                                          << "0x007C";
-    QTest::newRow("CW high power 100%") << "MiscSettings"
-                                        << "TX_WAVE_CW_REG_PL1"
-                                        << "0x00B1";
-    QTest::newRow("LPCD amplitude 40%") << "MiscSettings"
-                                        << "LPCD_RFF_AMP"
-                                        << "0x0047";
-    QTest::newRow("standard PA, differential") << "MiscSettings"
-                                               << "TX_CONFIG"
-                                               << "0x0003";
-    QTest::newRow("phase offset 0/fc") << "MiscSettings"
-                                       << "TX_OFFSET"
-                                       << "0x0000";
-    QTest::newRow("DPC upper 35") << "MiscSettings"
-                                  << "DDPC_THRESHOLD_1_0"
-                                  << "0x0023";
-    QTest::newRow("DPC lower 25") << "MiscSettings"
-                                  << "DDPC_THRESHOLD_0_0"
-                                  << "0x0019";
-    QTest::newRow("threshold 2100, low") << "RegsPollA_106"
-                                         << "CL_DRX_RD_TH0_REG"
-                                         << "0x0034";
-    QTest::newRow("threshold 2100, high") << "RegsPollA_106"
-                                          << "CL_DRX_RD_TH1_REG"
-                                          << "0x0008";
-    QTest::newRow("threshold 400, low") << "RegsPollB_106"
-                                        << "CL_DRX_RD_TH0_REG"
-                                        << "0x0090";
-    QTest::newRow("threshold 400, high") << "RegsPollB_106"
-                                         << "CL_DRX_RD_TH1_REG"
-                                         << "0x0001";
-    QTest::newRow("modulation B high power 78.5%") << "RegsPollB_106"
-                                                   << "TX_WAVE_MOD_REG_PL1"
-                                                   << "0x008B";
-    QTest::newRow("modulation B reduced power 55%") << "RegsPollB_106"
-                                                    << "TX_WAVE_MOD_REG_PL0"
-                                                    << "0x0061";
-    QTest::newRow("wave counts B high power") << "RegsPollB_106"
-                                              << "TX_WAVE_SHAPE_CONTROL_REG_PL1"
+    // One row a line: the formatter breaks rows after raw strings.
+    // clang-format off
+    QTest::newRow("ICD threshold saved as -56") << "MiscSettings" << "ICD_RX_BUF_GAIN_CALIB_TH" << "0x00C8";
+    QTest::newRow("ICD detection") << "MiscSettings" << "ICD_DETECTION_TH" << "0x0005";
+    QTest::newRow("CW reduced power 70%") << "MiscSettings" << "TX_WAVE_CW_REG_PL0" << "0x007C";
+    QTest::newRow("CW high power 100%") << "MiscSettings" << "TX_WAVE_CW_REG_PL1" << "0x00B1";
+    QTest::newRow("LPCD amplitude 40%") << "MiscSettings" << "LPCD_RFF_AMP" << "0x0047";
+    QTest::newRow("standard PA, differential") << "MiscSettings" << "TX_CONFIG" << "0x0003";
+    QTest::newRow("phase offset 0/fc") << "MiscSettings" << "TX_OFFSET" << "0x0000";
+    QTest::newRow("DPC upper 35") << "MiscSettings" << "DDPC_THRESHOLD_1_0" << "0x0023";
+    QTest::newRow("DPC lower 25") << "MiscSettings" << "DDPC_THRESHOLD_0_0" << "0x0019";
+    QTest::newRow("threshold 2100, low") << "RegsPollA_106" << "CL_DRX_RD_TH0_REG" << "0x0034";
+    QTest::newRow("threshold 2100, high") << "RegsPollA_106" << "CL_DRX_RD_TH1_REG" << "0x0008";
+    QTest::newRow("threshold 400, low") << "RegsPollB_106" << "CL_DRX_RD_TH0_REG" << "0x0090";
+    QTest::newRow("threshold 400, high") << "RegsPollB_106" << "CL_DRX_RD_TH1_REG" << "0x0001";
+    QTest::newRow("modulation B high power 78.5%") << "RegsPollB_106" << "TX_WAVE_MOD_REG_PL1" << "0x008B";
+    QTest::newRow("modulation B reduced power 55%") << "RegsPollB_106" << "TX_WAVE_MOD_REG_PL0" << "0x0061";
+    QTest::newRow("wave counts B high power") << "RegsPollB_106" << "TX_WAVE_SHAPE_CONTROL_REG_PL1"
                                               << "0x0020";
-    QTest::newRow("rising step 1 B high power") << "RegsPollB_106"
-                                                << "TX_WAVE_SHAPE_E1_PL1"
-                                                << "0x009F";
-    QTest::newRow("wave counts B reduced power") << "RegsPollB_106"
-                                                 << "TX_WAVE_SHAPE_CONTROL_REG_PL0"
+    QTest::newRow("rising step 1 B high power") << "RegsPollB_106" << "TX_WAVE_SHAPE_E1_PL1" << "0x009F";
+    QTest::newRow("wave counts B reduced power") << "RegsPollB_106" << "TX_WAVE_SHAPE_CONTROL_REG_PL0"
                                                  << "0x003C";
-    QTest::newRow("falling step 1 B reduced power") << "RegsPollB_106"
-                                                    << "TX_WAVE_SHAPE_S1_PL0"
-                                                    << "0x006A";
-    QTest::newRow("rising step 5 B reduced power") << "RegsPollB_106"
-                                                   << "TX_WAVE_SHAPE_E5_PL0"
-                                                   << "0x0077";
-    QTest::newRow("rising step 4 A reduced power") << "RegsPollA_106"
-                                                   << "TX_WAVE_SHAPE_E4_PL0"
-                                                   << "0x0065";
-    QTest::newRow("Miller width A_848") << "RegsPollA_848"
-                                        << "CL_TX_MILLER_WIDTH_REG"
-                                        << "0x0004";
-    QTest::newRow("slicer peak - 93.8%") << "RegsPollV_026"
-                                         << "CL_DRX_V_CTRL_REG"
-                                         << "0x0040";
-    QTest::newRow("field detection 384, low") << "RegsListen"
-                                              << "CL_DRX_RF_TH0_REG"
-                                              << "0x0080";
-    QTest::newRow("field detection 384, high") << "RegsListen"
-                                               << "CL_DRX_RF_TH1_REG"
-                                               << "0x0001";
-    QTest::newRow("load modulation 45%") << "RegsListen"
-                                         << "TX_WAVE_MOD_REG_PL0"
-                                         << "0x0050";
-    QTest::newRow("listen detuning off") << "RegsListenB_212"
-                                         << "ANT_TUNE"
-                                         << "0x0000";
-    QTest::newRow("wave pattern peak") << "WavePattern"
-                                       << "15"
-                                       << "0x00FF";
+    QTest::newRow("falling step 1 B reduced power") << "RegsPollB_106" << "TX_WAVE_SHAPE_S1_PL0" << "0x006A";
+    QTest::newRow("rising step 5 B reduced power") << "RegsPollB_106" << "TX_WAVE_SHAPE_E5_PL0" << "0x0077";
+    QTest::newRow("rising step 4 A reduced power") << "RegsPollA_106" << "TX_WAVE_SHAPE_E4_PL0" << "0x0065";
+    QTest::newRow("Miller width A_848") << "RegsPollA_848" << "CL_TX_MILLER_WIDTH_REG" << "0x0004";
+    QTest::newRow("slicer peak - 93.8%") << "RegsPollV_026" << "CL_DRX_V_CTRL_REG" << "0x0040";
+    QTest::newRow("field detection 384, low") << "RegsListen" << "CL_DRX_RF_TH0_REG" << "0x0080";
+    QTest::newRow("field detection 384, high") << "RegsListen" << "CL_DRX_RF_TH1_REG" << "0x0001";
+    QTest::newRow("load modulation 45%") << "RegsListen" << "TX_WAVE_MOD_REG_PL0" << "0x0050";
+    QTest::newRow("listen detuning off") << "RegsListenB_212" << "ANT_TUNE" << "0x0000";
+    QTest::newRow("wave pattern peak") << "WavePattern" << "15" << "0x00FF";
+    // clang-format on
 }
 
 void tst_TranslationRules::savedProject()
@@ -412,86 +356,64 @@ void tst_TranslationRules::shippedRule_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QStringList>("changes"); // against the default register image
 
-    QTest::newRow("card-mode detuning in all listen sections")
-        << "/CardMode_settings/0/DeQEnabled"
-        << "true"
+    // One row a line: the formatter breaks rows after raw strings.
+    // clang-format off
+    QTest::newRow("card-mode detuning in all listen sections") << "/CardMode_settings/0/DeQEnabled" << "true"
         << "" << QStringList{"RegsListen::ANT_TUNE=0x0080",      "RegsListenA_212::ANT_TUNE=0x0080",
                              "RegsListenA_424::ANT_TUNE=0x0080", "RegsListenA_848::ANT_TUNE=0x0080",
                              "RegsListenB_212::ANT_TUNE=0x0080", "RegsListenB_424::ANT_TUNE=0x0080",
                              "RegsListenB_848::ANT_TUNE=0x0080"};
     QTest::newRow("slicer key needs its trailing blank")
-        << "/RX_settings/0/TypeV_026/SlicerThresholdSelection"
-        << R"("peak - 62.5%")"
+        << "/RX_settings/0/TypeV_026/SlicerThresholdSelection" << R"("peak - 62.5%")"
         << "rule: Warning: No mapping for setting 'peak - 62.5%' found in translation rule "
-           "RegsPollV_026/CL_DRX_V_CTRL_REG/CE_CFG_V_THR_SEL"
-        << QStringList();
-    QTest::newRow("slicer with the trailing blank")
-        << "/RX_settings/0/TypeV_026/SlicerThresholdSelection"
-        << R"("peak - 62.5% ")"
-        << "" << QStringList{"RegsPollV_026::CL_DRX_V_CTRL_REG=0x0046"};
-    QTest::newRow("phase offset 0") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset"
-                                    << R"("0")"
+           "RegsPollV_026/CL_DRX_V_CTRL_REG/CE_CFG_V_THR_SEL" << QStringList();
+    QTest::newRow("slicer with the trailing blank") << "/RX_settings/0/TypeV_026/SlicerThresholdSelection"
+        << R"("peak - 62.5% ")" << "" << QStringList{"RegsPollV_026::CL_DRX_V_CTRL_REG=0x0046"};
+    QTest::newRow("phase offset 0") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset" << R"("0")"
                                     << "" << QStringList();
-    QTest::newRow("phase offset 63/fc") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset"
-                                        << R"("63/fc")"
+    QTest::newRow("phase offset 63/fc") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset" << R"("63/fc")"
                                         << "" << QStringList{"MiscSettings::TX_OFFSET=0x003F"};
-    QTest::newRow("phase offset 64/fc") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset"
-                                        << R"("64/fc")"
+    QTest::newRow("phase offset 64/fc") << "/TX_settings/0/Transmitter_Setting1/TxPhaseOffset" << R"("64/fc")"
                                         << "model: Value exceeds bitslice range" << QStringList();
-    QTest::newRow("high PA mode") << "/TX_settings/0/Transmitter_Setting1/PowerAmplifierMode"
-                                  << R"("high")"
+    QTest::newRow("high PA mode") << "/TX_settings/0/Transmitter_Setting1/PowerAmplifierMode" << R"("high")"
                                   << "" << QStringList{"MiscSettings::TX_CONFIG=0x000B"};
-    QTest::newRow("single-ended") << "/TX_settings/0/Transmitter_Setting1/Single_Ended"
-                                  << "true"
+    QTest::newRow("single-ended") << "/TX_settings/0/Transmitter_Setting1/Single_Ended" << "true"
                                   << "" << QStringList{"MiscSettings::TX_CONFIG=0x0007"};
-    QTest::newRow("gain 18dB") << "/RX_settings/0/TypeB_212/Gain"
-                               << R"("18dB")"
+    QTest::newRow("gain 18dB") << "/RX_settings/0/TypeB_212/Gain" << R"("18dB")"
                                << "" << QStringList{"RegsPollB_212::ANA_RX_BB_CONFIG_REG=0x0003"};
-    QTest::newRow("input resistance 48kOhm")
-        << "/RX_settings/0/TypeF_424/Rx_Input_Resistance"
-        << R"("48kOhm")"
-        << "" << QStringList{"RegsPollF_424::ANA_RX_FE_CONFIG_REG=0x0031"};
-    QTest::newRow("receiver threshold 2100")
-        << "/RX_settings/0/TypeA_106/Rx_Threshold"
-        << R"("2100")"
-        << ""
+    QTest::newRow("input resistance 48kOhm") << "/RX_settings/0/TypeF_424/Rx_Input_Resistance"
+        << R"("48kOhm")" << "" << QStringList{"RegsPollF_424::ANA_RX_FE_CONFIG_REG=0x0031"};
+    QTest::newRow("receiver threshold 2100") << "/RX_settings/0/TypeA_106/Rx_Threshold" << R"("2100")" << ""
         << QStringList{"RegsPollA_106::CL_DRX_RD_TH0_REG=0x0034", "RegsPollA_106::CL_DRX_RD_TH1_REG=0x0008"};
-    QTest::newRow("field detection 0x180") << "/CardMode_settings/0/FdThreshold"
-                                           << R"("0x180")"
+    QTest::newRow("field detection 0x180") << "/CardMode_settings/0/FdThreshold" << R"("0x180")"
                                            << "" << QStringList{"RegsListen::CL_DRX_RF_TH1_REG=0x0001"};
     QTest::newRow("ICD threshold -56") << "/TX_settings/0/Transmitter_ICD/GainCalibrationThreshold"
                                        << R"("-56")"
                                        << "" << QStringList{"MiscSettings::ICD_RX_BUF_GAIN_CALIB_TH=0x00C8"};
     QTest::newRow("DPC lower 300") << "/TX_settings/0/Transmitter_Setting2/Tx_DPC_Lower_Threshold"
-                                   << R"("300")"
-                                   << ""
+                                   << R"("300")" << ""
                                    << QStringList{"MiscSettings::DDPC_THRESHOLD_0_1=0x0001",
                                                   "MiscSettings::DDPC_THRESHOLD_0_0=0x002C"};
-    QTest::newRow("Miller width") << "/TX_settings/0/Transmitter_Setting1/TypeA_848/MillerWidth"
-                                  << R"("5")"
+    QTest::newRow("Miller width") << "/TX_settings/0/Transmitter_Setting1/TypeA_848/MillerWidth" << R"("5")"
                                   << "" << QStringList{"RegsPollA_848::CL_TX_MILLER_WIDTH_REG=0x0005"};
     QTest::newRow("reduced-power rising step 3")
-        << "/TX_settings/0/Transmitter_Setting2/TypeV_106/Waveshaping/Rising3"
-        << R"("50%")"
+        << "/TX_settings/0/Transmitter_Setting2/TypeV_106/Waveshaping/Rising3" << R"("50%")"
         << "" << QStringList{"RegsPollV_106::TX_WAVE_SHAPE_E3_PL0=0x0059"};
-    QTest::newRow("card-mode load modulation") << "/CardMode_settings/0/CwModRp"
-                                               << R"("45%")"
+    QTest::newRow("card-mode load modulation") << "/CardMode_settings/0/CwModRp" << R"("45%")"
                                                << "" << QStringList{"RegsListen::TX_WAVE_MOD_REG_PL0=0x0050"};
-    QTest::newRow("LDO settling has no rule") << "/TX_settings/0/Transmitter_LPCD/ldoSettling"
-                                              << R"("100")"
+    QTest::newRow("LDO settling has no rule") << "/TX_settings/0/Transmitter_LPCD/ldoSettling" << R"("100")"
                                               << "" << QStringList();
     // The default image already holds the sine pattern.
-    QTest::newRow("sinusoid") << "/TX_settings/0/Transmitter_Waveform/Shape"
-                              << R"("Sinusoid,100%")"
+    QTest::newRow("sinusoid") << "/TX_settings/0/Transmitter_Waveform/Shape" << R"("Sinusoid,100%")"
                               << "" << QStringList();
     QStringList square;
     for (int k = 0; k < 31; ++k) {
         if (k != 15) // the peak of the sine
             square << QStringLiteral("WavePattern::%1=0x00FF").arg(k);
     }
-    QTest::newRow("square") << "/TX_settings/0/Transmitter_Waveform/Shape"
-                            << R"("Trapez/Square,0%")"
+    QTest::newRow("square") << "/TX_settings/0/Transmitter_Waveform/Shape" << R"("Trapez/Square,0%")"
                             << "" << square;
+    // clang-format on
 }
 
 void tst_TranslationRules::shippedRule()
