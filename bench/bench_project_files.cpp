@@ -258,10 +258,11 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
         char what[96];
         std::snprintf(what, sizeof what, "later load, %dx project (%lld KB)", factor,
                       static_cast<long long>(bytes.size() / 1024));
+        // A large project is mostly its FeliCa command list: its load is held to the parse itself.
         report(what,
                paired(
                    runs, [&] { mainWindow->loadFile(path); }, bytes),
-               10.0);
+               factor == 100 ? 5.0 : 10.0);
     }
 
     // The FeliCa page bound to the large project, as when it is first opened after the load.

@@ -6,15 +6,13 @@
 
 namespace kvo::model {
 
-// Reads a project file's text in one pass into the document the project reader takes, and finds
-// the members the text names more than once, which the document itself cannot show: like
-// QJsonDocument::fromJson it keeps the last value of a repeated key.
+// Reads a project file's text into the document the project reader takes, with
+// QJsonDocument::fromJson, which every stored file was read with; and finds the members the text
+// names more than once, which the document itself cannot show: it keeps the last value of a
+// repeated key.
 class ProjectDocumentParser
 {
 public:
-    // Deeper nesting is refused, as QJsonDocument refuses it.
-    static constexpr size_t MAX_DEPTH = 1024;
-
     struct Result
     {
         QJsonDocument document; // null unless the text is a JSON object or array

@@ -1,5 +1,6 @@
 #include "model/utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,29 +77,43 @@ QStringList txPhaseOffsetValues()
 
 QString plainEditorText(const QString &text)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        switch (c) {
+    // All a plain-text editor changes is a carriage return or one of a few characters above ASCII.
+    const auto changes = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\r' ||
+               (u >= QChar::Nbsp && (u == QChar::Nbsp || u == QChar::LineSeparator ||
+                                     u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1));
+    };
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    const QChar *at = std::find_if(begin, end, changes);
+    // A text a load hands over may be megabytes long: what needs no change is shared, not copied.
+    if (at == end)
+        return text;
+
+    QString plain(text.size(), Qt::Uninitialized);
+    QChar *out = std::copy(begin, at, plain.data());
+    for (; at < end; ++at) {
+        switch (at->unicode()) {
         case u'\r':
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            plain.append(u'\n');
+            if (at + 1 < end && at[1] == u'\n')
+                ++at;
+            *out++ = u'\n';
             break;
         case QChar::ParagraphSeparator:
         case QChar::LineSeparator:
         case 0xfdd0: // the document's marks of a frame's beginning and end
         case 0xfdd1:
-            plain.append(u'\n');
+            *out++ = u'\n';
             break;
         case QChar::Nbsp:
-            plain.append(u' ');
+            *out++ = u' ';
             break;
         default:
-            plain.append(text.at(i));
+            *out++ = *at;
         }
     }
+    plain.resize(out - plain.constData());
     return plain;
 }
 

@@ -5,9 +5,19 @@
 
 using kvo::model::ProjectDocumentParser;
 
-// The one parse of a project file: the document must be the one QJsonDocument makes of the same
-// text, since the reader and its checks were written against that; repeated keys are found in the
-// same pass.
+namespace {
+
+// A text with NUL bytes in it.
+template <size_t N> QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+} // namespace
+
+// The parse of a project file: every file QJsonDocument read before reads to the same document, and
+// every file it refused is refused, since stored files and the reader rely on that; repeated keys
+// are found beside it.
 class tst_ProjectDocumentParser : public QObject
 {
     Q_OBJECT
@@ -16,6 +26,7 @@ private slots:
     void sameDocumentAsQt();
     void refused_data();
     void refused();
+    void repeatedKeys_data();
     void repeatedKeys();
 };
 
@@ -38,6 +49,18 @@ void tst_ProjectDocumentParser::sameDocumentAsQt_data()
     QTest::newRow("repeated key in a list") << QByteArray(R"([{"a": 1, "a": 2}, {"a": 3}])");
     QTest::newRow("white space around") << QByteArray(" \n\t{ \"a\" : [ ] }\r\n ");
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\": 1}");
+    QTest::newRow("raw tab, line feed and carriage return in a string")
+        << QByteArray("{\"genericCommands\": \"0102\t03\n0405\r\n06\"}");
+    QTest::newRow("raw control characters") << bytes("[\"\x01\x1f\x7f\", \"a\0b\"]");
+    QTest::newRow("raw control character in a key") << QByteArray("{\"a\tb\": 1, \"a\nb\": 2}");
+    QTest::newRow("lone surrogates") << QByteArray(R"(["\ud800", "x\udfffy", "\udc00\ud800", "\ud83d"])");
+    // The last one escapes a tab.
+    QTest::newRow("unknown escapes") << QByteArray("[\"\\x\", \"\\a\\U00e9\", \"\\'\", \"\\\t\"]");
+    QTest::newRow("numbers with nothing after the point or before it")
+        << QByteArray(R"([1., -1., 1.e5, .5, -.5e1])");
+    QTest::newRow("integers beyond 64 bits")
+        << QByteArray(R"([123456789012345678901234567890, -9223372036854775809])");
+    QTest::newRow("the deepest nesting") << QByteArray(1024, '[') + QByteArray(1024, ']');
     QTest::newRow("many keys") << [] {
         QByteArray text("{");
         for (int i = 999; i >= 0; --i)
@@ -71,6 +94,22 @@ void tst_ProjectDocumentParser::refused_data()
     QTest::newRow("single quotes") << QByteArray("{'a': 1}");
     QTest::newRow("not utf-8") << QByteArray("{\"a\": \"\xFF\"}");
     QTest::newRow("too deep") << QByteArray(1025, '[') + QByteArray(1025, ']');
+    QTest::newRow("NUL and text after the document") << bytes("{\"a\": 1}\0{\"b\": 2}");
+    QTest::newRow("NUL after the document") << bytes("{}\0");
+    QTest::newRow("NUL before the document") << bytes("\0{}");
+    QTest::newRow("text after an array") << QByteArray("[1] ]");
+    QTest::newRow("byte order mark after white space") << QByteArray(" \xEF\xBB\xBF{}");
+    QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}");
+    QTest::newRow("form feed as white space") << QByteArray("\f{}");
+    QTest::newRow("null at the top") << QByteArray("null");
+    QTest::newRow("a non-ASCII character escaped") << QByteArray("[\"\\\xC3\xA9\"]");
+    QTest::newRow("short unicode escape") << QByteArray(R"(["\u12"])");
+    QTest::newRow("surrogate in UTF-8") << QByteArray("[\"\xED\xA0\x80\"]");
+    QTest::newRow("overlong UTF-8") << QByteArray("[\"\xC0\xAF\"]");
+    QTest::newRow("number too large for a double") << QByteArray("[1e400]");
+    QTest::newRow("number too small for a double") << QByteArray("[1e-400]");
+    QTest::newRow("leading zero") << QByteArray("[01]");
+    QTest::newRow("exponent without digits") << QByteArray("[1e]");
 }
 
 void tst_ProjectDocumentParser::refused()
@@ -82,15 +121,63 @@ void tst_ProjectDocumentParser::refused()
     QCOMPARE(parsed.repeatedCount, 0);
 }
 
+void tst_ProjectDocumentParser::repeatedKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("named"); // how many paths to name at most
+    QTest::addColumn<QStringList>("repeated");
+    QTest::addColumn<int>("count");
+
+    const QString pairCharacter = QStringLiteral("\U0001F600");
+    QTest::newRow("the first named, all counted")
+        << QByteArray(
+               R"({"kvo-config": {"a": 1, "b": [{"c": 1, "c": 2}], "a": 2, "a": 3}, "d": {"e": 1, "e": 1}})")
+        << 2 << QStringList{"/kvo-config/b/0/c", "/kvo-config/a"} << 3;
+    QTest::newRow("one key in different objects")
+        << QByteArray(R"({"a": {"b": 1}, "b": {"a": 1}, "c": [{"a": 1}, {"a": 2}]})") << 10 << QStringList()
+        << 0;
+    QTest::newRow("in a list at the top")
+        << QByteArray(R"([1, "k", {"k": 1, "k": 2}])") << 10 << QStringList{"/2/k"} << 1;
+    QTest::newRow("after a list") << QByteArray(R"({"a": [1, {"a": 1}, []], "a": 2})") << 10
+                                  << QStringList{"/a"} << 1;
+    QTest::newRow("among many keys") << [] {
+        QByteArray text("{");
+        for (int i = 0; i < 40; ++i)
+            text += "\"k" + QByteArray::number(i) + "\": 0, ";
+        return text + "\"k7\": 1}";
+    }() << 10 << QStringList{"/k7"} << 1;
+    QTest::newRow("after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF{\"a\": 1, \"a\": 2}") << 10 << QStringList{"/a"} << 1;
+    QTest::newRow("keys and values in string values are text")
+        << QByteArray(R"({"a": "\"b\": 1, \"a\": {", "b": ["a", "a"], "c": {"d": "a", "e": "d"}})") << 10
+        << QStringList() << 0;
+    QTest::newRow("a string ending in a backslash")
+        << QByteArray(R"({"k\\": "v\\", "k": "\\\"", "k\"": 1})") << 10 << QStringList() << 0;
+    QTest::newRow("escaped and plain forms of one key")
+        << QByteArray(R"({"a": 1, "\u0061": 2, "\/": 3, "/": 4})") << 10 << QStringList{"/a", "//"} << 2;
+    QTest::newRow("an unknown escape is the character")
+        << QByteArray(R"({"\x": 1, "x": 2})") << 10 << QStringList{"/x"} << 1;
+    QTest::newRow("non-ASCII, escaped and in UTF-8")
+        << QByteArray("{\"\xC3\xA9\": 1, \"\\u00E9\": 2, \"\\ud83d\\ude00\": 3, \"\xF0\x9F\x98\x80\": 4}")
+        << 10 << QStringList{QStringLiteral("/\u00e9"), "/" + pairCharacter} << 2;
+    QTest::newRow("lone surrogates") << QByteArray(
+                                            R"({"\ud800": 1, "\ud800\udc00": 2, "\udc00": 3, "\uD800": 4})")
+                                     << 10 << QStringList{"/" + QString(QChar(0xd800))} << 1;
+    QTest::newRow("raw control characters")
+        << QByteArray("{\"a\tb\": 1, \"a\\u0009b\": 2, \"c\": \"\n\"}") << 10 << QStringList{"/a\tb"} << 1;
+}
+
+// The paths of repeated keys, compared as the parsed document compares keys: by their text.
 void tst_ProjectDocumentParser::repeatedKeys()
 {
-    const ProjectDocumentParser::Result parsed = ProjectDocumentParser::parse(
-        R"({"kvo-config": {"a": 1, "b": [{"c": 1, "c": 2}], "a": 2, "a": 3}, "d": {"e": 1, "e": 1}})", 2);
-    QCOMPARE(parsed.repeated, (QStringList{"/kvo-config/b/0/c", "/kvo-config/a"}));
-    QCOMPARE(parsed.repeatedCount, 3);
-    // Just under the limit nothing is refused.
-    QVERIFY(
-        !ProjectDocumentParser::parse(QByteArray(1024, '[') + QByteArray(1024, ']'), 10).document.isNull());
+    QFETCH(QByteArray, text);
+    QFETCH(int, named);
+    QFETCH(QStringList, repeated);
+    QFETCH(int, count);
+    const ProjectDocumentParser::Result parsed = ProjectDocumentParser::parse(text, named);
+    QVERIFY(!parsed.document.isNull());
+    QCOMPARE(parsed.repeated, repeated);
+    QCOMPARE(parsed.repeatedCount, count);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectDocumentParser)

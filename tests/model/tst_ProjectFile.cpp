@@ -2,6 +2,7 @@
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectFile.h"
+#include "model/databundle.h"
 
 #include "model/FileFixtures.h"
 #include "model/JsonEdits.h"
@@ -83,6 +84,8 @@ private slots:
     void loadRefusesAllButRegularFiles();
     void loadMarksOnlyUpgradedFiles_data();
     void loadMarksOnlyUpgradedFiles();
+    void handEditedTextsLoad_data();
+    void handEditedTextsLoad();
     void sizeLimit();
     void repeatedKeyWarns_data();
     void repeatedKeyWarns();
@@ -118,6 +121,9 @@ void tst_ProjectFile::loadFails_data()
                               << QStringList{"^Can't load JSON document"};
     QTest::newRow("empty file") << QByteArray("") << "Unable to read file"
                                 << QStringList{"^Can't load JSON document"};
+    QTest::newRow("text after a NUL after the document")
+        << savedForm(KvoConfig()) + QByteArray("\0{\"kvo-config\": {}}", 19) << "Unable to read file"
+        << QStringList{"^Can't load JSON document"};
     QTest::newRow("reader rejects")
         << QByteArray(R"({"kvo-config": {"Diversity": "WLC"}})")
         << "earlier\nConfiguration created by a different SW variant is not supported!\n"
@@ -472,6 +478,54 @@ void tst_ProjectFile::changedValues()
     QFETCH(QStringList, lines);
     QCOMPARE(ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after)),
              lines);
+}
+
+void tst_ProjectFile::handEditedTextsLoad_data()
+{
+    QTest::addColumn<QByteArray>("from"); // in the default project as shipped
+    QTest::addColumn<QByteArray>("edited");
+    QTest::addColumn<QByteArray>("strict"); // the same value as strict JSON writes it
+
+    QTest::newRow("raw line feed in the FeliCa commands")
+        << QByteArray(R"(0103\n00FF)") << QByteArray("0103\n00FF") << QByteArray(R"(0103\n00FF)");
+    QTest::newRow("raw carriage return and line feed")
+        << QByteArray(R"(0103\n00FF)") << QByteArray("0103\r\n00FF") << QByteArray(R"(0103\r\n00FF)");
+    QTest::newRow("raw tab") << QByteArray(R"(0103\n00FF)") << QByteArray("0103\t00FF")
+                             << QByteArray(R"(0103\t00FF)");
+    QTest::newRow("unknown escape") << QByteArray("0602FE11") << QByteArray(R"(0602\FE11)")
+                                    << QByteArray("0602FE11");
+    QTest::newRow("lone surrogate") << QByteArray("0602FE11") << QByteArray(R"(0602\ud800FE11)")
+                                    << QByteArray(R"(0602\ud800FE11)");
+    QTest::newRow("a number ending in its point")
+        << QByteArray(R"("PollIdleTime": 100)") << QByteArray(R"("PollIdleTime": 100.)")
+        << QByteArray(R"("PollIdleTime": 100)");
+}
+
+// What a user edits by hand into a project and the JSON reader always took, loads as before: to
+// the value strict JSON would give.
+void tst_ProjectFile::handEditedTextsLoad()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, strict);
+    initDataBundle();
+    const QByteArray shipped = readFile(QStringLiteral(":/data/app_default_values_mox.json"));
+    QVERIFY(shipped.contains(from));
+    const auto load = [&](const QByteArray &replacement, QString &errorText) -> std::unique_ptr<KvoConfig> {
+        const QString path = m_dir->filePath(QStringLiteral("edited.vltmox"));
+        if (!writeFile(path, QByteArray(shipped).replace(shipped.indexOf(from), from.size(), replacement)))
+            return nullptr;
+        bool upgraded = false;
+        return ProjectFile::load(path, errorText, MOX, upgraded, true);
+    };
+    QString strictText;
+    const std::unique_ptr<KvoConfig> expected = load(strict, strictText);
+    QVERIFY(expected);
+    QString editedText;
+    const std::unique_ptr<KvoConfig> config = load(edited, editedText);
+    QVERIFY2(config, qPrintable(editedText));
+    QCOMPARE(editedText, strictText);
+    QCOMPARE(savedForm(*config), savedForm(*expected));
 }
 
 void tst_ProjectFile::sizeLimit()

@@ -198,6 +198,8 @@ void tst_PageValueRanges::commandsAsTheEditorKeepsThem_data()
     QTest::newRow("line and paragraph separators") << QStringLiteral("01\u202802\u2029 03");
     QTest::newRow("frame marks") << QStringLiteral("01\ufdd002\ufdd1");
     QTest::newRow("no-break spaces and tabs") << QStringLiteral("01\u00a002\t03");
+    QTest::newRow("nothing to change") << QStringLiteral("0102\n0304\t05 06\u00e9\u2027\ufdd2");
+    QTest::newRow("empty") << QString();
 }
 
 // What a load makes of the FeliCa command list, and the command editor of a list it has not shown
@@ -207,7 +209,11 @@ void tst_PageValueRanges::commandsAsTheEditorKeepsThem()
     QFETCH(QString, text);
     QPlainTextEdit editor;
     editor.setPlainText(text);
-    QCOMPARE(kvo::model::plainEditorText(text), editor.toPlainText());
+    const QString plain = kvo::model::plainEditorText(text);
+    QCOMPARE(plain, editor.toPlainText());
+    // A load hands over lists of megabytes: one with nothing to change is not copied.
+    if (plain == text)
+        QVERIFY(plain.constData() == text.constData());
 }
 
 QTEST_MAIN(tst_PageValueRanges)
