@@ -151,7 +151,8 @@ void FilteredComboBox::focusInEvent(QFocusEvent *event)
 {
     makeEditable(); // first: the standard handling hands the event on to the field
     QComboBox::focusInEvent(event);
-    lineEdit()->selectAll();
+    if (FilteredLineEdit::entersField(event->reason()))
+        lineEdit()->selectAll();
 }
 
 void FilteredComboBox::mousePressEvent(QMouseEvent *event)

@@ -15,9 +15,16 @@ FilteredLineEdit::FilteredLineEdit(QWidget *parent)
 
 FilteredLineEdit::~FilteredLineEdit() = default;
 
+bool FilteredLineEdit::entersField(Qt::FocusReason reason)
+{
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
 void FilteredLineEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    if (!entersField(event->reason()))
+        return;
     // A mouse press that brought the focus places the cursor after this handler; selecting once
     // control is back in the event loop wins over it.
     QTimer::singleShot(0, this, &QLineEdit::selectAll);

@@ -175,6 +175,8 @@ private slots:
     void typedEntry_data();
     void typedEntry();
     void popupOffersMatches();
+    void typedOverWholeText_data();
+    void typedOverWholeText();
     void toolTip_data();
     void toolTip();
     void hoverShowsChart();
@@ -226,6 +228,10 @@ private:
     static QWidget *keyReceiver(QWidget *target);
     // Types text into a selector and commits it with Enter, or by moving the focus away.
     void commit(QComboBox *target, const QString &keys, bool byEnter);
+    // Focuses a selector of a shown, active page and replaces its text as the user does: Ctrl+A,
+    // the keys, then the key that ends the entry, each after the events of the one before. True
+    // when the completer's popup opened on the way.
+    bool typeOver(QComboBox *target, const QString &keys, Qt::Key end);
 
     std::unique_ptr<KvoConfig> m_config;
     std::map<NfcBaseType, std::unique_ptr<WaveshapingWidget>> m_pages;
@@ -274,6 +280,24 @@ void tst_WaveshapingWidget::commit(QComboBox *target, const QString &keys, bool 
         elsewhere->setFocus();
         QTRY_VERIFY(!target->hasFocus());
     }
+}
+
+bool tst_WaveshapingWidget::typeOver(QComboBox *target, const QString &keys, Qt::Key end)
+{
+    const auto press = [target](auto key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(keyReceiver(target), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    target->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    press(Qt::Key_A, Qt::ControlModifier);
+    bool opened = false;
+    for (const QChar key : keys) {
+        press(key.toLatin1());
+        opened = opened || target->completer()->popup()->isVisible();
+    }
+    press(end);
+    return opened;
 }
 
 void tst_WaveshapingWidget::rows_data()
@@ -634,6 +658,51 @@ void tst_WaveshapingWidget::popupOffersMatches()
     QCOMPARE(target->currentText(), QStringLiteral("65%"));
     QCOMPARE(step(*m_config, TypeB_848, false, Edge::Rising, 2), 65.0);
     QCOMPARE(labels(list()), QStringList({"off", "6%", "65%", "60%"}));
+}
+
+void tst_WaveshapingWidget::typedOverWholeText_data()
+{
+    QTest::addColumn<QString>("keys"); // \b is Backspace
+    QTest::addColumn<Qt::Key>("end");
+    QTest::addColumn<bool>("popup"); // the completer opens on the way, as 1 does over 100%
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<double>("value");
+
+    // The selector holds 100%; the list is off, 60%, 100%. A dot cannot be typed.
+    QTest::newRow("12.5, Enter: 125 fixed up") << "12.5" << Qt::Key_Return << true << "100%" << 100.0;
+    // Leaving commits the text as typed, before the fix-up; the list takes no 125.
+    QTest::newRow("12.5, Tab: 125 as typed") << "12.5" << Qt::Key_Tab << true << "off" << OFF;
+    QTest::newRow("150, Enter") << "150" << Qt::Key_Return << true << "100%" << 100.0;
+    QTest::newRow("150, Tab") << "150" << Qt::Key_Tab << true << "off" << OFF;
+    QTest::newRow("62%, Tab") << "62%" << Qt::Key_Tab << true << "62%" << 62.0;
+    QTest::newRow("62%, Enter") << "62%" << Qt::Key_Return << true << "62%" << 62.0;
+    QTest::newRow("62, Tab") << "62" << Qt::Key_Tab << true << "62%" << 62.0;
+    QTest::newRow("12, Tab") << "12" << Qt::Key_Tab << true << "12%" << 12.0;
+    QTest::newRow("popup open at Tab") << "10" << Qt::Key_Tab << true << "10%" << 10.0;
+    QTest::newRow("popup open at Enter") << "10" << Qt::Key_Return << true << "10%" << 10.0;
+    QTest::newRow("popup reopened by a correction") << "12\b0" << Qt::Key_Tab << true << "10%" << 10.0;
+    QTest::newRow("45, no match on the way") << "45" << Qt::Key_Tab << false << "45%" << 45.0;
+}
+
+// The completer's popup takes the focus while it is open and gives it back when it closes; the
+// text typed so far stays as it is and the next key goes after it.
+void tst_WaveshapingWidget::typedOverWholeText()
+{
+    QFETCH(QString, keys);
+    QFETCH(Qt::Key, end);
+    QFETCH(bool, popup);
+    QFETCH(QString, current);
+    QFETCH(double, value);
+
+    setSteps(*m_config, TypeA_106, true, Edge::Falling, {100, 60, 60});
+    page(NfcBaseType::A).setConfig(m_config.get());
+    FilteredComboBox *target = selector(NfcBaseType::A, PowerLevel::High, Edge::Falling, TypeA_106, 0);
+    QCOMPARE(labels(list()), QStringList({"off", "60%", "100%"}));
+    QVERIFY(showActive(page(NfcBaseType::A)));
+
+    QCOMPARE(typeOver(target, keys, end), popup);
+    QTRY_COMPARE(target->currentText(), current);
+    QCOMPARE(step(*m_config, TypeA_106, true, Edge::Falling, 0), value);
 }
 
 void tst_WaveshapingWidget::toolTip_data()

@@ -38,6 +38,7 @@ private slots:
     void focusOutCommitsBeforeFixup();
     void focusSelectsAll_data();
     void focusSelectsAll();
+    void windowActivatedAgainKeepsCursor();
     void fieldMadeWhenReached_data();
     void fieldMadeWhenReached();
     void lookUnchangedWhenFieldMade_data();
@@ -271,6 +272,32 @@ void tst_AmplitudeEntry::focusSelectsAll()
     QVERIFY(w.combo->lineEdit());
     QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
     QVERIFY(!w.combo->view()->isVisible());
+}
+
+// The focus that comes back with its window finds the text as the user left it.
+void tst_AmplitudeEntry::windowActivatedAgainKeepsCursor()
+{
+    FocusWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.combo->addItems({QStringLiteral("off"), QStringLiteral("45%")});
+    w.combo->setCurrentIndex(1);
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+    QTest::keyClick(&w.window, Qt::Key_Backtab);
+    QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
+    QTest::keyClick(w.combo, Qt::Key_End);
+    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(w.combo->hasFocus());
+    QCoreApplication::processEvents(); // a selection put off to the event loop would come now
+    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
+    QCOMPARE(w.combo->lineEdit()->cursorPosition(), 3);
 }
 
 void tst_AmplitudeEntry::fieldMadeWhenReached_data()
