@@ -30,6 +30,7 @@ signals:
     void editableMade();
 
 protected:
+    // Tool tips from the page; Tab and Backtab commit the text before the focus moves on.
     bool event(QEvent *event) override;
     // Leaves the whole text selected when the user enters the box, by mouse or keyboard; not when
     // the focus comes back to it while the user types.

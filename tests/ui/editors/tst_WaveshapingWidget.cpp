@@ -177,6 +177,8 @@ private slots:
     void popupOffersMatches();
     void typedOverWholeText_data();
     void typedOverWholeText();
+    void tabGoesToEnabledStep_data();
+    void tabGoesToEnabledStep();
     void toolTip_data();
     void toolTip();
     void hoverShowsChart();
@@ -703,6 +705,52 @@ void tst_WaveshapingWidget::typedOverWholeText()
     QCOMPARE(typeOver(target, keys, end), popup);
     QTRY_COMPARE(target->currentText(), current);
     QCOMPARE(step(*m_config, TypeA_106, true, Edge::Falling, 0), value);
+}
+
+void tst_WaveshapingWidget::tabGoesToEnabledStep_data()
+{
+    QTest::addColumn<QList<double>>("steps"); // of the falling edge; the rest are off
+    QTest::addColumn<int>("typedAt");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<Qt::Key>("end");
+    QTest::addColumn<Edge>("focusEdge");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("step 1, Tab") << QList<double>{} << 0 << "45" << Qt::Key_Tab << Edge::Falling << 1;
+    // 6 opens the completer over 60%: Tab reaches the box through its popup.
+    QTest::newRow("step 1, popup open, Tab")
+        << QList<double>{} << 0 << "6" << Qt::Key_Tab << Edge::Falling << 1;
+    QTest::newRow("step 2, Tab") << QList<double>{50} << 1 << "45" << Qt::Key_Tab << Edge::Falling << 2;
+    QTest::newRow("step 2, Backtab") << QList<double>{50} << 1 << "45" << Qt::Key_Backtab << Edge::Falling
+                                     << 0;
+    QTest::newRow("step 1, Enter stays")
+        << QList<double>{} << 0 << "45" << Qt::Key_Return << Edge::Falling << 0;
+    // "off" disables step 2, which Tab then passes for the rising edge.
+    QTest::newRow("off, Tab") << QList<double>{50} << 0 << "off" << Qt::Key_Tab << Edge::Rising << 0;
+}
+
+// The value typed into a step enables the next one; Tab goes to it.
+void tst_WaveshapingWidget::tabGoesToEnabledStep()
+{
+    QFETCH(QList<double>, steps);
+    QFETCH(int, typedAt);
+    QFETCH(QString, keys);
+    QFETCH(Qt::Key, end);
+    QFETCH(Edge, focusEdge);
+    QFETCH(int, focusAt);
+
+    setSteps(*m_config, TypeB_106, true, Edge::Falling, {steps.cbegin(), steps.cend()});
+    setSteps(*m_config, TypeB_106, true, Edge::Rising, {60});
+    page(NfcBaseType::B).setConfig(m_config.get());
+    const auto falling = row(NfcBaseType::B, PowerLevel::High, Edge::Falling, TypeB_106);
+    QVERIFY(showActive(page(NfcBaseType::B)));
+
+    typeOver(falling[typedAt], keys, end);
+    const bool typedOff = keys == QLatin1String("off");
+    QCOMPARE(step(*m_config, TypeB_106, true, Edge::Falling, typedAt), typedOff ? OFF : keys.toDouble());
+    QCOMPARE(falling[typedAt + 1]->isEnabled(), !typedOff);
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 selector(NfcBaseType::B, PowerLevel::High, focusEdge, TypeB_106, focusAt));
 }
 
 void tst_WaveshapingWidget::toolTip_data()
