@@ -144,7 +144,7 @@ bool FilteredComboBox::event(QEvent *event)
     // Tab commits the text before the next box is chosen, as leaving would only after: a value
     // may enable the box that follows.
     if (event->type() == QEvent::KeyPress && lineEdit() && movesFocus(*static_cast<QKeyEvent *>(event)))
-        emit lineEdit()->returnPressed();
+        static_cast<FilteredLineEdit *>(lineEdit())->commitText();
     if (event->type() != QEvent::ToolTip)
         return QComboBox::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);

@@ -30,10 +30,23 @@ void FilteredLineEdit::focusInEvent(QFocusEvent *event)
     QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }
 
+void FilteredLineEdit::commitText()
+{
+    // Fixed up first, as Enter does: 150 stores 100% whichever way the user leaves the field.
+    QString text = this->text();
+    int position = cursorPosition();
+    if (validator()->validate(text, position) != QValidator::Acceptable) {
+        validator()->fixup(text);
+        if (text != this->text())
+            setText(text);
+    }
+    emit returnPressed();
+}
+
 void FilteredLineEdit::focusOutEvent(QFocusEvent *event)
 {
     setCursorPosition(0);
-    emit returnPressed();
+    commitText();
     QLineEdit::focusOutEvent(event);
 }
 

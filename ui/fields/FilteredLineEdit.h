@@ -18,9 +18,12 @@ public:
     // key that leaves it no match) and when the window is activated again.
     static bool entersField(Qt::FocusReason reason);
 
+    // Commits the text as leaving the field does: fixed up as on Enter, then returnPressed(),
+    // also when the fixed-up text is still not acceptable.
+    void commitText();
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
-    // Emits returnPressed() with the text as typed, before the fix-up of the standard handling.
     void focusOutEvent(QFocusEvent *event) override;
 };
 

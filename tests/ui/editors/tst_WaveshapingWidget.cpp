@@ -607,13 +607,14 @@ void tst_WaveshapingWidget::typedEntry_data()
     QTest::newRow("existing, Enter") << "60" << true << "60%" << 60.0 << QStringList{"off", "60%"};
     // A text that names a listed amplitude in other digits goes to its row: no second 60%.
     QTest::newRow("existing, leading zero") << "060%" << true << "60%" << 60.0 << QStringList{"off", "60%"};
-    // Committed as typed, before the fix-up.
     QTest::newRow("existing, leading zero, focus out")
         << "060" << false << "60%" << 60.0 << QStringList{"off", "60%"};
     QTest::newRow("0%") << "0" << true << "0%" << 0.0 << QStringList{"off", "60%", "0%"};
     QTest::newRow("150% refused: off") << "150%" << true << "off" << OFF << QStringList{"off", "60%"};
     QTest::newRow("150 fixed up to 100%")
         << "150" << true << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
+    QTest::newRow("150, focus out: fixed up to 100%")
+        << "150" << false << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
     QTest::newRow("empty: off") << "" << true << "off" << OFF << QStringList{"off", "60%"};
 }
 
@@ -672,10 +673,12 @@ void tst_WaveshapingWidget::typedOverWholeText_data()
 
     // The selector holds 100%; the list is off, 60%, 100%. A dot cannot be typed.
     QTest::newRow("12.5, Enter: 125 fixed up") << "12.5" << Qt::Key_Return << true << "100%" << 100.0;
-    // Leaving commits the text as typed, before the fix-up; the list takes no 125.
-    QTest::newRow("12.5, Tab: 125 as typed") << "12.5" << Qt::Key_Tab << true << "off" << OFF;
+    // Leaving fixes the text up as Enter does.
+    QTest::newRow("12.5, Tab: 125 fixed up") << "12.5" << Qt::Key_Tab << true << "100%" << 100.0;
     QTest::newRow("150, Enter") << "150" << Qt::Key_Return << true << "100%" << 100.0;
-    QTest::newRow("150, Tab") << "150" << Qt::Key_Tab << true << "off" << OFF;
+    QTest::newRow("150, Tab") << "150" << Qt::Key_Tab << true << "100%" << 100.0;
+    // Typed with its %, 150% is acceptable as it stands; the list takes nothing above 100.
+    QTest::newRow("150%, Tab") << "150%" << Qt::Key_Tab << true << "off" << OFF;
     QTest::newRow("62%, Tab") << "62%" << Qt::Key_Tab << true << "62%" << 62.0;
     QTest::newRow("62%, Enter") << "62%" << Qt::Key_Return << true << "62%" << 62.0;
     QTest::newRow("62, Tab") << "62" << Qt::Key_Tab << true << "62%" << 62.0;

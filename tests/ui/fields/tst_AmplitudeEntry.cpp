@@ -35,7 +35,7 @@ private slots:
     void fixup();
     void typing_data();
     void typing();
-    void focusOutCommitsBeforeFixup();
+    void focusOutCommitsFixedUpText();
     void focusSelectsAll_data();
     void focusSelectsAll();
     void windowActivatedAgainKeepsCursor();
@@ -214,8 +214,8 @@ void tst_AmplitudeEntry::typing()
     QCOMPARE(returned.size(), returns);
 }
 
-// Leaving the field commits the text as typed, as Enter does; the fix-up comes after it.
-void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
+// Leaving the field commits the text as Enter does: fixed up first.
+void tst_AmplitudeEntry::focusOutCommitsFixedUpText()
 {
     FocusWindow w;
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
@@ -232,10 +232,11 @@ void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
     w.other->setFocus();
     QTRY_VERIFY(w.other->hasFocus());
 
-    QCOMPARE(order, QStringList({QStringLiteral("returnPressed 45"), QStringLiteral("editingFinished 45%")}));
+    QCOMPARE(order,
+             QStringList({QStringLiteral("returnPressed 45%"), QStringLiteral("editingFinished 45%")}));
     QCOMPARE(edit->text(), QStringLiteral("45%"));
     QCOMPARE(w.combo->count(), 1);
-    QCOMPARE(w.combo->itemText(0), QStringLiteral("45")); // committed before the fix-up
+    QCOMPARE(w.combo->itemText(0), QStringLiteral("45%"));
 }
 
 void tst_AmplitudeEntry::focusSelectsAll_data()
