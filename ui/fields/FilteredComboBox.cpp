@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,13 @@ namespace {
 
 const QString WIDEST_AMPLITUDE = QStringLiteral("100%");
 constexpr int LINE_EDIT_MARGIN = 2; // pixels a line edit keeps on each side of its text
+
+// The keys with which QWidget moves the focus on.
+bool movesFocus(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 
 } // namespace
 
@@ -133,6 +141,10 @@ bool FilteredComboBox::event(QEvent *event)
     // Made as the mouse arrives: the field's cursor and look are there from the first move over it.
     if (event->type() == QEvent::Enter)
         makeEditable();
+    // Tab commits the text before the next box is chosen, as leaving would only after: a value
+    // may enable the box that follows.
+    if (event->type() == QEvent::KeyPress && lineEdit() && movesFocus(*static_cast<QKeyEvent *>(event)))
+        static_cast<FilteredLineEdit *>(lineEdit())->commitText();
     if (event->type() != QEvent::ToolTip)
         return QComboBox::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
@@ -151,7 +163,8 @@ void FilteredComboBox::focusInEvent(QFocusEvent *event)
 {
     makeEditable(); // first: the standard handling hands the event on to the field
     QComboBox::focusInEvent(event);
-    lineEdit()->selectAll();
+    if (FilteredLineEdit::entersField(event->reason()))
+        lineEdit()->selectAll();
 }
 
 void FilteredComboBox::mousePressEvent(QMouseEvent *event)

@@ -30,8 +30,10 @@ signals:
     void editableMade();
 
 protected:
+    // Tool tips from the page; Tab and Backtab commit the text before the focus moves on.
     bool event(QEvent *event) override;
-    // Leaves the whole text selected, whether focus came by mouse or keyboard.
+    // Leaves the whole text selected when the user enters the box, by mouse or keyboard; not when
+    // the focus comes back to it while the user types.
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // A press that brought the field into being lands on the box; the field gets it, and the drag

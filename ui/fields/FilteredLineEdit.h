@@ -13,9 +13,17 @@ public:
     explicit FilteredLineEdit(QWidget *parent = nullptr);
     ~FilteredLineEdit() override;
 
+    // Whether the focus comes as the user enters the field, which then selects its whole text.
+    // It also comes back in the middle of typing: when a popup closes (the completer's, after a
+    // key that leaves it no match) and when the window is activated again.
+    static bool entersField(Qt::FocusReason reason);
+
+    // Commits the text as leaving the field does: fixed up as on Enter, then returnPressed(),
+    // also when the fixed-up text is still not acceptable.
+    void commitText();
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
-    // Emits returnPressed() with the text as typed, before the fix-up of the standard handling.
     void focusOutEvent(QFocusEvent *event) override;
 };
 

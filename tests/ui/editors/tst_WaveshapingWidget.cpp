@@ -175,6 +175,10 @@ private slots:
     void typedEntry_data();
     void typedEntry();
     void popupOffersMatches();
+    void typedOverWholeText_data();
+    void typedOverWholeText();
+    void tabGoesToEnabledStep_data();
+    void tabGoesToEnabledStep();
     void toolTip_data();
     void toolTip();
     void hoverShowsChart();
@@ -226,6 +230,10 @@ private:
     static QWidget *keyReceiver(QWidget *target);
     // Types text into a selector and commits it with Enter, or by moving the focus away.
     void commit(QComboBox *target, const QString &keys, bool byEnter);
+    // Focuses a selector of a shown, active page and replaces its text as the user does: Ctrl+A,
+    // the keys, then the key that ends the entry, each after the events of the one before. True
+    // when the completer's popup opened on the way.
+    bool typeOver(QComboBox *target, const QString &keys, Qt::Key end);
 
     std::unique_ptr<KvoConfig> m_config;
     std::map<NfcBaseType, std::unique_ptr<WaveshapingWidget>> m_pages;
@@ -274,6 +282,24 @@ void tst_WaveshapingWidget::commit(QComboBox *target, const QString &keys, bool 
         elsewhere->setFocus();
         QTRY_VERIFY(!target->hasFocus());
     }
+}
+
+bool tst_WaveshapingWidget::typeOver(QComboBox *target, const QString &keys, Qt::Key end)
+{
+    const auto press = [target](auto key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(keyReceiver(target), key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    target->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    press(Qt::Key_A, Qt::ControlModifier);
+    bool opened = false;
+    for (const QChar key : keys) {
+        press(key.toLatin1());
+        opened = opened || target->completer()->popup()->isVisible();
+    }
+    press(end);
+    return opened;
 }
 
 void tst_WaveshapingWidget::rows_data()
@@ -581,13 +607,14 @@ void tst_WaveshapingWidget::typedEntry_data()
     QTest::newRow("existing, Enter") << "60" << true << "60%" << 60.0 << QStringList{"off", "60%"};
     // A text that names a listed amplitude in other digits goes to its row: no second 60%.
     QTest::newRow("existing, leading zero") << "060%" << true << "60%" << 60.0 << QStringList{"off", "60%"};
-    // Committed as typed, before the fix-up.
     QTest::newRow("existing, leading zero, focus out")
         << "060" << false << "60%" << 60.0 << QStringList{"off", "60%"};
     QTest::newRow("0%") << "0" << true << "0%" << 0.0 << QStringList{"off", "60%", "0%"};
     QTest::newRow("150% refused: off") << "150%" << true << "off" << OFF << QStringList{"off", "60%"};
     QTest::newRow("150 fixed up to 100%")
         << "150" << true << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
+    QTest::newRow("150, focus out: fixed up to 100%")
+        << "150" << false << "100%" << 100.0 << QStringList{"off", "60%", "100%"};
     QTest::newRow("empty: off") << "" << true << "off" << OFF << QStringList{"off", "60%"};
 }
 
@@ -634,6 +661,99 @@ void tst_WaveshapingWidget::popupOffersMatches()
     QCOMPARE(target->currentText(), QStringLiteral("65%"));
     QCOMPARE(step(*m_config, TypeB_848, false, Edge::Rising, 2), 65.0);
     QCOMPARE(labels(list()), QStringList({"off", "6%", "65%", "60%"}));
+}
+
+void tst_WaveshapingWidget::typedOverWholeText_data()
+{
+    QTest::addColumn<QString>("keys"); // \b is Backspace
+    QTest::addColumn<Qt::Key>("end");
+    QTest::addColumn<bool>("popup"); // the completer opens on the way, as 1 does over 100%
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<double>("value");
+
+    // The selector holds 100%; the list is off, 60%, 100%. A dot cannot be typed.
+    QTest::newRow("12.5, Enter: 125 fixed up") << "12.5" << Qt::Key_Return << true << "100%" << 100.0;
+    // Leaving fixes the text up as Enter does.
+    QTest::newRow("12.5, Tab: 125 fixed up") << "12.5" << Qt::Key_Tab << true << "100%" << 100.0;
+    QTest::newRow("150, Enter") << "150" << Qt::Key_Return << true << "100%" << 100.0;
+    QTest::newRow("150, Tab") << "150" << Qt::Key_Tab << true << "100%" << 100.0;
+    // Typed with its %, 150% is acceptable as it stands; the list takes nothing above 100.
+    QTest::newRow("150%, Tab") << "150%" << Qt::Key_Tab << true << "off" << OFF;
+    QTest::newRow("62%, Tab") << "62%" << Qt::Key_Tab << true << "62%" << 62.0;
+    QTest::newRow("62%, Enter") << "62%" << Qt::Key_Return << true << "62%" << 62.0;
+    QTest::newRow("62, Tab") << "62" << Qt::Key_Tab << true << "62%" << 62.0;
+    QTest::newRow("12, Tab") << "12" << Qt::Key_Tab << true << "12%" << 12.0;
+    QTest::newRow("popup open at Tab") << "10" << Qt::Key_Tab << true << "10%" << 10.0;
+    QTest::newRow("popup open at Enter") << "10" << Qt::Key_Return << true << "10%" << 10.0;
+    QTest::newRow("popup reopened by a correction") << "12\b0" << Qt::Key_Tab << true << "10%" << 10.0;
+    QTest::newRow("45, no match on the way") << "45" << Qt::Key_Tab << false << "45%" << 45.0;
+}
+
+// The completer's popup takes the focus while it is open and gives it back when it closes; the
+// text typed so far stays as it is and the next key goes after it.
+void tst_WaveshapingWidget::typedOverWholeText()
+{
+    QFETCH(QString, keys);
+    QFETCH(Qt::Key, end);
+    QFETCH(bool, popup);
+    QFETCH(QString, current);
+    QFETCH(double, value);
+
+    setSteps(*m_config, TypeA_106, true, Edge::Falling, {100, 60, 60});
+    page(NfcBaseType::A).setConfig(m_config.get());
+    FilteredComboBox *target = selector(NfcBaseType::A, PowerLevel::High, Edge::Falling, TypeA_106, 0);
+    QCOMPARE(labels(list()), QStringList({"off", "60%", "100%"}));
+    QVERIFY(showActive(page(NfcBaseType::A)));
+
+    QCOMPARE(typeOver(target, keys, end), popup);
+    QTRY_COMPARE(target->currentText(), current);
+    QCOMPARE(step(*m_config, TypeA_106, true, Edge::Falling, 0), value);
+}
+
+void tst_WaveshapingWidget::tabGoesToEnabledStep_data()
+{
+    QTest::addColumn<QList<double>>("steps"); // of the falling edge; the rest are off
+    QTest::addColumn<int>("typedAt");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<Qt::Key>("end");
+    QTest::addColumn<Edge>("focusEdge");
+    QTest::addColumn<int>("focusAt");
+
+    QTest::newRow("step 1, Tab") << QList<double>{} << 0 << "45" << Qt::Key_Tab << Edge::Falling << 1;
+    // 6 opens the completer over 60%: Tab reaches the box through its popup.
+    QTest::newRow("step 1, popup open, Tab")
+        << QList<double>{} << 0 << "6" << Qt::Key_Tab << Edge::Falling << 1;
+    QTest::newRow("step 2, Tab") << QList<double>{50} << 1 << "45" << Qt::Key_Tab << Edge::Falling << 2;
+    QTest::newRow("step 2, Backtab") << QList<double>{50} << 1 << "45" << Qt::Key_Backtab << Edge::Falling
+                                     << 0;
+    QTest::newRow("step 1, Enter stays")
+        << QList<double>{} << 0 << "45" << Qt::Key_Return << Edge::Falling << 0;
+    // "off" disables step 2, which Tab then passes for the rising edge.
+    QTest::newRow("off, Tab") << QList<double>{50} << 0 << "off" << Qt::Key_Tab << Edge::Rising << 0;
+}
+
+// The value typed into a step enables the next one; Tab goes to it.
+void tst_WaveshapingWidget::tabGoesToEnabledStep()
+{
+    QFETCH(QList<double>, steps);
+    QFETCH(int, typedAt);
+    QFETCH(QString, keys);
+    QFETCH(Qt::Key, end);
+    QFETCH(Edge, focusEdge);
+    QFETCH(int, focusAt);
+
+    setSteps(*m_config, TypeB_106, true, Edge::Falling, {steps.cbegin(), steps.cend()});
+    setSteps(*m_config, TypeB_106, true, Edge::Rising, {60});
+    page(NfcBaseType::B).setConfig(m_config.get());
+    const auto falling = row(NfcBaseType::B, PowerLevel::High, Edge::Falling, TypeB_106);
+    QVERIFY(showActive(page(NfcBaseType::B)));
+
+    typeOver(falling[typedAt], keys, end);
+    const bool typedOff = keys == QLatin1String("off");
+    QCOMPARE(step(*m_config, TypeB_106, true, Edge::Falling, typedAt), typedOff ? OFF : keys.toDouble());
+    QCOMPARE(falling[typedAt + 1]->isEnabled(), !typedOff);
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 selector(NfcBaseType::B, PowerLevel::High, focusEdge, TypeB_106, focusAt));
 }
 
 void tst_WaveshapingWidget::toolTip_data()

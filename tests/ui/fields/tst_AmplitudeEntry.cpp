@@ -35,9 +35,10 @@ private slots:
     void fixup();
     void typing_data();
     void typing();
-    void focusOutCommitsBeforeFixup();
+    void focusOutCommitsFixedUpText();
     void focusSelectsAll_data();
     void focusSelectsAll();
+    void windowActivatedAgainKeepsCursor();
     void fieldMadeWhenReached_data();
     void fieldMadeWhenReached();
     void lookUnchangedWhenFieldMade_data();
@@ -213,8 +214,8 @@ void tst_AmplitudeEntry::typing()
     QCOMPARE(returned.size(), returns);
 }
 
-// Leaving the field commits the text as typed, as Enter does; the fix-up comes after it.
-void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
+// Leaving the field commits the text as Enter does: fixed up first.
+void tst_AmplitudeEntry::focusOutCommitsFixedUpText()
 {
     FocusWindow w;
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
@@ -231,10 +232,11 @@ void tst_AmplitudeEntry::focusOutCommitsBeforeFixup()
     w.other->setFocus();
     QTRY_VERIFY(w.other->hasFocus());
 
-    QCOMPARE(order, QStringList({QStringLiteral("returnPressed 45"), QStringLiteral("editingFinished 45%")}));
+    QCOMPARE(order,
+             QStringList({QStringLiteral("returnPressed 45%"), QStringLiteral("editingFinished 45%")}));
     QCOMPARE(edit->text(), QStringLiteral("45%"));
     QCOMPARE(w.combo->count(), 1);
-    QCOMPARE(w.combo->itemText(0), QStringLiteral("45")); // committed before the fix-up
+    QCOMPARE(w.combo->itemText(0), QStringLiteral("45%"));
 }
 
 void tst_AmplitudeEntry::focusSelectsAll_data()
@@ -271,6 +273,32 @@ void tst_AmplitudeEntry::focusSelectsAll()
     QVERIFY(w.combo->lineEdit());
     QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
     QVERIFY(!w.combo->view()->isVisible());
+}
+
+// The focus that comes back with its window finds the text as the user left it.
+void tst_AmplitudeEntry::windowActivatedAgainKeepsCursor()
+{
+    FocusWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.combo->addItems({QStringLiteral("off"), QStringLiteral("45%")});
+    w.combo->setCurrentIndex(1);
+    w.other->setFocus();
+    QTRY_VERIFY(w.other->hasFocus());
+    QTest::keyClick(&w.window, Qt::Key_Backtab);
+    QTRY_COMPARE(w.combo->lineEdit()->selectedText(), QStringLiteral("45%"));
+    QTest::keyClick(w.combo, Qt::Key_End);
+    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QVERIFY(w.combo->hasFocus());
+    QCoreApplication::processEvents(); // a selection put off to the event loop would come now
+    QVERIFY(!w.combo->lineEdit()->hasSelectedText());
+    QCOMPARE(w.combo->lineEdit()->cursorPosition(), 3);
 }
 
 void tst_AmplitudeEntry::fieldMadeWhenReached_data()
