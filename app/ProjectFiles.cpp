@@ -19,8 +19,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -63,11 +66,13 @@ QString lastUsedDir()
 
 // A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
 // narrow column. A spacer as wide as its widest line, up to READABLE_LINE_CHARACTERS, keeps the
-// lines whole where they fit.
-void widenToRead(QMessageBox &box)
+// lines whole where they fit. The box is also as tall as its text and has no scroll bar, so a
+// long report would reach past the screen's bottom, its buttons with it: text taller than half
+// the screen scrolls within that height.
+void fitToRead(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     if (!grid || !label || grid->indexOf(label) < 0)
         return;
     const QFontMetrics metrics = label->fontMetrics();
@@ -85,6 +90,20 @@ void widenToRead(QMessageBox &box)
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
                   column, 1, columnSpan);
+
+    // The box shows itself on its parent's screen.
+    const QWidget *placed = box.parentWidget() ? box.parentWidget()->window() : &box;
+    const int highest = placed->screen()->availableGeometry().height() / 2;
+    label->setWordWrap(true); // as the box shows a text this wide
+    if (label->heightForWidth(width) <= highest)
+        return;
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setMinimumSize(width + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent), highest);
+    delete grid->replaceWidget(label, area);
+    area->setWidget(label);
 }
 
 QStringList execDialog(QFileDialog &dialog)
@@ -274,7 +293,7 @@ bool ProjectFiles::read(const QString &path, QString &warnings) const
     QMessageBox box(QMessageBox::Warning, tr("Error loading file"), warnings, QMessageBox::Ok,
                     &m_window.mainWindow());
     box.setInformativeText(QDir::toNativeSeparators(path));
-    widenToRead(box); // the path breaks at every "/" otherwise
+    fitToRead(box); // the path breaks at every "/" otherwise
     box.exec();
     return false;
 }
@@ -288,7 +307,7 @@ void ProjectFiles::reportLoad(const QString &warnings) const
                        "further use of the loaded data only at own risk:\n\n%1")
                         .arg(warnings),
                     QMessageBox::Ok, &m_window.mainWindow());
-    widenToRead(box);
+    fitToRead(box);
     box.exec();
 }
 
@@ -300,7 +319,7 @@ bool ProjectFiles::write(const QString &path) const
     QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(path), QMessageBox::Ok,
                     &m_window.mainWindow());
     box.setInformativeText(reason);
-    widenToRead(box);
+    fitToRead(box);
     box.exec();
     return false;
 }
@@ -419,7 +438,7 @@ void ProjectFiles::exportC()
     }
     QMessageBox box(QMessageBox::Warning, tr("C file generation failed!"),
                     tr("C file generation failed.\nError: %1").arg(errorText), QMessageBox::Ok);
-    widenToRead(box);
+    fitToRead(box);
     box.exec();
 }
 

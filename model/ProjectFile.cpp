@@ -95,6 +95,14 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
             addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), lines);
         return;
     }
+    if (before.isString() && after.isString()) {
+        // Each toString() copies the text out of its document: once here, for a long one.
+        const QString first = before.toString();
+        const QString second = after.toString();
+        if (first != second)
+            lines.append(ReadNotes::line(path, first, second));
+        return;
+    }
     if (before != after)
         lines.append(ReadNotes::line(path, ReadNotes::valueText(before), ReadNotes::valueText(after)));
 }

@@ -10,9 +10,99 @@
 
 namespace kvo::model {
 
+namespace {
+
+// How much of a shortened value comes before its first difference from the other value.
+constexpr qsizetype CONTEXT_CHARACTERS = 8;
+constexpr QChar ELLIPSIS(0x2026);
+
+bool showsAsItself(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Separator_Space:
+        return code == U' ';
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return QChar::isPrint(code);
+    }
+}
+
+// Appends the character at i of value (a surrogate pair is one character) as a line shows it;
+// returns the index past it.
+qsizetype appendShown(QString &shown, QStringView value, qsizetype i)
+{
+    qsizetype length = 1;
+    char32_t code = value.at(i).unicode();
+    if (value.at(i).isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(value.at(i), value.at(i + 1));
+        length = 2;
+    }
+    if (showsAsItself(code)) {
+        shown.append(value.sliced(i, length));
+        return i + length;
+    }
+    for (const QChar unit : value.sliced(i, length)) {
+        switch (unit.unicode()) {
+        case u'\t':
+            shown.append(u"\\t");
+            break;
+        case u'\n':
+            shown.append(u"\\n");
+            break;
+        case u'\r':
+            shown.append(u"\\r");
+            break;
+        default:
+            shown.append(QStringLiteral("\\u%1").arg(unit.unicode(), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return i + length;
+}
+
+// value as a line shows it, set against other: whole when it is short, else the part from a
+// little before the first difference.
+QString shownValue(QStringView value, QStringView other)
+{
+    QString shown;
+    if (value.size() <= ReadNotes::SHOWN_CHARACTERS) {
+        for (qsizetype i = 0; i < value.size();)
+            i = appendShown(shown, value, i);
+        if (shown.size() <= ReadNotes::SHOWN_CHARACTERS)
+            return shown;
+        shown.clear();
+    }
+    const qsizetype difference =
+        std::mismatch(value.begin(), value.end(), other.begin(), other.end()).first - value.begin();
+    qsizetype start = std::max<qsizetype>(
+        0, std::min(difference - CONTEXT_CHARACTERS, value.size() - ReadNotes::SHOWN_CHARACTERS));
+    if (start > 0 && value.at(start).isLowSurrogate() && value.at(start - 1).isHighSurrogate())
+        --start;
+    if (start > 0)
+        shown.append(ELLIPSIS);
+    const qsizetype limit = shown.size() + ReadNotes::SHOWN_CHARACTERS;
+    qsizetype i = start;
+    QString next;
+    while (i < value.size()) {
+        next.clear();
+        const qsizetype after = appendShown(next, value, i);
+        if (shown.size() + next.size() > limit)
+            break;
+        shown.append(next);
+        i = after;
+    }
+    if (i < value.size())
+        shown.append(ELLIPSIS);
+    return shown;
+}
+
+} // namespace
+
 QString ReadNotes::line(const QString &path, const QString &fileValue, const QString &keptValue)
 {
-    return QObject::tr("%1: %2 is now %3").arg(path, fileValue, keptValue);
+    return QObject::tr("%1: %2 is now %3")
+        .arg(path, shownValue(fileValue, keptValue), shownValue(keptValue, fileValue));
 }
 
 QString ReadNotes::valueText(const QJsonValue &value)

@@ -15,8 +15,16 @@ namespace kvo::model {
 class ReadNotes
 {
 public:
+    // The longest a value is shown in a line, in characters, so that a line with both values
+    // fits a box's line; a longer one is shown in part, from a little before where it first
+    // differs from the other value, with "…" for what is left out.
+    static constexpr qsizetype SHOWN_CHARACTERS = 20;
+
     // The line of one value; path runs from the document's root. Also used for what the editor
-    // pages change when they are bound to a new configuration.
+    // pages change when they are bound to a new configuration. A character that would break the
+    // line or not be seen (a line break, a control or format character, a space other than the
+    // plain one) is shown as its JSON escape: "\r", "\n", "\t", "\u00a0". Takes time in
+    // proportion to the values' common beginning, not to their lengths beyond it.
     static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
     // A file's value as a line names it: a text as it is, "nothing" for a missing one.
     static QString valueText(const QJsonValue &value);

@@ -618,41 +618,6 @@ void tst_MainWindowMOX::loadingAFileBuildsNoView()
     QCOMPARE(qobject_cast<kvo::ui::KvoWidget *>(currentView())->config(), loaded);
 }
 
-namespace {
-
-// A number of the project document, as a JSON number or as a text with its unit, made into
-// another by change; a value that is no number comes back as it is.
-QJsonValue changedNumber(const QJsonValue &value, const std::function<double(double)> &change)
-{
-    static const QRegularExpression number(QStringLiteral("^(-?\\d+(?:\\.\\d+)?)(\\D*)$"));
-    if (value.isDouble())
-        return change(value.toDouble());
-    const QRegularExpressionMatch match = number.match(value.toString());
-    if (!value.isString() || !match.hasMatch())
-        return value;
-    return QString::number(change(match.captured(1).toDouble()), 'g', 12) + match.captured(2);
-}
-
-// node with every number in it changed.
-QJsonValue everyNumberChanged(const QJsonValue &node, const std::function<double(double)> &change)
-{
-    if (node.isObject()) {
-        QJsonObject object = node.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = everyNumberChanged(it.value(), change);
-        return object;
-    }
-    if (node.isArray()) {
-        QJsonArray array = node.toArray();
-        for (auto it = array.begin(); it != array.end(); ++it)
-            *it = everyNumberChanged(*it, change);
-        return array;
-    }
-    return changedNumber(node, change);
-}
-
-} // namespace
-
 void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged_data()
 {
     using Change = std::function<void(QJsonObject & main)>;

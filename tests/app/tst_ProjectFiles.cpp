@@ -4,6 +4,7 @@
 #include "config/settingskeys.h"
 #include "model/AppModel.h"
 #include "model/CardModeSetting.h"
+#include "model/JsonEdits.h"
 #include "model/KvoConfig.h"
 #include "model/SettableEntity.h"
 #include "support/DiskFault.h"
@@ -16,6 +17,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -90,6 +94,8 @@ private slots:
     void saveAllGoesOnOnlyWhenWritten();
     void loadFailureKeepsOpenProject_data();
     void loadFailureKeepsOpenProject();
+    void loadWarningFitsScreen_data();
+    void loadWarningFitsScreen();
     void loadDefault_data();
     void loadDefault();
     void dragEnter_data();
@@ -648,6 +654,89 @@ void tst_ProjectFiles::loadFailureKeepsOpenProject()
     QCOMPARE(m_window.currentFile(), path("mine.vltmox"));
     QCOMPARE(m_window.shownTitle(), "* mine.vltmox - " + TOOL);
     QCOMPARE(menuTexts((&m_window.menu)), QStringList{path("mine.vltmox")});
+}
+
+void tst_ProjectFiles::loadWarningFitsScreen_data()
+{
+    using Edit = std::function<void(QJsonObject & main)>;
+    QTest::addColumn<Edit>("edit"); // of the current project's main object
+    QTest::newRow("2,000 commands whose line breaks change") << Edit([](QJsonObject &main) {
+        set(main, "FeliCa_settings/0/genericCommands",
+            QStringLiteral("0602FE112233440506010B00018004\r").repeated(2000));
+    });
+    QTest::newRow("every number far above, hundreds of lines") << Edit([](QJsonObject &main) {
+        const QJsonValue format = main.value("version");
+        main = everyNumberChanged(main, [](double) { return 99999999.0; }).toObject();
+        main["version"] = format;
+    });
+}
+
+// A load that changes a long value, or a great many, reports it in a box that fits a small
+// screen: its OK on the screen, its last line within reach.
+void tst_ProjectFiles::loadWarningFitsScreen()
+{
+    using Edit = std::function<void(QJsonObject & main)>;
+    QFETCH(Edit, edit);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto small = std::find_if(screens.cbegin(), screens.cend(), [](const QScreen *each) {
+        return each->availableSize() == QSize(1024, 700);
+    });
+    if (small == screens.cend())
+        QSKIP("no 1024 x 700 screen (the test's offscreen screens have one, as has Xvfb started with it)");
+    const QRect available = (*small)->availableGeometry();
+    m_window.setScreen(*small);
+    m_window.setGeometry(QRect(available.topLeft(), QSize(800, 600)));
+    m_window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+    const QString file = path("changed.vltmox");
+    QVERIFY(writeProject(file, edit));
+
+    QRect frame;
+    QRect ok;
+    bool lastLineReached = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        frame = box->frameGeometry();
+        QAbstractButton *button = box->button(QMessageBox::Ok);
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        QWidget *shown = box;
+        for (QWidget *above = label->parentWidget(); above != box; above = above->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(above)) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                shown = area->viewport();
+            }
+        }
+        lastLineReached = label->height() >= label->heightForWidth(label->width()) &&
+                          label->mapTo(shown, QPoint(0, label->height())).y() <= shown->height();
+        const QString shot =
+            "load-warning-" +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");
+        std::ignore = saveShot(box, shot);
+        std::ignore = saveScreenShot(shot + "-screen");
+        button->click();
+    });
+    m_files->loadFile(file);
+    m_window.hide();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Load file warning"));
+    const QString text = answerer.seen().first().text;
+    QVERIFY(text.startsWith("Following warning has been raised while loading the file,\n"
+                            "further use of the loaded data only at own risk:\n\n"));
+    const auto shown = [](const QRect &rect) {
+        return QStringLiteral("%1 x %2 at %3, %4")
+            .arg(rect.width())
+            .arg(rect.height())
+            .arg(rect.x())
+            .arg(rect.y());
+    };
+    QVERIFY2(available.contains(frame), qPrintable(shown(frame)));
+    QVERIFY2(available.contains(ok), qPrintable(shown(ok)));
+    QVERIFY(lastLineReached);
+    // Each changed value fits its line, however long the value.
+    for (const QString &line : text.split('\n'))
+        QVERIFY2(line.size() <= 120, qPrintable(line.left(200)));
 }
 
 void tst_ProjectFiles::loadDefault_data()

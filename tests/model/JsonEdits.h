@@ -3,8 +3,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Edits of a project's JSON for tests: a file as the user might have changed it by hand.
 
@@ -29,4 +32,35 @@ inline QJsonValue replaced(const QJsonValue &node, QStringList path, const QJson
 inline void set(QJsonObject &main, const QString &path, const QJsonValue &value)
 {
     main = replaced(main, path.split(QLatin1Char('/')), value).toObject();
+}
+
+// A number of the project document, as a JSON number or as a text with its unit, made into
+// another by change; a value that is no number comes back as it is.
+inline QJsonValue changedNumber(const QJsonValue &value, const std::function<double(double)> &change)
+{
+    static const QRegularExpression number(QStringLiteral("^(-?\\d+(?:\\.\\d+)?)(\\D*)$"));
+    if (value.isDouble())
+        return change(value.toDouble());
+    const QRegularExpressionMatch match = number.match(value.toString());
+    if (!value.isString() || !match.hasMatch())
+        return value;
+    return QString::number(change(match.captured(1).toDouble()), 'g', 12) + match.captured(2);
+}
+
+// node with every number in it changed.
+inline QJsonValue everyNumberChanged(const QJsonValue &node, const std::function<double(double)> &change)
+{
+    if (node.isObject()) {
+        QJsonObject object = node.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = everyNumberChanged(it.value(), change);
+        return object;
+    }
+    if (node.isArray()) {
+        QJsonArray array = node.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = everyNumberChanged(*it, change);
+        return array;
+    }
+    return changedNumber(node, change);
 }
