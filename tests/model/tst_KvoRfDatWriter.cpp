@@ -57,6 +57,7 @@ private slots:
     void failures_data();
     void failures();
     void failedExportKeepsTarget();
+    void fifoAtTargetRefused();
     void diskFailureKeepsTarget_data();
     void diskFailureKeepsTarget();
     void successReplacesTarget();
@@ -268,6 +269,23 @@ void tst_KvoRfDatWriter::failedExportKeepsTarget()
     QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}, resourcesWithout("defaults")));
     QCOMPARE(readFile(path), QByteArray("previous export"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
+}
+
+// The old file is read to compare it; a FIFO in its place would make the export wait for a
+// writer, for good. It is refused at once, and stays.
+void tst_KvoRfDatWriter::fifoAtTargetRefused()
+{
+    const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
+    const Fifo fifo(path);
+    QVERIFY(fifo.isMade());
+    QString errorText;
+    QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}));
+    QVERIFY2(!fifo.wasOpened(), "the FIFO was opened");
+    QCOMPARE(errorText, "Failed to open output file " + path + " (it is not a regular file)");
+    QVERIFY(!QFileInfo(path).isFile());
+    QCOMPARE(QDir(m_output->path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"NSC_RF_CONFIG.dat"});
 }
 
 void tst_KvoRfDatWriter::diskFailureKeepsTarget_data()
