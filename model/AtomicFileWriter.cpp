@@ -28,6 +28,37 @@ QByteArray temporaryName(const QByteArray &target)
     return name;
 }
 
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A file in folder that has no name until it is linked, so that a process killed while it writes
+// leaves nothing behind. -1 with errno set when the file system cannot make one, or when there
+// would be no way to link it (no /proc).
+int openUnnamed(const QByteArray &folder, mode_t mode)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && ::access(descriptorPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
+// Errors with which a kernel or a file system says that it makes no unnamed files.
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString &path)
@@ -58,6 +89,13 @@ bool AtomicFileWriter::open()
             return fail(errno);
         mode = existing.st_mode & 07777;
     }
+    m_fd = openUnnamed(folderOf(m_target), mode);
+    if (m_fd >= 0) {
+        m_unnamed = true;
+    } else if (!noUnnamedFiles(errno)) {
+        m_folderRefused = errno == EACCES || errno == EPERM || errno == EROFS;
+        return fail(errno);
+    }
     for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt) {
         const QByteArray name = temporaryName(m_target);
         m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -80,7 +118,7 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
 {
     if (m_error != 0)
         return false; // the step that failed said why
-    if (m_fd < 0)
+    if (m_fd < 0 || m_finished)
         return fail(EBADF);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t written = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
@@ -97,16 +135,29 @@ bool AtomicFileWriter::finish()
 {
     if (m_error != 0)
         return false;
+    if (m_finished)
+        return true;
     if (m_fd < 0)
-        return !m_temporary.isEmpty() || fail(EBADF); // finished before, or never opened
+        return fail(EBADF);
     // A disk may report a write it lost only here, or only at the close (a network drive).
     if (::fdatasync(m_fd) != 0)
         return fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    // An interrupted close has closed the file all the same, after its data reached the disk.
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(errno);
+    if (m_unnamed) {
+        // The file must stay open until it is linked; closing a copy of its descriptor asks the
+        // file system what the close would.
+        const int copy = ::dup(m_fd);
+        if (copy < 0)
+            return fail(errno);
+        if (::close(copy) != 0 && errno != EINTR)
+            return fail(errno);
+    } else {
+        const int fd = m_fd;
+        m_fd = -1;
+        // An interrupted close has closed the file all the same, after its data reached the disk.
+        if (::close(fd) != 0 && errno != EINTR)
+            return fail(errno);
+    }
+    m_finished = true;
     return true;
 }
 
@@ -114,9 +165,24 @@ bool AtomicFileWriter::commit()
 {
     if (!finish())
         return false;
+    if (m_unnamed) {
+        // The file gets a name only now, which it keeps for the instant until the rename.
+        const QByteArray file = descriptorPath(m_fd);
+        for (int attempt = 0; attempt < NAME_ATTEMPTS && m_temporary.isEmpty(); ++attempt) {
+            const QByteArray name = temporaryName(m_target);
+            if (::linkat(AT_FDCWD, file.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                m_temporary = name;
+            else if (errno != EEXIST)
+                return fail(errno);
+        }
+        if (m_temporary.isEmpty())
+            return fail(EEXIST);
+    }
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail(errno);
     m_temporary.clear();
+    // finish() has heard what the close had to say.
+    discard();
     return true;
 }
 
@@ -142,6 +208,8 @@ void AtomicFileWriter::discard()
         ::unlink(m_temporary.constData());
         m_temporary.clear();
     }
+    m_unnamed = false;
+    m_finished = false;
 }
 
 } // namespace kvo::model

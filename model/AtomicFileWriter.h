@@ -6,9 +6,11 @@
 namespace kvo::model {
 
 // A file written whole or not at all, the way every save of the tool writes. The bytes go into a
-// new file beside the target, which replaces the target only once they are on the disk and the
-// new file is closed without an error; until then the target stays as it was. A writer that is
-// destroyed before its commit removes its new file.
+// new file in the target's folder, which replaces the target only once they are on the disk and
+// the new file is closed without an error; until then the target stays as it was. The new file
+// has no name until the commit links it, just before it replaces the target, so a process killed
+// meanwhile leaves nothing; where the file system makes no such files, it is named beside the
+// target from the start. A writer that is destroyed before its commit removes its new file.
 class AtomicFileWriter
 {
 public:
@@ -42,8 +44,10 @@ private:
 
     QString m_path;
     QByteArray m_target;    // encoded, links resolved; set by open()
-    QByteArray m_temporary; // the new file, while it exists
+    QByteArray m_temporary; // the new file's name, while it has one
     int m_fd = -1;
+    bool m_unnamed = false;  // the new file has no name until the commit
+    bool m_finished = false; // on the disk and closed (an unnamed file: its descriptor kept)
     int m_error = 0;
     bool m_folderRefused = false;
 };

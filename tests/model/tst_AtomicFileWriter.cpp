@@ -1,6 +1,7 @@
 #include "model/AtomicFileWriter.h"
 
 #include "model/FileFixtures.h"
+#include "support/DiskFault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,9 @@ private slots:
 
     void permissions_data();
     void permissions();
+    void nothingNamedBeforeTheCommit();
+    void fileSystemWithoutUnnamedFiles_data();
+    void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
     void readOnlyTargetKept();
     void abandonedWriteLeavesNothing();
@@ -51,17 +55,23 @@ void tst_AtomicFileWriter::init()
 
 void tst_AtomicFileWriter::permissions_data()
 {
+    QTest::addColumn<bool>("unnamed"); // false: a file system that makes no unnamed files
     QTest::addColumn<int>("existing"); // 0: no file yet
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("expected");
-    QTest::newRow("new file: what the umask leaves") << 0 << 022 << 0644;
-    QTest::newRow("new file, stricter umask") << 0 << 077 << 0600;
-    QTest::newRow("replaced file keeps its own") << 0640 << 022 << 0640;
-    QTest::newRow("replaced file keeps more than the umask leaves") << 0666 << 022 << 0666;
+    for (const bool unnamed : {true, false}) {
+        const char *way = unnamed ? "unnamed" : "named";
+        QTest::addRow("%s, new file: what the umask leaves", way) << unnamed << 0 << 022 << 0644;
+        QTest::addRow("%s, new file, stricter umask", way) << unnamed << 0 << 077 << 0600;
+        QTest::addRow("%s, replaced file keeps its own", way) << unnamed << 0640 << 022 << 0640;
+        QTest::addRow("%s, replaced file keeps more than the umask leaves", way)
+            << unnamed << 0666 << 022 << 0666;
+    }
 }
 
 void tst_AtomicFileWriter::permissions()
 {
+    QFETCH(bool, unnamed);
     QFETCH(int, existing);
     QFETCH(int, umask);
     QFETCH(int, expected);
@@ -70,13 +80,74 @@ void tst_AtomicFileWriter::permissions()
         QVERIFY(writeFile(target, "old"));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existing)), 0);
     }
+    std::unique_ptr<DiskFault> noUnnamedFiles;
+    if (!unnamed)
+        noUnnamedFiles =
+            std::make_unique<DiskFault>(m_dir->path() + '/', DiskFault::Call::OpenUnnamed, EOPNOTSUPP);
     const mode_t previous = ::umask(mode_t(umask));
     AtomicFileWriter file(target);
     const bool written = file.open() && file.write("new") && file.commit();
     ::umask(previous);
     QVERIFY2(written, qPrintable(file.errorString()));
+    if (noUnnamedFiles)
+        QCOMPARE(noUnnamedFiles->failures(), 1);
     QCOMPARE(readFile(target), QByteArray("new"));
     QCOMPARE(int(modeOf(target)), expected);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// A process killed while it saves leaves no file beside the target: the new file has no name
+// until the commit links it, just before it renames it over the target.
+void tst_AtomicFileWriter::nothingNamedBeforeTheCommit()
+{
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    AtomicFileWriter file(target);
+    QVERIFY(file.open() && file.write("new"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QVERIFY(file.finish());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QCOMPARE(readFile(target), QByteArray("old"));
+    QVERIFY(file.commit());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QCOMPARE(readFile(target), QByteArray("new"));
+}
+
+void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("saved");
+    // What file systems without them answer, and kernels that do not know the flag.
+    QTest::newRow("not supported") << EOPNOTSUPP << true;
+    QTest::newRow("taken for a folder") << EISDIR << true;
+    QTest::newRow("invalid") << EINVAL << true;
+    // Not a question of support: the named file would fail the same way.
+    QTest::newRow("folder refuses") << EACCES << false;
+    QTest::newRow("read-only file system") << EROFS << false;
+}
+
+// Where the file system makes no unnamed files the save goes the named way, and what is left of
+// an abandoned one is removed all the same.
+void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles()
+{
+    QFETCH(int, error);
+    QFETCH(bool, saved);
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    {
+        const DiskFault disk(m_dir->path() + '/', DiskFault::Call::OpenUnnamed, error);
+        AtomicFileWriter file(target);
+        QCOMPARE(file.open() && file.write("new") && file.commit(), saved);
+        QCOMPARE(disk.failures(), 1);
+        if (!saved) {
+            QCOMPARE(file.error(), error);
+            QVERIFY(file.folderRefused());
+        }
+        AtomicFileWriter abandoned(target);
+        QCOMPARE(abandoned.open() && abandoned.write("abandoned") && abandoned.finish(), saved);
+    }
+    QCOMPARE(readFile(target), saved ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
 }
 
 // Saving through a link replaces the file it names; the link stays a link.

@@ -131,7 +131,8 @@ void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair()
     QVERIFY(writeFile(m_output->filePath(HEADER), "old header"));
     QString errorText;
     {
-        const DiskFault disk(m_output->filePath(failing), call, EIO);
+        // The source is written first; the new files have no names the fault could tell them by.
+        const DiskFault disk(m_output->path() + '/', call, EIO, failing == HEADER ? 1 : 0);
         QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}));
         QCOMPARE(disk.failures(), 1);
     }

@@ -302,7 +302,7 @@ void tst_KvoRfDatWriter::diskFailureKeepsTarget()
     QVERIFY(writeFile(path, "previous export"));
     QString errorText;
     {
-        const DiskFault disk(path, call, EIO);
+        const DiskFault disk(m_output->path() + '/', call, EIO);
         QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}));
         QCOMPARE(disk.failures(), 1);
     }
