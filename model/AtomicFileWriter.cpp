@@ -1,7 +1,6 @@
 #include "model/AtomicFileWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace kvo::model {
 
@@ -17,6 +17,8 @@ namespace {
 // New files get what the user's umask leaves of this.
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr int NAME_ATTEMPTS = 100;
+// The kernel's own limit on the links one path may pass through.
+constexpr int MAX_LINKS = 40;
 
 // "<target>.XXXXXX", with six random letters and digits.
 QByteArray temporaryName(const QByteArray &target)
@@ -32,6 +34,31 @@ QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file that path names at the end of its symbolic links, also where the last link points at
+// nothing yet: the save creates the file it points at. A relative link counts from its own folder.
+bool resolveLinks(QByteArray path, QByteArray &resolved, int &error)
+{
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        struct stat status = {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            resolved = path;
+            return true;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        target.truncate(length);
+        if (!target.startsWith('/') && path.contains('/'))
+            target.prepend(folderOf(path) + '/');
+        path = target;
+    }
+    error = ELOOP;
+    return false;
 }
 
 QByteArray descriptorPath(int fd)
@@ -75,8 +102,9 @@ bool AtomicFileWriter::open()
     discard();
     m_error = 0;
     m_folderRefused = false;
-    const QFileInfo info(m_path);
-    m_target = QFile::encodeName(info.exists() ? info.canonicalFilePath() : m_path);
+    int error = 0;
+    if (!resolveLinks(QFile::encodeName(m_path), m_target, error))
+        return fail(error);
 
     mode_t mode = NEW_FILE_MODE;
     struct stat existing = {};

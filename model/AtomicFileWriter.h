@@ -14,7 +14,7 @@ namespace kvo::model {
 class AtomicFileWriter
 {
 public:
-    // path: the target; through a symbolic link, the file it names.
+    // path: the target; through symbolic links, the file they name, whether it exists or not.
     explicit AtomicFileWriter(const QString &path);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;

@@ -39,6 +39,9 @@ private slots:
     void fileSystemWithoutUnnamedFiles_data();
     void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
+    void writesWhereDanglingLinkPoints_data();
+    void writesWhereDanglingLinkPoints();
+    void linkLoopRefused();
     void readOnlyTargetKept();
     void abandonedWriteLeavesNothing();
 
@@ -164,6 +167,62 @@ void tst_AtomicFileWriter::writesThroughLink()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(real), QByteArray("new"));
     QCOMPARE(QDir(path("real")).entryList(QDir::Files), QStringList{"project.vltmox"});
+}
+
+void tst_AtomicFileWriter::writesWhereDanglingLinkPoints_data()
+{
+    // Links made in order: "name -> content", with the names relative to the test's folder.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("written"); // relative to the test's folder
+    QTest::newRow("absolute") << QStringList{"link.vltmox -> <dir>/real/project.vltmox"}
+                              << "real/project.vltmox";
+    QTest::newRow("relative to the link's folder")
+        << QStringList{"links/link.vltmox -> ../real/project.vltmox"} << "real/project.vltmox";
+    QTest::newRow("chain") << QStringList{"link.vltmox -> second.vltmox",
+                                          "second.vltmox -> real/project.vltmox"}
+                           << "real/project.vltmox";
+    QTest::newRow("chain through folders")
+        << QStringList{"link.vltmox -> links/second.vltmox", "links/second.vltmox -> ../real/project.vltmox"}
+        << "real/project.vltmox";
+}
+
+// A link to a file that does not exist yet: the save creates that file and keeps the link, as it
+// writes through a link to an existing file.
+void tst_AtomicFileWriter::writesWhereDanglingLinkPoints()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
+    QVERIFY(QDir().mkpath(path("real")));
+    QVERIFY(QDir().mkpath(path("links")));
+    for (const QString &link : std::as_const(links)) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        const QString content = QString(parts.at(1)).replace(QStringLiteral("<dir>"), m_dir->path());
+        QCOMPARE(::symlink(QFile::encodeName(content).constData(),
+                           QFile::encodeName(path(parts.at(0))).constData()),
+                 0);
+    }
+    const QString first = path(links.first().section(QStringLiteral(" -> "), 0, 0));
+
+    AtomicFileWriter file(first);
+    QVERIFY2(file.open() && file.write("new") && file.commit(), qPrintable(file.errorString()));
+    QCOMPARE(readFile(path(written)), QByteArray("new"));
+    for (const QString &link : std::as_const(links))
+        QVERIFY(QFileInfo(path(link.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
+    QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Links that lead round in a circle name no file; nothing is written.
+void tst_AtomicFileWriter::linkLoopRefused()
+{
+    QVERIFY(QFile::link(path("b.vltmox"), path("a.vltmox")));
+    QVERIFY(QFile::link(path("a.vltmox"), path("b.vltmox")));
+    AtomicFileWriter file(path("a.vltmox"));
+    QVERIFY(!file.open());
+    QCOMPARE(file.error(), ELOOP);
+    QVERIFY(QFileInfo(path("a.vltmox")).isSymLink());
+    QVERIFY(QFileInfo(path("b.vltmox")).isSymLink());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"a.vltmox", "b.vltmox"}));
 }
 
 // A file the user may not change is not replaced behind its back, though its folder would allow it.

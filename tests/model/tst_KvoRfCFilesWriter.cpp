@@ -50,6 +50,7 @@ private slots:
     void sourceCannotBeCreated_data();
     void sourceCannotBeCreated();
     void failedExportKeepsOldPair();
+    void writesWhereLinksPoint();
     void diskFailureKeepsOldPair_data();
     void diskFailureKeepsOldPair();
 };
@@ -111,6 +112,25 @@ void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
     QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
     QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
+}
+
+// Files kept elsewhere and linked into the export folder, the header's not made yet: both are
+// written where the links point, and the links stay.
+void tst_KvoRfCFilesWriter::writesWhereLinksPoint()
+{
+    QVERIFY(QDir(m_output->path()).mkdir("kept"));
+    QVERIFY(writeFile(m_output->filePath("kept/" + SOURCE), "old source"));
+    const QString folder = m_output->filePath("export");
+    QVERIFY(QDir(m_output->path()).mkdir("export"));
+    for (const QString &name : {SOURCE, HEADER})
+        QVERIFY(QFile::link("../kept/" + name, folder + '/' + name));
+    QString errorText;
+    QVERIFY2(writeRfCFiles(*m_config, folder, errorText, {}), qPrintable(errorText));
+    QVERIFY(readFile(m_output->filePath("kept/" + SOURCE)).contains("kvo_NSC_RfConfig_PollA106[]"));
+    QVERIFY(readFile(m_output->filePath("kept/" + HEADER)).contains("#define KVO_NSC_RFCONFIGVAL_H"));
+    QVERIFY(QFileInfo(folder + '/' + SOURCE).isSymLink());
+    QVERIFY(QFileInfo(folder + '/' + HEADER).isSymLink());
+    QCOMPARE(QDir(m_output->filePath("kept")).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
 }
 
 void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair_data()
