@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 namespace kvo::model {
@@ -21,6 +22,8 @@ public:
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
     const QString &fileName() const { return m_path; }
+    // The file written: fileName() at the end of its symbolic links. Set by open().
+    QString targetName() const { return QFile::decodeName(m_target); }
 
     // Creates the new file. A target that exists keeps its permissions.
     [[nodiscard]] bool open();

@@ -27,7 +27,7 @@ namespace {
 QString openFailure(const AtomicFileWriter &file)
 {
     if (file.folderRefused()) {
-        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        const QString folder = QFileInfo(file.targetName()).absolutePath();
         return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
                            "folder, so the folder itself must be writable.")
             .arg(QDir::toNativeSeparators(folder), file.errorString());
