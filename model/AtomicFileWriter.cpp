@@ -30,6 +30,14 @@ QByteArray temporaryName(const QByteArray &target)
     return name;
 }
 
+// The one name an unnamed new file of target takes between its link and the rename. Always the
+// same, so that a save killed in that instant leaves one file, which the next save replaces,
+// rather than a new one each time.
+QByteArray linkName(const QByteArray &target)
+{
+    return target + ".kvo-saving";
+}
+
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -194,17 +202,25 @@ bool AtomicFileWriter::commit()
     if (!finish())
         return false;
     if (m_unnamed) {
-        // The file gets a name only now, which it keeps for the instant until the rename.
         const QByteArray file = descriptorPath(m_fd);
-        for (int attempt = 0; attempt < NAME_ATTEMPTS && m_temporary.isEmpty(); ++attempt) {
-            const QByteArray name = temporaryName(m_target);
-            if (::linkat(AT_FDCWD, file.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-                m_temporary = name;
-            else if (errno != EEXIST)
+        const auto link = [&](const QByteArray &name) {
+            return ::linkat(AT_FDCWD, file.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        // Where there is no file yet, the link itself is the save: nothing is left at any instant.
+        if (link(m_target)) {
+            discard();
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+        // Otherwise the file is named only for the instant until the rename. A file of that name
+        // is what a save killed in such an instant left.
+        const QByteArray name = linkName(m_target);
+        if (!link(name)) {
+            if (errno != EEXIST || (::unlink(name.constData()) != 0 && errno != ENOENT) || !link(name))
                 return fail(errno);
         }
-        if (m_temporary.isEmpty())
-            return fail(EEXIST);
+        m_temporary = name;
     }
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail(errno);

@@ -9,9 +9,11 @@ namespace kvo::model {
 // A file written whole or not at all, the way every save of the tool writes. The bytes go into a
 // new file in the target's folder, which replaces the target only once they are on the disk and
 // the new file is closed without an error; until then the target stays as it was. The new file
-// has no name until the commit links it, just before it replaces the target, so a process killed
-// meanwhile leaves nothing; where the file system makes no such files, it is named beside the
-// target from the start. A writer that is destroyed before its commit removes its new file.
+// has no name until the commit links it: a new target is made by that link, an existing one is
+// replaced by a rename from "<target>.kvo-saving", so a process killed meanwhile leaves at most that
+// one file, which the next save replaces. Where the file system makes no unnamed files, the new
+// file is named beside the target from the start. A writer that is destroyed before its commit
+// removes its new file.
 class AtomicFileWriter
 {
 public:

@@ -36,6 +36,8 @@ private slots:
     void permissions_data();
     void permissions();
     void nothingNamedBeforeTheCommit();
+    void killedCommitLeftoverReplaced_data();
+    void killedCommitLeftoverReplaced();
     void fileSystemWithoutUnnamedFiles_data();
     void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
@@ -114,6 +116,31 @@ void tst_AtomicFileWriter::nothingNamedBeforeTheCommit()
     QVERIFY(file.commit());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
     QCOMPARE(readFile(target), QByteArray("new"));
+}
+
+void tst_AtomicFileWriter::killedCommitLeftoverReplaced_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("replacing the target") << true;
+    QTest::newRow("new target") << false;
+}
+
+// A save killed between naming its new file and the rename leaves that one file; the next save
+// of the same target takes it over, so such files never pile up.
+void tst_AtomicFileWriter::killedCommitLeftoverReplaced()
+{
+    QFETCH(bool, targetExists);
+    const QString target = path("project.vltmox");
+    if (targetExists)
+        QVERIFY(writeFile(target, "old"));
+    QVERIFY(writeFile(path("project.vltmox.kvo-saving"), "killed"));
+    for (const QByteArray bytes : {QByteArray("new"), QByteArray("newer")}) {
+        AtomicFileWriter file(target);
+        QVERIFY2(file.open() && file.write(bytes) && file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(readFile(target), bytes);
+    }
+    // A new target is made by the link itself; the save that replaces it takes the leftover over.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
 }
 
 void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles_data()
