@@ -2,6 +2,7 @@
 
 #include "apps/logging.h"
 #include "hip/HipComm.h"
+#include "model/fileutils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,9 +36,11 @@ bool HipRFConfigurator::getRFConfigData(QByteArray &data, unsigned short &crc, u
 {
     const QString shownPath = QDir::toNativeSeparators(m_datFilePath);
     QFile file(m_datFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The file may be one the user named (--use-dat): a FIFO there must not hold the worker.
+    kvo::model::OpenFailure failure;
+    if (!kvo::model::openRegularFile(m_datFilePath, file, failure)) {
         m_failureReason =
-            tr("Cannot read the RF configuration file \"%1\": %2").arg(shownPath, file.errorString());
+            tr("Cannot read the RF configuration file \"%1\": %2").arg(shownPath, failure.text());
         return false;
     }
     // One byte past the limit tells an oversized file without reading all of a wrong one.

@@ -1,7 +1,6 @@
 #include "model/AtomicFileWriter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace kvo::model {
 
@@ -17,6 +17,8 @@ namespace {
 // New files get what the user's umask leaves of this.
 constexpr mode_t NEW_FILE_MODE = 0666;
 constexpr int NAME_ATTEMPTS = 100;
+// The kernel's own limit on the links one path may pass through.
+constexpr int MAX_LINKS = 40;
 
 // "<target>.XXXXXX", with six random letters and digits.
 QByteArray temporaryName(const QByteArray &target)
@@ -26,6 +28,70 @@ QByteArray temporaryName(const QByteArray &target)
     for (int i = 0; i < 6; ++i)
         name += LETTERS[QRandomGenerator::global()->bounded(int(sizeof LETTERS - 1))];
     return name;
+}
+
+// The one name an unnamed new file of target takes between its link and the rename. Always the
+// same, so that a save killed in that instant leaves one file, which the next save replaces,
+// rather than a new one each time.
+QByteArray linkName(const QByteArray &target)
+{
+    return target + ".kvo-saving";
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file that path names at the end of its symbolic links, also where the last link points at
+// nothing yet: the save creates the file it points at. A relative link counts from its own folder.
+bool resolveLinks(QByteArray path, QByteArray &resolved, int &error)
+{
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        struct stat status = {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            resolved = path;
+            return true;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            error = errno;
+            return false;
+        }
+        target.truncate(length);
+        if (!target.startsWith('/') && path.contains('/'))
+            target.prepend(folderOf(path) + '/');
+        path = target;
+    }
+    error = ELOOP;
+    return false;
+}
+
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// A file in folder that has no name until it is linked, so that a process killed while it writes
+// leaves nothing behind. -1 with errno set when the file system cannot make one, or when there
+// would be no way to link it (no /proc).
+int openUnnamed(const QByteArray &folder, mode_t mode)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && ::access(descriptorPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
+// Errors with which a kernel or a file system says that it makes no unnamed files.
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 } // namespace
@@ -44,8 +110,9 @@ bool AtomicFileWriter::open()
     discard();
     m_error = 0;
     m_folderRefused = false;
-    const QFileInfo info(m_path);
-    m_target = QFile::encodeName(info.exists() ? info.canonicalFilePath() : m_path);
+    int error = 0;
+    if (!resolveLinks(QFile::encodeName(m_path), m_target, error))
+        return fail(error);
 
     mode_t mode = NEW_FILE_MODE;
     struct stat existing = {};
@@ -57,6 +124,13 @@ bool AtomicFileWriter::open()
         if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
         mode = existing.st_mode & 07777;
+    }
+    m_fd = openUnnamed(folderOf(m_target), mode);
+    if (m_fd >= 0) {
+        m_unnamed = true;
+    } else if (!noUnnamedFiles(errno)) {
+        m_folderRefused = errno == EACCES || errno == EPERM || errno == EROFS;
+        return fail(errno);
     }
     for (int attempt = 0; attempt < NAME_ATTEMPTS && m_fd < 0; ++attempt) {
         const QByteArray name = temporaryName(m_target);
@@ -80,7 +154,7 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
 {
     if (m_error != 0)
         return false; // the step that failed said why
-    if (m_fd < 0)
+    if (m_fd < 0 || m_finished)
         return fail(EBADF);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t written = ::write(m_fd, bytes.data() + done, size_t(bytes.size() - done));
@@ -97,16 +171,29 @@ bool AtomicFileWriter::finish()
 {
     if (m_error != 0)
         return false;
+    if (m_finished)
+        return true;
     if (m_fd < 0)
-        return !m_temporary.isEmpty() || fail(EBADF); // finished before, or never opened
+        return fail(EBADF);
     // A disk may report a write it lost only here, or only at the close (a network drive).
     if (::fdatasync(m_fd) != 0)
         return fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    // An interrupted close has closed the file all the same, after its data reached the disk.
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(errno);
+    if (m_unnamed) {
+        // The file must stay open until it is linked; closing a copy of its descriptor asks the
+        // file system what the close would.
+        const int copy = ::dup(m_fd);
+        if (copy < 0)
+            return fail(errno);
+        if (::close(copy) != 0 && errno != EINTR)
+            return fail(errno);
+    } else {
+        const int fd = m_fd;
+        m_fd = -1;
+        // An interrupted close has closed the file all the same, after its data reached the disk.
+        if (::close(fd) != 0 && errno != EINTR)
+            return fail(errno);
+    }
+    m_finished = true;
     return true;
 }
 
@@ -114,9 +201,32 @@ bool AtomicFileWriter::commit()
 {
     if (!finish())
         return false;
+    if (m_unnamed) {
+        const QByteArray file = descriptorPath(m_fd);
+        const auto link = [&](const QByteArray &name) {
+            return ::linkat(AT_FDCWD, file.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        // Where there is no file yet, the link itself is the save: nothing is left at any instant.
+        if (link(m_target)) {
+            discard();
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(errno);
+        // Otherwise the file is named only for the instant until the rename. A file of that name
+        // is what a save killed in such an instant left.
+        const QByteArray name = linkName(m_target);
+        if (!link(name)) {
+            if (errno != EEXIST || (::unlink(name.constData()) != 0 && errno != ENOENT) || !link(name))
+                return fail(errno);
+        }
+        m_temporary = name;
+    }
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail(errno);
     m_temporary.clear();
+    // finish() has heard what the close had to say.
+    discard();
     return true;
 }
 
@@ -142,6 +252,8 @@ void AtomicFileWriter::discard()
         ::unlink(m_temporary.constData());
         m_temporary.clear();
     }
+    m_unnamed = false;
+    m_finished = false;
 }
 
 } // namespace kvo::model

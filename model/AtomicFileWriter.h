@@ -1,24 +1,31 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 namespace kvo::model {
 
 // A file written whole or not at all, the way every save of the tool writes. The bytes go into a
-// new file beside the target, which replaces the target only once they are on the disk and the
-// new file is closed without an error; until then the target stays as it was. A writer that is
-// destroyed before its commit removes its new file.
+// new file in the target's folder, which replaces the target only once they are on the disk and
+// the new file is closed without an error; until then the target stays as it was. The new file
+// has no name until the commit links it: a new target is made by that link, an existing one is
+// replaced by a rename from "<target>.kvo-saving", so a process killed meanwhile leaves at most that
+// one file, which the next save replaces. Where the file system makes no unnamed files, the new
+// file is named beside the target from the start. A writer that is destroyed before its commit
+// removes its new file.
 class AtomicFileWriter
 {
 public:
-    // path: the target; through a symbolic link, the file it names.
+    // path: the target; through symbolic links, the file they name, whether it exists or not.
     explicit AtomicFileWriter(const QString &path);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter &) = delete;
     AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
 
     const QString &fileName() const { return m_path; }
+    // The file written: fileName() at the end of its symbolic links. Set by open().
+    QString targetName() const { return QFile::decodeName(m_target); }
 
     // Creates the new file. A target that exists keeps its permissions.
     [[nodiscard]] bool open();
@@ -42,8 +49,10 @@ private:
 
     QString m_path;
     QByteArray m_target;    // encoded, links resolved; set by open()
-    QByteArray m_temporary; // the new file, while it exists
+    QByteArray m_temporary; // the new file's name, while it has one
     int m_fd = -1;
+    bool m_unnamed = false;  // the new file has no name until the commit
+    bool m_finished = false; // on the disk and closed (an unnamed file: its descriptor kept)
     int m_error = 0;
     bool m_folderRefused = false;
 };

@@ -47,7 +47,7 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
         const QString path = QDir(folder).filePath(QString::fromLatin1(output.fileName));
         auto file = std::make_unique<AtomicFileWriter>(path);
         if (!file->open()) {
-            errorText = QObject::tr("Failed to create file: %1").arg(path);
+            errorText = QObject::tr("Failed to create file: %1 (%2)").arg(path, file->errorString());
             qCWarning(lcModel).noquote() << errorText;
             return false;
         }
@@ -63,12 +63,16 @@ bool writeFiles(const KvoConfig &config, const QString &folder, QString &errorTe
                 metaData);
             bytes = written.str();
         }
-        if (status != conv::Status::Ok ||
-            !file->write(QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
+        if (status != conv::Status::Ok) {
             errorText = QObject::tr("Export failed for: %1").arg(path);
             qCWarning(lcModel).noquote() << errorText;
-            if (status != conv::Status::Ok && !latestMessage.isEmpty())
+            if (!latestMessage.isEmpty())
                 errorText += QLatin1Char('\n') + latestMessage;
+            return false;
+        }
+        if (!file->write(QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
+            errorText = QObject::tr("Export failed for: %1 (%2)").arg(path, file->errorString());
+            qCWarning(lcModel).noquote() << errorText;
             return false;
         }
         files.push_back(std::move(file));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/KvoTemporaryWriter.h"
+#include "model/RegisterConversion.h"
 
 #include "conv/DatModel.h"
 

@@ -3,6 +3,7 @@
 #include "conv/ConversionRules.h"
 #include "model/AtomicFileWriter.h"
 #include "model/KvoJsonWriter.h"
+#include "model/fileutils.h"
 #include "model/logging.h"
 
 #include <QFile>
@@ -24,9 +25,17 @@ bool writeIfChanged(const QString &outputPath, const std::string &bytes, QString
 {
     const QByteArray content = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QFile current(outputPath);
-    if (current.open(QIODevice::ReadOnly) && current.size() == content.size() && current.readAll() == content)
-        return true;
-    current.close();
+    OpenFailure failure;
+    if (openRegularFile(outputPath, current, failure)) {
+        if (current.size() == content.size() && current.readAll() == content)
+            return true;
+        current.close();
+    } else if (failure.notRegular) {
+        // A FIFO or a device there is neither a file to compare with nor one to replace.
+        errorText = QObject::tr("Failed to open output file %1 (%2)").arg(outputPath, failure.text());
+        qCWarning(lcModel).noquote() << errorText;
+        return false;
+    }
 
     AtomicFileWriter output(outputPath);
     if (!output.open()) {

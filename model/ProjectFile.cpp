@@ -6,6 +6,7 @@
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectDocumentParser.h"
 #include "model/ReadNotes.h"
+#include "model/fileutils.h"
 #include "model/logging.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -30,46 +27,12 @@ namespace {
 QString openFailure(const AtomicFileWriter &file)
 {
     if (file.folderRefused()) {
-        const QString folder = QFileInfo(file.fileName()).absolutePath();
+        const QString folder = QFileInfo(file.targetName()).absolutePath();
         return QObject::tr("the folder %1 is read-only (%2). Saving writes a new file in the project's "
                            "folder, so the folder itself must be writable.")
             .arg(QDir::toNativeSeparators(folder), file.errorString());
     }
     return file.errorString();
-}
-
-// Opens a project file for reading without ever waiting: a FIFO's open waits for a writer, for
-// good when none comes, and a device's open may act on the device. So anything but a regular
-// file is refused before it is opened, and the opened descriptor is looked at again, in case a
-// FIFO took the file's place in between. False with reason set when the file is refused.
-bool openRegularFile(const QString &path, QFile &file, QString &reason)
-{
-    // The built-in projects lie in memory, where nothing waits.
-    if (path.startsWith(QLatin1Char(':')))
-        return file.open(QIODevice::ReadOnly);
-    const QString notRegular = QStringLiteral("it is not a regular file");
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status = {};
-    if (::stat(name.constData(), &status) != 0)
-        return false;
-    if (!S_ISREG(status.st_mode)) {
-        reason = notRegular;
-        return false;
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = notRegular;
-        ::close(fd);
-        return false;
-    }
-    // A regular file reads the same without O_NONBLOCK.
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
 }
 
 void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
@@ -123,11 +86,11 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
 {
     upgraded = false;
     QFile file(path);
-    QString refused;
-    if (!openRegularFile(path, file, refused)) {
-        qCWarning(lcModel) << "Can't open file" << path << refused;
-        errorText = refused.isEmpty() ? QStringLiteral("Unable to open file")
-                                      : QStringLiteral("Unable to open file: %1").arg(refused);
+    OpenFailure failure;
+    if (!openRegularFile(path, file, failure)) {
+        qCWarning(lcModel) << "Can't open file" << path << failure.text();
+        errorText = failure.notRegular ? QStringLiteral("Unable to open file: %1").arg(failure.text())
+                                       : QStringLiteral("Unable to open file");
         return nullptr;
     }
     // One byte past the limit tells a file that is too large, also where the size is unknown.

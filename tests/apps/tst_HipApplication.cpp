@@ -7,6 +7,7 @@
 #include "hip/StatusCode.h"
 #include "hip/SystemConfig.h"
 
+#include "model/FileFixtures.h"
 #include "support/AppRunFixture.h"
 #include "support/ByteText.h"
 #include "support/FrameTestApp.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -52,6 +54,7 @@ private slots:
     void boardPluggedInAgainGetsRecordsAgain();
     void runEndsOnce_data();
     void runEndsOnce();
+    void rfFileFifoEndsRun();
     void systemStatusEvent_data();
     void systemStatusEvent();
     void badFrameEndsRun_data();
@@ -374,6 +377,26 @@ void tst_HipApplication::runEndsOnce()
     m_app->abort();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(m_view->log, expected);
+}
+
+// A FIFO named as the DAT file to send (--use-dat): opening it for reading would hold the worker
+// until a writer comes, past Stop and the tool's end. The run ends at once with the reason instead.
+void tst_HipApplication::rfFileFifoEndsRun()
+{
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("forced.dat"));
+    const Fifo fifo(path);
+    QVERIFY(fifo.isMade());
+    Cache::instance()->set(kvo::hip::RfConfiguration{path});
+    makeApp().start();
+    QVERIFY(waitEnded());
+    QVERIFY2(!fifo.wasOpened(), "the FIFO was opened");
+    QCOMPARE(m_view->log, QStringList({"aborted", "finished"}));
+    QCOMPARE(m_view->abortTexts.first(),
+             abortText(HipAbortStatus::RfConfigFailed, StatusCode::gui(kvo::hip::GENERAL_ERROR),
+                       "Cannot read the RF configuration file \"" + path + "\": it is not a regular file"));
+    QVERIFY(!hostCommands(board()).contains(0xB0));
 }
 
 void tst_HipApplication::systemStatusEvent_data()

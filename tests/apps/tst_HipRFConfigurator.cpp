@@ -2,6 +2,7 @@
 #include "hip/HipComm.h"
 #include "hip/StatusCode.h"
 
+#include "model/FileFixtures.h"
 #include "support/ByteText.h"
 #include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
@@ -207,26 +208,47 @@ void tst_HipRFConfigurator::unchangedBoardGetsOnlyTheQuery()
 
 void tst_HipRFConfigurator::badFileSendsNothing_data()
 {
-    QTest::addColumn<int>("size"); // -1: no file at all
+    QTest::addColumn<int>("size");        // -1: no file of that size
+    QTest::addColumn<QString>("special"); // "fifo", "device": the file instead
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("one byte too long") << 2045 << "holds 2045 bytes; the board takes at most 2044.";
-    QTest::newRow("far too long") << 100000 << "holds 100000 bytes; the board takes at most 2044.";
-    QTest::newRow("empty") << 0 << "is empty.";
-    QTest::newRow("missing") << -1 << "Cannot read the RF configuration file";
+    QTest::newRow("one byte too long") << 2045 << ""
+                                       << "holds 2045 bytes; the board takes at most 2044.";
+    QTest::newRow("far too long") << 100000 << ""
+                                  << "holds 100000 bytes; the board takes at most 2044.";
+    QTest::newRow("empty") << 0 << ""
+                           << "is empty.";
+    QTest::newRow("missing") << -1 << ""
+                             << "Cannot read the RF configuration file";
+    // Named with --use-dat: opening a FIFO for reading would wait for a writer, for good.
+    QTest::newRow("FIFO") << -1 << "fifo"
+                          << "\": it is not a regular file";
+    QTest::newRow("device") << -1 << "device"
+                            << "\": it is not a regular file";
 }
 
 void tst_HipRFConfigurator::badFileSendsNothing()
 {
     QFETCH(int, size);
+    QFETCH(QString, special);
     QFETCH(QString, reason);
     QVERIFY(plug());
-    const QString path = size < 0 ? m_dir->filePath(QStringLiteral("missing.dat")) : datFile(size);
+    QString path = size < 0 ? m_dir->filePath(QStringLiteral("missing.dat")) : datFile(size);
+    std::unique_ptr<Fifo> fifo;
+    if (special == "fifo") {
+        path = m_dir->filePath(QStringLiteral("fifo.dat"));
+        fifo = std::make_unique<Fifo>(path);
+        QVERIFY(fifo->isMade());
+    } else if (special == "device") {
+        path = QStringLiteral("/dev/null");
+    }
 
     HipRFConfigurator uploader(path, m_plugged->link());
     QCOMPARE(uploader.updateRFConfig(), StatusCode::gui(kvo::hip::GENERAL_ERROR));
     QVERIFY2(uploader.failureReason().contains(reason), qPrintable(uploader.failureReason()));
     QVERIFY(uploader.failureReason().contains(QDir::toNativeSeparators(path)));
+    if (fifo)
+        QVERIFY2(!fifo->wasOpened(), "the FIFO was opened");
     QVERIFY(hostFrames(m_plugged->board()).empty());
     QCOMPARE(m_plugged->board().rfConfigCrc(), 0xFFFF);
 }

@@ -1,6 +1,7 @@
 #include "model/AtomicFileWriter.h"
 
 #include "model/FileFixtures.h"
+#include "support/DiskFault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,15 @@ private slots:
 
     void permissions_data();
     void permissions();
+    void nothingNamedBeforeTheCommit();
+    void killedCommitLeftoverReplaced_data();
+    void killedCommitLeftoverReplaced();
+    void fileSystemWithoutUnnamedFiles_data();
+    void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
+    void writesWhereDanglingLinkPoints_data();
+    void writesWhereDanglingLinkPoints();
+    void linkLoopRefused();
     void readOnlyTargetKept();
     void abandonedWriteLeavesNothing();
 
@@ -51,17 +60,23 @@ void tst_AtomicFileWriter::init()
 
 void tst_AtomicFileWriter::permissions_data()
 {
+    QTest::addColumn<bool>("unnamed"); // false: a file system that makes no unnamed files
     QTest::addColumn<int>("existing"); // 0: no file yet
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("expected");
-    QTest::newRow("new file: what the umask leaves") << 0 << 022 << 0644;
-    QTest::newRow("new file, stricter umask") << 0 << 077 << 0600;
-    QTest::newRow("replaced file keeps its own") << 0640 << 022 << 0640;
-    QTest::newRow("replaced file keeps more than the umask leaves") << 0666 << 022 << 0666;
+    for (const bool unnamed : {true, false}) {
+        const char *way = unnamed ? "unnamed" : "named";
+        QTest::addRow("%s, new file: what the umask leaves", way) << unnamed << 0 << 022 << 0644;
+        QTest::addRow("%s, new file, stricter umask", way) << unnamed << 0 << 077 << 0600;
+        QTest::addRow("%s, replaced file keeps its own", way) << unnamed << 0640 << 022 << 0640;
+        QTest::addRow("%s, replaced file keeps more than the umask leaves", way)
+            << unnamed << 0666 << 022 << 0666;
+    }
 }
 
 void tst_AtomicFileWriter::permissions()
 {
+    QFETCH(bool, unnamed);
     QFETCH(int, existing);
     QFETCH(int, umask);
     QFETCH(int, expected);
@@ -70,13 +85,99 @@ void tst_AtomicFileWriter::permissions()
         QVERIFY(writeFile(target, "old"));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existing)), 0);
     }
+    std::unique_ptr<DiskFault> noUnnamedFiles;
+    if (!unnamed)
+        noUnnamedFiles =
+            std::make_unique<DiskFault>(m_dir->path() + '/', DiskFault::Call::OpenUnnamed, EOPNOTSUPP);
     const mode_t previous = ::umask(mode_t(umask));
     AtomicFileWriter file(target);
     const bool written = file.open() && file.write("new") && file.commit();
     ::umask(previous);
     QVERIFY2(written, qPrintable(file.errorString()));
+    if (noUnnamedFiles)
+        QCOMPARE(noUnnamedFiles->failures(), 1);
     QCOMPARE(readFile(target), QByteArray("new"));
     QCOMPARE(int(modeOf(target)), expected);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// A process killed while it saves leaves no file beside the target: the new file has no name
+// until the commit links it, just before it renames it over the target.
+void tst_AtomicFileWriter::nothingNamedBeforeTheCommit()
+{
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    AtomicFileWriter file(target);
+    QVERIFY(file.open() && file.write("new"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QVERIFY(file.finish());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QCOMPARE(readFile(target), QByteArray("old"));
+    QVERIFY(file.commit());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+    QCOMPARE(readFile(target), QByteArray("new"));
+}
+
+void tst_AtomicFileWriter::killedCommitLeftoverReplaced_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("replacing the target") << true;
+    QTest::newRow("new target") << false;
+}
+
+// A save killed between naming its new file and the rename leaves that one file; the next save
+// of the same target takes it over, so such files never pile up.
+void tst_AtomicFileWriter::killedCommitLeftoverReplaced()
+{
+    QFETCH(bool, targetExists);
+    const QString target = path("project.vltmox");
+    if (targetExists)
+        QVERIFY(writeFile(target, "old"));
+    QVERIFY(writeFile(path("project.vltmox.kvo-saving"), "killed"));
+    for (const QByteArray bytes : {QByteArray("new"), QByteArray("newer")}) {
+        AtomicFileWriter file(target);
+        QVERIFY2(file.open() && file.write(bytes) && file.commit(), qPrintable(file.errorString()));
+        QCOMPARE(readFile(target), bytes);
+    }
+    // A new target is made by the link itself; the save that replaces it takes the leftover over.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("saved");
+    // What file systems without them answer, and kernels that do not know the flag.
+    QTest::newRow("not supported") << EOPNOTSUPP << true;
+    QTest::newRow("taken for a folder") << EISDIR << true;
+    QTest::newRow("invalid") << EINVAL << true;
+    // Not a question of support: the named file would fail the same way.
+    QTest::newRow("folder refuses") << EACCES << false;
+    QTest::newRow("read-only file system") << EROFS << false;
+}
+
+// Where the file system makes no unnamed files the save goes the named way, and what is left of
+// an abandoned one is removed all the same.
+void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles()
+{
+    QFETCH(int, error);
+    QFETCH(bool, saved);
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    {
+        const DiskFault disk(m_dir->path() + '/', DiskFault::Call::OpenUnnamed, error);
+        AtomicFileWriter file(target);
+        QCOMPARE(file.open() && file.write("new") && file.commit(), saved);
+        QCOMPARE(disk.failures(), 1);
+        if (!saved) {
+            QCOMPARE(file.error(), error);
+            QVERIFY(file.folderRefused());
+        }
+        AtomicFileWriter abandoned(target);
+        QCOMPARE(abandoned.open() && abandoned.write("abandoned") && abandoned.finish(), saved);
+    }
+    QCOMPARE(readFile(target), saved ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
 }
 
 // Saving through a link replaces the file it names; the link stays a link.
@@ -93,6 +194,62 @@ void tst_AtomicFileWriter::writesThroughLink()
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readFile(real), QByteArray("new"));
     QCOMPARE(QDir(path("real")).entryList(QDir::Files), QStringList{"project.vltmox"});
+}
+
+void tst_AtomicFileWriter::writesWhereDanglingLinkPoints_data()
+{
+    // Links made in order: "name -> content", with the names relative to the test's folder.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("written"); // relative to the test's folder
+    QTest::newRow("absolute") << QStringList{"link.vltmox -> <dir>/real/project.vltmox"}
+                              << "real/project.vltmox";
+    QTest::newRow("relative to the link's folder")
+        << QStringList{"links/link.vltmox -> ../real/project.vltmox"} << "real/project.vltmox";
+    QTest::newRow("chain") << QStringList{"link.vltmox -> second.vltmox",
+                                          "second.vltmox -> real/project.vltmox"}
+                           << "real/project.vltmox";
+    QTest::newRow("chain through folders")
+        << QStringList{"link.vltmox -> links/second.vltmox", "links/second.vltmox -> ../real/project.vltmox"}
+        << "real/project.vltmox";
+}
+
+// A link to a file that does not exist yet: the save creates that file and keeps the link, as it
+// writes through a link to an existing file.
+void tst_AtomicFileWriter::writesWhereDanglingLinkPoints()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
+    QVERIFY(QDir().mkpath(path("real")));
+    QVERIFY(QDir().mkpath(path("links")));
+    for (const QString &link : std::as_const(links)) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        const QString content = QString(parts.at(1)).replace(QStringLiteral("<dir>"), m_dir->path());
+        QCOMPARE(::symlink(QFile::encodeName(content).constData(),
+                           QFile::encodeName(path(parts.at(0))).constData()),
+                 0);
+    }
+    const QString first = path(links.first().section(QStringLiteral(" -> "), 0, 0));
+
+    AtomicFileWriter file(first);
+    QVERIFY2(file.open() && file.write("new") && file.commit(), qPrintable(file.errorString()));
+    QCOMPARE(readFile(path(written)), QByteArray("new"));
+    for (const QString &link : std::as_const(links))
+        QVERIFY(QFileInfo(path(link.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
+    QCOMPARE(QDir(path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Links that lead round in a circle name no file; nothing is written.
+void tst_AtomicFileWriter::linkLoopRefused()
+{
+    QVERIFY(QFile::link(path("b.vltmox"), path("a.vltmox")));
+    QVERIFY(QFile::link(path("a.vltmox"), path("b.vltmox")));
+    AtomicFileWriter file(path("a.vltmox"));
+    QVERIFY(!file.open());
+    QCOMPARE(file.error(), ELOOP);
+    QVERIFY(QFileInfo(path("a.vltmox")).isSymLink());
+    QVERIFY(QFileInfo(path("b.vltmox")).isSymLink());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"a.vltmox", "b.vltmox"}));
 }
 
 // A file the user may not change is not replaced behind its back, though its folder would allow it.

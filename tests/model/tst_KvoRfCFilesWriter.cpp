@@ -49,7 +49,9 @@ private slots:
     void pairReadsBackAsTheDatFile();
     void sourceCannotBeCreated_data();
     void sourceCannotBeCreated();
+    void fullDiskKeepsOldPair();
     void failedExportKeepsOldPair();
+    void writesWhereLinksPoint();
     void diskFailureKeepsOldPair_data();
     void diskFailureKeepsOldPair();
 };
@@ -80,22 +82,58 @@ void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
 void tst_KvoRfCFilesWriter::sourceCannotBeCreated_data()
 {
     QTest::addColumn<QString>("folder"); // relative to the output folder
-    QTest::addColumn<bool>("sourceIsFolder");
-    QTest::newRow("folder does not exist") << "nowhere" << false;
-    QTest::newRow("a folder in the source's place") << "." << true;
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder does not exist") << "nowhere" << ENOENT << "";
+    QTest::newRow("a folder in the source's place") << "." << EISDIR << "source is a folder";
+    QTest::newRow("read-only folder") << "." << EACCES << "read-only folder";
 }
 
 void tst_KvoRfCFilesWriter::sourceCannotBeCreated()
 {
     QFETCH(QString, folder);
-    QFETCH(bool, sourceIsFolder);
+    QFETCH(int, reason);
+    QFETCH(QString, obstacle);
     const QString target = QDir::cleanPath(m_output->filePath(folder));
-    if (sourceIsFolder)
+    if (obstacle == "source is a folder")
         QVERIFY(QDir(target).mkdir(SOURCE));
     QString errorText;
-    QVERIFY(!writeRfCFiles(*m_config, target, errorText, {}));
-    QCOMPARE(errorText, "Failed to create file: " + QDir(target).filePath(SOURCE));
+    if (obstacle == "read-only folder") {
+        bool obeyed = false;
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner));
+        {
+            ObeyFilePermissions obey;
+            obeyed = obey.isActive();
+            if (obeyed)
+                QVERIFY(!writeRfCFiles(*m_config, target, errorText, {}));
+        }
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (!obeyed)
+            QSKIP("root cannot give up its file access rights here, so no folder is read-only for it");
+    } else {
+        QVERIFY(!writeRfCFiles(*m_config, target, errorText, {}));
+    }
+    QCOMPARE(errorText, "Failed to create file: " + QDir(target).filePath(SOURCE) + " (" +
+                            QString::fromLocal8Bit(strerror(reason)) + ')');
     QVERIFY(!QFileInfo::exists(QDir(target).filePath(HEADER)));
+}
+
+// A disk that takes no more: the box says why, and the old pair stays.
+void tst_KvoRfCFilesWriter::fullDiskKeepsOldPair()
+{
+    QVERIFY(writeFile(m_output->filePath(SOURCE), "old source"));
+    QVERIFY(writeFile(m_output->filePath(HEADER), "old header"));
+    QString errorText;
+    {
+        const FullDisk disk;
+        QVERIFY(disk.isSet());
+        QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}));
+    }
+    QCOMPARE(errorText, "Export failed for: " + m_output->filePath(SOURCE) + " (" +
+                            QString::fromLocal8Bit(strerror(EFBIG)) + ')');
+    QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
+    QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
+    QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
 }
 
 // Neither file is replaced unless both converted.
@@ -111,6 +149,25 @@ void tst_KvoRfCFilesWriter::failedExportKeepsOldPair()
     QCOMPARE(readFile(m_output->filePath(SOURCE)), QByteArray("old source"));
     QCOMPARE(readFile(m_output->filePath(HEADER)), QByteArray("old header"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
+}
+
+// Files kept elsewhere and linked into the export folder, the header's not made yet: both are
+// written where the links point, and the links stay.
+void tst_KvoRfCFilesWriter::writesWhereLinksPoint()
+{
+    QVERIFY(QDir(m_output->path()).mkdir("kept"));
+    QVERIFY(writeFile(m_output->filePath("kept/" + SOURCE), "old source"));
+    const QString folder = m_output->filePath("export");
+    QVERIFY(QDir(m_output->path()).mkdir("export"));
+    for (const QString &name : {SOURCE, HEADER})
+        QVERIFY(QFile::link("../kept/" + name, folder + '/' + name));
+    QString errorText;
+    QVERIFY2(writeRfCFiles(*m_config, folder, errorText, {}), qPrintable(errorText));
+    QVERIFY(readFile(m_output->filePath("kept/" + SOURCE)).contains("kvo_NSC_RfConfig_PollA106[]"));
+    QVERIFY(readFile(m_output->filePath("kept/" + HEADER)).contains("#define KVO_NSC_RFCONFIGVAL_H"));
+    QVERIFY(QFileInfo(folder + '/' + SOURCE).isSymLink());
+    QVERIFY(QFileInfo(folder + '/' + HEADER).isSymLink());
+    QCOMPARE(QDir(m_output->filePath("kept")).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
 }
 
 void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair_data()
@@ -131,7 +188,8 @@ void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair()
     QVERIFY(writeFile(m_output->filePath(HEADER), "old header"));
     QString errorText;
     {
-        const DiskFault disk(m_output->filePath(failing), call, EIO);
+        // The source is written first; the new files have no names the fault could tell them by.
+        const DiskFault disk(m_output->path() + '/', call, EIO, failing == HEADER ? 1 : 0);
         QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}));
         QCOMPARE(disk.failures(), 1);
     }

@@ -57,6 +57,7 @@ private slots:
     void failures_data();
     void failures();
     void failedExportKeepsTarget();
+    void fifoAtTargetRefused();
     void diskFailureKeepsTarget_data();
     void diskFailureKeepsTarget();
     void successReplacesTarget();
@@ -270,6 +271,23 @@ void tst_KvoRfDatWriter::failedExportKeepsTarget()
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files), QStringList{"NSC_RF_CONFIG.dat"});
 }
 
+// The old file is read to compare it; a FIFO in its place would make the export wait for a
+// writer, for good. It is refused at once, and stays.
+void tst_KvoRfDatWriter::fifoAtTargetRefused()
+{
+    const QString path = m_output->filePath("NSC_RF_CONFIG.dat");
+    const Fifo fifo(path);
+    QVERIFY(fifo.isMade());
+    QString errorText;
+    QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}));
+    QVERIFY2(!fifo.wasOpened(), "the FIFO was opened");
+    QCOMPARE(errorText, "Failed to open output file " + path + " (it is not a regular file)");
+    QVERIFY(!QFileInfo(path).isFile());
+    QCOMPARE(QDir(m_output->path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"NSC_RF_CONFIG.dat"});
+}
+
 void tst_KvoRfDatWriter::diskFailureKeepsTarget_data()
 {
     QTest::addColumn<DiskFault::Call>("call");
@@ -284,7 +302,7 @@ void tst_KvoRfDatWriter::diskFailureKeepsTarget()
     QVERIFY(writeFile(path, "previous export"));
     QString errorText;
     {
-        const DiskFault disk(path, call, EIO);
+        const DiskFault disk(m_output->path() + '/', call, EIO);
         QVERIFY(!writeRFDatFile(*m_config, path, errorText, {}));
         QCOMPARE(disk.failures(), 1);
     }

@@ -100,6 +100,7 @@ private slots:
     void save();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void readOnlyFolderOfLinkedFileNamed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -626,6 +627,36 @@ void tst_ProjectFile::failedSaveKeepsOldFile()
     QCOMPARE(config.updated(), true);
     QCOMPARE(updated.count(), 0);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"project.vltmox"});
+}
+
+// Saved through a link, the new file goes beside the file linked to: the folder that refuses it is
+// that file's, not the link's.
+void tst_ProjectFile::readOnlyFolderOfLinkedFileNamed()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("real"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/project.vltmox", "old"));
+    const QString link = m_dir->filePath(QStringLiteral("link.vltmox"));
+    QVERIFY(QFile::link(folder + "/project.vltmox", link));
+    KvoConfig config;
+    QString errorText;
+    bool obeyed = false;
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        ObeyFilePermissions obey;
+        obeyed = obey.isActive();
+        if (obeyed) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't save file")));
+            QVERIFY(!ProjectFile::save(config, link, &errorText));
+        }
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    if (!obeyed)
+        QSKIP("root cannot give up its file access rights here, so no folder is read-only for it");
+    QVERIFY2(errorText.startsWith("Unable to save file: the folder " + QDir::toNativeSeparators(folder) +
+                                  " is read-only"),
+             qPrintable(errorText));
+    QCOMPARE(readFile(folder + "/project.vltmox"), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectFile)

@@ -14,6 +14,8 @@ namespace kvo::conv {
 class ConversionRules;
 }
 
+// What the register-file writers share: the line's conversion resources and the rules read from
+// them, the configuration in the form the conversion reads, and how a writer runs and words a status.
 namespace kvo::model::writers {
 
 // Runs a register-file writer with errorText emptied first; an exception that escapes it becomes

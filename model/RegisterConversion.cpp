@@ -1,4 +1,4 @@
-#include "model/KvoTemporaryWriter.h"
+#include "model/RegisterConversion.h"
 
 #include "conv/ConversionRules.h"
 #include "model/databundle.h"
