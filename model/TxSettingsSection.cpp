@@ -106,12 +106,20 @@ uint32_t lenientUnsigned(const QJsonObject &object, QLatin1StringView key)
     return textOf(object, key).toUInt(nullptr, 10);
 }
 
-// Amplitudes are held to 0 to 100 %; path: the object's path in the section, "/"-terminated.
+// Amplitudes are held to 0 to 100 % and kept as a save writes them; path: the object's path in the
+// section, "/"-terminated.
 void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEntity *entity, ReadNotes &notes,
                    const QString &path)
 {
-    if (const auto percent = readDoubleQuantity(object, key, percentUnit))
-        entity->setValue(heldPercent(*percent, notes, path + key));
+    const auto percent = readDoubleQuantity(object, key, percentUnit);
+    if (!percent)
+        return;
+    const double held = heldPercent(*percent, notes, path + key);
+    const double kept = asWritten(held);
+    if (kept != held)
+        notes.changed(path + key, ReadNotes::valueText(object.value(key)),
+                      unitValueString(kept, percentUnit));
+    entity->setValue(kept);
 }
 
 // The number of leading steps in use: those before the first that is off.

@@ -94,6 +94,8 @@ private slots:
     void projectFilesReadBack();
     void waveSteps_data();
     void waveSteps();
+    void valuesKeptAsRead_data();
+    void valuesKeptAsRead();
     void randomWaveSteps();
     void randomEdits();
 
@@ -325,6 +327,39 @@ void tst_ProjectRoundTrip::waveSteps()
     QCOMPARE(savedShaping.value("WaveCountFalling").toString() + ' ' +
                  savedShaping.value("WaveCountRising").toString(),
              counts);
+}
+
+void tst_ProjectRoundTrip::valuesKeptAsRead_data()
+{
+    QTest::addColumn<QJsonObject>("edits"); // path below the main object to value
+    QTest::addColumn<QStringList>("noted");
+
+    const QString tx = QStringLiteral("TX_settings/0/");
+    // A file keeps six significant digits of an amplitude.
+    QTest::newRow("modulation level")
+        << QJsonObject{{tx + "Transmitter_Setting1/TypeA_212/CwMod", "78.123456789%"}}
+        << QStringList{tx + "Transmitter_Setting1/TypeA_212/CwMod: 78.123456789% is now 78.1235%"};
+    QTest::newRow("LPCD amplitude") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "18.09996%"}}
+                                    << QStringList{tx + "Transmitter_LPCD/Amplitude: 18.09996% is now 18.1%"};
+    QTest::newRow("card-mode modulation")
+        << QJsonObject{{"CardMode_settings/0/CwModRp", "94.08898%"}, {"CardMode_settings/0/CwModHp", "45.5%"}}
+        << QStringList{"CardMode_settings/0/CwModRp: 94.08898% is now 94.089%"};
+    QTest::newRow("six digits are kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "18.0999%"},
+                                                        {"CardMode_settings/0/CwModRp", "0.5%"}}
+                                         << QStringList();
+    QTest::newRow("held, then kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "100.5%"}}
+                                     << QStringList{tx + "Transmitter_LPCD/Amplitude: 100.5% is now 100%"};
+}
+
+// A value that reading takes is kept as the file holds it, or the load names what its save writes.
+void tst_ProjectRoundTrip::valuesKeptAsRead()
+{
+    QFETCH(QJsonObject, edits);
+    QFETCH(QStringList, noted);
+    QJsonObject main = savedDefaultMain();
+    for (auto it = edits.begin(); it != edits.end(); ++it)
+        set(main, it.key(), it.value());
+    verifyNotes(main, noted);
 }
 
 namespace {
