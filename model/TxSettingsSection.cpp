@@ -245,6 +245,31 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
     }
 }
 
+// A width of 0 is what a type without an entry has, so a save writes only the other widths, and
+// only in "Transmitter_Setting1"; a width that a per-type object of either setting holds
+// otherwise is noted. Called once both settings are read, since either sets the width.
+void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadNotes &notes)
+{
+    const TxPowerSettings *power = config.txPowerSettings();
+    for (const QLatin1StringView settingKey : {SETTING1, SETTING2}) {
+        const QJsonObject setting = content.value(settingKey).toObject();
+        for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+            const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
+            if (!object.contains(MILLER_WIDTH))
+                continue;
+            const uint8_t width = power->millerWidth(it.key());
+            const bool saved = settingKey == SETTING1 && width != 0;
+            // The low bits that reading took: a number beyond them is noted as it is read.
+            if (saved && uint8_t(lenientUnsigned(object, MILLER_WIDTH)) == width)
+                continue;
+            notes.changed(
+                QStringList{settingKey, QLatin1StringView(it.value()), MILLER_WIDTH}.join(QLatin1Char('/')),
+                ReadNotes::valueText(object.value(MILLER_WIDTH)),
+                saved ? QString::number(width) : QObject::tr("nothing"));
+        }
+    }
+}
+
 void readTxPowerSettings(const QJsonObject &setting, KvoConfig &config, ReadNotes &notes)
 {
     TxPowerSettings *power = config.txPowerSettings();
@@ -349,7 +374,7 @@ QJsonObject setting1(const KvoConfig &config)
     };
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
         QJsonObject object = waveKeys(amplitudes->wave(it.key(), true));
-        if (power->millerWidth().contains(it.key()))
+        if (power->millerWidth(it.key()) != 0)
             object.insert(MILLER_WIDTH, QString::number(power->millerWidth(it.key())));
         // Kept for the conversion rules; no setting of this tool holds them.
         object.insert(DEQ_ENABLED, false);
@@ -422,6 +447,7 @@ void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &no
     read(WAVEFORM, &readTxWaveform);
     read(SETTING1, &readTxPowerSettings);
     read(SETTING2, &readTxBackoff);
+    noteMillerWidths(content, config, notes);
     read(LPCD, &readTxLpcd);
     read(ICD, &readTxIcd);
 }

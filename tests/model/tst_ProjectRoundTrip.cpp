@@ -335,6 +335,7 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
     QTest::addColumn<QStringList>("noted");
 
     const QString tx = QStringLiteral("TX_settings/0/");
+    const QString typeA = tx + "Transmitter_Setting1/TypeA_106/MillerWidth";
     // A file keeps six significant digits of an amplitude.
     QTest::newRow("modulation level")
         << QJsonObject{{tx + "Transmitter_Setting1/TypeA_212/CwMod", "78.123456789%"}}
@@ -349,6 +350,20 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
                                          << QStringList();
     QTest::newRow("held, then kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "100.5%"}}
                                      << QStringList{tx + "Transmitter_LPCD/Amplitude: 100.5% is now 100%"};
+    // A width of 0 is no width: a save writes none.
+    QTest::newRow("Miller width 0") << QJsonObject{{typeA, "0"}} << QStringList{typeA + ": 0 is now nothing"};
+    QTest::newRow("Miller width that is no number")
+        << QJsonObject{{typeA, "abc"}} << QStringList{typeA + ": abc is now nothing"};
+    QTest::newRow("Miller width beyond a byte")
+        << QJsonObject{{typeA, "300"}} << QStringList{typeA + ": 300 is now 44"};
+    QTest::newRow("Miller width of reduced power")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "20"}}
+        << QStringList{typeA + ": 38 is now 20",
+                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 20 is now nothing"};
+    QTest::newRow("Miller width 0 of reduced power")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
+        << QStringList{typeA + ": 38 is now nothing",
+                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 0 is now nothing"};
 }
 
 // A value that reading takes is kept as the file holds it, or the load names what its save writes.
