@@ -364,6 +364,19 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
         << QStringList{typeA + ": 38 is now nothing",
                        tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 0 is now nothing"};
+    // Base-16 bytes keep their low bits.
+    QTest::newRow("listener byte beyond a byte")
+        << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "1FF"},
+                       {"AppConfigListenerOemParams/NtcBeta", "-1"}}
+        << QStringList{"AppConfigListenerOemParams/ChargeCurrent: 1FF is now FF",
+                       "AppConfigListenerOemParams/NtcBeta: -1 is now FF"};
+    QTest::newRow("listener 16-bit value beyond 16 bits")
+        << QJsonObject{{"AppConfigListenerOemParams/IcOverpowerThreshold", "1FFFF"}}
+        << QStringList{"AppConfigListenerOemParams/IcOverpowerThreshold: 1FFFF is now FFFF"};
+    QTest::newRow("listener values at their ends")
+        << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "FF"},
+                       {"AppConfigListenerOemParams/IcOverpowerThreshold", "FFFF"}}
+        << QStringList();
 }
 
 // A value that reading takes is kept as the file holds it, or the load names what its save writes.
