@@ -1,12 +1,14 @@
 #include "model/AppConfigListenerOemParams.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/fieldkeys.h"
 #include "model/jsonvalues.h"
 
 #include <QJsonArray>
 
 #include <array>
+#include <type_traits>
 
 namespace kvo::model {
 
@@ -73,12 +75,21 @@ AppConfigListenerOemParams::AppConfigListenerOemParams(QObject *parent)
     : QObject(parent)
 {}
 
-// A missing key or text that is no base-16 number reads as 0, and is stored as such.
-void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &)
+// A missing key or text that is no base-16 number reads as 0, and is stored as such. A number
+// beyond its field keeps the field's low bits, and is noted.
+void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     readFieldKeys(config.appConfigListenerOemParams(), LISTENER_OEM_KEYS, content,
-                  []<typename T>(const QJsonObject &object, QLatin1StringView key) {
-                      return readHexParam<T>(object, key);
+                  [&notes]<typename T>(const QJsonObject &object, QLatin1StringView key) {
+                      const T value = readHexParam<T>(object, key);
+                      if constexpr (!std::is_same_v<T, bool>) {
+                          bool ok = false;
+                          const int32_t number = object.value(key).toString().toInt(&ok, 16);
+                          if (ok && number != int32_t(value))
+                              notes.changed(key, ReadNotes::valueText(object.value(key)),
+                                            writeHexParam(value));
+                      }
+                      return value;
                   });
 }
 

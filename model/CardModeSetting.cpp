@@ -16,11 +16,17 @@ int32_t decimal(const QJsonObject &content, const char *key)
     return readIntQuantity(content, QLatin1StringView(key)).value_or(0);
 }
 
-// Held to 0 to 100 %.
+// Held to 0 to 100 %, and kept as a save writes it.
 double amplitude(const QJsonObject &content, const char *key, ReadNotes &notes)
 {
     const double percent = readDoubleQuantity(content, QLatin1StringView(key), percentUnit).value_or(0.0);
-    return heldPercent(percent, notes, QString::fromLatin1(key));
+    const double held = heldPercent(percent, notes, QString::fromLatin1(key));
+    const double kept = asWritten(held);
+    if (kept != held) {
+        notes.changed(QString::fromLatin1(key), ReadNotes::valueText(content.value(QLatin1StringView(key))),
+                      unitValueString(kept, percentUnit));
+    }
+    return kept;
 }
 
 } // namespace

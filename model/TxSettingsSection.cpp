@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -65,11 +66,27 @@ QByteArray stepKey(const char *edge, size_t number)
     return QByteArray(edge) + QByteArray::number(qulonglong(number));
 }
 
-std::array<QByteArray, WaveAmplitudeCollection::STEPS> stepKeys(const char *edge)
+using StepKeys = std::array<QByteArray, WaveAmplitudeCollection::STEPS>;
+
+StepKeys stepKeys(const char *edge)
 {
-    std::array<QByteArray, WaveAmplitudeCollection::STEPS> keys;
+    StepKeys keys;
     for (size_t i = 0; i < keys.size(); ++i)
         keys[i] = stepKey(edge, i + 1);
+    return keys;
+}
+
+// Made once: a project holds dozens of wave objects and every start of a board application
+// writes them all.
+const StepKeys &fallingKeys()
+{
+    static const StepKeys keys = stepKeys(FALLING);
+    return keys;
+}
+
+const StepKeys &risingKeys()
+{
+    static const StepKeys keys = stepKeys(RISING);
     return keys;
 }
 
@@ -89,12 +106,20 @@ uint32_t lenientUnsigned(const QJsonObject &object, QLatin1StringView key)
     return textOf(object, key).toUInt(nullptr, 10);
 }
 
-// Amplitudes are held to 0 to 100 %; path: the object's path in the section, "/"-terminated.
+// Amplitudes are held to 0 to 100 % and kept as a save writes them; path: the object's path in the
+// section, "/"-terminated.
 void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEntity *entity, ReadNotes &notes,
                    const QString &path)
 {
-    if (const auto percent = readDoubleQuantity(object, key, percentUnit))
-        entity->setValue(heldPercent(*percent, notes, path + key));
+    const auto percent = readDoubleQuantity(object, key, percentUnit);
+    if (!percent)
+        return;
+    const double held = heldPercent(*percent, notes, path + key);
+    const double kept = asWritten(held);
+    if (kept != held)
+        notes.changed(path + key, ReadNotes::valueText(object.value(key)),
+                      unitValueString(kept, percentUnit));
+    entity->setValue(kept);
 }
 
 // The number of leading steps in use: those before the first that is off.
@@ -117,6 +142,41 @@ int32_t stepPercent(double value)
     return static_cast<int32_t>(std::trunc(value));
 }
 
+// The text a note gives for what a step holds after reading.
+QString keptText(const SettableEntity &step)
+{
+    return step.value == SettableEntity::OFF ? QObject::tr("off") : unitValueString(step.value, percentUnit);
+}
+
+// Reads one edge of a "Waveshaping" object. The steps in use are the leading ones, so the edge
+// ends at its count or at the first step that is not a whole percentage, which keeps its value
+// ("off" in a configuration being read). The steps after that end are not read: a save writes them
+// as 0%. Each that the file holds otherwise is noted, in the object's order; the number of steps
+// in use is returned for the count's note.
+size_t readEdge(const QJsonObject &shaping, const StepKeys &keys, uint32_t count,
+                std::array<SettableEntity, WaveAmplitudeCollection::STEPS> &steps, ReadNotes &notes,
+                const QString &path)
+{
+    const size_t counted = std::min(size_t(count), steps.size());
+    size_t used = 0;
+    for (; used < counted; ++used) {
+        const QLatin1StringView key(keys[used]);
+        const auto percent = readIntQuantity(shaping, key, percentUnit);
+        if (!percent)
+            break;
+        steps[used].setValue(heldPercent(double(*percent), notes, path + key));
+    }
+    for (size_t i = used; i < steps.size(); ++i) {
+        const QLatin1StringView key(keys[i]);
+        const QJsonValue value = shaping.value(key);
+        // Past the count, a missing step or one at 0% is what a save writes there.
+        const auto percent = readDoubleQuantity(shaping, key, percentUnit);
+        if (i < counted || (!value.isUndefined() && !(percent && *percent == 0.0)))
+            notes.changed(path + key, ReadNotes::valueText(value), keptText(steps[i]));
+    }
+    return used;
+}
+
 void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection, ReadNotes &notes,
                   const QString &path)
 {
@@ -124,43 +184,42 @@ void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection
     const QJsonObject shaping = object.value(WAVESHAPING).toObject();
     if (shaping.isEmpty())
         return;
-    const uint32_t fallingCount = lenientUnsigned(shaping, WAVE_COUNT_FALLING);
-    const uint32_t risingCount = lenientUnsigned(shaping, WAVE_COUNT_RISING);
-    // A step in use that is not a whole percentage keeps its value ("off" in a configuration being
-    // read), which ends its edge there; the user learns of it.
-    const auto readStep = [&](const QByteArray &key, SettableEntity &step) {
-        const QString member = path + WAVESHAPING + QLatin1Char('/') + QLatin1StringView(key);
-        if (const auto percent = readIntQuantity(shaping, QLatin1StringView(key), percentUnit)) {
-            step.setValue(heldPercent(double(*percent), notes, member));
-            return;
-        }
-        notes.changed(member, ReadNotes::valueText(shaping.value(QLatin1StringView(key))),
-                      step.value == SettableEntity::OFF ? QObject::tr("off")
-                                                        : unitValueString(step.value, percentUnit));
+    const QString member = path + WAVESHAPING + QLatin1Char('/');
+    // Counts are read without a success test: text that is not a number, or an absent key, gives 0.
+    bool fallingOk = false;
+    bool risingOk = false;
+    const uint32_t fallingCount = textOf(shaping, WAVE_COUNT_FALLING).toUInt(&fallingOk, 10);
+    const uint32_t risingCount = textOf(shaping, WAVE_COUNT_RISING).toUInt(&risingOk, 10);
+    const size_t falling = readEdge(shaping, fallingKeys(), fallingCount, collection->falling, notes, member);
+    const size_t rising = readEdge(shaping, risingKeys(), risingCount, collection->rising, notes, member);
+    // A save writes the number of steps in use; an absent count meant none.
+    const auto noteCount = [&](QLatin1StringView key, bool ok, uint32_t count, size_t used) {
+        const QJsonValue value = shaping.value(key);
+        if (!value.isUndefined() && (!ok || count != used))
+            notes.changed(member + key, ReadNotes::valueText(value), QString::number(used));
     };
-    for (size_t i = 1; i <= WaveAmplitudeCollection::STEPS; ++i) {
-        if (i <= fallingCount)
-            readStep(stepKey(FALLING, i), collection->falling[i - 1]);
-        if (i <= risingCount)
-            readStep(stepKey(RISING, i), collection->rising[i - 1]);
-    }
+    noteCount(WAVE_COUNT_FALLING, fallingOk, fallingCount, falling);
+    noteCount(WAVE_COUNT_RISING, risingOk, risingCount, rising);
 }
 
 QJsonObject waveKeys(const WaveAmplitudeCollection *collection)
 {
-    // Inserted in the object's own (sorted) key order, each key appends: a project holds dozens of
-    // these objects and every start of a board application writes them all.
-    static const std::array<QByteArray, WaveAmplitudeCollection::STEPS> fallingKeys = stepKeys(FALLING);
-    static const std::array<QByteArray, WaveAmplitudeCollection::STEPS> risingKeys = stepKeys(RISING);
+    // Inserted in the object's own (sorted) key order, each key appends.
+    // A step that is not in use is written as 0%, as reading leaves it: the editor keeps the values
+    // of the steps after one turned off, but a file keeps only the steps in use.
+    const int32_t fallingCount = stepCount(collection->falling);
+    const int32_t risingCount = stepCount(collection->rising);
+    const auto stepText = [](const SettableEntity &step, size_t index, int32_t count) {
+        return unitValueString(int32_t(index) < count ? stepPercent(step.value) : 0, percentUnit);
+    };
     QJsonObject shaping;
     for (size_t i = 0; i < WaveAmplitudeCollection::STEPS; ++i)
-        shaping.insert(QLatin1StringView(fallingKeys[i]),
-                       unitValueString(stepPercent(collection->falling[i].value), percentUnit));
+        shaping.insert(QLatin1StringView(fallingKeys()[i]),
+                       stepText(collection->falling[i], i, fallingCount));
     for (size_t i = 0; i < WaveAmplitudeCollection::STEPS; ++i)
-        shaping.insert(QLatin1StringView(risingKeys[i]),
-                       unitValueString(stepPercent(collection->rising[i].value), percentUnit));
-    shaping.insert(WAVE_COUNT_FALLING, QString::number(stepCount(collection->falling)));
-    shaping.insert(WAVE_COUNT_RISING, QString::number(stepCount(collection->rising)));
+        shaping.insert(QLatin1StringView(risingKeys()[i]), stepText(collection->rising[i], i, risingCount));
+    shaping.insert(WAVE_COUNT_FALLING, QString::number(fallingCount));
+    shaping.insert(WAVE_COUNT_RISING, QString::number(risingCount));
     return QJsonObject{
         {CW_MOD, unitValueString(collection->cwMod.value, percentUnit)},
         {WAVESHAPING, shaping},
@@ -183,6 +242,31 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
                                                              path + MILLER_WIDTH));
         }
         readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower), notes, path);
+    }
+}
+
+// A width of 0 is what a type without an entry has, so a save writes only the other widths, and
+// only in "Transmitter_Setting1"; a width that a per-type object of either setting holds
+// otherwise is noted. Called once both settings are read, since either sets the width.
+void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadNotes &notes)
+{
+    const TxPowerSettings *power = config.txPowerSettings();
+    for (const QLatin1StringView settingKey : {SETTING1, SETTING2}) {
+        const QJsonObject setting = content.value(settingKey).toObject();
+        for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+            const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
+            if (!object.contains(MILLER_WIDTH))
+                continue;
+            const uint8_t width = power->millerWidth(it.key());
+            const bool saved = settingKey == SETTING1 && width != 0;
+            // The low bits that reading took: a number beyond them is noted as it is read.
+            if (saved && uint8_t(lenientUnsigned(object, MILLER_WIDTH)) == width)
+                continue;
+            notes.changed(
+                QStringList{settingKey, QLatin1StringView(it.value()), MILLER_WIDTH}.join(QLatin1Char('/')),
+                ReadNotes::valueText(object.value(MILLER_WIDTH)),
+                saved ? QString::number(width) : QObject::tr("nothing"));
+        }
     }
 }
 
@@ -290,7 +374,7 @@ QJsonObject setting1(const KvoConfig &config)
     };
     for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
         QJsonObject object = waveKeys(amplitudes->wave(it.key(), true));
-        if (power->millerWidth().contains(it.key()))
+        if (power->millerWidth(it.key()) != 0)
             object.insert(MILLER_WIDTH, QString::number(power->millerWidth(it.key())));
         // Kept for the conversion rules; no setting of this tool holds them.
         object.insert(DEQ_ENABLED, false);
@@ -363,6 +447,7 @@ void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &no
     read(WAVEFORM, &readTxWaveform);
     read(SETTING1, &readTxPowerSettings);
     read(SETTING2, &readTxBackoff);
+    noteMillerWidths(content, config, notes);
     read(LPCD, &readTxLpcd);
     read(ICD, &readTxIcd);
 }

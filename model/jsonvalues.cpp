@@ -52,6 +52,11 @@ std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1Strin
     return parsed(ok, value);
 }
 
+double asWritten(double value)
+{
+    return doubleFromUnitString(unitValueString(value, QString()), QString());
+}
+
 template <> uint8_t readHexParam<uint8_t>(const QJsonObject &object, QLatin1StringView key)
 {
     return static_cast<uint8_t>(hexNumber(object, key) & 0xFF);

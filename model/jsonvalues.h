@@ -20,6 +20,8 @@ std::optional<uint8_t> readByteQuantity(const QJsonObject &object, QLatin1String
                                         const QString &unit);
 std::optional<double> readDoubleQuantity(const QJsonObject &object, QLatin1StringView key,
                                          const QString &unit);
+// The number that a file holds of value: a double is written with six significant digits.
+double asWritten(double value);
 
 // Bytes and flags as base-16 text. Text that does not parse as a signed 32-bit number, a missing
 // member and a member that is not a JSON string all read as 0; a byte keeps the low 8 bits

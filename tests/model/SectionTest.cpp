@@ -144,11 +144,15 @@ void SectionTest::lenientValues()
     QString text;
     const auto config = readSection(section(), content, &text);
     QVERIFY(config);
-    // A value its field cannot hold is also named in the load warning, with what was kept.
+    // A value its field cannot hold is also named in the load warning, with what was kept: as the
+    // field holds it, or as a save writes it.
     if (!text.isEmpty()) {
+        const auto keptAs = [&text](const QString &kept) {
+            return text.endsWith(QStringLiteral(" is now ") + kept + QLatin1Char('\n'));
+        };
         QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")) &&
                      text.contains(QLatin1Char('/') + key + QStringLiteral(": ")) &&
-                     text.endsWith(QStringLiteral(" is now ") + expected.toString() + QLatin1Char('\n')),
+                     (keptAs(expected.toString()) || (written.isString() && keptAs(written.toString()))),
                  qPrintable(text));
     }
     QCOMPARE(field(key).get(*config), expected);

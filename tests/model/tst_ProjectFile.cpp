@@ -93,8 +93,6 @@ private slots:
     void repeatedKeysNamedUpToTen();
     void outOfRangeValuesNoted_data();
     void outOfRangeValuesNoted();
-    void droppedWaveStepsNoted_data();
-    void droppedWaveStepsNoted();
     void changedValues_data();
     void changedValues();
     void save();
@@ -392,68 +390,6 @@ void tst_ProjectFile::outOfRangeValuesNoted()
     const QJsonValue saved = savedValue(*config, member);
     const QString kept = note.section(QStringLiteral(" is now "), 1);
     QVERIFY2(saved.toVariant().toString().contains(kept), qPrintable(saved.toVariant().toString()));
-}
-
-void tst_ProjectFile::droppedWaveStepsNoted_data()
-{
-    QTest::addColumn<QJsonObject>("shaping"); // the high-power "Waveshaping" of TypeA_106
-    QTest::addColumn<QStringList>("notes");   // under that object's path
-    QTest::addColumn<QString>("savedCounts"); // falling and rising, as a save then writes them
-
-    const QJsonObject four{{"WaveCountFalling", "4"},
-                           {"Falling1", "60%"},
-                           {"Falling2", "60%"},
-                           {"Falling3", "57%"},
-                           {"Falling4", "57%"}};
-    const auto with = [&four](const char *key, const QJsonValue &value) {
-        QJsonObject shaping = four;
-        if (value.isUndefined())
-            shaping.remove(QLatin1String(key));
-        else
-            shaping.insert(QLatin1String(key), value);
-        return shaping;
-    };
-    QTest::newRow("whole percentages") << four << QStringList() << "4 0";
-    QTest::newRow("a fraction") << with("Falling2", "12.5%") << QStringList{"Falling2: 12.5% is now off"}
-                                << "1 0";
-    QTest::newRow("beyond any number")
-        << with("Falling2", "1e400%") << QStringList{"Falling2: 1e400% is now off"} << "1 0";
-    QTest::newRow("no number") << with("Falling1", "Infinity") << QStringList{"Falling1: Infinity is now off"}
-                               << "0 0";
-    QTest::newRow("a JSON number") << with("Falling4", 57) << QStringList{"Falling4: 57 is now off"} << "3 0";
-    QTest::newRow("a missing step") << with("Falling3", QJsonValue::Undefined)
-                                    << QStringList{"Falling3: nothing is now off"} << "2 0";
-    QTest::newRow("beyond the count: not read") << with("Falling5", "12.5%") << QStringList() << "4 0";
-    QJsonObject both = with("Falling2", "12.5%");
-    both.insert("WaveCountRising", "2");
-    both.insert("Rising1", "x%");
-    both.insert("Rising2", "60%");
-    QTest::newRow("both edges, in reading order")
-        << both << QStringList{"Rising1: x% is now off", "Falling2: 12.5% is now off"} << "1 0";
-}
-
-// A step the reader cannot take is left off, which shortens its edge; the warning lists each one,
-// and the project counts as changed, since a save writes the shorter edge.
-void tst_ProjectFile::droppedWaveStepsNoted()
-{
-    QFETCH(QJsonObject, shaping);
-    QFETCH(QStringList, notes);
-    QFETCH(QString, savedCounts);
-    const QString object = QStringLiteral("TX_settings/0/Transmitter_Setting1/TypeA_106/Waveshaping");
-    QString errorText;
-    const std::unique_ptr<KvoConfig> config =
-        loadEdited(m_dir->filePath(QStringLiteral("edited.vltmox")), object, shaping, errorText);
-    QVERIFY(config);
-    QStringList lines;
-    for (const QString &note : std::as_const(notes))
-        lines.append("/kvo-config/" + object + '/' + note);
-    QCOMPARE(errorText, notes.isEmpty()
-                            ? QString()
-                            : "These values are out of range and were changed:\n" + lines.join('\n') + '\n');
-    QCOMPARE(config->updated(), !notes.isEmpty());
-    const QJsonObject saved = savedValue(*config, object).toObject();
-    QCOMPARE(saved.value("WaveCountFalling").toString() + ' ' + saved.value("WaveCountRising").toString(),
-             savedCounts);
 }
 
 void tst_ProjectFile::changedValues_data()

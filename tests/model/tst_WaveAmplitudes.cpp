@@ -215,9 +215,9 @@ void tst_WaveAmplitudes::readWaveKeys_data()
         << Steps{10, 20, OFF, OFF, OFF, OFF, OFF};
     QTest::newRow("count that is no number reads none")
         << QJsonObject{{"Waveshaping", shaping("two", "-1", SEVEN, SEVEN)}} << 0.0 << allOff << allOff;
-    QTest::newRow("steps must be whole percent")
-        << QJsonObject{{"Waveshaping", shaping("4", "0", {"57.5%", "57%", "57", "x%"}, {})}} << 0.0
-        << Steps{OFF, 57, 57, OFF, OFF, OFF, OFF} << allOff;
+    QTest::newRow("steps must be whole percent, the first that is not ends the edge")
+        << QJsonObject{{"Waveshaping", shaping("4", "0", {"57%", "57", "57.5%", "60%"}, {})}} << 0.0
+        << Steps{57, 57, OFF, OFF, OFF, OFF, OFF} << allOff;
     QTest::newRow("a step past the count stays off")
         << QJsonObject{{"Waveshaping", shaping("1", "0", {"60%", "0%", "50%"}, {})}} << 0.0
         << Steps{60, OFF, OFF, OFF, OFF, OFF, OFF} << allOff;
@@ -249,9 +249,9 @@ void tst_WaveAmplitudes::writeWaveKeys_data()
     QTest::addColumn<QString>("cwModText");
     QTest::addColumn<QString>("count");
     QTest::addColumn<QStringList>("fallingTexts");
-    QTest::newRow("gap after the first step")
+    QTest::newRow("gap after the first step: the steps after it are not in use")
         << 0.0 << Steps{60, OFF, 50, OFF, OFF, OFF, OFF} << "0%"
-        << "1" << QStringList{"60%", "0%", "50%", "0%", "0%", "0%", "0%"};
+        << "1" << QStringList{"60%", "0%", "0%", "0%", "0%", "0%", "0%"};
     QTest::newRow("fractions are truncated")
         << 78.5 << Steps{42.9, 99.99, 0.4, 0, -3.5, -0.5, OFF} << "78.5%"
         << "6" << QStringList{"42%", "99%", "0%", "0%", "0%", "0%", "0%"};

@@ -1,0 +1,562 @@
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
+#include "model/ProjectFile.h"
+#include "model/ReadNotes.h"
+#include "model/TypeNames.h"
+#include "model/databundle.h"
+
+#include "model/FileFixtures.h"
+#include "model/JsonEdits.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace kvo::model;
+
+namespace {
+
+const QString MOX = QStringLiteral("MOX");
+const QString PREFIX = QStringLiteral("/kvo-config/");
+const QString SHAPING_1 = QStringLiteral("TX_settings/0/Transmitter_Setting1/%1/Waveshaping");
+const QString SHAPING_2 = QStringLiteral("TX_settings/0/Transmitter_Setting2/%1/Waveshaping");
+
+// The main object of the line's built-in project as a save writes it: what the pages show, so
+// that a load of it changes nothing.
+QJsonObject savedDefaultMain()
+{
+    static const QJsonObject main = [] {
+        const std::unique_ptr<KvoConfig> config = AppModel::readDefaultConfiguration(QString(), nullptr);
+        return config ? writers::KvoJsonWriter().writeJson(*config).object().value("kvo-config").toObject()
+                      : QJsonObject();
+    }();
+    return main;
+}
+
+QByteArray projectText(const QJsonObject &main)
+{
+    return QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson();
+}
+
+QJsonValue valueAt(QJsonValue node, const QString &path)
+{
+    for (const QString &step : path.split('/'))
+        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
+    return node;
+}
+
+// The paths below the main object ("TX_settings/0/...") of every value a save of the project
+// source would hold other than the file does, and that the load warning does not name. A member
+// the file lacks is no value of the file, and a value written with another JSON type but the same
+// text is the same value.
+QStringList unnamedChanges(const QByteArray &source, const QByteArray &saved, const QString &warning)
+{
+    const QStringList warned = warning.split('\n');
+    QStringList unnamed;
+    for (const QString &line :
+         ProjectFile::changedValues(QJsonDocument::fromJson(source), QJsonDocument::fromJson(saved))) {
+        const QString path = line.section(QStringLiteral(": "), 0, 0);
+        const QString change = line.mid(path.size() + 2);
+        const QString before = change.section(QStringLiteral(" is now "), 0, 0);
+        const QString after = change.section(QStringLiteral(" is now "), 1);
+        if (before == QStringLiteral("nothing") || before == after)
+            continue;
+        const bool named = std::any_of(warned.cbegin(), warned.cend(),
+                                       [&](const QString &each) { return each.startsWith(path + ": "); });
+        if (!named)
+            unnamed.append(line.mid(PREFIX.size()));
+    }
+    return unnamed;
+}
+
+} // namespace
+
+// A project the tool saved reads back as it was saved: loading it changes nothing, warns of
+// nothing and leaves it unmarked, and saving it again writes the same bytes. A load of a file
+// edited by hand names each value that it takes but does not keep as the file holds it.
+class tst_ProjectRoundTrip : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void projectFilesReadBack_data();
+    void projectFilesReadBack();
+    void waveSteps_data();
+    void waveSteps();
+    void valuesKeptAsRead_data();
+    void valuesKeptAsRead();
+    void randomWaveSteps();
+    void randomEdits();
+
+private:
+    // Loads source as the window does and saves it; then loads and saves that save again.
+    // warning and saved: the first load's warning and the first save's bytes.
+    void roundTrip(const QString &source, bool checkVersion, QString &warning, QByteArray &saved);
+    // The project of main, written as a file.
+    QString projectFile(const QJsonObject &main);
+    // Round trip of the project of main, whose first load warns of the values noted, one line
+    // each as "path: change" with the path below the main object, and of no other.
+    void verifyNotes(const QJsonObject &main, const QStringList &noted);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_ProjectRoundTrip::initTestCase()
+{
+    initDataBundle();
+}
+
+void tst_ProjectRoundTrip::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString tst_ProjectRoundTrip::projectFile(const QJsonObject &main)
+{
+    const QString path = m_dir->filePath(QStringLiteral("edited.vltmox"));
+    if (!writeFile(path, projectText(main)))
+        qWarning() << "cannot write" << path;
+    return path;
+}
+
+void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, QString &warning,
+                                     QByteArray &saved)
+{
+    AppModel model;
+    bool upgraded = false;
+    warning.clear();
+    QVERIFY2(model.loadConfiguration(source, warning, upgraded, MOX, checkVersion), qPrintable(warning));
+    const QString first = m_dir->filePath(QStringLiteral("first.vltmox"));
+    QVERIFY(model.saveConfiguration(first));
+    saved = readFile(first);
+
+    QString again;
+    QVERIFY2(model.loadConfiguration(first, again, upgraded, MOX, true), qPrintable(again));
+    QCOMPARE(again, QString());
+    QVERIFY(!upgraded);
+    QVERIFY(!model.updatedByUi());
+    const QString second = m_dir->filePath(QStringLiteral("second.vltmox"));
+    QVERIFY(model.saveConfiguration(second));
+    QVERIFY2(readFile(second) == saved,
+             qPrintable(ProjectFile::changedValues(QJsonDocument::fromJson(saved),
+                                                   QJsonDocument::fromJson(readFile(second)))
+                            .join('\n')));
+}
+
+void tst_ProjectRoundTrip::verifyNotes(const QJsonObject &main, const QStringList &noted)
+{
+    QString warning;
+    QByteArray saved;
+    roundTrip(projectFile(main), true, warning, saved);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList lines;
+    for (const QString &line : warning.split('\n')) {
+        if (line.startsWith(PREFIX))
+            lines.append(line.mid(PREFIX.size()));
+    }
+    QCOMPARE(lines, noted);
+    QCOMPARE(unnamedChanges(projectText(main), saved, warning), QStringList());
+}
+
+void tst_ProjectRoundTrip::projectFilesReadBack_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("checkVersion"); // the built-in projects carry no tool version
+    const QDir data(QStringLiteral(KVO_TEST_DATA_DIR));
+    for (const QString &name : data.entryList({"*.vltmox", "*.json"}, QDir::Files, QDir::Name)) {
+        // Documents of the conversion's tests name no product line: they are no projects.
+        const QJsonDocument document = QJsonDocument::fromJson(readFile(data.filePath(name)));
+        if (document.object().value("kvo-config").toObject().contains("Diversity"))
+            QTest::newRow(qPrintable(name)) << data.filePath(name) << true;
+    }
+    initDataBundle();
+    const QDir bundle(QStringLiteral(":/data"));
+    for (const QString &name : bundle.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        const QJsonDocument document = QJsonDocument::fromJson(readFile(bundle.filePath(name)));
+        if (document.object().value("kvo-config").isObject())
+            QTest::newRow(qPrintable(name)) << bundle.filePath(name) << false;
+    }
+}
+
+void tst_ProjectRoundTrip::projectFilesReadBack()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, checkVersion);
+    QString warning;
+    QByteArray saved;
+    roundTrip(path, checkVersion, warning, saved);
+}
+
+void tst_ProjectRoundTrip::waveSteps_data()
+{
+    QTest::addColumn<QString>("object"); // the "Waveshaping" object edited, below the main object
+    QTest::addColumn<QJsonObject>("shaping");
+    QTest::addColumn<QStringList>("notes"); // the warning's lines, below the object's path
+    QTest::addColumn<QString>("counts");    // falling and rising, as saved
+
+    const QJsonObject four{{"WaveCountFalling", "4"},
+                           {"Falling1", "30%"},
+                           {"Falling2", "30%"},
+                           {"Falling3", "30%"},
+                           {"Falling4", "30%"}};
+    const auto with = [](QJsonObject shaping, const QList<std::pair<const char *, QJsonValue>> &members) {
+        for (const auto &[key, value] : members) {
+            if (value.isUndefined())
+                shaping.remove(QLatin1String(key));
+            else
+                shaping.insert(QLatin1String(key), value);
+        }
+        return shaping;
+    };
+    const QString typeA = SHAPING_1.arg("TypeA_106");
+
+    QTest::newRow("four whole steps") << typeA << four << QStringList() << "4 0";
+    // A step that is not a whole percentage ends its edge: the steps after it are not in use.
+    const QStringList fractionNotes{"Falling2: 12.5% is now off", "Falling3: 30% is now off",
+                                    "Falling4: 30% is now off", "WaveCountFalling: 4 is now 1"};
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+        for (const QString &setting : {SHAPING_1, SHAPING_2}) {
+            QTest::addRow("a fraction in the middle, %s, %s", it.value().constData(),
+                          setting == SHAPING_1 ? "high power" : "reduced power")
+                << setting.arg(QLatin1StringView(it.value())) << with(four, {{"Falling2", "12.5%"}})
+                << fractionNotes << "1 0";
+        }
+    }
+    QTest::newRow("beyond any number")
+        << typeA << with(four, {{"Falling4", "1e400%"}})
+        << QStringList{"Falling4: 1e400% is now off", "WaveCountFalling: 4 is now 3"} << "3 0";
+    QTest::newRow("no number in the first step")
+        << typeA << with(four, {{"Falling1", "Infinity"}})
+        << QStringList{"Falling1: Infinity is now off", "Falling2: 30% is now off",
+                       "Falling3: 30% is now off", "Falling4: 30% is now off", "WaveCountFalling: 4 is now 0"}
+        << "0 0";
+    QTest::newRow("a JSON number in the last step")
+        << typeA << with(four, {{"Falling4", 57}})
+        << QStringList{"Falling4: 57 is now off", "WaveCountFalling: 4 is now 3"} << "3 0";
+    QTest::newRow("a missing step") << typeA << with(four, {{"Falling3", QJsonValue::Undefined}})
+                                    << QStringList{"Falling3: nothing is now off", "Falling4: 30% is now off",
+                                                   "WaveCountFalling: 4 is now 2"}
+                                    << "2 0";
+    QTest::newRow("a step at 0% is in use")
+        << typeA << with(four, {{"Falling2", "0%"}}) << QStringList() << "4 0";
+    QTest::newRow("a step held to 100%")
+        << typeA << with(four, {{"Falling3", "150%"}}) << QStringList{"Falling3: 150% is now 100%"} << "4 0";
+    // Steps past the count are not in use: a save writes them as 0%.
+    QTest::newRow("a step past the count")
+        << typeA << with(four, {{"Falling5", "53%"}}) << QStringList{"Falling5: 53% is now off"} << "4 0";
+    QTest::newRow("0% past the count") << typeA << with(four, {{"Falling5", "0%"}}) << QStringList() << "4 0";
+    QTest::newRow("a fraction past the count")
+        << typeA << with(four, {{"Falling7", "12.5%"}}) << QStringList{"Falling7: 12.5% is now off"} << "4 0";
+    QTest::newRow("a count below the steps present")
+        << typeA << with(four, {{"WaveCountFalling", "2"}})
+        << QStringList{"Falling3: 30% is now off", "Falling4: 30% is now off"} << "2 0";
+    QTest::newRow("a count beyond the steps present")
+        << typeA << with(four, {{"WaveCountFalling", "6"}})
+        << QStringList{"Falling5: nothing is now off", "Falling6: nothing is now off",
+                       "WaveCountFalling: 6 is now 4"}
+        << "4 0";
+    QTest::newRow("a count beyond seven")
+        << typeA
+        << with(four,
+                {{"WaveCountFalling", "9"}, {"Falling5", "30%"}, {"Falling6", "30%"}, {"Falling7", "30%"}})
+        << QStringList{"WaveCountFalling: 9 is now 7"} << "7 0";
+    QTest::newRow("a count that is no number")
+        << typeA << with(four, {{"WaveCountFalling", "four"}})
+        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
+                       "Falling4: 30% is now off", "WaveCountFalling: four is now 0"}
+        << "0 0";
+    QTest::newRow("a count as a JSON number")
+        << typeA << with(four, {{"WaveCountFalling", 4}})
+        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
+                       "Falling4: 30% is now off", "WaveCountFalling: 4 is now 0"}
+        << "0 0";
+    QTest::newRow("no count: no step in use")
+        << typeA << with(four, {{"WaveCountFalling", QJsonValue::Undefined}})
+        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
+                       "Falling4: 30% is now off"}
+        << "0 0";
+    const QJsonObject rising{{"WaveCountRising", "5"}, {"Rising1", "60%"}, {"Rising2", "60%"},
+                             {"Rising3", "60%"},       {"Rising4", "57%"}, {"Rising5", "53%"}};
+    QTest::newRow("rising steps") << SHAPING_2.arg("TypeB_106") << rising << QStringList() << "0 5";
+    QTest::newRow("rising, a count below the steps present")
+        << SHAPING_2.arg("TypeB_106") << with(rising, {{"WaveCountRising", "4"}})
+        << QStringList{"Rising5: 53% is now off"} << "0 4";
+    QTest::newRow("both edges, in the object's order")
+        << SHAPING_1.arg("TypeF_424")
+        << with(rising,
+                {{"WaveCountFalling", "2"}, {"Falling1", "x%"}, {"Falling2", "60%"}, {"Rising3", "-"}})
+        << QStringList{"Falling1: x% is now off",    "Falling2: 60% is now off",
+                       "Rising3: - is now off",      "Rising4: 57% is now off",
+                       "Rising5: 53% is now off",    "WaveCountFalling: 2 is now 0",
+                       "WaveCountRising: 5 is now 2"}
+        << "0 2";
+}
+
+// The steps of an edge in use are the leading ones, up to its count: a load names each step and
+// count that its save writes otherwise, and the save reads back as it is.
+void tst_ProjectRoundTrip::waveSteps()
+{
+    QFETCH(QString, object);
+    QFETCH(QJsonObject, shaping);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, counts);
+    QJsonObject main = savedDefaultMain();
+    set(main, object, shaping);
+    QStringList noted;
+    for (const QString &note : std::as_const(notes))
+        noted.append(object + '/' + note);
+    verifyNotes(main, noted);
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray saved = readFile(m_dir->filePath(QStringLiteral("first.vltmox")));
+    const QJsonObject savedShaping =
+        valueAt(QJsonDocument::fromJson(saved).object().value("kvo-config"), object).toObject();
+    QCOMPARE(savedShaping.value("WaveCountFalling").toString() + ' ' +
+                 savedShaping.value("WaveCountRising").toString(),
+             counts);
+}
+
+void tst_ProjectRoundTrip::valuesKeptAsRead_data()
+{
+    QTest::addColumn<QJsonObject>("edits"); // path below the main object to value
+    QTest::addColumn<QStringList>("noted");
+
+    const QString tx = QStringLiteral("TX_settings/0/");
+    const QString typeA = tx + "Transmitter_Setting1/TypeA_106/MillerWidth";
+    // A file keeps six significant digits of an amplitude.
+    QTest::newRow("modulation level")
+        << QJsonObject{{tx + "Transmitter_Setting1/TypeA_212/CwMod", "78.123456789%"}}
+        << QStringList{tx + "Transmitter_Setting1/TypeA_212/CwMod: 78.123456789% is now 78.1235%"};
+    QTest::newRow("LPCD amplitude") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "18.09996%"}}
+                                    << QStringList{tx + "Transmitter_LPCD/Amplitude: 18.09996% is now 18.1%"};
+    QTest::newRow("card-mode modulation")
+        << QJsonObject{{"CardMode_settings/0/CwModRp", "94.08898%"}, {"CardMode_settings/0/CwModHp", "45.5%"}}
+        << QStringList{"CardMode_settings/0/CwModRp: 94.08898% is now 94.089%"};
+    QTest::newRow("six digits are kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "18.0999%"},
+                                                        {"CardMode_settings/0/CwModRp", "0.5%"}}
+                                         << QStringList();
+    QTest::newRow("held, then kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "100.5%"}}
+                                     << QStringList{tx + "Transmitter_LPCD/Amplitude: 100.5% is now 100%"};
+    // A width of 0 is no width: a save writes none.
+    QTest::newRow("Miller width 0") << QJsonObject{{typeA, "0"}} << QStringList{typeA + ": 0 is now nothing"};
+    QTest::newRow("Miller width that is no number")
+        << QJsonObject{{typeA, "abc"}} << QStringList{typeA + ": abc is now nothing"};
+    QTest::newRow("Miller width beyond a byte")
+        << QJsonObject{{typeA, "300"}} << QStringList{typeA + ": 300 is now 44"};
+    QTest::newRow("Miller width of reduced power")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "20"}}
+        << QStringList{typeA + ": 38 is now 20",
+                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 20 is now nothing"};
+    QTest::newRow("Miller width 0 of reduced power")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
+        << QStringList{typeA + ": 38 is now nothing",
+                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 0 is now nothing"};
+    // Base-16 bytes keep their low bits.
+    QTest::newRow("listener byte beyond a byte")
+        << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "1FF"},
+                       {"AppConfigListenerOemParams/NtcBeta", "-1"}}
+        << QStringList{"AppConfigListenerOemParams/ChargeCurrent: 1FF is now FF",
+                       "AppConfigListenerOemParams/NtcBeta: -1 is now FF"};
+    QTest::newRow("listener 16-bit value beyond 16 bits")
+        << QJsonObject{{"AppConfigListenerOemParams/IcOverpowerThreshold", "1FFFF"}}
+        << QStringList{"AppConfigListenerOemParams/IcOverpowerThreshold: 1FFFF is now FFFF"};
+    QTest::newRow("listener values at their ends")
+        << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "FF"},
+                       {"AppConfigListenerOemParams/IcOverpowerThreshold", "FFFF"}}
+        << QStringList();
+}
+
+// A value that reading takes is kept as the file holds it, or the load names what its save writes.
+void tst_ProjectRoundTrip::valuesKeptAsRead()
+{
+    QFETCH(QJsonObject, edits);
+    QFETCH(QStringList, noted);
+    QJsonObject main = savedDefaultMain();
+    for (auto it = edits.begin(); it != edits.end(); ++it)
+        set(main, it.key(), it.value());
+    verifyNotes(main, noted);
+}
+
+namespace {
+
+// A waveshaping member as a hand-edited file might hold it.
+QJsonValue randomStep(QRandomGenerator &random)
+{
+    switch (random.bounded(10)) {
+    case 0:
+        return QJsonValue::Undefined;
+    case 1:
+        return QStringLiteral("0%");
+    case 2:
+        return QStringLiteral("%1%").arg(random.bounded(101, 400));
+    case 3:
+        return QStringLiteral("-%1%").arg(random.bounded(1, 50));
+    case 4:
+        return QStringLiteral("%1.5%").arg(random.bounded(100));
+    case 5:
+        return random.bounded(2) ? QJsonValue(QStringLiteral("x%")) : QJsonValue(57);
+    default:
+        return QStringLiteral("%1%").arg(random.bounded(101));
+    }
+}
+
+QJsonValue randomCount(QRandomGenerator &random)
+{
+    switch (random.bounded(8)) {
+    case 0:
+        return QJsonValue::Undefined;
+    case 1:
+        return QString::number(random.bounded(8, 20));
+    case 2:
+        return random.bounded(2) ? QJsonValue(QStringLiteral("-1")) : QJsonValue(3);
+    default:
+        return QString::number(random.bounded(8));
+    }
+}
+
+} // namespace
+
+// Hand-edited waveshaping objects of all the forms above, many in one file: the load names every
+// value that its save changes, and the save reads back as it is.
+void tst_ProjectRoundTrip::randomWaveSteps()
+{
+    QRandomGenerator random(6911);
+    const QList<QByteArray> types = nfcTypeMap.values();
+    for (int round = 0; round < 25; ++round) {
+        QJsonObject main = savedDefaultMain();
+        for (int edited = 0; edited < 8; ++edited) {
+            const QString object = (random.bounded(2) ? SHAPING_1 : SHAPING_2)
+                                       .arg(QLatin1StringView(types.at(random.bounded(types.size()))));
+            QJsonObject shaping;
+            for (const char *edge : {"Falling", "Rising"}) {
+                const QJsonValue count = randomCount(random);
+                if (!count.isUndefined())
+                    shaping.insert(QStringLiteral("WaveCount") + QLatin1String(edge), count);
+                for (int step = 1; step <= 7; ++step) {
+                    const QJsonValue value = randomStep(random);
+                    if (!value.isUndefined())
+                        shaping.insert(QLatin1String(edge) + QString::number(step), value);
+                }
+            }
+            set(main, object, shaping);
+        }
+        QString warning;
+        QByteArray saved;
+        roundTrip(projectFile(main), true, warning, saved);
+        if (QTest::currentTestFailed()) {
+            qWarning().noquote() << "round" << round << projectText(main);
+            return;
+        }
+        const QStringList unnamed = unnamedChanges(projectText(main), saved, warning);
+        QVERIFY2(unnamed.isEmpty(),
+                 qPrintable(QStringLiteral("round %1: %2\n%3").arg(round).arg(unnamed.join('\n'), warning)));
+    }
+}
+
+namespace {
+
+// The paths below main of every value that is no object or list, but the file's identification.
+void leaves(const QJsonValue &node, const QString &path, QStringList &paths)
+{
+    if (node.isObject()) {
+        const QJsonObject object = node.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            leaves(it.value(), path.isEmpty() ? it.key() : path + '/' + it.key(), paths);
+    } else if (node.isArray()) {
+        const QJsonArray array = node.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            leaves(array.at(i), path + '/' + QString::number(i), paths);
+    } else if (!QStringList{"product", "version", "ConfigToolVersion", "Diversity"}.contains(path)) {
+        paths.append(path);
+    }
+}
+
+// Another value for a member that holds value, as a hand-edited file might have it: another
+// number in the member's unit, with more digits than a file keeps, beyond 32 bits, no number, a
+// flag for a number, nothing at all.
+QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
+{
+    static const QRegularExpression quantity(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(.*)$"));
+    const QRegularExpressionMatch match = quantity.match(value.toString());
+    const QString unit = match.hasMatch() ? match.captured(2) : QString();
+    switch (random.bounded(12)) {
+    case 0:
+        return QJsonValue::Undefined;
+    case 1:
+        return value.isBool() ? QJsonValue(!value.toBool())
+                              : QJsonValue(QString::number(random.bounded(300)) + unit);
+    case 2:
+        return QString::number(random.bounded(-70000, 70000)) + unit;
+    case 3:
+        return QString::number(qint64(random.generate64() >> random.bounded(64))) + unit;
+    case 4:
+        return QString::number(random.bounded(200)) + '.' + QString::number(random.bounded(1, 1000000)) +
+               unit;
+    case 5:
+        return QStringLiteral("x") + unit;
+    case 6:
+        return QString::number(random.bounded(300));
+    case 7:
+        return QString();
+    case 8:
+        return QString::number(random.bounded(0x10000), 16).toUpper();
+    case 9:
+        return double(random.bounded(-300, 300)) + (random.bounded(2) ? 0.25 : 0.0);
+    case 10:
+        return random.bounded(2) == 1;
+    default:
+        return value.toString().toLower() + QStringLiteral("x");
+    }
+}
+
+} // namespace
+
+// Any member of a saved project edited by hand, several at a time: whatever the load makes of
+// them, its save reads back as it is.
+void tst_ProjectRoundTrip::randomEdits()
+{
+    const QJsonObject base = savedDefaultMain();
+    QStringList paths;
+    leaves(base, QString(), paths);
+    QRandomGenerator random(6912);
+    for (int round = 0; round < 40; ++round) {
+        QJsonObject main = base;
+        QStringList edits;
+        for (int edited = 0; edited < 6; ++edited) {
+            const QString path = paths.at(random.bounded(paths.size()));
+            const QJsonValue value = randomEdit(valueAt(base, path), random);
+            QStringList steps = path.split('/');
+            const QString key = steps.takeLast();
+            QJsonObject parent = valueAt(main, steps.join('/')).toObject();
+            if (value.isUndefined())
+                parent.remove(key);
+            else
+                parent.insert(key, value);
+            set(main, steps.join('/'), parent);
+            edits.append(path + " = " + ReadNotes::valueText(value));
+        }
+        QString warning;
+        QByteArray saved;
+        roundTrip(projectFile(main), true, warning, saved);
+        if (QTest::currentTestFailed()) {
+            qWarning().noquote() << "round" << round << "edits" << edits.join(", ");
+            return;
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ProjectRoundTrip)
+#include "tst_ProjectRoundTrip.moc"
