@@ -179,9 +179,12 @@ void BoardConnection::showPortStatus(const QStringList &ports, const QList<bool>
         // A scan opens the port, which a running application holds.
         const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
         if (!inUse) {
+            const quint64 shown = m_portStatusRequest;
             runConnectionWizard(false);
             if (!alive)
                 return; // closed during the scan's dialog
+            if (m_portStatusRequest != shown)
+                return; // the scan's end has shown the status as it is now
         }
         label.setToolTip(inUse ? tr("Serial port in use by application") : tr("Serial port available"));
     }

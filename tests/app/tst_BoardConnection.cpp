@@ -107,6 +107,7 @@ private slots:
     void portStatus_data();
     void portStatus();
     void refreshSupersededByUpdate();
+    void portGoneDuringScan();
     void windowGoesWhileRefreshing();
     void wizardNeverNested();
     void completeSetupOnlyButtonScans();
@@ -296,6 +297,23 @@ void tst_BoardConnection::windowGoesWhileRefreshing()
     m_window.reset();
     QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
     QTest::qWait(50);
+}
+
+// The port goes while the scan that the status started is open: the label says so afterwards, its
+// tool tip included.
+void tst_BoardConnection::portGoneDuringScan()
+{
+    openLoadedWindow();
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *scan) {
+        QSettings().remove(PORT_KEY);
+        qobject_cast<QDialog *>(scan)->reject();
+    });
+    connection().updateComPortStatus();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().className, CONNECTION_DIALOG);
+    QCOMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QCOMPARE(portLabel()->toolTip(), CONFIGURE_TIP);
 }
 
 void tst_BoardConnection::wizardNeverNested()
