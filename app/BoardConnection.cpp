@@ -7,6 +7,7 @@
 #include "config/portsettings.h"
 #include "config/settingskeys.h"
 #include "hip/SerialPortConnectionMonitor.h"
+#include "hip/SerialPortEnumerator.h"
 #include "model/AppModel.h"
 #include "model/version.h"
 #include "ui/KvoWidget.h"
@@ -14,6 +15,7 @@
 #include "ui/logging.h"
 
 #include <QAction>
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTreeView>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 
@@ -118,16 +121,52 @@ void BoardConnection::updateComPortStatus()
 {
     if (m_stopped)
         return;
+    ++m_portStatusRequest;
+    const QStringList ports = storedPorts();
+    showPortStatus(ports, kvo::hip::SerialPortEnumerator::present(ports));
+}
+
+void BoardConnection::refreshComPortStatus()
+{
+    if (m_stopped)
+        return;
+    const quint64 request = ++m_portStatusRequest;
+    const QStringList ports = storedPorts();
+    // A child of the window: the result is shown only while the window, and with it this
+    // connection, is there. Queued, so that a scan the status starts runs outside the watcher's signal.
+    QMainWindow *window = &m_window.mainWindow();
+    auto *lookup = new QFutureWatcher<QList<bool>>(window);
+    QObject::connect(
+        lookup, &QFutureWatcherBase::finished, window,
+        [this, lookup, request, ports] {
+            const QList<bool> present = lookup->result();
+            lookup->deleteLater();
+            if (request == m_portStatusRequest && !m_stopped)
+                showPortStatus(ports, present);
+        },
+        Qt::QueuedConnection);
+    lookup->setFuture(QtConcurrent::run([ports] { return kvo::hip::SerialPortEnumerator::present(ports); }));
+}
+
+QStringList BoardConnection::storedPorts() const
+{
     const QStringList devices = kvo::config::getSerialDeviceNames();
-    QSettings settings;
     qsizetype count = std::min(devices.size(), m_widgets.portLabels.size());
-    if (settings.value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
+    if (QSettings().value(kvo::config::WLC_LISTENER_SKIPPED, false).toBool())
         --count;
+    QStringList ports;
+    for (qsizetype i = 0; i < count; ++i)
+        ports.append(kvo::config::storedSerialPort(devices.at(i)));
+    return ports;
+}
+
+void BoardConnection::showPortStatus(const QStringList &ports, const QList<bool> &present)
+{
     const QPointer<QMainWindow> alive(&m_window.mainWindow());
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < ports.size(); ++i) {
         QLabel &label = *m_widgets.portLabels.at(i);
         label.setAutoFillBackground(true);
-        if (kvo::config::getConfiguredSerialPort(alive, devices.at(i), false).isEmpty()) {
+        if (ports.at(i).isEmpty() || !present.at(i)) {
             label.setToolTip(
                 tr("Use Connection Wizard to configure serial port before starting any operation "
                    "that requires HW"));
@@ -136,13 +175,16 @@ void BoardConnection::updateComPortStatus()
             m_window.setBoardData(BoardData());
             continue;
         }
-        label.setText(settings.value(kvo::config::DEVICE_PORT_NODE + devices.at(i)).toString());
+        label.setText(ports.at(i));
         // A scan opens the port, which a running application holds.
         const bool inUse = AppModel::instance()->measurementRunning() != nullptr;
         if (!inUse) {
+            const quint64 shown = m_portStatusRequest;
             runConnectionWizard(false);
             if (!alive)
                 return; // closed during the scan's dialog
+            if (m_portStatusRequest != shown)
+                return; // the scan's end has shown the status as it is now
         }
         label.setToolTip(inUse ? tr("Serial port in use by application") : tr("Serial port available"));
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -71,6 +72,9 @@ public:
     void addSetupEntries(QMenu &menu);
     // Shows the serial ports of the devices; for a present port it may run the board scan.
     void updateComPortStatus();
+    // The same, with the ports looked up on the thread pool, where the port watch lists them: a
+    // run's start and end do not wait for the look-up. A later refresh or update supersedes it.
+    void refreshComPortStatus();
     // Scans for boards with the connection wizard; without force only while no complete set-up
     // is known. Never nested: the scan's dialog holds a nested event loop, in which port
     // arrivals, port-status refreshes and the wizard button must not start a second scan.
@@ -90,6 +94,10 @@ public:
     void setSystemView(SysConfigWidget &view);
 
 private:
+    // The port stored for each device the labels show, in their order; empty where none is.
+    QStringList storedPorts() const;
+    // The labels for the ports stored and whether each is present; may run the board scan.
+    void showPortStatus(const QStringList &ports, const QList<bool> &present);
     // Makes the set-up current and remembers it as the one the user settled on for found. The
     // board label is left alone: it shows only a board that was found or reported.
     void settle(const kvo::model::BoardData &found, const kvo::model::BoardData &setup);
@@ -103,6 +111,8 @@ private:
     Window &m_window;
     Widgets m_widgets;
     bool m_stopped = false;
+    // Counts the port-status updates asked for; a look-up shows its result only while it is the newest.
+    quint64 m_portStatusRequest = 0;
     // Each set-up found or chosen, with the set-up the user settled on for it (the offer's antenna).
     QList<std::pair<kvo::model::BoardData, kvo::model::BoardData>> m_knownSetups;
     // The DC-DC control as the board of the current set-up needs it, for a system page built

@@ -141,7 +141,9 @@ MainWindow::MainWindow(QWidget *parent)
                                         .emvcoLoopback = m_ui->actionEMVCo_Loopback});
 
     AppModel *model = AppModel::instance();
-    connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::updateComPortStatus);
+    // A run's start and end are the user's Start and Stop: the port look-up does not hold them up.
+    connect(model, &AppModel::measurementRunningChanged, this,
+            [this] { m_boardConnection->refreshComPortStatus(); });
     // The start has set it for the application, which the window then shows; decoding it again
     // would only lengthen the start.
     if (QApplication::windowIcon().isNull())

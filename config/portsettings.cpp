@@ -30,15 +30,18 @@ QString tr(const char *text)
 
 } // namespace
 
+QString storedSerialPort(const QString &device)
+{
+    const QString stored = QSettings().value(portKey(device)).toString();
+    return stored == NO_SERIAL_PORT_SEL ? QString() : stored;
+}
+
 QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool reportErrors)
 {
     const QString name = device.isEmpty() ? getSerialDeviceNames().first() : device;
-    const QSettings settings;
-    const QString key = portKey(name);
-    const QString stored = settings.value(key).toString();
-    // An absent key, an empty value and "<none>" all mean that no port was chosen; no port is
-    // looked for then, which takes a scan of the system's ports.
-    if (stored.isEmpty() || stored == NO_SERIAL_PORT_SEL) {
+    // No port is looked for when none was chosen.
+    const QString stored = storedSerialPort(name);
+    if (stored.isEmpty()) {
         if (reportErrors) {
             QMessageBox::warning(
                 parent, tr("No serial port configured"),
@@ -48,8 +51,9 @@ QString getConfiguredSerialPort(QWidget *parent, const QString &device, bool rep
         }
         return {};
     }
-    if (const auto port = kvo::hip::SerialPortEnumerator::findPort(stored))
-        return port->portName;
+    // The one port, not a list of them all: this runs on the GUI thread as a start is pressed.
+    if (kvo::hip::SerialPortEnumerator::isPresent(stored))
+        return stored;
     if (reportErrors) {
         QMessageBox::critical(nullptr, tr("Port error"),
                               tr("Board not connected.\nMake sure the device is plugged in."),

@@ -10,6 +10,10 @@ class QWidget;
 
 namespace kvo::config {
 
+// The port stored for the device; empty when none was chosen (no key, an empty value or "<none>").
+// GUI thread.
+[[nodiscard]] QString storedSerialPort(const QString &device);
+
 // The port stored for the device (empty: the first device) when a port of exactly that name is
 // present now, otherwise an empty text. With reportErrors the user is told why there is none; the
 // result is the same either way. GUI thread.

@@ -10,8 +10,17 @@
 #include <QJsonObject>
 #include <QSerialPortInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+#include <algorithm>
+#include <climits>
 
 namespace kvo::hip {
 
@@ -73,6 +82,81 @@ std::optional<SerialPortEntry> readEntry(const QString &fileName)
     return entry;
 }
 
+#ifdef Q_OS_LINUX
+
+// The system's list holds the tty devices of udev: a port's name is its device node's name under
+// /dev. These rules decide, as the list does, whether one such device is a serial port.
+
+// A value of the device's uevent file, empty when it has none.
+QByteArray ueventValue(const QByteArray &deviceDir, const QByteArray &key)
+{
+    const int file = ::open((deviceDir + "/uevent").constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    char buffer[4096];
+    const ssize_t length = ::read(file, buffer, sizeof buffer);
+    ::close(file);
+    if (length <= 0)
+        return {};
+    const QByteArray prefix = key + '=';
+    for (const QByteArray &line : QByteArray(buffer, int(length)).split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return {};
+}
+
+// A port of the 8250 driver exists for every UART the kernel reserved room for; only one with
+// hardware behind it is listed.
+bool isValidSerial8250(const QByteArray &node)
+{
+    const int file = ::open(node.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    serial_struct serial{};
+    const int result = ::ioctl(file, TIOCGSERIAL, &serial);
+    ::close(file);
+    return result != -1 && serial.type != PORT_UNKNOWN;
+}
+
+// Ports without a parent device that the list still holds: Bluetooth RFCOMM, null-modem pairs and
+// USB gadget ports. Virtual consoles, pty masters and the console itself are not listed.
+bool isListedWithoutParent(const QString &name)
+{
+    if (name.startsWith(QLatin1String("rfcomm"))) {
+        bool isNumber = false;
+        const int number = name.mid(6).toInt(&isNumber);
+        return isNumber && number >= 0 && number <= 255;
+    }
+    return name.startsWith(QLatin1String("tnt")) || name.startsWith(QLatin1String("ttyGS"));
+}
+
+// The device itself, not a stale node under /dev: what the list would say, from the one device's
+// entry under /sys.
+bool isSystemPortPresent(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+        return false;
+    // The kernel writes a '/' of a device name as '!' under /sys.
+    QString sysName = name;
+    sysName.replace(QLatin1Char('/'), QLatin1Char('!'));
+    const QByteArray deviceDir = QByteArrayLiteral("/sys/class/tty/") + QFile::encodeName(sysName);
+    if (QFile::decodeName(ueventValue(deviceDir, "DEVNAME")) != name)
+        return false;
+    struct stat status
+    {
+    };
+    if (::stat((deviceDir + "/device").constData(), &status) != 0)
+        return isListedWithoutParent(name);
+    char driver[PATH_MAX];
+    const ssize_t length = ::readlink((deviceDir + "/device/driver").constData(), driver, sizeof driver - 1);
+    if (length > 0 && QByteArray(driver, int(length)).split('/').last() == "serial8250")
+        return isValidSerial8250(QByteArrayLiteral("/dev/") + QFile::encodeName(name));
+    return true;
+}
+
+#endif
+
 } // namespace
 
 bool SerialPortEntry::isBoard() const
@@ -109,6 +193,41 @@ std::optional<SerialPortEntry> SerialPortEnumerator::findPort(const QString &por
             return entry;
     }
     return std::nullopt;
+}
+
+QList<bool> SerialPortEnumerator::present(const QStringList &portNames)
+{
+#ifdef Q_OS_LINUX
+    // A virtual board's port is an absolute path, a system port's the name of a node under /dev.
+    const bool virtualAsked = std::any_of(portNames.begin(), portNames.end(), [](const QString &name) {
+        return name.startsWith(QLatin1Char('/'));
+    });
+    const QString dir = virtualAsked ? registryDir() : QString();
+    const QList<SerialPortEntry> virtualPorts = dir.isEmpty() ? QList<SerialPortEntry>() : registryPorts(dir);
+    QList<bool> found;
+    for (const QString &name : portNames) {
+        const bool isVirtual =
+            std::any_of(virtualPorts.begin(), virtualPorts.end(),
+                        [&name](const SerialPortEntry &entry) { return entry.portName == name; });
+        found.append(isVirtual || isSystemPortPresent(name));
+    }
+    return found;
+#else
+    const bool anyAsked =
+        std::any_of(portNames.begin(), portNames.end(), [](const QString &name) { return !name.isEmpty(); });
+    const QList<SerialPortEntry> ports = anyAsked ? availablePorts() : QList<SerialPortEntry>();
+    QList<bool> found;
+    for (const QString &name : portNames) {
+        found.append(std::any_of(ports.begin(), ports.end(),
+                                 [&name](const SerialPortEntry &entry) { return entry.portName == name; }));
+    }
+    return found;
+#endif
+}
+
+bool SerialPortEnumerator::isPresent(const QString &portName)
+{
+    return present({portName}).first();
 }
 
 QList<SerialPortEntry> SerialPortEnumerator::registryPorts(const QString &registryDir)

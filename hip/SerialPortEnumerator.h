@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,12 @@ class SerialPortEnumerator
 public:
     [[nodiscard]] static QList<SerialPortEntry> availablePorts();
     [[nodiscard]] static std::optional<SerialPortEntry> findPort(const QString &portName);
+
+    // Whether each port is in availablePorts() now, found without listing the system's ports
+    // where the system allows it: on Linux only each port's own entry under /sys is read, and the
+    // registry once for all of them. Any thread.
+    [[nodiscard]] static QList<bool> present(const QStringList &portNames);
+    [[nodiscard]] static bool isPresent(const QString &portName);
 
     // The accepted entries of one registry folder, whatever the environment says.
     [[nodiscard]] static QList<SerialPortEntry> registryPorts(const QString &registryDir);

@@ -10,6 +10,7 @@
 #include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "ui/editors/SysConfigWidget.h"
@@ -26,6 +27,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 
@@ -104,6 +106,9 @@ private slots:
 
     void portStatus_data();
     void portStatus();
+    void refreshSupersededByUpdate();
+    void portGoneDuringScan();
+    void windowGoesWhileRefreshing();
     void wizardNeverNested();
     void completeSetupOnlyButtonScans();
     void menuSetupLeavesBoardLabel_data();
@@ -197,16 +202,23 @@ void tst_BoardConnection::portStatus_data()
     QTest::addColumn<bool>("listenerSkipped");
     QTest::addColumn<QString>("text"); // "board": the board's port name
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("no port configured") << "" << false << false << "Please configure!" << CONFIGURE_TIP;
-    QTest::newRow("none chosen") << "<none>" << false << false << "Please configure!" << CONFIGURE_TIP;
-    QTest::newRow("port not present")
-        << "/dev/ttyKVO9" << false << false << "Please configure!" << CONFIGURE_TIP;
-    QTest::newRow("present") << "board" << false << false << "board"
-                             << "Serial port available";
-    QTest::newRow("present, application running") << "board" << true << false << "board"
-                                                  << "Serial port in use by application";
-    QTest::newRow("listener skipped") << "board" << false << true << ""
-                                      << "";
+    QTest::addColumn<bool>("background"); // the refresh of a run's start and end
+    for (const bool background : {false, true}) {
+        const char *how = background ? "refresh" : "update";
+        QTest::addRow("no port configured, %s", how)
+            << "" << false << false << "Please configure!" << CONFIGURE_TIP << background;
+        QTest::addRow("none chosen, %s", how)
+            << "<none>" << false << false << "Please configure!" << CONFIGURE_TIP << background;
+        QTest::addRow("port not present, %s", how)
+            << "/dev/ttyKVO9" << false << false << "Please configure!" << CONFIGURE_TIP << background;
+        QTest::addRow("present, %s", how) << "board" << false << false << "board"
+                                          << "Serial port available" << background;
+        QTest::addRow("present, application running, %s", how)
+            << "board" << true << false << "board"
+            << "Serial port in use by application" << background;
+        QTest::addRow("listener skipped, %s", how) << "board" << false << true << ""
+                                                   << "" << background;
+    }
 }
 
 void tst_BoardConnection::portStatus()
@@ -216,6 +228,7 @@ void tst_BoardConnection::portStatus()
     QFETCH(bool, listenerSkipped);
     QFETCH(QString, text);
     QFETCH(QString, toolTip);
+    QFETCH(bool, background);
     const QString boardPort = BoardRegistry::portName(*m_board);
     QSettings settings;
     settings.setValue(kvo::config::WLC_LISTENER_SKIPPED, listenerSkipped);
@@ -233,7 +246,13 @@ void tst_BoardConnection::portStatus()
     ModalAnswerer answerer;
     answerer.reject(); // a scan, which none of these may start
 
-    connection().updateComPortStatus();
+    if (background) {
+        connection().refreshComPortStatus();
+        // The label has no text before its first status.
+        QTRY_COMPARE_WITH_TIMEOUT(portLabel()->autoFillBackground(), !listenerSkipped, RUN_TIMEOUT_MS);
+    } else {
+        connection().updateComPortStatus();
+    }
     QCOMPARE(portLabel()->text(), text);
     QCOMPARE(portLabel()->toolTip(), toolTip);
     QCOMPARE(portLabel()->autoFillBackground(), !listenerSkipped);
@@ -242,6 +261,59 @@ void tst_BoardConnection::portStatus()
     QCOMPARE(bool(m_window->boardData()), !forgotten);
     QTest::qWait(50);
     QCOMPARE(answerer.seen().size(), 0);
+}
+
+// A refresh still looking when the status is updated shows nothing afterwards: the update is newer.
+void tst_BoardConnection::refreshSupersededByUpdate()
+{
+    openLoadedWindow();
+    chooseSetup(4);
+    ModalAnswerer answerer;
+    answerer.reject(); // the scan an outdated status would start
+    ProbeView probe;
+    AppModel::instance()->setMeasurementRunning(&probe);
+    connection().refreshComPortStatus();
+    {
+        const QSignalBlocker quiet(AppModel::instance());
+        AppModel::instance()->setMeasurementRunning(nullptr);
+    }
+    QSettings().remove(PORT_KEY);
+    connection().updateComPortStatus();
+    QCOMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QCOMPARE(portLabel()->toolTip(), CONFIGURE_TIP);
+    QCOMPARE(answerer.seen().size(), 0);
+}
+
+// A window closed while its refresh looks up the ports: the look-up's end touches nothing of it
+// (the address sanitizer watches).
+void tst_BoardConnection::windowGoesWhileRefreshing()
+{
+    openLoadedWindow();
+    for (int round = 0; round < 5; ++round)
+        connection().refreshComPortStatus();
+    m_window.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QTest::qWait(50);
+}
+
+// The port goes while the scan that the status started is open: the label says so afterwards, its
+// tool tip included.
+void tst_BoardConnection::portGoneDuringScan()
+{
+    openLoadedWindow();
+    ModalAnswerer answerer;
+    answerer.then([](QWidget *scan) {
+        QSettings().remove(PORT_KEY);
+        qobject_cast<QDialog *>(scan)->reject();
+    });
+    connection().updateComPortStatus();
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().className, CONNECTION_DIALOG);
+    QCOMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QCOMPARE(portLabel()->toolTip(), CONFIGURE_TIP);
 }
 
 void tst_BoardConnection::wizardNeverNested()

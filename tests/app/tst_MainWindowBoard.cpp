@@ -12,12 +12,15 @@
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "support/BoardRegistry.h"
+#include "support/DirListings.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/KvoWidget.h"
+#include "ui/views/DiscoveryWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -60,6 +63,7 @@ private slots:
     void menuSetupReportsLoad();
     void serialPortErrorByUnplug();
     void missingDefaultProjectRefreshesNothing();
+    void startAndStopListNoPorts();
 
 private:
     void openWindow();
@@ -356,6 +360,40 @@ void tst_MainWindowBoard::missingDefaultProjectRefreshesNothing()
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().title, QStringLiteral("No default configuration"));
     QCOMPARE(portTextAfterRefresh, QString());
+}
+
+// A run's Start looks up its one port, and neither it nor the Stop lists the system's ports on the
+// window's thread: the port status of the run's start and end is looked up on the pool.
+void tst_MainWindowBoard::startAndStopListNoPorts()
+{
+    openLoadedWindow();
+    chooseSetup(4); // a known set-up: the run's end starts no scan
+    m_window->updateComPortStatus();
+    QCOMPARE(portLabel()->toolTip(), QStringLiteral("Serial port available"));
+    action("actionDiscovery")->trigger();
+    auto *view = m_window->findChild<kvo::ui::DiscoveryWidget *>();
+    QVERIFY(view && view->isVisible());
+    QPushButton *start = child<QPushButton>(view, "startButton");
+    QPushButton *stop = child<QPushButton>(view, "stopButton");
+    const QString systemPorts = QStringLiteral("/sys/class/tty");
+    DirListings listings;
+
+    start->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(portLabel()->toolTip(), QStringLiteral("Serial port in use by application"),
+                              RUN_TIMEOUT_MS);
+    QCOMPARE(listings.count(systemPorts), 0);
+    QCOMPARE(listings.count(m_registry->path()), 1); // the board's port, looked up once
+
+    listings.clear();
+    stop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled() && !AppModel::instance()->measurementRunning(),
+                             RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(portLabel()->toolTip(), QStringLiteral("Serial port available"),
+                              RUN_TIMEOUT_MS);
+    QCOMPARE(listings.count(systemPorts), 0);
+    QCOMPARE(listings.count(m_registry->path()), 0);
+    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
 }
 
 KVO_WINDOW_TEST_MAIN(tst_MainWindowBoard)

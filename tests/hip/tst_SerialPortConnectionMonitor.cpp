@@ -6,6 +6,7 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -34,6 +35,8 @@ private slots:
     void badEntriesRejected_data();
     void badEntriesRejected();
     void openRegistryIgnored();
+    void presenceAsTheListSays_data();
+    void presenceAsTheListSays();
     void scanReportsBoardArrivalAndAnyRemoval();
     void virtualBoardComesAndGoes();
     void monitorGoesWhileListing();
@@ -224,6 +227,73 @@ void tst_SerialPortConnectionMonitor::openRegistryIgnored()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("Ignoring the virtual-board registry")));
     QVERIFY(SerialPortEnumerator::registryPorts(m_registry->path()).isEmpty());
+}
+
+void tst_SerialPortConnectionMonitor::presenceAsTheListSays_data()
+{
+    QTest::addColumn<QString>("name");     // "<board>": the port of a board in the registry
+    QTest::addColumn<QString>("registry"); // what the registry holds: "board", "adapter", "bad" or ""
+    QTest::addColumn<bool>("variable");    // the registry's variable set
+    // Every tty device of this machine, listed or not: serial ports, consoles, the pty multiplexer.
+    const QStringList devices = QDir(QStringLiteral("/sys/class/tty"))
+                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &device : devices)
+        QTest::addRow("system %s", qPrintable(device)) << device << "" << true;
+    for (const SerialPortEntry &port : SerialPortEnumerator::availablePorts()) {
+        if (!port.isVirtual) {
+            QTest::addRow("listed %s by its node", qPrintable(port.portName))
+                << port.systemLocation << "" << true;
+            QTest::addRow("listed %s in other case", qPrintable(port.portName))
+                << port.portName.toUpper() << "" << true;
+        }
+    }
+    QTest::newRow("board") << "<board>"
+                           << "board" << true;
+    QTest::newRow("other adapter") << "<board>"
+                                   << "adapter" << true;
+    QTest::newRow("entry refused") << "<board>"
+                                   << "bad" << true;
+    QTest::newRow("board without the variable") << "<board>"
+                                                << "board" << false;
+    QTest::newRow("no entry") << "<board>"
+                              << "" << true;
+    QTest::newRow("a pty by its own path") << "/dev/pts/0"
+                                           << "board" << true;
+    QTest::newRow("no such device") << "ttyUSB97"
+                                    << "" << true;
+    QTest::newRow("a path out of the class") << "../tty/ttyS0"
+                                             << "" << true;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+}
+
+// The look-up of one port says what the list says, without taking the list.
+void tst_SerialPortConnectionMonitor::presenceAsTheListSays()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, registry);
+    QFETCH(bool, variable);
+    const QString board = linkTo(m_pty->slavePath(), QStringLiteral("vb0.tty"));
+    if (name == "<board>")
+        name = board;
+    if (registry == "board")
+        writeEntry(QStringLiteral("vb0"), boardEntry(board));
+    else if (registry == "adapter")
+        writeEntry(QStringLiteral("vb0"), boardEntry(board, 0x0403));
+    else if (registry == "bad")
+        writeEntry(QStringLiteral("vb0"),
+                   boardEntry(linkTo(QStringLiteral("/dev/null"), QStringLiteral("vb1.tty"))));
+    if (!variable)
+        setRegistryVariable({});
+
+    const bool listed = SerialPortEnumerator::findPort(name).has_value();
+    QCOMPARE(SerialPortEnumerator::isPresent(name), listed);
+    // Among others, each answered for itself.
+    const QStringList names{QStringLiteral("ttyUSB97"), name, board};
+    QCOMPARE(SerialPortEnumerator::present(names),
+             (QList<bool>{false, listed, SerialPortEnumerator::findPort(board).has_value()}));
+    if (QTest::currentDataTag() == QByteArray("board"))
+        QVERIFY(listed);
 }
 
 void tst_SerialPortConnectionMonitor::scanReportsBoardArrivalAndAnyRemoval()
