@@ -218,8 +218,12 @@ bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &err
 
 void KvoJsonReader::readSettingsSections(const QJsonObject &main, QString &errorText) const
 {
-    readSections(main, SectionStage::Settings, *m_config, m_notes,
-                 [&errorText](const char *text) { errorText += QObject::tr(text); });
+    // One note a line: some of the texts end with their own line feed, the others get one.
+    readSections(main, SectionStage::Settings, *m_config, m_notes, [&errorText](const char *text) {
+        errorText += QObject::tr(text);
+        if (!errorText.endsWith(QLatin1Char('\n')))
+            errorText += QLatin1Char('\n');
+    });
 }
 
 // Wireless-charging sections never reach the user's messages: this line only carries them.

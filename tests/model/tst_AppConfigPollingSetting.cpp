@@ -195,7 +195,7 @@ void tst_AppConfigPollingSetting::lenientValues_data()
 void tst_AppConfigPollingSetting::missingSection_data()
 {
     addMissingColumns();
-    const QString text = QStringLiteral("Polling configuration not present!");
+    const QString text = QStringLiteral("Polling configuration not present!\n");
     QTest::newRow("missing") << QJsonValue() << text << QString();
     QTest::newRow("empty object") << QJsonValue(QJsonObject()) << text << QString();
     QTest::newRow("an array") << QJsonValue(QJsonArray{QJsonObject{{"PollTypeA", true}}}) << text
