@@ -126,10 +126,6 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
     if (!readJsonSupportVersion(main, errorText, checkVersion))
         return nullptr;
     readWLCSpecificSettings(main);
-    if (!m_notes.lines().isEmpty()) {
-        errorText += QObject::tr("These values are out of range and were changed:\n%1\n")
-                         .arg(m_notes.lines().join(QLatin1Char('\n')));
-    }
     return std::move(m_config);
 }
 

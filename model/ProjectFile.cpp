@@ -72,7 +72,8 @@ bool openRegularFile(const QString &path, QFile &file, QString &reason)
     return true;
 }
 
-void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
+void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path,
+                QList<ValueChange> &changes)
 {
     if (before.isObject() && after.isObject()) {
         const QJsonObject first = before.toObject();
@@ -84,7 +85,7 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         }
         keys.sort();
         for (const QString &key : std::as_const(keys))
-            addChanges(first.value(key), second.value(key), path + QLatin1Char('/') + key, lines);
+            addChanges(first.value(key), second.value(key), path + QLatin1Char('/') + key, changes);
         return;
     }
     if (before.isArray() && after.isArray()) {
@@ -92,26 +93,26 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         const QJsonArray second = after.toArray();
         // Past its end an array gives an undefined value, as an object does for a missing key.
         for (qsizetype i = 0; i < std::max(first.size(), second.size()); ++i)
-            addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), lines);
+            addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), changes);
         return;
     }
     if (before != after)
-        lines.append(ReadNotes::line(path, ReadNotes::valueText(before), ReadNotes::valueText(after)));
+        changes.append({path, ReadNotes::valueText(before), ReadNotes::valueText(after)});
 }
 
 } // namespace
 
-QStringList ProjectFile::changedValues(const QJsonDocument &before, const QJsonDocument &after)
+QList<ValueChange> ProjectFile::changedValues(const QJsonDocument &before, const QJsonDocument &after)
 {
-    QStringList lines;
+    QList<ValueChange> changes;
     addChanges(before.isArray() ? QJsonValue(before.array()) : QJsonValue(before.object()),
-               after.isArray() ? QJsonValue(after.array()) : QJsonValue(after.object()), QString(), lines);
-    return lines;
+               after.isArray() ? QJsonValue(after.array()) : QJsonValue(after.object()), QString(), changes);
+    return changes;
 }
 
 std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &errorText,
                                              const QString &expectedDiversity, bool &upgraded,
-                                             bool checkVersion)
+                                             bool checkVersion, ReadNotes *notes)
 {
     upgraded = false;
     QFile file(path);
@@ -144,6 +145,10 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
         qCWarning(lcModel) << "Can't parse JSON file" << path;
         return nullptr;
     }
+    if (notes)
+        *notes = reader.notes();
+    else
+        errorText += reader.notes().warning();
     // The parsed document kept the last value of a repeated key; the user should know.
     if (parsed.repeatedCount > 0) {
         QString paths = parsed.repeated.join(QStringLiteral(", "));
@@ -157,7 +162,7 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
     }
     // Reading set every value through the setters; only a file that reading changed, by its
     // upgrade or by values it could not keep, counts as unsaved.
-    config->setUpdated(upgraded || !reader.changedValues().isEmpty());
+    config->setUpdated(upgraded || !reader.notes().changes().isEmpty());
     return config;
 }
 

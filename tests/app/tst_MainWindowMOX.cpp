@@ -710,8 +710,8 @@ void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged()
 
     m_window->buildPendingViews();
     m_window->updateUiModel();
-    const QStringList changed =
-        kvo::model::ProjectFile::changedValues(held, kvo::model::writers::KvoJsonWriter().writeJson(*loaded));
+    const QStringList changed = kvo::model::ReadNotes::lines(kvo::model::ProjectFile::changedValues(
+        held, kvo::model::writers::KvoJsonWriter().writeJson(*loaded)));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
     QVERIFY(!loaded->updated());
 }

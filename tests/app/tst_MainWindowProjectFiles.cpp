@@ -365,8 +365,8 @@ void tst_MainWindowProjectFiles::defaultProjectsBindUnchanged()
         QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
         const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
         m_window->updateUiModel();
-        const QStringList changed = kvo::model::ProjectFile::changedValues(
-            read, writer.writeJson(*AppModel::instance()->configuration()));
+        const QStringList changed = kvo::model::ReadNotes::lines(kvo::model::ProjectFile::changedValues(
+            read, writer.writeJson(*AppModel::instance()->configuration())));
         QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
     }
 }
