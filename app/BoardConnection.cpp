@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QtConcurrentRun>
@@ -43,6 +44,33 @@ constexpr int DEFAULTS_LOADED_MESSAGE_MS = 10000;
 
 // One flag for the process: a scan's dialog may outlive the window that started it.
 bool s_scanRunning = false;
+
+// Shows a message for timeoutMs that is read whole: the bar draws a message only left of its
+// permanent labels (the board and its ports), which a long message reaches in a narrow window,
+// so they give way until the message goes or another replaces it.
+void showBeforeLabels(QStatusBar &bar, const QString &text, int timeoutMs)
+{
+    bar.showMessage(text, timeoutMs);
+    // The bar has hidden its other widgets for the message itself.
+    QList<QPointer<QWidget>> labels;
+    for (QWidget *child : bar.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !qobject_cast<QSizeGrip *>(child)) {
+            child->hide();
+            labels.append(child);
+        }
+    }
+    if (labels.isEmpty())
+        return;
+    QObject::connect(
+        &bar, &QStatusBar::messageChanged, &bar,
+        [labels] {
+            for (const QPointer<QWidget> &label : labels) {
+                if (label)
+                    label->show();
+            }
+        },
+        Qt::SingleShotConnection);
+}
 
 // Marks a board scan as under way for its lifetime.
 class Scan
@@ -254,10 +282,10 @@ void BoardConnection::showDefaultsLoaded(const BoardData &setup)
 {
     if (setup.board.isNull())
         return;
-    m_window.mainWindow().statusBar()->showMessage(
-        tr("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
-            .arg(setup.chip, setup.board, setup.antenna),
-        DEFAULTS_LOADED_MESSAGE_MS);
+    showBeforeLabels(*m_window.mainWindow().statusBar(),
+                     tr("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
+                         .arg(setup.chip, setup.board, setup.antenna),
+                     DEFAULTS_LOADED_MESSAGE_MS);
 }
 
 void BoardConnection::reportPortError(QSerialPort::SerialPortError error)

@@ -194,8 +194,7 @@ MainWindow::MainWindow(QWidget *parent)
             [this] { isFullScreen() ? showNormal() : showFullScreen(); });
 
     if (settings.contains(kvo::config::MAIN_WINDOW_GEOMETRY_KEY))
-        m_geometryRestored =
-            restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
+        std::ignore = restoreGeometry(settings.value(kvo::config::MAIN_WINDOW_GEOMETRY_KEY).toByteArray());
     if (settings.contains(kvo::config::MAIN_WINDOW_STATE_KEY))
         m_layoutRestored = restoreState(settings.value(kvo::config::MAIN_WINDOW_STATE_KEY).toByteArray(), 0);
     // Whether the log is shown is the Logging check's, stored when the user switches it (not when
@@ -402,8 +401,10 @@ void MainWindow::showApp(QAction *action, bool select)
 
 bool MainWindow::event(QEvent *event)
 {
-    // Only now is the screen known that the window is shown on; a stored size is the user's.
-    if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true) && !m_geometryRestored)
+    // Only now is the screen known that the window is shown on. A stored size and place are the
+    // user's as far as the screen still holds them: a screen smaller than the one they were stored
+    // on would hide the status bar.
+    if (event->type() == QEvent::Show && !std::exchange(m_shownBefore, true))
         fitToScreen(*this);
     // The window's first paint is its appearance; the port status follows from the event loop.
     if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))

@@ -221,7 +221,6 @@ private:
     std::unique_ptr<HostLog> m_hostLog; // the log dock's list and buttons
     bool m_fullScreenRequested = false;
     bool m_layoutRestored = false;            // the docks as the user left them at the last close
-    bool m_geometryRestored = false;          // the window's size and place as the user left them
     bool m_shownBefore = false;               // the first show fits the window to its screen
     QStringList m_filesToLoad;                // named on the command line; loaded once the views exist
     bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted

@@ -1,5 +1,6 @@
 #include "app/ViewScrollArea.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayoutItem>
 #include <QStackedWidget>
@@ -33,6 +34,17 @@ bool ViewScrollArea::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_stack && event->type() == QEvent::LayoutRequest)
         fitStackToCurrentView();
     return QScrollArea::eventFilter(watched, event);
+}
+
+bool ViewScrollArea::focusNextPrevChild(bool next)
+{
+    // A control that disables itself while it has the focus (a Start or Stop button as it is
+    // pressed) hands the focus on through here. The view stays where the user is: scrolling to
+    // wherever the focus lands would take the pressed button and its neighbours out of sight.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && !focused->isEnabled() && isAncestorOf(focused))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void ViewScrollArea::fitStackToCurrentView()

@@ -21,11 +21,20 @@ void fitToScreen(QMainWindow &window)
     const QRect available = shown->availableGeometry();
     const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
     const QSize room = available.size().shrunkBy(frame);
-    if (window.width() <= room.width() && window.height() <= room.height())
-        return;
-    // Also the size the window returns to from maximised.
-    window.resize(window.size().boundedTo(room));
-    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    const bool tooLarge = window.width() > room.width() || window.height() > room.height();
+    // Also the size and place the window returns to from maximised.
+    if (tooLarge)
+        window.resize(window.size().boundedTo(room));
+    const QRect placed = window.geometry().marginsAdded(frame);
+    QRect inside = placed;
+    inside.moveRight(std::min(inside.right(), available.right()));
+    inside.moveBottom(std::min(inside.bottom(), available.bottom()));
+    inside.moveLeft(std::max(inside.left(), available.left()));
+    inside.moveTop(std::max(inside.top(), available.top()));
+    if (inside != placed)
+        window.move(inside.topLeft());
+    if (tooLarge)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void fitDockToTree(QMainWindow &window, QDockWidget &dock, const QTreeView &tree)

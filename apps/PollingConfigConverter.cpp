@@ -35,9 +35,8 @@ kvo::hip::PollingConfiguration convertConfig(const kvo::model::AppConfigPollingS
     const auto &s = *setting;
     const bool polling = s.pollsAnyType();
     const bool idles = s.pollIdleTime != 0;
-    const bool listensToAny = s.listenTypeA || s.listenTypeB || s.listenTypeF212 || s.listenTypeF424;
     // Field detection needs a listen phase that offers something, and time without polling.
-    const bool lpfdAllowed = s.listening && listensToAny && (!polling || idles);
+    const bool lpfdAllowed = s.listensAsCard() && (!polling || idles);
 
     kvo::hip::PollingConfiguration r;
     r.appId = s.readerApplication;

@@ -24,6 +24,12 @@ public:
 
     // Whether the loop polls for any tag type (A, B, F at either rate, V). ACM is not a tag type.
     bool pollsAnyType() const { return pollTypeA || pollTypeB || pollTypeF212 || pollTypeF424 || pollTypeV; }
+    // Whether the loop listens as a card: listening is on with at least one listen type (A, B, F
+    // at either rate) to emulate.
+    bool listensAsCard() const
+    {
+        return listening && (listenTypeA || listenTypeB || listenTypeF212 || listenTypeF424);
+    }
 
     // The board application the polling record is sent for (1 EMVCo loopback, 2 discovery,
     // 3 host card emulation, 4 NDEF, 5 FeliCa); each view stores its own before it starts.

@@ -16,15 +16,17 @@ namespace kvo::model {
 namespace {
 
 // The editor pages store what they show as they are bound: a project read holds that from the
-// start, whichever pages are opened later. The values changed are added to errorText.
-void holdToPages(KvoConfig &config, QString &errorText)
+// start, whichever pages are opened later. The values that reading (read) and holding changed
+// are added to errorText, each once, from what the file held to what is kept.
+void holdToPages(KvoConfig &config, ReadNotes &read, QString &errorText)
 {
-    const QStringList held = PageValues::hold(config);
+    const QList<ValueChange> held = read.foldIn(PageValues::hold(config));
+    errorText += read.warning();
     if (!held.isEmpty()) {
         errorText +=
             QObject::tr(
                 "These values lie beyond what the pages show and were changed to what they show:\n%1\n")
-                .arg(held.join(QLatin1Char('\n')));
+                .arg(ReadNotes::lines(held).join(QLatin1Char('\n')));
     }
 }
 
@@ -51,11 +53,13 @@ bool AppModel::updatedByUi() const
 bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &upgraded,
                                  const QString &diversity, bool checkVersion)
 {
-    std::unique_ptr<KvoConfig> loaded = ProjectFile::load(path, errorText, diversity, upgraded, checkVersion);
+    ReadNotes read;
+    std::unique_ptr<KvoConfig> loaded =
+        ProjectFile::load(path, errorText, diversity, upgraded, checkVersion, &read);
     if (!loaded)
         return false;
     // A value held changes the project, which then counts as unsaved.
-    holdToPages(*loaded, errorText);
+    holdToPages(*loaded, read, errorText);
     setConfiguration(std::move(loaded));
     return true;
 }
@@ -92,12 +96,13 @@ std::unique_ptr<KvoConfig> AppModel::readDefaultConfiguration(const QString &set
     // The defaults carry no tool version of their own; their messages are for no one.
     QString errorText;
     bool upgraded = false;
-    std::unique_ptr<KvoConfig> read = ProjectFile::load(path, errorText, line, upgraded, false);
+    ReadNotes notes;
+    std::unique_ptr<KvoConfig> read = ProjectFile::load(path, errorText, line, upgraded, false, &notes);
     if (!read)
         return nullptr;
     // Held as every project is, but a default project is not the user's change.
     const bool marked = read->updated();
-    holdToPages(*read, errorText);
+    holdToPages(*read, notes, errorText);
     read->setUpdated(marked);
     read->moveToThread(owner);
     return read;

@@ -154,9 +154,7 @@ QByteArray generateInitCodeSnippet(const AppConfigPollingSetting &config)
     const bool standardMode = mode == PollMode::NfcForum || mode == PollMode::EmvCo ||
                               mode == PollMode::Iso || mode == PollMode::Automatic;
     const bool pollingActive = standardMode && (config.pollsAnyType() || config.pollAcm);
-    const bool listeningActive =
-        mode != PollMode::ContinuousWave && config.listening &&
-        (config.listenTypeA || config.listenTypeB || config.listenTypeF212 || config.listenTypeF424);
+    const bool listeningActive = mode != PollMode::ContinuousWave && config.listensAsCard();
     const bool idleSet = config.pollIdleTime != 0;
 
     Lines lines;

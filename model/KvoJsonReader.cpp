@@ -126,10 +126,6 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
     if (!readJsonSupportVersion(main, errorText, checkVersion))
         return nullptr;
     readWLCSpecificSettings(main);
-    if (!m_notes.lines().isEmpty()) {
-        errorText += QObject::tr("These values are out of range and were changed:\n%1\n")
-                         .arg(m_notes.lines().join(QLatin1Char('\n')));
-    }
     return std::move(m_config);
 }
 
@@ -218,8 +214,12 @@ bool KvoJsonReader::readJsonSupportVersion(const QJsonObject &main, QString &err
 
 void KvoJsonReader::readSettingsSections(const QJsonObject &main, QString &errorText) const
 {
-    readSections(main, SectionStage::Settings, *m_config, m_notes,
-                 [&errorText](const char *text) { errorText += QObject::tr(text); });
+    // One note a line: some of the texts end with their own line feed, the others get one.
+    readSections(main, SectionStage::Settings, *m_config, m_notes, [&errorText](const char *text) {
+        errorText += QObject::tr(text);
+        if (!errorText.endsWith(QLatin1Char('\n')))
+            errorText += QLatin1Char('\n');
+    });
 }
 
 // Wireless-charging sections never reach the user's messages: this line only carries them.

@@ -34,8 +34,8 @@ public:
     // false skips the product, tool version, upgrade and format number checks (built-in
     // defaults). upgraded tells whether an upgrade step changed the file's tool version. The
     // result has no parent and was marked updated by the reading itself. Values that the
-    // configuration cannot keep as the file holds them are listed in errorText and in
-    // changedValues().
+    // configuration cannot keep as the file holds them are listed in notes(), not in errorText:
+    // later steps of a load may change them again, and the warning names each value once.
     [[nodiscard]] std::unique_ptr<KvoConfig> readJson(const QJsonDocument &document, QString &errorText,
                                                       const QString &expectedDiversity, bool &upgraded,
                                                       bool checkVersion);
@@ -47,8 +47,8 @@ public:
     [[nodiscard]] bool readJsonSupportVersion(const QJsonObject &main, QString &errorText,
                                               bool checkVersion) const;
 
-    // The values the last readJson() changed, one line each.
-    const QStringList &changedValues() const { return m_notes.lines(); }
+    // The values the last readJson() changed.
+    const ReadNotes &notes() const { return m_notes; }
 
 private:
     void readSettingsSections(const QJsonObject &main, QString &errorText) const;

@@ -141,7 +141,7 @@ const std::vector<Field> &PageValues::fields()
     return table;
 }
 
-QStringList PageValues::hold(KvoConfig &config)
+QList<ValueChange> PageValues::hold(KvoConfig &config)
 {
     if (shownAsHeld(config))
         return {};

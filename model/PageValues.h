@@ -1,11 +1,12 @@
 #pragma once
 
 #include "model/CardModeSetting.h"
+#include "model/ReadNotes.h"
 #include "model/ValueRange.h"
 #include "model/utils.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -63,8 +64,8 @@ public:
     static const std::vector<Field> &fields();
 
     // Holds every value of config to what the pages show, through the settings' setters; returns
-    // the values changed, one line each in the words of the load warning.
-    [[nodiscard]] static QStringList hold(KvoConfig &config);
+    // the values changed.
+    [[nodiscard]] static QList<ValueChange> hold(KvoConfig &config);
 };
 
 } // namespace kvo::model

@@ -35,7 +35,8 @@ QString openFailure(const AtomicFileWriter &file)
     return file.errorString();
 }
 
-void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path, QStringList &lines)
+void addChanges(const QJsonValue &before, const QJsonValue &after, const QString &path,
+                QList<ValueChange> &changes)
 {
     if (before.isObject() && after.isObject()) {
         const QJsonObject first = before.toObject();
@@ -47,7 +48,7 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         }
         keys.sort();
         for (const QString &key : std::as_const(keys))
-            addChanges(first.value(key), second.value(key), path + QLatin1Char('/') + key, lines);
+            addChanges(first.value(key), second.value(key), path + QLatin1Char('/') + key, changes);
         return;
     }
     if (before.isArray() && after.isArray()) {
@@ -55,7 +56,7 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         const QJsonArray second = after.toArray();
         // Past its end an array gives an undefined value, as an object does for a missing key.
         for (qsizetype i = 0; i < std::max(first.size(), second.size()); ++i)
-            addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), lines);
+            addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), changes);
         return;
     }
     if (before.isString() && after.isString()) {
@@ -63,26 +64,26 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
         const QString first = before.toString();
         const QString second = after.toString();
         if (first != second)
-            lines.append(ReadNotes::line(path, first, second));
+            changes.append({path, first, second});
         return;
     }
     if (before != after)
-        lines.append(ReadNotes::line(path, ReadNotes::valueText(before), ReadNotes::valueText(after)));
+        changes.append({path, ReadNotes::valueText(before), ReadNotes::valueText(after)});
 }
 
 } // namespace
 
-QStringList ProjectFile::changedValues(const QJsonDocument &before, const QJsonDocument &after)
+QList<ValueChange> ProjectFile::changedValues(const QJsonDocument &before, const QJsonDocument &after)
 {
-    QStringList lines;
+    QList<ValueChange> changes;
     addChanges(before.isArray() ? QJsonValue(before.array()) : QJsonValue(before.object()),
-               after.isArray() ? QJsonValue(after.array()) : QJsonValue(after.object()), QString(), lines);
-    return lines;
+               after.isArray() ? QJsonValue(after.array()) : QJsonValue(after.object()), QString(), changes);
+    return changes;
 }
 
 std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &errorText,
                                              const QString &expectedDiversity, bool &upgraded,
-                                             bool checkVersion)
+                                             bool checkVersion, ReadNotes *notes)
 {
     upgraded = false;
     QFile file(path);
@@ -115,6 +116,10 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
         qCWarning(lcModel) << "Can't parse JSON file" << path;
         return nullptr;
     }
+    if (notes)
+        *notes = reader.notes();
+    else
+        errorText += reader.notes().warning();
     // The parsed document kept the last value of a repeated key; the user should know.
     if (parsed.repeatedCount > 0) {
         QString paths = parsed.repeated.join(QStringLiteral(", "));
@@ -128,7 +133,7 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
     }
     // Reading set every value through the setters; only a file that reading changed, by its
     // upgrade or by values it could not keep, counts as unsaved.
-    config->setUpdated(upgraded || !reader.changedValues().isEmpty());
+    config->setUpdated(upgraded || !reader.notes().changes().isEmpty());
     return config;
 }
 

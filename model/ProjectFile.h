@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/ReadNotes.h"
+
 #include <QJsonDocument>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -22,16 +24,18 @@ public:
 
     // Reads, checks and upgrades the file (see KvoJsonReader::readJson). On success the new
     // configuration is marked updated exactly when the file was upgraded or holds values that
-    // it could not keep; errorText may still hold warnings for the user. On failure the result
-    // is null and errorText says why.
+    // it could not keep; errorText may still hold warnings for the user. The values reading
+    // changed go to notes when given, for a caller that changes values further and warns of
+    // them itself, and into errorText otherwise. On failure the result is null and errorText
+    // says why.
     [[nodiscard]] static std::unique_ptr<KvoConfig> load(const QString &path, QString &errorText,
                                                          const QString &expectedDiversity, bool &upgraded,
-                                                         bool checkVersion);
+                                                         bool checkVersion, ReadNotes *notes = nullptr);
 
-    // The values in which two documents of the project-file form differ, one line each in the
-    // words of the load warning, in the order of the document. Values one document lacks count
-    // as changed.
-    [[nodiscard]] static QStringList changedValues(const QJsonDocument &before, const QJsonDocument &after);
+    // The values in which two documents of the project-file form differ, in the order of the
+    // document. Values one document lacks count as changed.
+    [[nodiscard]] static QList<ValueChange> changedValues(const QJsonDocument &before,
+                                                          const QJsonDocument &after);
 
     // Writes config as indented JSON and clears its updated flag. Until the write has
     // completed the previous file stays as it was; on failure updated stays set and errorText,

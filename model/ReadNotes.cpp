@@ -130,9 +130,39 @@ double heldPercent(double percent, ReadNotes &notes, const QString &member)
     return kept;
 }
 
+QStringList ReadNotes::lines(const QList<ValueChange> &changes)
+{
+    QStringList lines;
+    lines.reserve(changes.size());
+    for (const ValueChange &change : changes)
+        lines.append(line(change.path, change.fileValue, change.keptValue));
+    return lines;
+}
+
 void ReadNotes::changed(const QString &member, const QString &fileValue, const QString &keptValue)
 {
-    m_lines.append(line(m_section + QLatin1Char('/') + member, fileValue, keptValue));
+    m_changes.append({m_section + QLatin1Char('/') + member, fileValue, keptValue});
+}
+
+QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
+{
+    QList<ValueChange> others;
+    for (const ValueChange &change : later) {
+        const auto noted = std::ranges::find(m_changes, change.path, &ValueChange::path);
+        if (noted != m_changes.end())
+            noted->keptValue = change.keptValue;
+        else
+            others.append(change);
+    }
+    return others;
+}
+
+QString ReadNotes::warning() const
+{
+    if (m_changes.isEmpty())
+        return {};
+    return QObject::tr("These values are out of range and were changed:\n%1\n")
+        .arg(lines().join(QLatin1Char('\n')));
 }
 
 } // namespace kvo::model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,14 @@
 #include <type_traits>
 
 namespace kvo::model {
+
+// One value that a load changed; path runs from the document's root.
+struct ValueChange
+{
+    QString path;
+    QString fileValue;
+    QString keptValue;
+};
 
 // The values of a project file that reading does not keep as the file holds them, for the user's
 // load warning: one line each, "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767".
@@ -26,6 +35,7 @@ public:
     // plain one) is shown as its JSON escape: "\r", "\n", "\t", "\u00a0". Takes time in
     // proportion to the values' common beginning, not to their lengths beyond it.
     static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
+    static QStringList lines(const QList<ValueChange> &changes);
     // A file's value as a line names it: a text as it is, "nothing" for a missing one.
     static QString valueText(const QJsonValue &value);
 
@@ -34,11 +44,18 @@ public:
     // member: the value's path within the section ("Transmitter_LPCD/Threshold").
     void changed(const QString &member, const QString &fileValue, const QString &keptValue);
 
-    const QStringList &lines() const { return m_lines; }
+    const QList<ValueChange> &changes() const { return m_changes; }
+    QStringList lines() const { return lines(m_changes); }
+    // Takes in what a later step of the load changed: a value noted here ends at the later step's
+    // value, so that the warning names it once, from what the file held. Returns the later
+    // changes of values not noted here.
+    [[nodiscard]] QList<ValueChange> foldIn(const QList<ValueChange> &later);
+    // The paragraph of the load warning that lists the changes; empty when there are none.
+    [[nodiscard]] QString warning() const;
 
 private:
     QString m_section;
-    QStringList m_lines;
+    QList<ValueChange> m_changes;
 };
 
 // The low bits of a file's number that a field of T keeps, the way project files have always been

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSizeGrip>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -61,6 +62,8 @@ private slots:
     void replugOffersNothingAgain();
     void wizardButtonOffersAndApplies();
     void menuSetupReportsLoad();
+    void defaultsMessageReadWhole_data();
+    void defaultsMessageReadWhole();
     void serialPortErrorByUnplug();
     void missingDefaultProjectRefreshesNothing();
     void startAndStopListNoPorts();
@@ -300,6 +303,68 @@ void tst_MainWindowBoard::menuSetupReportsLoad()
              QStringLiteral("Default values have been loaded for %1 chip using %2 board with %3 antenna.")
                  .arg(setup.chip, setup.board, setup.antenna));
     QVERIFY(hasTimer(m_window->statusBar(), 10000));
+}
+
+void tst_MainWindowBoard::defaultsMessageReadWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("port"); // as the port's label shows it
+    QTest::newRow("1024 px") << 1024 << "/dev/ttyACM0";
+    QTest::newRow("1200 px, long port path")
+        << 1200
+        << "/dev/serial/by-id/"
+           "usb-Vorlant_Semiconductors_KVO7xxK_Evaluation_Board_0123456789ABCDEF-if00-port0";
+}
+
+// The status bar draws a message only left of its permanent labels: while the message of the
+// longest set-up's default project shows, they leave it the room it needs; they come back when it
+// goes.
+void tst_MainWindowBoard::defaultsMessageReadWhole()
+{
+    QFETCH(int, width);
+    QFETCH(QString, port);
+    openLoadedWindow();
+    m_window->resize(width, 700);
+    QStatusBar *bar = m_window->statusBar();
+    QTRY_COMPARE(bar->width(), width);
+    chooseSetup(4); // a board is known
+    bar->clearMessage();
+    portLabel()->setText(port);
+    const auto shownLabels = [bar] {
+        QList<QWidget *> shown;
+        for (QWidget *widget : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (widget->isVisible() && !qobject_cast<QSizeGrip *>(widget))
+                shown.append(widget);
+        }
+        return shown;
+    };
+    const QList<QWidget *> labels = shownLabels();
+    QVERIFY(labels.contains(portLabel()) && labels.contains(boardLabel()));
+    QTRY_VERIFY(portLabel()->width() >= portLabel()->minimumSizeHint().width()); // laid out
+
+    const auto &setups = kvo::config::supportedSetups();
+    const auto longest = std::ranges::max_element(setups, {}, [](const auto &entry) {
+        const BoardData &setup = entry.second;
+        return setup.chip.size() + setup.board.size() + setup.antenna.size();
+    });
+    chooseSetup(int(longest - setups.begin()));
+    const QString message = bar->currentMessage();
+    QVERIFY(message.startsWith(QStringLiteral("Default values have been loaded for ")));
+    // As the bar places its message: from 6 px to 2 px before the first label shown.
+    const auto room = [&] {
+        int room = bar->width() - 12 - 6;
+        for (const QWidget *label : shownLabels())
+            room = std::min(room, label->x() - 2 - 6);
+        return room;
+    };
+    const int needed = bar->fontMetrics().horizontalAdvance(message);
+    QTRY_VERIFY2(needed <= room(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of text").arg(room()).arg(needed)));
+    QVERIFY(saveShot(m_window, QStringLiteral("defaults-loaded-%1").arg(width)));
+
+    bar->clearMessage();
+    QTRY_COMPARE(shownLabels(), labels);
+    QCOMPARE(portLabel()->text(), port);
 }
 
 // A port that reports its loss through the notifier, under a running application, and its board

@@ -135,6 +135,8 @@ private slots:
     void modulesDockShowsEntriesWhole();
     void firstSizeFitsScreen_data();
     void firstSizeFitsScreen();
+    void secondStartFitsScreen_data();
+    void secondStartFitsScreen();
     void screenshots();
 
 private:
@@ -675,8 +677,8 @@ void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged()
 
     m_window->buildPendingViews();
     m_window->updateUiModel();
-    const QStringList changed =
-        kvo::model::ProjectFile::changedValues(held, kvo::model::writers::KvoJsonWriter().writeJson(*loaded));
+    const QStringList changed = kvo::model::ReadNotes::lines(kvo::model::ProjectFile::changedValues(
+        held, kvo::model::writers::KvoJsonWriter().writeJson(*loaded)));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
     QVERIFY(!loaded->updated());
 }
@@ -838,6 +840,50 @@ void tst_MainWindowMOX::firstSizeFitsScreen()
         m_window,
         QStringLiteral("first-size-") +
             QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z0-9]+"), "-")));
+}
+
+void tst_MainWindowMOX::secondStartFitsScreen_data()
+{
+    QTest::addColumn<QPoint>("offset"); // from the small screen's available area's top left
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("sizeKept");
+    QTest::newRow("status bar below the screen") << QPoint(0, 100) << QSize(1000, 650) << true;
+    QTest::newRow("right edge beyond the screen") << QPoint(100, 0) << QSize(1000, 650) << true;
+    QTest::newRow("larger than the screen") << QPoint(0, 0) << QSize(1400, 900) << false;
+}
+
+// The window closed where it reached beyond a 1024 x 700 screen (the user moved it there, or it
+// was larger on another screen) opens at the next start within the screen's available area, at
+// the size it had where that fits.
+void tst_MainWindowMOX::secondStartFitsScreen()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(QSize, size);
+    QFETCH(bool, sizeKept);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto small = std::ranges::find(screens, QSize(1024, 700), &QScreen::availableSize);
+    if (small == screens.cend())
+        QSKIP("no 1024 x 700 screen (the test's offscreen screens have one)");
+    const QRect available = (*small)->availableGeometry();
+    m_window->setScreen(*small);
+    m_window->setGeometry(QRect(available.topLeft() + offset, size));
+    QTRY_COMPARE(m_window->geometry(), QRect(available.topLeft() + offset, size));
+    QVERIFY(m_window->close()); // stores the geometry
+    delete m_window;
+
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY2(available.contains(m_window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                .arg(m_window->frameGeometry().width())
+                                .arg(m_window->frameGeometry().height())
+                                .arg(m_window->frameGeometry().x())
+                                .arg(m_window->frameGeometry().y())));
+    if (sizeKept)
+        QCOMPARE(m_window->size(), size);
+    QVERIFY(m_window->rect().contains(m_window->statusBar()->geometry()));
 }
 
 void tst_MainWindowMOX::screenshots()

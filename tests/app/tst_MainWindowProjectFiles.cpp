@@ -260,7 +260,7 @@ void tst_MainWindowProjectFiles::loadWarningAfterViewsRefreshed()
     QCOMPARE(box.text,
              QStringLiteral("Following warning has been raised while loading the file,\n"
                             "further use of the loaded data only at own risk:\n\n"
-                            "EmvCo configuration not present!EmvCo configuration object not present!"));
+                            "EmvCo configuration not present!\nEmvCo configuration object not present!\n"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(currentAtBox, project);
     QVERIFY(viewsBound);
@@ -365,8 +365,8 @@ void tst_MainWindowProjectFiles::defaultProjectsBindUnchanged()
         QVERIFY2(AppModel::instance()->loadDefaultConfiguration(setup), qPrintable(setup));
         const QJsonDocument read = writer.writeJson(*AppModel::instance()->configuration());
         m_window->updateUiModel();
-        const QStringList changed = kvo::model::ProjectFile::changedValues(
-            read, writer.writeJson(*AppModel::instance()->configuration()));
+        const QStringList changed = kvo::model::ReadNotes::lines(kvo::model::ProjectFile::changedValues(
+            read, writer.writeJson(*AppModel::instance()->configuration())));
         QVERIFY2(changed.isEmpty(), qPrintable(setup + ": " + changed.join(", ")));
     }
 }

@@ -17,12 +17,18 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 using kvo::model::AppModel;
@@ -54,6 +60,7 @@ private slots:
 
     void followsPollingEditorsCardMode();
     void runFromStartButton();
+    void startAndStopStayInSight();
 
 private:
     WindowFixture m_fixture;
@@ -127,6 +134,59 @@ void tst_DiscoveryInMainWindow::runFromStartButton()
     QVERIFY(!AppModel::instance()->measurementRunning());
     QVERIFY(m_fixture.tree()->isEnabled());
     QCOMPARE(table->rowCount(), 3);
+}
+
+// On a 1024 x 700 screen with the log shown the view scrolls. Start and Stop disable themselves
+// as they are pressed, and the focus moves on to the device table below; the view stays where
+// it was, so Start, Stop and the cycle counter stay in sight for the run.
+void tst_DiscoveryInMainWindow::startAndStopStayInSight()
+{
+    const auto screens = QGuiApplication::screens();
+    const auto small = std::ranges::find(screens, QSize(1024, 700), &QScreen::availableSize);
+    if (small == screens.end())
+        QSKIP("no 1024 x 700 screen (the test's offscreen screens have one)");
+    m_fixture.setWindowSize((*small)->availableSize());
+    QVERIFY(m_fixture.open<kvo::ui::MainWindowMOX>([small](kvo::ui::MainWindowMOX &window) {
+        window.setScreen(*small);
+        window.move((*small)->availableGeometry().topLeft());
+        child<QAction>(&window, "actionToggleLogging")->setChecked(true);
+    }));
+    m_window = m_fixture.window();
+    m_view = qobject_cast<DiscoveryWidget *>(m_fixture.trigger("actionDiscovery"));
+    QVERIFY(m_view);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *scroll = m_window->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    auto *start = child<QPushButton>(m_view, "startButton");
+    auto *stop = child<QPushButton>(m_view, "stopButton");
+    auto *counter = child<QSpinBox>(m_view, "cycleCounter");
+    auto *table = child<QTableWidget>(m_view, "deviceTable");
+    const auto inSight = [scroll](const QWidget *widget) {
+        const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QVERIFY(inSight(start) && inSight(stop) && inSight(counter));
+    QVERIFY(!inSight(table)); // where the focus goes: scrolling there would hide the buttons
+    const int position = scroll->verticalScrollBar()->value();
+
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Space);
+    QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
+    QCOMPARE(scroll->verticalScrollBar()->value(), position);
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    QCOMPARE(scroll->verticalScrollBar()->value(), position);
+    QVERIFY(inSight(start) && inSight(stop) && inSight(counter));
+    QVERIFY(saveShot(m_window, QStringLiteral("discovery-running-1024x700")));
+
+    ModalAnswerer answerer;
+    WindowFixture::rejectScan(answerer);
+    stop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stop, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.done() && start->isEnabled(), RUN_TIMEOUT_MS);
+    QCOMPARE(scroll->verticalScrollBar()->value(), position);
+    QVERIFY(inSight(start) && inSight(stop) && inSight(counter));
 }
 
 KVO_WINDOW_TEST_MAIN(tst_DiscoveryInMainWindow)

@@ -34,10 +34,12 @@ std::unique_ptr<KvoConfig> readProject(const QJsonDocument &document, QString *e
 {
     QString text;
     bool upgraded = false;
+    KvoJsonReader reader;
     std::unique_ptr<KvoConfig> config =
-        KvoJsonReader().readJson(document, text, QStringLiteral("MOX"), upgraded, true);
+        reader.readJson(document, text, QStringLiteral("MOX"), upgraded, true);
+    // As a project file's load words it.
     if (errorText)
-        *errorText = text;
+        *errorText = text + reader.notes().warning();
     return config;
 }
 

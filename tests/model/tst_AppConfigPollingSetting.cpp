@@ -27,6 +27,8 @@ private slots:
     void unsavedFields();
     void pollsAnyType_data();
     void pollsAnyType();
+    void listensAsCard_data();
+    void listensAsCard();
 };
 
 namespace {
@@ -193,7 +195,7 @@ void tst_AppConfigPollingSetting::lenientValues_data()
 void tst_AppConfigPollingSetting::missingSection_data()
 {
     addMissingColumns();
-    const QString text = QStringLiteral("Polling configuration not present!");
+    const QString text = QStringLiteral("Polling configuration not present!\n");
     QTest::newRow("missing") << QJsonValue() << text << QString();
     QTest::newRow("empty object") << QJsonValue(QJsonObject()) << text << QString();
     QTest::newRow("an array") << QJsonValue(QJsonArray{QJsonObject{{"PollTypeA", true}}}) << text
@@ -254,6 +256,39 @@ void tst_AppConfigPollingSetting::pollsAnyType()
         setting.*flags.value(flag) = true;
     }
     QCOMPARE(setting.pollsAnyType(), polls);
+}
+
+void tst_AppConfigPollingSetting::listensAsCard_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QByteArrayList>("on");
+    QTest::addColumn<bool>("listens");
+    QTest::newRow("listening, no type") << true << QByteArrayList() << false;
+    for (const QByteArray type : {"A", "B", "F212", "F424"})
+        QTest::addRow("listening, type %s", type.constData()) << true << QByteArrayList{type} << true;
+    QTest::newRow("types without listening") << false << QByteArrayList{"A", "B", "F212", "F424"} << false;
+    QTest::newRow("listening, polled types only") << true << QByteArrayList{"poll A", "poll V"} << false;
+}
+
+// Whether the loop listens as a card, which the polling record, the C snippet, the polling page
+// and the discovery and card-emulation views all ask.
+void tst_AppConfigPollingSetting::listensAsCard()
+{
+    QFETCH(bool, listening);
+    QFETCH(QByteArrayList, on);
+    QFETCH(bool, listens);
+    const QMap<QByteArray, bool S::*> flags{
+        {"A", &S::listenTypeA},       {"B", &S::listenTypeB},    {"F212", &S::listenTypeF212},
+        {"F424", &S::listenTypeF424}, {"poll A", &S::pollTypeA}, {"poll V", &S::pollTypeV},
+    };
+    KvoConfig config;
+    AppConfigPollingSetting &setting = *config.appConfigPolling();
+    setting.listening = listening;
+    for (const QByteArray &flag : on) {
+        QVERIFY2(flags.contains(flag), flag.constData());
+        setting.*flags.value(flag) = true;
+    }
+    QCOMPARE(setting.listensAsCard(), listens);
 }
 
 QTEST_GUILESS_MAIN(tst_AppConfigPollingSetting)

@@ -134,7 +134,7 @@ void tst_AtomicFileWriter::killedCommitLeftoverReplaced()
     if (targetExists)
         QVERIFY(writeFile(target, "old"));
     QVERIFY(writeFile(path("project.vltmox.kvo-saving"), "killed"));
-    for (const QByteArray bytes : {QByteArray("new"), QByteArray("newer")}) {
+    for (const QByteArray &bytes : {QByteArray("new"), QByteArray("newer")}) {
         AtomicFileWriter file(target);
         QVERIFY2(file.open() && file.write(bytes) && file.commit(), qPrintable(file.errorString()));
         QCOMPARE(readFile(target), bytes);

@@ -114,7 +114,7 @@ void tst_CardModeSetting::lenientValues_data()
 void tst_CardModeSetting::missingSection_data()
 {
     addMissingColumns();
-    const QString noSection = QStringLiteral("Card mode configuration not present!");
+    const QString noSection = QStringLiteral("Card mode configuration not present!\n");
     const QString noObject = QStringLiteral("Card mode configuration object not present!\n");
     QTest::newRow("missing") << QJsonValue() << noSection + noObject << QString();
     QTest::newRow("empty array") << QJsonValue(QJsonArray()) << noSection + noObject << QString();

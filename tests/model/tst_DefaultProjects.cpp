@@ -320,7 +320,7 @@ void tst_DefaultProjects::genericOnlyReportsEmptyAppConfig()
 {
     QString errorText;
     QVERIFY(loadResource(GENERIC, errorText));
-    QCOMPARE(errorText, QStringLiteral("General application configuration not present!"));
+    QCOMPARE(errorText, QStringLiteral("General application configuration not present!\n"));
 }
 
 void tst_DefaultProjects::genericSavedAgain()

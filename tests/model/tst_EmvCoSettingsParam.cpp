@@ -97,8 +97,8 @@ void tst_EmvCoSettingsParam::lenientValues_data()
 void tst_EmvCoSettingsParam::missingSection_data()
 {
     addMissingColumns();
-    const QString noSection = QStringLiteral("EmvCo configuration not present!");
-    const QString noObject = QStringLiteral("EmvCo configuration object not present!");
+    const QString noSection = QStringLiteral("EmvCo configuration not present!\n");
+    const QString noObject = QStringLiteral("EmvCo configuration object not present!\n");
     QTest::newRow("missing") << QJsonValue() << noSection + noObject << QString();
     QTest::newRow("empty array") << QJsonValue(QJsonArray()) << noSection + noObject << QString();
     QTest::newRow("empty object") << QJsonValue(QJsonArray{QJsonObject()}) << noObject << QString();

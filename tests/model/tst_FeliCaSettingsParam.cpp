@@ -95,8 +95,8 @@ void tst_FeliCaSettingsParam::lenientValues_data()
 void tst_FeliCaSettingsParam::missingSection_data()
 {
     addMissingColumns();
-    const QString noSection = QStringLiteral("FeliCa configuration not present!");
-    const QString noObject = QStringLiteral("FeliCa configuration object not present!");
+    const QString noSection = QStringLiteral("FeliCa configuration not present!\n");
+    const QString noObject = QStringLiteral("FeliCa configuration object not present!\n");
     QTest::newRow("missing") << QJsonValue() << noSection + noObject << QString();
     QTest::newRow("empty array") << QJsonValue(QJsonArray()) << noSection + noObject << QString();
     QTest::newRow("empty object") << QJsonValue(QJsonArray{QJsonObject()}) << noObject << QString();

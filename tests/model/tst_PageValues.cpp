@@ -69,6 +69,8 @@ private slots:
     void loadHoldsToPages();
     void shownProjectLoadsUnchanged();
     void heldValuesWarnAndMark();
+    void changedTwiceNamedOnce_data();
+    void changedTwiceNamedOnce();
     void defaultProjectsShownAsTheyAre();
 
 private:
@@ -222,9 +224,39 @@ void tst_PageValues::heldValuesWarnAndMark()
 
     config->setUpdated(false);
     const QJsonDocument held = writers::KvoJsonWriter().writeJson(*config);
-    QCOMPARE(PageValues::hold(*config), QStringList());
+    QVERIFY(PageValues::hold(*config).isEmpty());
     QCOMPARE(writers::KvoJsonWriter().writeJson(*config), held);
     QVERIFY(!config->updated());
+}
+
+void tst_PageValues::changedTwiceNamedOnce_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("note"); // what the warning says of it
+    QTest::addColumn<QJsonValue>("kept");
+    // Each beyond its byte, which keeps the low bits (255, 5), and then beyond its page.
+    QTest::newRow("FeliCa test count") << "FeliCa_settings/0/testCount" << QJsonValue("999999999")
+                                       << "999999999 is now 100" << QJsonValue("100");
+    QTest::newRow("LPCD settling time") << "TX_settings/0/Transmitter_LPCD/SettlingTime" << QJsonValue("261")
+                                        << "261 is now 7" << QJsonValue("7");
+}
+
+// A value that reading changes and holding changes again is named once, from what the file held
+// to what the project keeps.
+void tst_PageValues::changedTwiceNamedOnce()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, note);
+    QFETCH(QJsonValue, kept);
+    QString errorText;
+    const KvoConfig *config = loadEdited(m_model, m_dir.filePath("twice.vltmox"), {{path, value}}, errorText);
+    QVERIFY(config);
+    QCOMPARE(errorText,
+             "These values are out of range and were changed:\n/kvo-config/" + path + ": " + note + '\n');
+    QCOMPARE(savedValue(*config, path), kept);
+    QVERIFY(config->updated());
 }
 
 // The built-in projects are held silently, so they must hold nothing beyond what the pages show.
@@ -239,7 +271,7 @@ void tst_PageValues::defaultProjectsShownAsTheyAre()
         const std::unique_ptr<KvoConfig> config =
             ProjectFile::load(":/data/" + project, errorText, QStringLiteral("MOX"), upgraded, false);
         QVERIFY2(config, qPrintable(project));
-        const QStringList held = PageValues::hold(*config);
+        const QStringList held = ReadNotes::lines(PageValues::hold(*config));
         QVERIFY2(held.isEmpty(), qPrintable(project + ": " + held.join(", ")));
     }
 }

@@ -413,7 +413,8 @@ void tst_ProjectFile::changedValues()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QFETCH(QStringList, lines);
-    QCOMPARE(ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after)),
+    QCOMPARE(ReadNotes::lines(
+                 ProjectFile::changedValues(QJsonDocument::fromJson(before), QJsonDocument::fromJson(after))),
              lines);
 }
 

@@ -62,18 +62,15 @@ QStringList unnamedChanges(const QByteArray &source, const QByteArray &saved, co
 {
     const QStringList warned = warning.split('\n');
     QStringList unnamed;
-    for (const QString &line :
+    for (const ValueChange &change :
          ProjectFile::changedValues(QJsonDocument::fromJson(source), QJsonDocument::fromJson(saved))) {
-        const QString path = line.section(QStringLiteral(": "), 0, 0);
-        const QString change = line.mid(path.size() + 2);
-        const QString before = change.section(QStringLiteral(" is now "), 0, 0);
-        const QString after = change.section(QStringLiteral(" is now "), 1);
-        if (before == QStringLiteral("nothing") || before == after)
+        const QString &path = change.path;
+        if (change.fileValue == QStringLiteral("nothing") || change.fileValue == change.keptValue)
             continue;
         const bool named = std::any_of(warned.cbegin(), warned.cend(),
                                        [&](const QString &each) { return each.startsWith(path + ": "); });
         if (!named)
-            unnamed.append(line.mid(PREFIX.size()));
+            unnamed.append(ReadNotes::line(path, change.fileValue, change.keptValue).mid(PREFIX.size()));
     }
     return unnamed;
 }
@@ -149,10 +146,11 @@ void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, Q
     QVERIFY(!model.updatedByUi());
     const QString second = m_dir->filePath(QStringLiteral("second.vltmox"));
     QVERIFY(model.saveConfiguration(second));
-    QVERIFY2(readFile(second) == saved,
-             qPrintable(ProjectFile::changedValues(QJsonDocument::fromJson(saved),
-                                                   QJsonDocument::fromJson(readFile(second)))
-                            .join('\n')));
+    QVERIFY2(
+        readFile(second) == saved,
+        qPrintable(ReadNotes::lines(ProjectFile::changedValues(QJsonDocument::fromJson(saved),
+                                                               QJsonDocument::fromJson(readFile(second))))
+                       .join('\n')));
 }
 
 void tst_ProjectRoundTrip::verifyNotes(const QJsonObject &main, const QStringList &noted)

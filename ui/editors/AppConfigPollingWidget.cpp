@@ -30,12 +30,6 @@ constexpr int LOOP_LPCD = 1;
 constexpr int LOOP_NTH_CYCLE = 2;
 constexpr int FIRST_NTH_CYCLE = 2;
 
-bool listensAsCard(const AppConfigPollingSetting &setting)
-{
-    return setting.listening &&
-           (setting.listenTypeA || setting.listenTypeB || setting.listenTypeF212 || setting.listenTypeF424);
-}
-
 int loopEntry(uint8_t pollCycle)
 {
     return std::min<int>(pollCycle, LOOP_NTH_CYCLE);
@@ -255,7 +249,7 @@ void AppConfigPollingWidget::clickTypeF(bool is212, bool checked)
 void AppConfigPollingWidget::emitCardMode()
 {
     if (m_setting)
-        emit cardModeSettingChanged(listensAsCard(*m_setting));
+        emit cardModeSettingChanged(m_setting->listensAsCard());
 }
 
 void AppConfigPollingWidget::applyIdleMinimum(int loopEntry)
@@ -271,7 +265,7 @@ void AppConfigPollingWidget::modelLogic()
     const AppConfigPollingSetting &setting = *m_setting;
     Ui_AppConfigPollingWidget &ui = *m_ui;
     const bool anyPoll = setting.pollsAnyType();
-    const bool cardOn = listensAsCard(setting);
+    const bool cardOn = setting.listensAsCard();
 
     {
         const QSignalBlocker blocker(ui.sbNthCycle);

@@ -134,9 +134,7 @@ void DiscoveryWidget::onSetConfig(kvo::model::KvoConfig * /*config*/)
 bool DiscoveryWidget::cardEmulationOn() const
 {
     const kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr;
-    return polling && polling->listening &&
-           (polling->listenTypeA || polling->listenTypeB || polling->listenTypeF212 ||
-            polling->listenTypeF424);
+    return polling && polling->listensAsCard();
 }
 
 bool DiscoveryWidget::lpcdOn() const

@@ -74,9 +74,7 @@ void HCEApplicationWidget::onSetConfig(kvo::model::KvoConfig *config)
 void HCEApplicationWidget::applyCardModeRule()
 {
     const kvo::model::AppConfigPollingSetting *polling = config() ? config()->appConfigPolling() : nullptr;
-    const bool cardMode =
-        polling && polling->listening &&
-        (polling->listenTypeA || polling->listenTypeB || polling->listenTypeF212 || polling->listenTypeF424);
+    const bool cardMode = polling && polling->listensAsCard();
     m_ui->warningLabel->setVisible(!cardMode);
     m_ui->startButton->setEnabled(cardMode);
 }

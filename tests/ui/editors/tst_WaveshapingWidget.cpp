@@ -128,7 +128,6 @@ bool isPlain(const QComboBox *selector)
     return selector->styleSheet().isEmpty();
 }
 
-// The picture of a tool-tip fragment, null when it is not a Base64 PNG.
 // Shown and active, so that a selector can take the focus (also on a display without a window
 // manager, where nothing activates a new window).
 bool showActive(QWidget &window)
@@ -138,6 +137,7 @@ bool showActive(QWidget &window)
     return QTest::qWaitForWindowActive(&window);
 }
 
+// The picture of a tool-tip fragment, null when it is not a Base64 PNG.
 QImage picture(const QString &html)
 {
     const QString prefix = QStringLiteral("<img src='data:image/png;base64, ");
