@@ -258,7 +258,9 @@ void tst_DebugWidget::changesDebounced()
         return entry.fromHost && entry.frame[0] == RF_TEST_WAVE;
     });
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(sent->time - last);
-    QVERIFY2(delay >= std::chrono::milliseconds(450) && delay <= std::chrono::milliseconds(550),
+    // Never before the quiet time (a coarse timer may fire 5 % early); later only by the way to the
+    // board, which a busy machine stretches, and by less than a second quiet time.
+    QVERIFY2(delay >= std::chrono::milliseconds(450) && delay < 2 * DebugWidget::DEBOUNCE,
              qPrintable(QStringLiteral("%1 ms").arg(delay.count())));
     QTest::qWait(200);
     // 40 % is register code 71.
