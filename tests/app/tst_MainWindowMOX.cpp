@@ -55,6 +55,15 @@ using kvo::model::NfcType;
 
 namespace {
 
+QString placeText(const QRect &frame)
+{
+    return QStringLiteral("%1 x %2 at %3, %4")
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(frame.x())
+        .arg(frame.y());
+}
+
 // The line's window with its high-bit-rate list in view.
 class TestWindow : public kvo::ui::MainWindowMOX
 {
@@ -803,11 +812,7 @@ void tst_MainWindowMOX::firstSizeFitsScreen()
         pick(findPath(*tree()->model(), module));
 
     QTRY_VERIFY2(available.contains(m_window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1 x %2 at %3, %4")
-                                .arg(m_window->frameGeometry().width())
-                                .arg(m_window->frameGeometry().height())
-                                .arg(m_window->frameGeometry().x())
-                                .arg(m_window->frameGeometry().y())));
+                 qPrintable(placeText(m_window->frameGeometry())));
     if (available.width() >= 1200 && available.height() >= 800) {
         QVERIFY(m_window->width() >= 1200);
         QCOMPARE(m_window->height(), 800);
@@ -876,11 +881,7 @@ void tst_MainWindowMOX::secondStartFitsScreen()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QTRY_VERIFY2(available.contains(m_window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1 x %2 at %3, %4")
-                                .arg(m_window->frameGeometry().width())
-                                .arg(m_window->frameGeometry().height())
-                                .arg(m_window->frameGeometry().x())
-                                .arg(m_window->frameGeometry().y())));
+                 qPrintable(placeText(m_window->frameGeometry())));
     if (sizeKept)
         QCOMPARE(m_window->size(), size);
     QVERIFY(m_window->rect().contains(m_window->statusBar()->geometry()));
