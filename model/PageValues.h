@@ -5,6 +5,7 @@
 #include "model/ValueRange.h"
 #include "model/utils.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -59,12 +60,14 @@ public:
         std::function<ValueRange(const KvoConfig &)> range;
         std::function<double(const KvoConfig &)> value;
         std::function<void(KvoConfig &, double)> setValue;
+        // The value as a save writes it.
+        std::function<QJsonValue(const KvoConfig &)> saved;
     };
     // Every such value, in the order of the pages.
     static const std::vector<Field> &fields();
 
     // Holds every value of config to what the pages show, through the settings' setters; returns
-    // the values changed.
+    // the values whose saved form changed, in the order of the project document.
     [[nodiscard]] static QList<ValueChange> hold(KvoConfig &config);
 };
 

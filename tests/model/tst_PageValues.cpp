@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -45,6 +46,15 @@ KvoConfig *loadEdited(AppModel &model, const QString &file, const Edits &edits, 
     return model.configuration();
 }
 
+// One line per change, with both values whole.
+QStringList changeTexts(const QList<ValueChange> &changes)
+{
+    QStringList texts;
+    for (const ValueChange &change : changes)
+        texts.append(change.path + ": " + change.fileValue + " -> " + change.keptValue);
+    return texts;
+}
+
 QJsonValue savedValue(const KvoConfig &config, const QString &path)
 {
     QJsonValue saved = writers::KvoJsonWriter().writeJson(config).object().value("kvo-config");
@@ -56,6 +66,8 @@ QJsonValue savedValue(const KvoConfig &config, const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(Edits)
+using MainEdit = std::function<void(QJsonObject &main)>;
+Q_DECLARE_METATYPE(MainEdit)
 
 // Every load holds a project to what the editor pages show, so that binding a page later changes
 // nothing: the ranges of their boxes, and the rules by which a page shows a value.
@@ -71,6 +83,8 @@ private slots:
     void heldValuesWarnAndMark();
     void changedTwiceNamedOnce_data();
     void changedTwiceNamedOnce();
+    void heldNamedAsSavesDiffer_data();
+    void heldNamedAsSavesDiffer();
     void defaultProjectsShownAsTheyAre();
 
 private:
@@ -257,6 +271,79 @@ void tst_PageValues::changedTwiceNamedOnce()
              "These values are out of range and were changed:\n/kvo-config/" + path + ": " + note + '\n');
     QCOMPARE(savedValue(*config, path), kept);
     QVERIFY(config->updated());
+}
+
+void tst_PageValues::heldNamedAsSavesDiffer_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<MainEdit>("edit");
+
+    const auto everyNumber = [](std::function<double(double)> change) {
+        return MainEdit([change](QJsonObject &main) {
+            const QJsonValue format = main.value("version");
+            main = everyNumberChanged(main, change).toObject();
+            main["version"] = format;
+        });
+    };
+    const MainEdit rules = [](QJsonObject &main) {
+        const QString tx = QStringLiteral("TX_settings/0/");
+        set(main, "EmvCo_settings/0/Action", "RATS");
+        set(main, "FeliCa_settings/0/genericCommands",
+            QStringLiteral("0102\r\n03\u00a004\r05\u2028\ufdd006\ufdd1\u2029"));
+        set(main, tx + "Transmitter_Setting1/TypeF_212/CwMod", "12%");
+        set(main, tx + "Transmitter_Setting1/TypeB_848/CwMod", "12.000001%");
+        set(main, tx + "Transmitter_Setting2/TypeB_424/CwMod", "13%");
+        set(main, "AppConfigPolling/PollCycle", 3);
+        set(main, "AppConfigPolling/PollIdleTime", 0);
+    };
+    const QList<std::pair<const char *, MainEdit>> edits{
+        {"every number far above", everyNumber([](double) { return 99999999.0; })},
+        {"every number far below", everyNumber([](double) { return -99999999.0; })},
+        {"every number beyond 32 bits", everyNumber([](double) { return 4294967596.0; })},
+        {"every number with a fraction", everyNumber([](double value) { return value + 0.37; })},
+        {"every number 0", everyNumber([](double) { return 0.0; })},
+        {"what the pages' rules change", rules},
+        {"both",
+         [everyNumber, rules](QJsonObject &main) {
+             everyNumber([](double value) { return value * 1000 + 0.5; })(main);
+             rules(main);
+         }},
+    };
+    initDataBundle();
+    const QDir bundle(QStringLiteral(":/data"));
+    for (const QString &name : bundle.entryList({"*.json"}, QDir::Files, QDir::Name)) {
+        if (!QJsonDocument::fromJson(readFile(bundle.filePath(name))).object().value("kvo-config").isObject())
+            continue;
+        for (const auto &[what, edit] : edits)
+            QTest::addRow("%s, %s", qPrintable(name), what) << bundle.filePath(name) << edit;
+    }
+}
+
+// Holding names each value by which a save of the project then differs, with what the save wrote
+// before and writes now, in the order of the document: the warning reads as a comparison of the
+// two saves would.
+void tst_PageValues::heldNamedAsSavesDiffer()
+{
+    QFETCH(QString, project);
+    QFETCH(MainEdit, edit);
+    QJsonObject document = QJsonDocument::fromJson(readFile(project)).object();
+    QJsonObject main = document.value("kvo-config").toObject();
+    edit(main);
+    document["kvo-config"] = main;
+    const QString file = m_dir.filePath("edited.vltmox");
+    QVERIFY(writeFile(file, QJsonDocument(document).toJson()));
+    QString errorText;
+    bool upgraded = false;
+    ReadNotes read;
+    const std::unique_ptr<KvoConfig> config =
+        ProjectFile::load(file, errorText, QStringLiteral("MOX"), upgraded, false, &read);
+    QVERIFY2(config, qPrintable(errorText));
+
+    const writers::KvoJsonWriter writer;
+    const QJsonDocument before = writer.writeJson(*config);
+    const QStringList held = changeTexts(PageValues::hold(*config));
+    QCOMPARE(held, changeTexts(ProjectFile::changedValues(before, writer.writeJson(*config))));
+    QVERIFY(!held.isEmpty());
 }
 
 // The built-in projects are held silently, so they must hold nothing beyond what the pages show.
