@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
 
@@ -286,6 +287,12 @@ void SerialPort::handleWrite()
 void SerialPort::collectReceived(quint64 request)
 {
     handleReadyRead();
+    // What reached this machine in time but is not yet where handleReadyRead looks: bytes in the
+    // device, and bytes the system's terminal layer has still to hand to it (a poll has it do that
+    // first). Taken on this thread, the only one that takes bytes from the device, so none lie
+    // between the device and the buffer while the reader decides.
+    if (m_port->isOpen() && deviceReadable())
+        m_port->waitForReadyRead(0);
     QMutexLocker lock(&m_mutex);
     m_collectsDone = std::max(m_collectsDone, request);
     m_rxArrived.wakeAll();
@@ -310,6 +317,12 @@ void SerialPort::handleReadyRead()
     }
     if (added)
         emit dataAvailable();
+}
+
+bool SerialPort::deviceReadable() const
+{
+    pollfd probe{m_handle, POLLIN, 0};
+    return m_handle >= 0 && ::poll(&probe, 1, 0) == 1 && (probe.revents & POLLIN);
 }
 
 bool SerialPort::deviceHoldsBytes() const

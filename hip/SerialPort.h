@@ -66,6 +66,7 @@ private:
     void collectReceived(quint64 request);
     bool openAndWaitIfBusy();
     [[nodiscard]] bool deviceHoldsBytes() const;
+    [[nodiscard]] bool deviceReadable() const; // port's thread
     void debugPrint(const QString &direction, const uint8_t *data, size_t size) const;
 
     QSerialPort *m_port = nullptr; // child of this object; called on the port's thread only

@@ -68,12 +68,15 @@ BoardLink::BoardLink(BoardOptions options)
 {
     if (!m_options.registryDir.empty())
         m_entry.emplace(m_options.registryDir, m_options.name);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw std::runtime_error("Cannot create the board's wake-up pipe");
-    m_wakeRead = fds[0];
-    m_wakeWrite = fds[1];
-    m_thread = std::thread([this] { run(); });
+    for (IoThread &io : m_io) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("Cannot create the board's wake-up pipe");
+        io.wakeRead = fds[0];
+        io.wakeWrite = fds[1];
+    }
+    for (IoThread &io : m_io)
+        io.thread = std::thread([this, &io] { run(io); });
 }
 
 BoardLink::~BoardLink()
@@ -84,9 +87,11 @@ BoardLink::~BoardLink()
         closePort();
     }
     wake();
-    m_thread.join();
-    ::close(m_wakeRead);
-    ::close(m_wakeWrite);
+    for (IoThread &io : m_io) {
+        io.thread.join();
+        ::close(io.wakeRead);
+        ::close(io.wakeWrite);
+    }
     if (!m_privateDir.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_privateDir, ignored);
@@ -147,7 +152,7 @@ void BoardLink::delayNextReply(std::chrono::milliseconds delay)
 
 void BoardLink::stall(std::chrono::milliseconds duration)
 {
-    // The I/O thread needs the lock for everything it does, so it stands still meanwhile.
+    // The I/O threads need the lock for everything they do, so they stand still meanwhile.
     std::lock_guard lock(m_mutex);
     std::this_thread::sleep_for(duration);
 }
@@ -217,15 +222,17 @@ void BoardLink::setPlugged(bool plugged)
 void BoardLink::wake()
 {
     const char byte = 1;
-    std::ignore = ::write(m_wakeWrite, &byte, 1);
+    for (const IoThread &io : m_io)
+        std::ignore = ::write(io.wakeWrite, &byte, 1);
 }
 
-void BoardLink::run()
+void BoardLink::run(IoThread &self)
 {
+    ::pthread_setname_np(::pthread_self(), IO_THREAD_NAME);
     raiseThreadPriority();
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        Clock::time_point now = Clock::now();
+        const Clock::time_point now = Clock::now();
         serviceTimers(now);
         if (m_plugged) {
             const bool slaveClosed = m_port.slaveClosed();
@@ -238,43 +245,72 @@ void BoardLink::run()
         serviceApplications(now);
         writeHost(now);
 
-        pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_port.masterFd(), 0, 0}};
-        nfds_t count = 1;
-        if (m_plugged && m_hostOpen) {
-            fds[1].events = POLLIN;
-            if (m_txBlocked)
-                fds[1].events |= POLLOUT; // the pty could not take all that was due
-            count = 2;
-        }
-        std::optional<Clock::time_point> deadline = nextDeadline();
-        if (m_plugged && !m_hostOpen) {
-            const auto check = now + CLOSED_PORT_CHECK;
-            deadline = deadline ? std::min(*deadline, check) : check;
-        }
+        const SleepPlan plan = planSleep(now);
+        wakeOthers(self, plan);
+        pollfd fds[2] = {{self.wakeRead, POLLIN, 0}, {plan.fd, plan.events, 0}};
+        const nfds_t count = plan.fd >= 0 ? 2 : 1;
         timespec timeout{};
         timespec *timeoutPointer = nullptr;
-        if (deadline) {
-            const auto wait = std::max(std::chrono::nanoseconds::zero(), *deadline - now);
+        if (plan.deadline) {
+            const auto wait = std::max(std::chrono::nanoseconds::zero(), *plan.deadline - now);
             timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
             timeoutPointer = &timeout;
         }
-        const unsigned long generation = m_generation;
+        self.asleep = true;
+        self.plan = plan;
 
         lock.unlock();
         const int ready = ::ppoll(fds, count, timeoutPointer, nullptr);
         lock.lock();
+        self.asleep = false;
 
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             char drain[64];
-            while (::read(m_wakeRead, drain, sizeof drain) > 0) {
+            while (::read(self.wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        if (ready > 0 && count == 2 && generation == m_generation) {
+        if (ready > 0 && count == 2 && plan.generation == m_generation) {
             if (fds[1].revents & POLLIN)
                 readHost(Clock::now());
-            if (fds[1].revents & POLLHUP)
+            // Another I/O thread may have seen the hang-up first, and the host opened the port again.
+            if ((fds[1].revents & POLLHUP) && m_hostOpen && m_port.slaveClosed())
                 noteHostClosed();
+        }
+    }
+}
+
+BoardLink::SleepPlan BoardLink::planSleep(Clock::time_point now) const
+{
+    SleepPlan plan;
+    plan.generation = m_generation;
+    if (m_plugged && m_hostOpen) {
+        plan.fd = m_port.masterFd();
+        plan.events = POLLIN;
+        if (m_txBlocked)
+            plan.events |= POLLOUT; // the pty could not take all that was due
+    }
+    plan.deadline = nextDeadline();
+    if (m_plugged && !m_hostOpen) {
+        const auto check = now + CLOSED_PORT_CHECK;
+        plan.deadline = plan.deadline ? std::min(*plan.deadline, check) : check;
+    }
+    return plan;
+}
+
+void BoardLink::wakeOthers(const IoThread &self, const SleepPlan &plan)
+{
+    const char byte = 1;
+    for (IoThread &io : m_io) {
+        if (&io == &self || !io.asleep)
+            continue;
+        const SleepPlan &other = io.plan;
+        // Sooner is harmless: it wakes, finds nothing due and sleeps with the plan of the moment.
+        const bool later = plan.deadline && (!other.deadline || *other.deadline > *plan.deadline);
+        if (later || other.fd != plan.fd || other.events != plan.events ||
+            other.generation != plan.generation) {
+            std::ignore = ::write(io.wakeWrite, &byte, 1);
+            io.asleep = false; // woken once is enough
         }
     }
 }
@@ -295,7 +331,7 @@ void BoardLink::readHost(Clock::time_point now)
                 m_rxLineFree = arrival;
             }
             if (auto frame = m_framer.push(buffer[i], arrival))
-                m_fromHost.push_back({std::move(*frame), arrival});
+                m_fromHost.push_back({std::move(*frame), arrival, now});
         }
     }
 }
@@ -305,21 +341,21 @@ void BoardLink::deliverHostFrames(Clock::time_point now)
     while (!m_fromHost.empty() && m_fromHost.front().arrival <= now) {
         const InFrame frame = std::move(m_fromHost.front());
         m_fromHost.pop_front();
-        handleFrame(frame.bytes, frame.arrival);
+        handleFrame(frame);
     }
     if (std::vector<uint8_t> dropped = m_framer.expire(now); !dropped.empty())
-        record({now, true, std::move(dropped), "incomplete frame dropped"});
+        record({now, true, std::move(dropped), "incomplete frame dropped", now});
 }
 
-void BoardLink::handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time)
+void BoardLink::handleFrame(const InFrame &frame)
 {
-    CoreReply reply = m_core.handle(frame, time);
+    CoreReply reply = m_core.handle(frame.bytes, frame.arrival);
     std::string note = reply.note;
     if (m_dropNext && !reply.frame.empty())
         note += " (reply dropped)";
-    record({time, true, frame, std::move(note)});
+    record({frame.arrival, true, frame.bytes, std::move(note), frame.read});
     dropEvents(reply.stoppedSources);
-    queueReply(std::move(reply), time);
+    queueReply(std::move(reply), frame.arrival);
 }
 
 void BoardLink::dropEvents(const std::vector<int> &sources)
@@ -379,7 +415,7 @@ void BoardLink::queueReply(CoreReply reply, Clock::time_point now)
         m_delayNext.reset();
     }
     if (out.bytes.empty()) {
-        frameDone(out, now, false);
+        frameDone(out, now, std::nullopt);
         return;
     }
     m_toHost.push_back(std::move(out));
@@ -394,7 +430,7 @@ void BoardLink::writeHost(Clock::time_point now)
         if (!m_hostOpen) { // nobody listens: the bytes are lost, as on a closed port
             OutFrame lost = std::move(frame);
             m_toHost.pop_front();
-            frameDone(lost, now, false);
+            frameDone(lost, now, std::nullopt);
             continue;
         }
         if (m_options.wireModel) {
@@ -422,14 +458,14 @@ void BoardLink::writeHost(Clock::time_point now)
         m_txLineFree = done;
         OutFrame sent = std::move(frame);
         m_toHost.pop_front();
-        frameDone(sent, done, true);
+        frameDone(sent, done, Clock::now());
     }
 }
 
-void BoardLink::frameDone(OutFrame &frame, Clock::time_point time, bool sent)
+void BoardLink::frameDone(OutFrame &frame, Clock::time_point time, std::optional<Clock::time_point> written)
 {
-    if (sent)
-        record({time, false, std::move(frame.bytes), std::move(frame.note)});
+    if (written)
+        record({time, false, std::move(frame.bytes), std::move(frame.note), *written});
     if (frame.after != CoreReply::After::Nothing) {
         m_restart = frame.after;
         m_restartAt = time + RESTART_GRACE;

@@ -7,6 +7,7 @@
 #include "vboard/RegistryEntry.h"
 #include "vboard/TranscriptEntry.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,8 +18,9 @@
 namespace kvo::vboard {
 
 // The board's link to the host: the pty, the registry entry, the wire timing, the faults and the
-// transcript, driven by one I/O thread. Every member but run() may be called from any thread;
-// all state is guarded by m_mutex, which the I/O thread drops only while it waits in poll.
+// transcript, driven by I/O threads that each run the same loop. Every member but run() may be
+// called from any thread; all state is guarded by m_mutex, which an I/O thread drops only while
+// it waits in poll.
 class BoardLink
 {
 public:
@@ -30,6 +32,12 @@ public:
     // does not read (or a slow wire) holds them up instead of filling memory, and a reply never
     // waits behind more than about this.
     static constexpr std::size_t EVENT_BACKLOG = 512;
+    // A real board has a processor of its own. On a shared machine a thread woken by the host's
+    // bytes or by its timer waits for the processor it last ran on, and a virtual machine's
+    // processor can be gone for a hundred milliseconds while the others run. Each I/O thread
+    // waits for the same things, and the first one scheduled does what is due.
+    static constexpr std::size_t IO_THREADS = 2;
+    static constexpr const char *IO_THREAD_NAME = "vboard-io";
 
     explicit BoardLink(BoardOptions options);
     ~BoardLink();
@@ -88,22 +96,43 @@ private:
     {
         std::vector<uint8_t> bytes;
         Clock::time_point arrival; // when its last byte is on the board's side of the wire
+        Clock::time_point read;    // when an I/O thread took it from the port
     };
 
-    void run();
+    // What an I/O thread waits for in poll, besides its wake-up pipe.
+    struct SleepPlan
+    {
+        std::optional<Clock::time_point> deadline;
+        int fd = -1; // the pty's master, when the host has the port open
+        short events = 0;
+        unsigned long generation = 0;
+    };
+    struct IoThread
+    {
+        int wakeRead = -1;
+        int wakeWrite = -1;
+        bool asleep = false; // in poll with `plan`
+        SleepPlan plan;
+        std::thread thread;
+    };
+
+    void run(IoThread &self);
+    SleepPlan planSleep(Clock::time_point now) const;
+    // Wakes the I/O threads that wait for something else, or for later, than `plan` says is due.
+    void wakeOthers(const IoThread &self, const SleepPlan &plan);
     bool openPort(std::string *error);
     void closePort();
     void setPlugged(bool plugged); // a fresh link state either way
     void wake();
     void readHost(Clock::time_point now);
     void deliverHostFrames(Clock::time_point now);
-    void handleFrame(const std::vector<uint8_t> &frame, Clock::time_point time);
+    void handleFrame(const InFrame &frame);
     void queueReply(CoreReply reply, Clock::time_point now);
     void dropEvents(const std::vector<int> &sources);
     void serviceApplications(Clock::time_point now);
     std::size_t backlog() const;
     void writeHost(Clock::time_point now);
-    void frameDone(OutFrame &frame, Clock::time_point time, bool sent);
+    void frameDone(OutFrame &frame, Clock::time_point time, std::optional<Clock::time_point> written);
     void serviceTimers(Clock::time_point now);
     void noteHostClosed();
     std::optional<Clock::time_point> nextDeadline() const;
@@ -138,9 +167,7 @@ private:
     std::deque<TranscriptEntry> m_transcript;
 
     bool m_stopping = false;
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
-    std::thread m_thread;
+    std::array<IoThread, IO_THREADS> m_io;
 };
 
 } // namespace kvo::vboard

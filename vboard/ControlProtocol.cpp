@@ -110,7 +110,9 @@ const std::vector<ControlProtocol::Request> &ControlProtocol::requests()
         {R"({"command": "configure", "rssi": {"periodMs": 50}})",
          "application settings, keys as in the scenario; they hold from the next start, but for the "
          "external reader, the field and the GPIO inputs"},
-        {R"({"command": "transcript"})", "every frame in and out, with the time and what it meant"},
+        {R"({"command": "transcript"})",
+         "every frame in and out: when it was whole on the wire, when the board's thread read or wrote it, "
+         "what it meant"},
         {R"({"command": "clearTranscript"})", "forget the transcript"},
     };
     return list;
@@ -254,15 +256,19 @@ std::string ControlProtocol::handle(const std::string &requestLine)
          }},
         {"transcript",
          [this](const Json &, Json &reply) {
+             using Ms = std::chrono::duration<double, std::milli>;
              Json entries = Json::array();
              for (const VirtualBoard::TranscriptEntry &entry : m_board.transcript()) {
-                 const std::chrono::duration<double, std::milli> time = entry.time - m_epoch;
-                 entries.push_back({{"timeMs", time.count()},
+                 entries.push_back({{"timeMs", Ms(entry.time - m_epoch).count()},
+                                    {"handledMs", Ms(entry.handled - m_epoch).count()},
                                     {"from", entry.fromHost ? "host" : "board"},
                                     {"frame", hex(entry.frame)},
                                     {"note", entry.note}});
              }
              reply["entries"] = std::move(entries);
+             // The steady clock is the system's monotonic clock, so another process can set these
+             // times beside its own.
+             reply["epochClockMs"] = Ms(m_epoch.time_since_epoch()).count();
          }},
         {"clearTranscript", [this](const Json &, Json &) { m_board.clearTranscript(); }},
     };

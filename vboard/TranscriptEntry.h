@@ -14,6 +14,9 @@ struct TranscriptEntry
     bool fromHost;
     std::vector<uint8_t> frame; // with its length byte
     std::string note;           // decoded content, or what a fault did to it
+    // When the board's thread took it from the port or put it there: later than `time` by as much
+    // as that thread was late.
+    std::chrono::steady_clock::time_point handled{};
 };
 
 } // namespace kvo::vboard

@@ -1,3 +1,4 @@
+#include "HeldDeviceRead.h"
 #include "support/PtyEnd.h"
 #include "support/TestSettings.h"
 
@@ -5,6 +6,8 @@
 #include "hip/CommNotifier.h"
 #include "hip/SerialPort.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace kvo::hip;
@@ -83,6 +87,17 @@ QString hexLine(const QByteArray &bytes)
     for (const char byte : bytes)
         text += QStringLiteral("%1 ").arg(static_cast<uint8_t>(byte), 2, 16, QLatin1Char('0')).toUpper();
     return text;
+}
+
+// This process's descriptor open on the path, -1 when there is none.
+int descriptorOf(const QString &path)
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(descriptors.filePath(name)).symLinkTarget() == path)
+            return name.toInt();
+    }
+    return -1;
 }
 
 double processCpuMs()
@@ -240,14 +255,25 @@ void tst_SerialPort::readWakesWhenBytesArrive()
 void tst_SerialPort::latePortThreadCostsTheAnswerNothing_data()
 {
     QTest::addColumn<QByteArray>("question");
+    // The port's thread is held up again once it has taken the answer from the device, before it
+    // hands it on: as it catches up, the time-out's look for what came in time falls there.
+    QTest::addColumn<bool>("heldInTheHandOver");
 
-    QTest::newRow("answer waiting in the device") << QByteArray();
-    QTest::newRow("question not yet sent") << QByteArray("\x81\x01\x00");
+    QTest::newRow("answer waiting in the device") << QByteArray() << false;
+    QTest::newRow("question not yet sent") << QByteArray("\x81\x01\x00") << false;
+    QTest::newRow("answer between the device and the buffer") << QByteArray() << true;
 }
 
 void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
 {
     QFETCH(QByteArray, question);
+    QFETCH(bool, heldInTheHandOver);
+    std::optional<HeldDeviceRead> held;
+    if (heldInTheHandOver) {
+        const int fd = descriptorOf(m_board->slavePath());
+        QVERIFY(fd >= 0);
+        held.emplace(fd, std::chrono::milliseconds(300));
+    }
     std::atomic<bool> stalled = false;
     QMetaObject::invokeMethod(m_port.get(), [&stalled] {
         stalled = true;
@@ -264,6 +290,8 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     const QByteArray answer = readAnswer(100);
     board.join();
     QCOMPARE(answer, QByteArray("abcd"));
+    if (held)
+        QVERIFY(held->bytesTaken());
 }
 
 // The far end cannot answer before the question has crossed the line at 115200 baud: 2000 bytes
