@@ -4,8 +4,11 @@
 // main window as the user opens them; the changed one is timed until its load warning is on the
 // screen, which is what the user waits for, and again until the box is closed at once. Printed
 // for 2,000 and 20,000 commands, medians of the runs, with the ratio to the unchanged load; and the
-// model's part of the two loads alone, which tells the box's share from the reading's.
+// model's part of the two loads alone, and the same warning box shown alone (its floor), which
+// tell the box's share from the reading's.
 // Runs headless (offscreen) unless a platform is named. Options: --runs N (default 5).
+
+#include "ProjectWindowBench.h"
 
 #include "app/MainWindowMOX.h"
 #include "model/AppModel.h"
@@ -19,9 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -77,6 +78,8 @@ public:
             QTimer::singleShot(0, box, [this, box] {
                 shownAfterMs = double(clock.nsecsElapsed()) / 1e6;
                 ++shown;
+                title = box->windowTitle();
+                text = box->text();
                 box->accept();
             });
         }
@@ -86,7 +89,19 @@ public:
     QElapsedTimer clock;
     double shownAfterMs = 0;
     int shown = 0;
+    QString title; // of the last box shown
+    QString text;
 };
+
+// The last warning box shown again on its own over the window, until it is on the screen: what
+// the box alone adds to a load that warns.
+double boxAloneMs(QWidget &window, BoxCloser &closer)
+{
+    QMessageBox box(QMessageBox::Warning, closer.title, closer.text, QMessageBox::Ok, &window);
+    closer.clock.start();
+    box.exec();
+    return closer.shownAfterMs;
+}
 
 struct Figures
 {
@@ -125,15 +140,7 @@ Figures load(kvo::ui::MainWindowMOX &window, BoxCloser &closer, const QString &p
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window parses the command line: it must not see the bench's own arguments.
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QStandardPaths::setTestModeEnabled(true); // the recent-files list goes to a store of its own
-    QApplication::setOrganizationName(QStringLiteral("kvo-bench"));
-    app.setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
-    QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false\nkvo.model.warning=false"));
+    const kvo::bench::ProjectWindowApp app(argv[0]);
 
     int runs = 5;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -150,7 +157,7 @@ int main(int argc, char *argv[])
         window.show();
         QApplication::processEvents();
         BoxCloser closer;
-        app.installEventFilter(&closer);
+        QApplication::instance()->installEventFilter(&closer);
 
         std::printf("%d runs each, medians; the machine is shared, so the figures are as loaded as it was\n",
                     runs);
@@ -165,6 +172,7 @@ int main(int argc, char *argv[])
             std::vector<double> wholeMs;
             std::vector<double> keptModelMs;
             std::vector<double> changedModelMs;
+            std::vector<double> boxAlone;
             for (int i = 0; i < runs; ++i) {
                 keptMs.push_back(load(window, closer, kept, false).whole);
                 const Figures figures = load(window, closer, changed, true);
@@ -172,6 +180,7 @@ int main(int argc, char *argv[])
                 wholeMs.push_back(figures.whole);
                 keptModelMs.push_back(modelLoadMs(kept));
                 changedModelMs.push_back(modelLoadMs(changed));
+                boxAlone.push_back(boxAloneMs(window, closer));
             }
             const double peer = median(keptMs);
             std::printf("%6d commands (%4lld KB), window: kept %8.1f ms | changed: warning shown %8.1f ms "
@@ -181,6 +190,11 @@ int main(int argc, char *argv[])
             std::printf("%6d commands (%4lld KB), model:  kept %8.1f ms | changed %8.1f ms %5.2fx\n",
                         commands, static_cast<long long>(changedBytes.size() / 1024), median(keptModelMs),
                         median(changedModelMs), median(changedModelMs) / median(keptModelMs));
+            std::printf(
+                "%6d commands, the same warning box alone %8.1f ms; warning shown less the box %8.1f ms "
+                "%5.2fx kept\n",
+                commands, median(boxAlone), median(boxMs) - median(boxAlone),
+                (median(boxMs) - median(boxAlone)) / peer);
         }
         return 0;
     } catch (const std::exception &e) {

@@ -9,6 +9,7 @@
 // named. Options: --runs N (at least 20), --quiet-only.
 
 #include "BenchHarness.h"
+#include "ProjectWindowBench.h"
 
 #include "app/MainWindowMOX.h"
 #include "model/AppModel.h"
@@ -26,9 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -299,15 +298,7 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window parses the command line: it must not see the bench's own arguments.
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    QStandardPaths::setTestModeEnabled(true); // the recent-files list goes to a store of its own
-    QApplication::setOrganizationName(QStringLiteral("kvo-bench"));
-    app.setProperty("TARSOLA_POLLER_NAMEPROP", QStringLiteral("KVO716K"));
-    QLoggingCategory::setFilterRules(QStringLiteral("kvo.*.debug=false\nkvo.model.warning=false"));
+    const kvo::bench::ProjectWindowApp app(argv[0]);
 
     const QStringList arguments = [&] {
         QStringList list;
