@@ -392,20 +392,27 @@ Run upgradeOnce(Board &board, const kvo::hip::FirmwareImage &image, kvo::bench::
         };
         if (written)
             run.gaveUp = end - *written;
-        if (written) {
+        // Without the host's line for the block, the times count from when the board read it.
+        const std::optional<Clock::time_point> origin = written ? written : optional(in, &Frame::handled);
+        if (origin) {
             const Ms deadline = Ms(kvo::serial::lineTime(BLOCK_FRAME_BYTES)) + Ms(BLOCK_ANSWER_TIMEOUT);
             run.failedBlock =
-                QStringLiteral(
-                    "block %1, ms after the host's port thread wrote it: board read %2, board had it "
-                    "%3, answer on the wire %4, answer written %5, host took it %6, host gave up "
-                    "by %7 (line + time-out: %8)")
+                QStringLiteral("block %1, ms after %2: board read %3, board had it "
+                               "%4, answer on the wire %5, answer written %6, host took it %7, host gave up "
+                               "by %8 (line + time-out: %9)")
                     .arg(failed)
-                    .arg(since(*written, optional(in, &Frame::handled)),
-                         since(*written, optional(in, &Frame::time)),
-                         since(*written, optional(out, &Frame::time)),
-                         since(*written, optional(out, &Frame::handled)), since(*written, host.taken(failed)),
-                         since(*written, end))
+                    .arg(written ? QStringLiteral("the host's port thread wrote it")
+                                 : QStringLiteral("the board read it (the host's line for it is missing)"),
+                         since(*origin, optional(in, &Frame::handled)),
+                         since(*origin, optional(in, &Frame::time)),
+                         since(*origin, optional(out, &Frame::time)),
+                         since(*origin, optional(out, &Frame::handled)), since(*origin, host.taken(failed)),
+                         since(*origin, end))
                     .arg(deadline.count(), 0, 'f', 1);
+        } else {
+            run.failedBlock =
+                QStringLiteral("block %1: the host's line for it is missing and the board never read it")
+                    .arg(failed);
         }
     }
     return run;

@@ -127,6 +127,7 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
                 m_rxArrived.wait(&m_mutex, deadline);
             // Bytes the port's thread has taken from the device but not yet handed over came in
             // time too. It answers this request only after what it is in the middle of.
+            bool deviceHeldBytes = false;
             if (timeout > 0 && m_rxBuffer.size() < wanted && !m_lost && m_open) {
                 const quint64 request = ++m_collectRequests;
                 QMetaObject::invokeMethod(
@@ -134,9 +135,10 @@ void SerialPort::read(uint8_t *buffer, size_t *length, int timeoutMs)
                 const QDeadlineTimer answerLimit(LATE_THREAD_LIMIT);
                 while (m_collectsDone < request && !m_lost && m_open && !answerLimit.hasExpired())
                     m_rxArrived.wait(&m_mutex, answerLimit);
+                deviceHeldBytes = m_collectsDone >= request && m_collectFoundDeviceBytes;
             }
             // What the device itself still holds came in time as well.
-            if (m_rxBuffer.size() < wanted && !m_lost && deviceHoldsBytes()) {
+            if (m_rxBuffer.size() < wanted && !m_lost && (deviceHeldBytes || deviceHoldsBytes())) {
                 const size_t before = m_rxBuffer.size();
                 const QDeadlineTimer grace(LATE_THREAD_LIMIT);
                 while (m_rxBuffer.size() == before && !m_lost && m_open && !grace.hasExpired())
@@ -289,11 +291,13 @@ void SerialPort::collectReceived(quint64 request)
     handleReadyRead();
     // What reached this machine in time but is not yet where handleReadyRead looks: bytes in the
     // device, and bytes the system's terminal layer has still to hand to it (a poll has it do that
-    // first). Taken on this thread, the only one that takes bytes from the device, so none lie
-    // between the device and the buffer while the reader decides.
-    if (m_port->isOpen() && deviceReadable())
-        m_port->waitForReadyRead(0);
+    // first). Looked at on this thread, the only one that takes bytes from the device, so none lie
+    // between the device and the buffer while it looks. They are left to the port's read
+    // notification, which comes next: read here, they would leave that notification to find
+    // nothing, which QSerialPort reports as a read error.
+    const bool deviceBytes = m_port->isOpen() && deviceReadable();
     QMutexLocker lock(&m_mutex);
+    m_collectFoundDeviceBytes = deviceBytes;
     m_collectsDone = std::max(m_collectsDone, request);
     m_rxArrived.wakeAll();
 }

@@ -84,10 +84,11 @@ private:
     quint64 m_txSent = 0;      // of those, how many the device has been given
     // When the last byte given to the device since the last answer is through the line at its baud rate.
     std::chrono::steady_clock::time_point m_txLineFree;
-    bool m_answered = false;       // a read has taken bytes since the last block went to the device
-    quint64 m_collectRequests = 0; // reads that asked the port's thread for what it holds
-    quint64 m_collectsDone = 0;    // of those, how many it has answered
-    int m_handle = -1;             // the device's descriptor, for a look at its input queue
+    bool m_answered = false;                // a read has taken bytes since the last block went to the device
+    quint64 m_collectRequests = 0;          // reads that asked the port's thread for what it holds
+    quint64 m_collectsDone = 0;             // of those, how many it has answered
+    bool m_collectFoundDeviceBytes = false; // the last answer found bytes in the device
+    int m_handle = -1;                      // the device's descriptor, for a look at its input queue
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false}; // a read or resource error closed the device

@@ -68,15 +68,12 @@ BoardLink::BoardLink(BoardOptions options)
 {
     if (!m_options.registryDir.empty())
         m_entry.emplace(m_options.registryDir, m_options.name);
-    for (IoThread &io : m_io) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error("Cannot create the board's wake-up pipe");
-        io.wakeRead = fds[0];
-        io.wakeWrite = fds[1];
-    }
-    for (IoThread &io : m_io)
-        io.thread = std::thread([this, &io] { run(io); });
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("Cannot create the board's wake-up pipe");
+    m_wakeRead = fds[0];
+    m_wakeWrite = fds[1];
+    m_thread = std::thread([this] { run(); });
 }
 
 BoardLink::~BoardLink()
@@ -87,11 +84,9 @@ BoardLink::~BoardLink()
         closePort();
     }
     wake();
-    for (IoThread &io : m_io) {
-        io.thread.join();
-        ::close(io.wakeRead);
-        ::close(io.wakeWrite);
-    }
+    m_thread.join();
+    ::close(m_wakeRead);
+    ::close(m_wakeWrite);
     if (!m_privateDir.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_privateDir, ignored);
@@ -152,7 +147,7 @@ void BoardLink::delayNextReply(std::chrono::milliseconds delay)
 
 void BoardLink::stall(std::chrono::milliseconds duration)
 {
-    // The I/O threads need the lock for everything they do, so they stand still meanwhile.
+    // The I/O thread needs the lock for everything it does, so it stands still meanwhile.
     std::lock_guard lock(m_mutex);
     std::this_thread::sleep_for(duration);
 }
@@ -222,17 +217,15 @@ void BoardLink::setPlugged(bool plugged)
 void BoardLink::wake()
 {
     const char byte = 1;
-    for (const IoThread &io : m_io)
-        std::ignore = ::write(io.wakeWrite, &byte, 1);
+    std::ignore = ::write(m_wakeWrite, &byte, 1);
 }
 
-void BoardLink::run(IoThread &self)
+void BoardLink::run()
 {
-    ::pthread_setname_np(::pthread_self(), IO_THREAD_NAME);
     raiseThreadPriority();
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        const Clock::time_point now = Clock::now();
+        Clock::time_point now = Clock::now();
         serviceTimers(now);
         if (m_plugged) {
             const bool slaveClosed = m_port.slaveClosed();
@@ -245,72 +238,43 @@ void BoardLink::run(IoThread &self)
         serviceApplications(now);
         writeHost(now);
 
-        const SleepPlan plan = planSleep(now);
-        wakeOthers(self, plan);
-        pollfd fds[2] = {{self.wakeRead, POLLIN, 0}, {plan.fd, plan.events, 0}};
-        const nfds_t count = plan.fd >= 0 ? 2 : 1;
+        pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_port.masterFd(), 0, 0}};
+        nfds_t count = 1;
+        if (m_plugged && m_hostOpen) {
+            fds[1].events = POLLIN;
+            if (m_txBlocked)
+                fds[1].events |= POLLOUT; // the pty could not take all that was due
+            count = 2;
+        }
+        std::optional<Clock::time_point> deadline = nextDeadline();
+        if (m_plugged && !m_hostOpen) {
+            const auto check = now + CLOSED_PORT_CHECK;
+            deadline = deadline ? std::min(*deadline, check) : check;
+        }
         timespec timeout{};
         timespec *timeoutPointer = nullptr;
-        if (plan.deadline) {
-            const auto wait = std::max(std::chrono::nanoseconds::zero(), *plan.deadline - now);
+        if (deadline) {
+            const auto wait = std::max(std::chrono::nanoseconds::zero(), *deadline - now);
             timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
             timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
             timeoutPointer = &timeout;
         }
-        self.asleep = true;
-        self.plan = plan;
+        const unsigned long generation = m_generation;
 
         lock.unlock();
         const int ready = ::ppoll(fds, count, timeoutPointer, nullptr);
         lock.lock();
-        self.asleep = false;
 
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             char drain[64];
-            while (::read(self.wakeRead, drain, sizeof drain) > 0) {
+            while (::read(m_wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        if (ready > 0 && count == 2 && plan.generation == m_generation) {
+        if (ready > 0 && count == 2 && generation == m_generation) {
             if (fds[1].revents & POLLIN)
                 readHost(Clock::now());
-            // Another I/O thread may have seen the hang-up first, and the host opened the port again.
-            if ((fds[1].revents & POLLHUP) && m_hostOpen && m_port.slaveClosed())
+            if (fds[1].revents & POLLHUP)
                 noteHostClosed();
-        }
-    }
-}
-
-BoardLink::SleepPlan BoardLink::planSleep(Clock::time_point now) const
-{
-    SleepPlan plan;
-    plan.generation = m_generation;
-    if (m_plugged && m_hostOpen) {
-        plan.fd = m_port.masterFd();
-        plan.events = POLLIN;
-        if (m_txBlocked)
-            plan.events |= POLLOUT; // the pty could not take all that was due
-    }
-    plan.deadline = nextDeadline();
-    if (m_plugged && !m_hostOpen) {
-        const auto check = now + CLOSED_PORT_CHECK;
-        plan.deadline = plan.deadline ? std::min(*plan.deadline, check) : check;
-    }
-    return plan;
-}
-
-void BoardLink::wakeOthers(const IoThread &self, const SleepPlan &plan)
-{
-    const char byte = 1;
-    for (IoThread &io : m_io) {
-        if (&io == &self || !io.asleep)
-            continue;
-        const SleepPlan &other = io.plan;
-        // Sooner is harmless: it wakes, finds nothing due and sleeps with the plan of the moment.
-        const bool later = plan.deadline && (!other.deadline || *other.deadline > *plan.deadline);
-        if (later || other.fd != plan.fd || other.events != plan.events ||
-            other.generation != plan.generation) {
-            std::ignore = ::write(io.wakeWrite, &byte, 1);
-            io.asleep = false; // woken once is enough
         }
     }
 }

@@ -7,7 +7,6 @@
 #include "vboard/RegistryEntry.h"
 #include "vboard/TranscriptEntry.h"
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,9 +17,8 @@
 namespace kvo::vboard {
 
 // The board's link to the host: the pty, the registry entry, the wire timing, the faults and the
-// transcript, driven by I/O threads that each run the same loop. Every member but run() may be
-// called from any thread; all state is guarded by m_mutex, which an I/O thread drops only while
-// it waits in poll.
+// transcript, driven by one I/O thread. Every member but run() may be called from any thread;
+// all state is guarded by m_mutex, which the I/O thread drops only while it waits in poll.
 class BoardLink
 {
 public:
@@ -32,12 +30,6 @@ public:
     // does not read (or a slow wire) holds them up instead of filling memory, and a reply never
     // waits behind more than about this.
     static constexpr std::size_t EVENT_BACKLOG = 512;
-    // A real board has a processor of its own. On a shared machine a thread woken by the host's
-    // bytes or by its timer waits for the processor it last ran on, and a virtual machine's
-    // processor can be gone for a hundred milliseconds while the others run. Each I/O thread
-    // waits for the same things, and the first one scheduled does what is due.
-    static constexpr std::size_t IO_THREADS = 2;
-    static constexpr const char *IO_THREAD_NAME = "vboard-io";
 
     explicit BoardLink(BoardOptions options);
     ~BoardLink();
@@ -96,30 +88,10 @@ private:
     {
         std::vector<uint8_t> bytes;
         Clock::time_point arrival; // when its last byte is on the board's side of the wire
-        Clock::time_point read;    // when an I/O thread took it from the port
+        Clock::time_point read;    // when the I/O thread took it from the port
     };
 
-    // What an I/O thread waits for in poll, besides its wake-up pipe.
-    struct SleepPlan
-    {
-        std::optional<Clock::time_point> deadline;
-        int fd = -1; // the pty's master, when the host has the port open
-        short events = 0;
-        unsigned long generation = 0;
-    };
-    struct IoThread
-    {
-        int wakeRead = -1;
-        int wakeWrite = -1;
-        bool asleep = false; // in poll with `plan`
-        SleepPlan plan;
-        std::thread thread;
-    };
-
-    void run(IoThread &self);
-    SleepPlan planSleep(Clock::time_point now) const;
-    // Wakes the I/O threads that wait for something else, or for later, than `plan` says is due.
-    void wakeOthers(const IoThread &self, const SleepPlan &plan);
+    void run();
     bool openPort(std::string *error);
     void closePort();
     void setPlugged(bool plugged); // a fresh link state either way
@@ -167,7 +139,9 @@ private:
     std::deque<TranscriptEntry> m_transcript;
 
     bool m_stopping = false;
-    std::array<IoThread, IO_THREADS> m_io;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::thread m_thread;
 };
 
 } // namespace kvo::vboard

@@ -5,89 +5,13 @@
 #include "hip/HipComm.h"
 #include "hip/HipFirmware.h"
 #include "hip/fwbundle.h"
-#include "vboard/BoardLink.h"
 
-#include <QDir>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTime>
-
-#include <atomic>
-#include <chrono>
-#include <pthread.h>
-#include <sched.h>
-#include <thread>
 
 using namespace kvo::hip;
 using kvo::vboard::BoardOptions;
 using kvo::vboard::VirtualBoard;
-
-namespace {
-
-// The threads of this process with that name.
-QList<pid_t> threadsNamed(const QByteArray &name)
-{
-    QList<pid_t> ids;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ids.append(task.toInt());
-    }
-    return ids;
-}
-
-// Every thread of this process; the threads they start inherit it.
-void keepAllThreadsTo(const cpu_set_t &cpus)
-{
-    for (const QString &task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        ::sched_setaffinity(task.toInt(), sizeof cpus, &cpus);
-}
-
-// A thread that holds one processor at a real-time priority above the virtual board's threads,
-// as a processor that a virtual machine's host has given to someone else.
-class ProcessorTaken
-{
-public:
-    ~ProcessorTaken() { release(); }
-    // False where the system does not allow the priority.
-    bool take(int cpu)
-    {
-        std::atomic<int> started{0}; // 1 taken, -1 refused
-        m_thread = std::thread([this, cpu, &started] {
-            cpu_set_t only;
-            CPU_ZERO(&only);
-            CPU_SET(cpu, &only);
-            sched_param param{};
-            param.sched_priority = ::sched_get_priority_min(SCHED_FIFO) + 1;
-            if (::pthread_setaffinity_np(::pthread_self(), sizeof only, &only) != 0 ||
-                ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) != 0) {
-                started = -1;
-                return;
-            }
-            started = 1;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!m_released && std::chrono::steady_clock::now() < limit) {
-            }
-        });
-        while (started == 0)
-            std::this_thread::yield();
-        return started == 1;
-    }
-    void release()
-    {
-        m_released = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_released{false};
-    std::thread m_thread;
-};
-
-} // namespace
 
 // The MCU firmware upgrade through the boot loader of a virtual board, with the built-in image:
 // from running firmware and from the boot loader, and each way it can fail on the board's side.
@@ -107,7 +31,6 @@ private slots:
     void failures();
     void portNeverReturns();
     void lostAnswerLateInTheImage();
-    void answersWhileAProcessorIsTaken();
 
 private:
     void plugBoard(const BoardOptions &options);
@@ -333,46 +256,6 @@ void tst_FirmwareUpgrade::lostAnswerLateInTheImage()
     // The margin is for a loaded machine's scheduling.
     QVERIFY2(waited < BLOCK_TIMEOUT_MS + BLOCK_LINE_MS + 400, qPrintable(QString::number(waited)));
     QCOMPARE(hostCommands(*m_board).count(uint8_t{0x81}), lost + 1);
-}
-
-// A real board has a processor of its own. The virtual board's threads share the machine's, and
-// one of them woken on a processor that is busy elsewhere (a virtual machine's processor can be
-// gone for a hundred milliseconds) must not keep the answers from the host: here the only
-// processor of the board's first I/O thread is taken for the whole flash.
-void tst_FirmwareUpgrade::answersWhileAProcessorIsTaken()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    QCOMPARE(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    if (CPU_COUNT(&allowed) < 2)
-        QSKIP("Needs two processors");
-    int taken = 0;
-    while (!CPU_ISSET(taken, &allowed))
-        ++taken;
-    cpu_set_t others = allowed;
-    CPU_CLR(taken, &others);
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(taken, &only);
-
-    BoardOptions options = m_registry->options();
-    options.startInBootLoader = true;
-    plugBoard(options);
-    const QList<pid_t> io = threadsNamed(kvo::vboard::BoardLink::IO_THREAD_NAME);
-    QVERIFY(!io.isEmpty());
-    const auto restore = qScopeGuard([&allowed] { keepAllThreadsTo(allowed); });
-    keepAllThreadsTo(others);
-    QCOMPARE(::sched_setaffinity(io.first(), sizeof only, &only), 0);
-    ProcessorTaken processor;
-    if (!processor.take(taken))
-        QSKIP("The system does not give a thread real-time priority");
-
-    const bool flashed = m_firmware->doFWUpgrade(true, m_head);
-    processor.release();
-
-    QVERIFY(flashed);
-    QCOMPARE(hostCommands(*m_board).count(uint8_t{0x81}), qsizetype(m_head.size()));
-    QCOMPARE(m_board->firmwareVersion(), std::string("1.5.0"));
 }
 
 QTEST_GUILESS_MAIN(tst_FirmwareUpgrade)

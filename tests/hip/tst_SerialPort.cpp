@@ -280,6 +280,7 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
         QThread::msleep(300);
     });
     QTRY_VERIFY(stalled);
+    QSignalSpy lost(m_port.get(), &SerialPort::resourceError);
     // The far end answers as soon as it has the question.
     std::thread board([this, question] {
         if (m_board->receive(question.size(), 2000) == question)
@@ -292,6 +293,13 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     QCOMPARE(answer, QByteArray("abcd"));
     if (held)
         QVERIFY(held->bytesTaken());
+
+    // The look for what came in time leaves the port as it was: the next answer comes through.
+    held.reset();
+    m_board->send("efgh");
+    QCOMPARE(readAnswer(1000), QByteArray("efgh"));
+    QVERIFY(m_port->isOpen());
+    QCOMPARE(lost.count(), 0);
 }
 
 // The far end cannot answer before the question has crossed the line at 115200 baud: 2000 bytes
