@@ -237,10 +237,9 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
             continue;
         const QString path =
             QString(settingKey) + QLatin1Char('/') + QLatin1StringView(it.value()) + QLatin1Char('/');
-        if (object.contains(MILLER_WIDTH)) {
-            power->setMillerWidth(it.key(), lowBits<uint8_t>(lenientUnsigned(object, MILLER_WIDTH), notes,
-                                                             path + MILLER_WIDTH));
-        }
+        // Its low bits; what the file held beyond them is noted once both settings are read.
+        if (object.contains(MILLER_WIDTH))
+            power->setMillerWidth(it.key(), static_cast<uint8_t>(lenientUnsigned(object, MILLER_WIDTH)));
         readWaveKeys(object, config.waveAmplitudes()->wave(it.key(), highPower), notes, path);
     }
 }
@@ -259,8 +258,7 @@ void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadN
                 continue;
             const uint8_t width = power->millerWidth(it.key());
             const bool saved = settingKey == SETTING1 && width != 0;
-            // The low bits that reading took: a number beyond them is noted as it is read.
-            if (saved && uint8_t(lenientUnsigned(object, MILLER_WIDTH)) == width)
+            if (saved && lenientUnsigned(object, MILLER_WIDTH) == width)
                 continue;
             notes.changed(
                 QStringList{settingKey, QLatin1StringView(it.value()), MILLER_WIDTH}.join(QLatin1Char('/')),

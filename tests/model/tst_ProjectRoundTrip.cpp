@@ -358,6 +358,10 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "20"}}
         << QStringList{typeA + ": 38 is now 20",
                        tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 20 is now nothing"};
+    QTest::newRow("Miller width of reduced power beyond a byte")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "300"}}
+        << QStringList{typeA + ": 38 is now 44",
+                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 300 is now nothing"};
     QTest::newRow("Miller width 0 of reduced power")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
         << QStringList{typeA + ": 38 is now nothing",
