@@ -80,6 +80,10 @@ public:
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             return false;
+        // The start-up scan follows the window's first paint, which a windowing system may bring
+        // after the exposure: painted now, the scan runs before the board is the configured port.
+        window->repaint();
+        QCoreApplication::sendPostedEvents();
         storeConfiguredPort(m_plugged.portName());
         board().clearTranscript();
         return true;
