@@ -1,4 +1,5 @@
 #include "app/ProjectFiles.h"
+#include "app/windowfit.h"
 
 #include "config/settingskeys.h"
 #include "model/AppModel.h"
@@ -13,17 +14,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScreen>
-#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,8 +36,6 @@ using kvo::model::AppModel;
 constexpr qsizetype MAX_RECENT_FILES = 10;
 // How long the status bar tells where the C files went.
 constexpr int EXPORTED_MESSAGE_MS = 5000;
-// Lines of a message box up to this many average characters stay whole.
-constexpr int READABLE_LINE_CHARACTERS = 120;
 
 QString lineName()
 {
@@ -62,48 +56,6 @@ QStringList storedFileList()
 QString lastUsedDir()
 {
     return QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString();
-}
-
-// A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
-// narrow column. A spacer as wide as its widest line, up to READABLE_LINE_CHARACTERS, keeps the
-// lines whole where they fit. The box is also as tall as its text and has no scroll bar, so a
-// long report would reach past the screen's bottom, its buttons with it: text taller than half
-// the screen scrolls within that height.
-void fitToRead(QMessageBox &box)
-{
-    auto *grid = qobject_cast<QGridLayout *>(box.layout());
-    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    if (!grid || !label || grid->indexOf(label) < 0)
-        return;
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString &line :
-         (box.text() + QLatin1Char('\n') + box.informativeText()).split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    // A little more than the line itself: a label wraps a line that fills it to the last pixel.
-    const int width =
-        std::min(widest + metrics.averageCharWidth(), metrics.averageCharWidth() * READABLE_LINE_CHARACTERS);
-    int row = 0;
-    int column = 0;
-    int rowSpan = 0;
-    int columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(),
-                  column, 1, columnSpan);
-
-    // The box shows itself on its parent's screen.
-    const QWidget *placed = box.parentWidget() ? box.parentWidget()->window() : &box;
-    const int highest = placed->screen()->availableGeometry().height() / 2;
-    label->setWordWrap(true); // as the box shows a text this wide
-    if (label->heightForWidth(width) <= highest)
-        return;
-    auto *area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setMinimumSize(width + area->style()->pixelMetric(QStyle::PM_ScrollBarExtent), highest);
-    delete grid->replaceWidget(label, area);
-    area->setWidget(label);
 }
 
 QStringList execDialog(QFileDialog &dialog)

@@ -2,6 +2,7 @@
 
 class QDockWidget;
 class QMainWindow;
+class QMessageBox;
 class QTreeView;
 
 namespace kvo::ui {
@@ -14,5 +15,12 @@ void fitToScreen(QMainWindow &window);
 // Widens the dock to the widest shown entry of the tree it holds, with room for a vertical scroll
 // bar. The window grows by what the dock lacks, as far as its screen allows.
 void fitDockToTree(QMainWindow &window, QDockWidget &dock, const QTreeView &tree);
+
+// A message box is only as wide as its widest unbreakable line, and wraps longer lines into a
+// narrow column. A spacer as wide as its widest line, up to 120 average characters, keeps
+// the lines whole where they fit. The box is also as tall as its text and has no scroll bar, so a
+// long report would reach past the screen's bottom, its buttons with it: text taller than half
+// the screen scrolls within that height.
+void fitToRead(QMessageBox &box);
 
 } // namespace kvo::ui

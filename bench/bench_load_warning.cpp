@@ -8,9 +8,11 @@
 // tell the box's share from the reading's.
 // Runs headless (offscreen) unless a platform is named. Options: --runs N (default 5).
 
+#include "BenchHarness.h"
 #include "ProjectWindowBench.h"
 
 #include "app/MainWindowMOX.h"
+#include "app/windowfit.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
@@ -60,12 +62,6 @@ void writeContent(const QString &path, const QByteArray &content)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0 : samples[samples.size() / 2];
-}
-
 // Notes when a message box is shown and closes it from its own event loop, as a user's OK would.
 class BoxCloser : public QObject
 {
@@ -98,6 +94,7 @@ public:
 double boxAloneMs(QWidget &window, BoxCloser &closer)
 {
     QMessageBox box(QMessageBox::Warning, closer.title, closer.text, QMessageBox::Ok, &window);
+    kvo::ui::fitToRead(box); // as the window fits its warning
     closer.clock.start();
     box.exec();
     return closer.shownAfterMs;
@@ -182,19 +179,22 @@ int main(int argc, char *argv[])
                 changedModelMs.push_back(modelLoadMs(changed));
                 boxAlone.push_back(boxAloneMs(window, closer));
             }
-            const double peer = median(keptMs);
+            const double peer = kvo::bench::median(keptMs);
             std::printf("%6d commands (%4lld KB), window: kept %8.1f ms | changed: warning shown %8.1f ms "
                         "%5.2fx, closed %8.1f ms %5.2fx\n",
-                        commands, static_cast<long long>(changedBytes.size() / 1024), peer, median(boxMs),
-                        median(boxMs) / peer, median(wholeMs), median(wholeMs) / peer);
+                        commands, static_cast<long long>(changedBytes.size() / 1024), peer,
+                        kvo::bench::median(boxMs), kvo::bench::median(boxMs) / peer,
+                        kvo::bench::median(wholeMs), kvo::bench::median(wholeMs) / peer);
             std::printf("%6d commands (%4lld KB), model:  kept %8.1f ms | changed %8.1f ms %5.2fx\n",
-                        commands, static_cast<long long>(changedBytes.size() / 1024), median(keptModelMs),
-                        median(changedModelMs), median(changedModelMs) / median(keptModelMs));
+                        commands, static_cast<long long>(changedBytes.size() / 1024),
+                        kvo::bench::median(keptModelMs), kvo::bench::median(changedModelMs),
+                        kvo::bench::median(changedModelMs) / kvo::bench::median(keptModelMs));
             std::printf(
                 "%6d commands, the same warning box alone %8.1f ms; warning shown less the box %8.1f ms "
                 "%5.2fx kept\n",
-                commands, median(boxAlone), median(boxMs) - median(boxAlone),
-                (median(boxMs) - median(boxAlone)) / peer);
+                commands, kvo::bench::median(boxAlone),
+                kvo::bench::median(boxMs) - kvo::bench::median(boxAlone),
+                (kvo::bench::median(boxMs) - kvo::bench::median(boxAlone)) / peer);
         }
         return 0;
     } catch (const std::exception &e) {

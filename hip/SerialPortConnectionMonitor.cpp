@@ -12,12 +12,6 @@ namespace {
 
 const QByteArray NATIVE_EVENT_TYPE = QByteArrayLiteral("windows_generic_MSG");
 
-bool listsPort(const QList<SerialPortEntry> &ports, const QString &portName)
-{
-    return std::any_of(ports.begin(), ports.end(),
-                       [&portName](const SerialPortEntry &entry) { return entry.portName == portName; });
-}
-
 } // namespace
 
 SerialPortConnectionMonitor::SerialPortConnectionMonitor(QObject *parent)
@@ -107,11 +101,11 @@ void SerialPortConnectionMonitor::comparePorts(const QList<SerialPortEntry> &por
 {
     const QList<SerialPortEntry> previous = std::exchange(m_knownPorts, ports);
     for (const SerialPortEntry &entry : previous) {
-        if (!listsPort(ports, entry.portName))
+        if (!SerialPortEnumerator::listsPort(ports, entry.portName))
             handleDisconnection(entry.portName);
     }
     for (const SerialPortEntry &entry : ports) {
-        if (entry.isBoard() && !listsPort(previous, entry.portName))
+        if (entry.isBoard() && !SerialPortEnumerator::listsPort(previous, entry.portName))
             handleConnection(entry.portName);
     }
 }

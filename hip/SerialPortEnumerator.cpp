@@ -206,10 +206,7 @@ QList<bool> SerialPortEnumerator::present(const QStringList &portNames)
     const QList<SerialPortEntry> virtualPorts = dir.isEmpty() ? QList<SerialPortEntry>() : registryPorts(dir);
     QList<bool> found;
     for (const QString &name : portNames) {
-        const bool isVirtual =
-            std::any_of(virtualPorts.begin(), virtualPorts.end(),
-                        [&name](const SerialPortEntry &entry) { return entry.portName == name; });
-        found.append(isVirtual || isSystemPortPresent(name));
+        found.append(listsPort(virtualPorts, name) || isSystemPortPresent(name));
     }
     return found;
 #else
@@ -217,12 +214,16 @@ QList<bool> SerialPortEnumerator::present(const QStringList &portNames)
         std::any_of(portNames.begin(), portNames.end(), [](const QString &name) { return !name.isEmpty(); });
     const QList<SerialPortEntry> ports = anyAsked ? availablePorts() : QList<SerialPortEntry>();
     QList<bool> found;
-    for (const QString &name : portNames) {
-        found.append(std::any_of(ports.begin(), ports.end(),
-                                 [&name](const SerialPortEntry &entry) { return entry.portName == name; }));
-    }
+    for (const QString &name : portNames)
+        found.append(listsPort(ports, name));
     return found;
 #endif
+}
+
+bool SerialPortEnumerator::listsPort(const QList<SerialPortEntry> &ports, const QString &portName)
+{
+    return std::any_of(ports.begin(), ports.end(),
+                       [&portName](const SerialPortEntry &entry) { return entry.portName == portName; });
 }
 
 bool SerialPortEnumerator::isPresent(const QString &portName)

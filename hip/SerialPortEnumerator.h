@@ -41,6 +41,8 @@ public:
     // registry once for all of them. Any thread.
     [[nodiscard]] static QList<bool> present(const QStringList &portNames);
     [[nodiscard]] static bool isPresent(const QString &portName);
+    // Whether ports holds one named portName.
+    [[nodiscard]] static bool listsPort(const QList<SerialPortEntry> &ports, const QString &portName);
 
     // The accepted entries of one registry folder, whatever the environment says.
     [[nodiscard]] static QList<SerialPortEntry> registryPorts(const QString &registryDir);

@@ -59,14 +59,6 @@ void addChanges(const QJsonValue &before, const QJsonValue &after, const QString
             addChanges(first.at(i), second.at(i), path + QLatin1Char('/') + QString::number(i), changes);
         return;
     }
-    if (before.isString() && after.isString()) {
-        // Each toString() copies the text out of its document: once here, for a long one.
-        const QString first = before.toString();
-        const QString second = after.toString();
-        if (first != second)
-            changes.append({path, first, second});
-        return;
-    }
     if (before != after)
         changes.append({path, ReadNotes::valueText(before), ReadNotes::valueText(after)});
 }

@@ -14,8 +14,8 @@ struct TranscriptEntry
     bool fromHost;
     std::vector<uint8_t> frame; // with its length byte
     std::string note;           // decoded content, or what a fault did to it
-    // When the board's thread took it from the port or put it there: later than `time` by as much
-    // as that thread was late.
+    // For a host frame, when the board's thread read its bytes (before `time` under the wire
+    // model); for a board frame, when the thread wrote it, after `time` by as much as it was late.
     std::chrono::steady_clock::time_point handled{};
 };
 
