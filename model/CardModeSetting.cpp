@@ -20,13 +20,7 @@ int32_t decimal(const QJsonObject &content, const char *key)
 double amplitude(const QJsonObject &content, const char *key, ReadNotes &notes)
 {
     const double percent = readDoubleQuantity(content, QLatin1StringView(key), percentUnit).value_or(0.0);
-    const double held = heldPercent(percent, notes, QString::fromLatin1(key));
-    const double kept = asWritten(held);
-    if (kept != held) {
-        notes.changed(QString::fromLatin1(key), ReadNotes::valueText(content.value(QLatin1StringView(key))),
-                      unitValueString(kept, percentUnit));
-    }
-    return kept;
+    return keptPercent(percent, content.value(QLatin1StringView(key)), notes, QString::fromLatin1(key));
 }
 
 } // namespace

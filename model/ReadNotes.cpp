@@ -1,5 +1,6 @@
 #include "model/ReadNotes.h"
 
+#include "model/jsonvalues.h"
 #include "model/utils.h"
 
 #include <QObject>
@@ -127,6 +128,15 @@ double heldPercent(double percent, ReadNotes &notes, const QString &member)
         return percent;
     const double kept = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, AMPLITUDE_PERCENT_MAX);
     notes.changed(member, unitValueString(percent, percentUnit), unitValueString(kept, percentUnit));
+    return kept;
+}
+
+double keptPercent(double percent, const QJsonValue &fileValue, ReadNotes &notes, const QString &member)
+{
+    const double held = heldPercent(percent, notes, member);
+    const double kept = asWritten(held);
+    if (kept != held)
+        notes.changed(member, ReadNotes::valueText(fileValue), unitValueString(kept, percentUnit));
     return kept;
 }
 

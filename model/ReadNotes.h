@@ -74,6 +74,9 @@ template <typename T> T lowBits(int64_t number, ReadNotes &notes, const QString 
 
 // A file's amplitude held to 0 to AMPLITUDE_PERCENT_MAX; one outside, or not a number, is noted.
 double heldPercent(double percent, ReadNotes &notes, const QString &member);
+// The same, then kept as a save writes it; a kept value that differs from the file's (fileValue)
+// is noted too.
+double keptPercent(double percent, const QJsonValue &fileValue, ReadNotes &notes, const QString &member);
 
 // A file's number held to [low, high]; one outside is noted.
 template <typename T> T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member)

@@ -114,12 +114,7 @@ void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEnt
     const auto percent = readDoubleQuantity(object, key, percentUnit);
     if (!percent)
         return;
-    const double held = heldPercent(*percent, notes, path + key);
-    const double kept = asWritten(held);
-    if (kept != held)
-        notes.changed(path + key, ReadNotes::valueText(object.value(key)),
-                      unitValueString(kept, percentUnit));
-    entity->setValue(kept);
+    entity->setValue(keptPercent(*percent, object.value(key), notes, path + key));
 }
 
 // The number of leading steps in use: those before the first that is off.
