@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -391,6 +393,7 @@ void tst_BoardControl::requestErrors()
 
 void tst_BoardControl::controlReachesTheBoard()
 {
+    const auto started = std::chrono::steady_clock::now();
     startControlled();
     QVERIFY(succeeded(m_control.request({{"command", "setFirmwareVersion"}, {"version", "1.4.2"}})));
     QCOMPARE(hex(m_pty.transact(QByteArray::fromHex("A20100"))),
@@ -432,6 +435,17 @@ void tst_BoardControl::controlReachesTheBoard()
     QCOMPARE(entries[1].value("from", ""), std::string("board"));
     QCOMPARE(entries[1].value("frame", ""), std::string("07 A2 FF 00 01 01 04 02"));
     QVERIFY(entries[1].value("timeMs", -1.0) >= entries[0].value("timeMs", -1.0));
+    // When the board's thread read the question and wrote the answer, on this machine's steady
+    // clock once the epoch is added: within this test, read before written, written after the
+    // answer was due on the wire.
+    using Ms = std::chrono::duration<double, std::milli>;
+    const double epoch = transcript.value("epochClockMs", -1.0);
+    const double read = epoch + entries[0].value("handledMs", -1e12);
+    const double written = epoch + entries[1].value("handledMs", -1e12);
+    QVERIFY(read >= Ms(started.time_since_epoch()).count());
+    QVERIFY(written >= read);
+    QVERIFY(written <= Ms(std::chrono::steady_clock::now().time_since_epoch()).count());
+    QVERIFY(entries[1].value("handledMs", -1.0) >= entries[1].value("timeMs", 0.0));
     QVERIFY(succeeded(m_control.request({{"command", "clearTranscript"}})));
     QVERIFY(m_control.request({{"command", "transcript"}}).at("entries").empty());
 
