@@ -1,5 +1,7 @@
 #include "model/AtomicFileWriter.h"
 
+#include "model/fileutils.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -109,6 +111,7 @@ bool AtomicFileWriter::open()
 {
     discard();
     m_error = 0;
+    m_notRegular = false;
     m_folderRefused = false;
     int error = 0;
     if (!resolveLinks(QFile::encodeName(m_path), m_target, error))
@@ -120,6 +123,11 @@ bool AtomicFileWriter::open()
     if (replacing) {
         if (S_ISDIR(existing.st_mode))
             return fail(EISDIR);
+        // A FIFO, a socket or a device node stays what it is; the new file would take its place.
+        if (!S_ISREG(existing.st_mode)) {
+            m_notRegular = true;
+            return fail(0); // no error of the system's
+        }
         // The new file would replace one that the user may not change.
         if (::faccessat(AT_FDCWD, m_target.constData(), W_OK, AT_EACCESS) != 0)
             return fail(errno);
@@ -152,7 +160,7 @@ bool AtomicFileWriter::open()
 
 bool AtomicFileWriter::write(QByteArrayView bytes)
 {
-    if (m_error != 0)
+    if (failed())
         return false; // the step that failed said why
     if (m_fd < 0 || m_finished)
         return fail(EBADF);
@@ -169,7 +177,7 @@ bool AtomicFileWriter::write(QByteArrayView bytes)
 
 bool AtomicFileWriter::finish()
 {
-    if (m_error != 0)
+    if (failed())
         return false;
     if (m_finished)
         return true;
@@ -232,6 +240,8 @@ bool AtomicFileWriter::commit()
 
 QString AtomicFileWriter::errorString() const
 {
+    if (m_notRegular)
+        return OpenFailure{.notRegular = true}.text();
     return m_error == 0 ? QString() : qt_error_string(m_error);
 }
 

@@ -27,7 +27,8 @@ public:
     // The file written: fileName() at the end of its symbolic links. Set by open().
     QString targetName() const { return QFile::decodeName(m_target); }
 
-    // Creates the new file. A target that exists keeps its permissions.
+    // Creates the new file. A target that exists keeps its permissions; one that is not a regular
+    // file (a FIFO, a socket, a device node) is refused, and nothing is written.
     [[nodiscard]] bool open();
     [[nodiscard]] bool write(QByteArrayView bytes);
     // Puts the bytes on the disk and closes the new file, so that several writers can make sure
@@ -36,7 +37,8 @@ public:
     // finish() when that has not run, then the new file replaces the target.
     [[nodiscard]] bool commit();
 
-    // Of the step that failed: the system's error number and its text.
+    // Of the step that failed: the system's error number (0 where the system saw no error) and
+    // why it failed.
     int error() const { return m_error; }
     QString errorString() const;
     // Whether open() failed because the target's folder takes no new file, whatever the rights on
@@ -44,6 +46,7 @@ public:
     bool folderRefused() const { return m_folderRefused; }
 
 private:
+    bool failed() const { return m_error != 0 || m_notRegular; }
     [[nodiscard]] bool fail(int error);
     void discard();
 
@@ -54,6 +57,7 @@ private:
     bool m_unnamed = false;  // the new file has no name until the commit
     bool m_finished = false; // on the disk and closed (an unnamed file: its descriptor kept)
     int m_error = 0;
+    bool m_notRegular = false; // open() refused the target: errorString() says so
     bool m_folderRefused = false;
 };
 

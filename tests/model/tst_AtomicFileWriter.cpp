@@ -44,6 +44,8 @@ private slots:
     void writesWhereDanglingLinkPoints_data();
     void writesWhereDanglingLinkPoints();
     void linkLoopRefused();
+    void specialTargetRefused_data();
+    void specialTargetRefused();
     void readOnlyTargetKept();
     void abandonedWriteLeavesNothing();
 
@@ -250,6 +252,41 @@ void tst_AtomicFileWriter::linkLoopRefused()
     QVERIFY(QFileInfo(path("b.vltmox")).isSymLink());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{"a.vltmox", "b.vltmox"}));
+}
+
+void tst_AtomicFileWriter::specialTargetRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    for (const char *kind : {"fifo", "socket", "device"}) {
+        QTest::addRow("%s", kind) << kind << false;
+        QTest::addRow("%s at the end of a link", kind) << kind << true;
+    }
+}
+
+// A FIFO, a socket or a device node at the target stays what it is: a save puts no regular file
+// in its place, and says why.
+void tst_AtomicFileWriter::specialTargetRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    const QString node = path("project.vltmox");
+    if (!makeSpecialFile(node, kind))
+        QSKIP(qPrintable("no " + kind + " can be made here (a device node needs root)"));
+    const mode_t type = fileType(node);
+    const QString target = throughLink ? path("link.vltmox") : node;
+    if (throughLink)
+        QVERIFY(QFile::link(node, target));
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    AtomicFileWriter file(target);
+    QVERIFY(!(file.open() && file.write("new") && file.commit()));
+    QCOMPARE(file.errorString(), QStringLiteral("it is not a regular file"));
+    QCOMPARE(fileType(node), type);
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        before);
 }
 
 // A file the user may not change is not replaced behind its back, though its folder would allow it.
