@@ -11,9 +11,11 @@ namespace kvo::model {
 // the new file is closed without an error; until then the target stays as it was. The new file
 // has no name until the commit links it: a new target is made by that link, an existing one is
 // replaced by a rename from "<target>.kvo-saving", so a process killed meanwhile leaves at most that
-// one file, which the next save replaces. Where the file system makes no unnamed files, the new
-// file is named beside the target from the start. A writer that is destroyed before its commit
-// removes its new file.
+// one file, which the next save replaces. Saves of one folder, in any process, take that name in
+// turn; a save that cannot have it within a moment takes a random name for the instant instead.
+// Saves that meet all go through, and the last rename stays. Where the file system makes no
+// unnamed files, the new file is named beside the target from the start. A writer that is
+// destroyed before its commit removes its new file.
 class AtomicFileWriter
 {
 public:
@@ -47,6 +49,12 @@ public:
 
 private:
     bool failed() const { return m_error != 0 || m_notRegular; }
+    // Of an unnamed new file: a link to it by that name; false with errno set.
+    [[nodiscard]] bool linkAs(const QByteArray &name) const;
+    // Of an unnamed new file, while the folder's lock is held: a link by the fixed name.
+    [[nodiscard]] bool linkAsFixedName();
+    // The named new file replaces the target.
+    [[nodiscard]] bool replaceTarget();
     [[nodiscard]] bool fail(int error);
     void discard();
 

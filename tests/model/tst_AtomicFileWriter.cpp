@@ -2,16 +2,21 @@
 
 #include "model/FileFixtures.h"
 #include "support/DiskFault.h"
+#include "support/RenameHold.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 using kvo::model::AtomicFileWriter;
 
@@ -26,7 +31,8 @@ mode_t modeOf(const QString &path)
 } // namespace
 
 // What a save relies on besides the all-or-nothing write, which the project file and register
-// file tests show: the replaced file's permissions and links, and nothing left behind.
+// file tests show: the replaced file's permissions and links, nothing left behind, saves of one
+// file that meet, and what a save must not replace.
 class tst_AtomicFileWriter : public QObject
 {
     Q_OBJECT
@@ -38,6 +44,8 @@ private slots:
     void nothingNamedBeforeTheCommit();
     void killedCommitLeftoverReplaced_data();
     void killedCommitLeftoverReplaced();
+    void savesThatMeet();
+    void saveElsewhereThatStopsIsNotAwaited();
     void fileSystemWithoutUnnamedFiles_data();
     void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
@@ -142,6 +150,68 @@ void tst_AtomicFileWriter::killedCommitLeftoverReplaced()
         QCOMPARE(readFile(target), bytes);
     }
     // A new target is made by the link itself; the save that replaces it takes the leftover over.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Two saves of one file that meet, as two windows or the tool and a script make them: the first is
+// held between naming its new file and the rename while the second saves. Neither fails; each had
+// its bytes in place when it was told "saved", and the later rename is what stays.
+void tst_AtomicFileWriter::savesThatMeet()
+{
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    bool firstSaved = false;
+    QString firstError;
+    std::jthread first;
+    {
+        RenameHold hold(target);
+        first = std::jthread([&] {
+            AtomicFileWriter file(target);
+            firstSaved = file.open() && file.write("first") && file.commit();
+            firstError = file.errorString();
+        });
+        QVERIFY(hold.waitHeld(10000));
+
+        AtomicFileWriter second(target);
+        const bool secondSaved = second.open() && second.write("second") && second.commit();
+        const QByteArray afterSecond = readFile(target);
+        hold.release();
+        first.join();
+        QVERIFY2(secondSaved, qPrintable(second.errorString()));
+        QCOMPARE(afterSecond, QByteArray("second"));
+    }
+    QVERIFY2(firstSaved, qPrintable(firstError));
+    QCOMPARE(readFile(target), QByteArray("first"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Another process's save that stops between naming its new file and the rename (a debugger, a
+// stopped job) holds the target's folder. A save meanwhile waits a moment, not for good: it goes
+// through under a name of its own and leaves the other's new file to it.
+void tst_AtomicFileWriter::saveElsewhereThatStopsIsNotAwaited()
+{
+    const QString target = path("project.vltmox");
+    const QString othersName = target + ".kvo-saving";
+    QVERIFY(writeFile(target, "old"));
+    const int folder =
+        ::open(QFile::encodeName(m_dir->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    QVERIFY(writeFile(othersName, "other"));
+
+    AtomicFileWriter file(target);
+    const bool saved = file.open() && file.write("new") && file.commit();
+    const QByteArray afterSave = readFile(target);
+    const QByteArray othersFile = readFile(othersName);
+    // The other save goes on.
+    const bool othersRenamed =
+        ::rename(QFile::encodeName(othersName).constData(), QFile::encodeName(target).constData()) == 0;
+    ::close(folder);
+    QVERIFY2(saved, qPrintable(file.errorString()));
+    QCOMPARE(afterSave, QByteArray("new"));
+    QCOMPARE(othersFile, QByteArray("other"));
+    QVERIFY(othersRenamed);
+    QCOMPARE(readFile(target), QByteArray("other"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
 }
 
