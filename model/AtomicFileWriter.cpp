@@ -286,8 +286,8 @@ bool AtomicFileWriter::commit()
     // the lock is held: the rename, and the removal after a failed one, then meet this save's
     // file and no other's.
     const FixedNameLock lock(folderOf(m_target));
-    if (lock.isHeld())
-        return linkAsFixedName() ? replaceTarget() : fail(errno);
+    if (lock.isHeld() && linkAsFixedName())
+        return replaceTarget();
     m_temporary = takeRandomName(m_target, [this](const QByteArray &name) { return linkAs(name); });
     if (m_temporary.isEmpty())
         return fail(errno);
@@ -304,7 +304,8 @@ bool AtomicFileWriter::linkAsFixedName()
 {
     const QByteArray name = linkName(m_target);
     if (!linkAs(name)) {
-        // A file of that name is what a save killed after its link left.
+        // A file of that name is what a save killed after its link left; a name that cannot be
+        // removed (a folder, another user's file in a shared folder) leaves this save a random one.
         if (errno != EEXIST || (::unlink(name.constData()) != 0 && errno != ENOENT) || !linkAs(name))
             return false;
     }

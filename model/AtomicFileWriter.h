@@ -12,10 +12,10 @@ namespace kvo::model {
 // has no name until the commit links it: a new target is made by that link, an existing one is
 // replaced by a rename from "<target>.kvo-saving", so a process killed meanwhile leaves at most that
 // one file, which the next save replaces. Saves of one folder, in any process, take that name in
-// turn; a save that cannot have it within a moment takes a random name for the instant instead.
-// Saves that meet all go through, and the last rename stays. Where the file system makes no
-// unnamed files, the new file is named beside the target from the start. A writer that is
-// destroyed before its commit removes its new file.
+// turn; a save that cannot have it within a moment, or cannot remove what holds it, takes a random
+// name for the instant instead. Saves that meet all go through, and the last rename stays. Where the
+// file system makes no unnamed files, the new file is named beside the target from the start. A
+// writer that is destroyed before its commit removes its new file.
 class AtomicFileWriter
 {
 public:

@@ -46,6 +46,8 @@ private slots:
     void killedCommitLeftoverReplaced();
     void savesThatMeet();
     void saveElsewhereThatStopsIsNotAwaited();
+    void leftoverThatCannotGo_data();
+    void leftoverThatCannotGo();
     void fileSystemWithoutUnnamedFiles_data();
     void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
@@ -213,6 +215,59 @@ void tst_AtomicFileWriter::saveElsewhereThatStopsIsNotAwaited()
     QVERIFY(othersRenamed);
     QCOMPARE(readFile(target), QByteArray("other"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+void tst_AtomicFileWriter::leftoverThatCannotGo_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder of that name") << "folder";
+    // What another user's killed save leaves in /tmp.
+    QTest::newRow("another user's file in a shared folder") << "other user";
+}
+
+// A name where a killed save would leave its new file, which this save cannot remove: the save
+// goes through all the same, under a name of its own, and the name stays.
+void tst_AtomicFileWriter::leftoverThatCannotGo()
+{
+    QFETCH(QString, obstacle);
+    QString folder = m_dir->path();
+    if (obstacle == "other user") {
+        // A shared folder as /tmp is, owned by someone else: only a file's owner may remove it.
+        folder = path("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    }
+    const QString target = folder + "/project.vltmox";
+    const QString leftover = target + ".kvo-saving";
+    QVERIFY(writeFile(target, "old"));
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(leftover));
+    } else {
+        QVERIFY(writeFile(leftover, "another user's"));
+        constexpr uid_t NOBODY = 65534;
+        if (::chown(QFile::encodeName(leftover).constData(), NOBODY, NOBODY) != 0 ||
+            ::chown(QFile::encodeName(folder).constData(), NOBODY, NOBODY) != 0)
+            QSKIP("only root can make another user's file here");
+    }
+
+    bool saved = false;
+    QString error;
+    {
+        ObeyFilePermissions obey;
+        if (obstacle == "other user" && !obey.isActive())
+            QSKIP("root cannot give up its right to remove any file here");
+        AtomicFileWriter file(target);
+        saved = file.open() && file.write("new") && file.commit();
+        error = file.errorString();
+    }
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(readFile(target), QByteArray("new"));
+    if (obstacle == "folder")
+        QVERIFY(QFileInfo(leftover).isDir());
+    else
+        QCOMPARE(readFile(leftover), QByteArray("another user's"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"project.vltmox", "project.vltmox.kvo-saving"}));
 }
 
 void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles_data()
