@@ -63,6 +63,16 @@ public:
     QString exportError; // empty: the export succeeds
 };
 
+// Has the answerer press OK in a failed save's box, keeping the reason the box gives.
+void answerSaveError(ModalAnswerer &answerer, QString &reason)
+{
+    answerer.then([&reason](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        reason = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
 } // namespace
 
 // The project files against a stand-in window: open, drop, recent files, save and save as with
@@ -412,11 +422,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     markEdited();
     QString reason;
     ModalAnswerer answerer;
-    answerer.then([&reason](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        reason = box->informativeText();
-        box->button(QMessageBox::Ok)->click();
-    });
+    answerSaveError(answerer, reason);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
     if (atFlush) {
@@ -495,11 +501,7 @@ void tst_ProjectFiles::specialFileSaveExplains()
     markEdited();
     QString reason;
     ModalAnswerer answerer;
-    answerer.then([&reason](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        reason = box->informativeText();
-        box->button(QMessageBox::Ok)->click();
-    });
+    answerSaveError(answerer, reason);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
     trigger("actionSaveAs");
