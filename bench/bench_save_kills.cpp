@@ -8,16 +8,15 @@
 //
 // The folder decides the file system under test (O_TMPFILE or not).
 
+#include "SaveBench.h"
 #include "model/KvoConfig.h"
 #include "model/KvoRfCFilesWriter.h"
 #include "model/KvoRfDatWriter.h"
 #include "model/ProjectFile.h"
-#include "model/TxPowerSettings.h"
 #include "model/databundle.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -35,6 +34,7 @@
 #include <tuple>
 #include <vector>
 
+using kvo::bench::readAll;
 using kvo::model::KvoConfig;
 
 namespace {
@@ -48,23 +48,6 @@ struct Writer
     QStringList targets; // the files a save writes, in its folder
     Save save;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-std::unique_ptr<KvoConfig> defaultProject()
-{
-    QString errorText;
-    bool upgraded = false;
-    auto config = kvo::model::ProjectFile::load(QStringLiteral(":/data/app_default_values_mox.json"),
-                                                errorText, QStringLiteral("MOX"), upgraded, true);
-    if (!config)
-        std::fprintf(stderr, "generic default project: %s\n", qPrintable(errorText));
-    return config;
-}
 
 // One writer, kills times. Returns false when a target was found neither old nor new.
 bool run(const Writer &writer, KvoConfig &first, KvoConfig &second, const QString &base, int kills,
@@ -165,11 +148,10 @@ int main(int argc, char *argv[])
     const QString base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
 
     kvo::model::initDataBundle();
-    auto first = defaultProject();
-    auto second = defaultProject();
+    auto first = kvo::bench::defaultProject();
+    auto second = kvo::bench::defaultProject(true);
     if (!first || !second)
         return 1;
-    second->txPowerSettings()->setMillerWidth(kvo::model::TypeA_106, 20);
 
     const std::vector<Writer> writers = {
         {"project save",

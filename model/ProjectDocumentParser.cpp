@@ -151,9 +151,10 @@ private:
     }
 
     // A key's text with its escapes decoded as QJsonDocument decodes them (an unknown escape is
-    // the character itself), in UTF-8. A surrogate pair becomes its code point, as the same
-    // character written unescaped is; a lone surrogate, which QString keeps, is encoded as a
-    // code point of its own: two keys are the same text exactly when their forms here are equal.
+    // the character of the escaped byte's value), in UTF-8. A surrogate pair becomes its code
+    // point, as the same character written unescaped is; a lone surrogate, which QString keeps, is
+    // encoded as a code point of its own: two keys are the same text exactly when their forms here
+    // are equal.
     static std::string decoded(std::string_view raw)
     {
         std::string out;
@@ -195,7 +196,9 @@ private:
                 break;
             }
             default:
-                out += escaped;
+                // QJsonDocument takes the one byte after the backslash as the character of that
+                // value, also a byte of 0x80 or above, which is then no part of a UTF-8 sequence.
+                appendUtf8(out, char32_t(uchar(escaped)));
             }
         }
         return out;

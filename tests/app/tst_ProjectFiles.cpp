@@ -63,6 +63,16 @@ public:
     QString exportError; // empty: the export succeeds
 };
 
+// Has the answerer press OK in a failed save's box, keeping the reason the box gives.
+void answerSaveError(ModalAnswerer &answerer, QString &reason)
+{
+    answerer.then([&reason](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        reason = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
 } // namespace
 
 // The project files against a stand-in window: open, drop, recent files, save and save as with
@@ -89,6 +99,7 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void readOnlyFolderSaveExplains();
+    void specialFileSaveExplains();
     void unsavedQuestion();
     void saveAllGoesOnOnlyWhenWritten_data();
     void saveAllGoesOnOnlyWhenWritten();
@@ -411,11 +422,7 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     markEdited();
     QString reason;
     ModalAnswerer answerer;
-    answerer.then([&reason](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        reason = box->informativeText();
-        box->button(QMessageBox::Ok)->click();
-    });
+    answerSaveError(answerer, reason);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
     if (atFlush) {
@@ -483,6 +490,31 @@ void tst_ProjectFiles::readOnlyFolderSaveExplains()
                          "). Saving writes a new file in the project's folder, so the folder itself must be "
                          "writable.");
     QVERIFY2(reasonWidth >= readableWidth, qPrintable(QString::number(reasonWidth)));
+}
+
+// Save As onto a FIFO: the FIFO stays, and the box names the file and why.
+void tst_ProjectFiles::specialFileSaveExplains()
+{
+    const QString fifo = path("pipe.vltmox");
+    QVERIFY(makeSpecialFile(fifo, "fifo"));
+    m_dialogs.answer({fifo});
+    markEdited();
+    QString reason;
+    ModalAnswerer answerer;
+    answerSaveError(answerer, reason);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't save file"));
+    trigger("actionSaveAs");
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Error"));
+    QCOMPARE(answerer.seen().first().text, "Can't save file\n" + fifo);
+    QCOMPARE(reason, QStringLiteral("Unable to save file: it is not a regular file"));
+    QCOMPARE(fileType(fifo), mode_t(S_IFIFO));
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"pipe.vltmox"});
+    QVERIFY(AppModel::instance()->updatedByUi());
 }
 
 void tst_ProjectFiles::unsavedQuestion()

@@ -7,8 +7,11 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,11 +19,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 // Files for tests: fixtures made on the fly, a disk that is full, folders that are read-only for
-// root too, and a FIFO that lets a reader go.
+// root too, files that are no regular files, and a FIFO that lets a reader go.
 
 inline bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -33,6 +37,37 @@ inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that is no regular file at path, of kind "fifo", "socket" or "device". The device node
+// has the numbers of the null device, so that nothing is harmed where a fault writes to it; only
+// root may make one. False when it could not be made.
+inline bool makeSpecialFile(const QString &path, const QString &kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == QLatin1String("device"))
+        return ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (kind != QLatin1String("socket") || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The socket's node stays after the socket is closed.
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// The type bits of what path names itself (a link is a link); 0 when nothing is there.
+inline mode_t fileType(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 // A file system that takes no more than a few bytes per file: writes past the limit fail as on

@@ -2,16 +2,21 @@
 
 #include "model/FileFixtures.h"
 #include "support/DiskFault.h"
+#include "support/RenameHold.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 using kvo::model::AtomicFileWriter;
 
@@ -26,7 +31,8 @@ mode_t modeOf(const QString &path)
 } // namespace
 
 // What a save relies on besides the all-or-nothing write, which the project file and register
-// file tests show: the replaced file's permissions and links, and nothing left behind.
+// file tests show: the replaced file's permissions and links, nothing left behind, saves of one
+// file that meet, and what a save must not replace.
 class tst_AtomicFileWriter : public QObject
 {
     Q_OBJECT
@@ -38,12 +44,18 @@ private slots:
     void nothingNamedBeforeTheCommit();
     void killedCommitLeftoverReplaced_data();
     void killedCommitLeftoverReplaced();
+    void savesThatMeet();
+    void saveElsewhereThatStopsIsNotAwaited();
+    void leftoverThatCannotGo_data();
+    void leftoverThatCannotGo();
     void fileSystemWithoutUnnamedFiles_data();
     void fileSystemWithoutUnnamedFiles();
     void writesThroughLink();
     void writesWhereDanglingLinkPoints_data();
     void writesWhereDanglingLinkPoints();
     void linkLoopRefused();
+    void specialTargetRefused_data();
+    void specialTargetRefused();
     void readOnlyTargetKept();
     void abandonedWriteLeavesNothing();
 
@@ -141,6 +153,121 @@ void tst_AtomicFileWriter::killedCommitLeftoverReplaced()
     }
     // A new target is made by the link itself; the save that replaces it takes the leftover over.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Two saves of one file that meet, as two windows or the tool and a script make them: the first is
+// held between naming its new file and the rename while the second saves. Neither fails; each had
+// its bytes in place when it was told "saved", and the later rename is what stays.
+void tst_AtomicFileWriter::savesThatMeet()
+{
+    const QString target = path("project.vltmox");
+    QVERIFY(writeFile(target, "old"));
+    bool firstSaved = false;
+    QString firstError;
+    std::jthread first;
+    {
+        RenameHold hold(target);
+        first = std::jthread([&] {
+            AtomicFileWriter file(target);
+            firstSaved = file.open() && file.write("first") && file.commit();
+            firstError = file.errorString();
+        });
+        QVERIFY(hold.waitHeld(10000));
+
+        AtomicFileWriter second(target);
+        const bool secondSaved = second.open() && second.write("second") && second.commit();
+        const QByteArray afterSecond = readFile(target);
+        hold.release();
+        first.join();
+        QVERIFY2(secondSaved, qPrintable(second.errorString()));
+        QCOMPARE(afterSecond, QByteArray("second"));
+    }
+    QVERIFY2(firstSaved, qPrintable(firstError));
+    QCOMPARE(readFile(target), QByteArray("first"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+// Another process's save that stops between naming its new file and the rename (a debugger, a
+// stopped job) holds the target's folder. A save meanwhile waits a moment, not for good: it goes
+// through under a name of its own and leaves the other's new file to it.
+void tst_AtomicFileWriter::saveElsewhereThatStopsIsNotAwaited()
+{
+    const QString target = path("project.vltmox");
+    const QString othersName = target + ".kvo-saving";
+    QVERIFY(writeFile(target, "old"));
+    const int folder =
+        ::open(QFile::encodeName(m_dir->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::flock(folder, LOCK_EX), 0);
+    QVERIFY(writeFile(othersName, "other"));
+
+    AtomicFileWriter file(target);
+    const bool saved = file.open() && file.write("new") && file.commit();
+    const QByteArray afterSave = readFile(target);
+    const QByteArray othersFile = readFile(othersName);
+    // The other save goes on.
+    const bool othersRenamed =
+        ::rename(QFile::encodeName(othersName).constData(), QFile::encodeName(target).constData()) == 0;
+    ::close(folder);
+    QVERIFY2(saved, qPrintable(file.errorString()));
+    QCOMPARE(afterSave, QByteArray("new"));
+    QCOMPARE(othersFile, QByteArray("other"));
+    QVERIFY(othersRenamed);
+    QCOMPARE(readFile(target), QByteArray("other"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"project.vltmox"});
+}
+
+void tst_AtomicFileWriter::leftoverThatCannotGo_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder of that name") << "folder";
+    // What another user's killed save leaves in /tmp.
+    QTest::newRow("another user's file in a shared folder") << "other user";
+}
+
+// A name where a killed save would leave its new file, which this save cannot remove: the save
+// goes through all the same, under a name of its own, and the name stays.
+void tst_AtomicFileWriter::leftoverThatCannotGo()
+{
+    QFETCH(QString, obstacle);
+    QString folder = m_dir->path();
+    if (obstacle == "other user") {
+        // A shared folder as /tmp is, owned by someone else: only a file's owner may remove it.
+        folder = path("shared");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    }
+    const QString target = folder + "/project.vltmox";
+    const QString leftover = target + ".kvo-saving";
+    QVERIFY(writeFile(target, "old"));
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(leftover));
+    } else {
+        QVERIFY(writeFile(leftover, "another user's"));
+        constexpr uid_t NOBODY = 65534;
+        if (::chown(QFile::encodeName(leftover).constData(), NOBODY, NOBODY) != 0 ||
+            ::chown(QFile::encodeName(folder).constData(), NOBODY, NOBODY) != 0)
+            QSKIP("only root can make another user's file here");
+    }
+
+    bool saved = false;
+    QString error;
+    {
+        ObeyFilePermissions obey;
+        if (obstacle == "other user" && !obey.isActive())
+            QSKIP("root cannot give up its right to remove any file here");
+        AtomicFileWriter file(target);
+        saved = file.open() && file.write("new") && file.commit();
+        error = file.errorString();
+    }
+    QVERIFY2(saved, qPrintable(error));
+    QCOMPARE(readFile(target), QByteArray("new"));
+    if (obstacle == "folder")
+        QVERIFY(QFileInfo(leftover).isDir());
+    else
+        QCOMPARE(readFile(leftover), QByteArray("another user's"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"project.vltmox", "project.vltmox.kvo-saving"}));
 }
 
 void tst_AtomicFileWriter::fileSystemWithoutUnnamedFiles_data()
@@ -250,6 +377,41 @@ void tst_AtomicFileWriter::linkLoopRefused()
     QVERIFY(QFileInfo(path("b.vltmox")).isSymLink());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              (QStringList{"a.vltmox", "b.vltmox"}));
+}
+
+void tst_AtomicFileWriter::specialTargetRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    for (const char *kind : {"fifo", "socket", "device"}) {
+        QTest::addRow("%s", kind) << kind << false;
+        QTest::addRow("%s at the end of a link", kind) << kind << true;
+    }
+}
+
+// A FIFO, a socket or a device node at the target stays what it is: a save puts no regular file
+// in its place, and says why.
+void tst_AtomicFileWriter::specialTargetRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    const QString node = path("project.vltmox");
+    if (!makeSpecialFile(node, kind))
+        QSKIP(qPrintable("no " + kind + " can be made here (a device node needs root)"));
+    const mode_t type = fileType(node);
+    const QString target = throughLink ? path("link.vltmox") : node;
+    if (throughLink)
+        QVERIFY(QFile::link(node, target));
+    const QStringList before =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    AtomicFileWriter file(target);
+    QVERIFY(!(file.open() && file.write("new") && file.commit()));
+    QCOMPARE(file.errorString(), QStringLiteral("it is not a regular file"));
+    QCOMPARE(fileType(node), type);
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        before);
 }
 
 // A file the user may not change is not replaced behind its back, though its folder would allow it.

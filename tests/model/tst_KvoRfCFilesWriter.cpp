@@ -52,6 +52,8 @@ private slots:
     void fullDiskKeepsOldPair();
     void failedExportKeepsOldPair();
     void writesWhereLinksPoint();
+    void specialTargetKeepsOldPair_data();
+    void specialTargetKeepsOldPair();
     void diskFailureKeepsOldPair_data();
     void diskFailureKeepsOldPair();
 };
@@ -168,6 +170,46 @@ void tst_KvoRfCFilesWriter::writesWhereLinksPoint()
     QVERIFY(QFileInfo(folder + '/' + SOURCE).isSymLink());
     QVERIFY(QFileInfo(folder + '/' + HEADER).isSymLink());
     QCOMPARE(QDir(m_output->filePath("kept")).entryList(QDir::Files), (QStringList{SOURCE, HEADER}));
+}
+
+void tst_KvoRfCFilesWriter::specialTargetKeepsOldPair_data()
+{
+    QTest::addColumn<QString>("special"); // the file that is none
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("source is a FIFO") << SOURCE << "fifo" << false;
+    QTest::newRow("header is a socket") << HEADER << "socket" << false;
+    QTest::newRow("header links to a device") << HEADER << "device" << true;
+}
+
+// A FIFO, a socket or a device node in the place of either file stays, and neither file is
+// written: the box names the file and why.
+void tst_KvoRfCFilesWriter::specialTargetKeepsOldPair()
+{
+    QFETCH(QString, special);
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    const QString other = special == SOURCE ? HEADER : SOURCE;
+    QVERIFY(writeFile(m_output->filePath(other), "old file"));
+    const QString node = m_output->filePath(throughLink ? QStringLiteral("node") : special);
+    if (!makeSpecialFile(node, kind))
+        QSKIP(qPrintable("no " + kind + " can be made here (a device node needs root)"));
+    const mode_t type = fileType(node);
+    if (throughLink)
+        QVERIFY(QFile::link(node, m_output->filePath(special)));
+
+    QString errorText;
+    QVERIFY(!writeRfCFiles(*m_config, m_output->path(), errorText, {}));
+    QCOMPARE(errorText,
+             "Failed to create file: " + m_output->filePath(special) + " (it is not a regular file)");
+    QCOMPARE(fileType(node), type);
+    QCOMPARE(readFile(m_output->filePath(other)), QByteArray("old file"));
+    QStringList expected{SOURCE, HEADER};
+    if (throughLink)
+        expected.append("node");
+    QCOMPARE(QDir(m_output->path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
 }
 
 void tst_KvoRfCFilesWriter::diskFailureKeepsOldPair_data()

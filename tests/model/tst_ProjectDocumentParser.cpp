@@ -56,6 +56,7 @@ void tst_ProjectDocumentParser::sameDocumentAsQt_data()
     QTest::newRow("lone surrogates") << QByteArray(R"(["\ud800", "x\udfffy", "\udc00\ud800", "\ud83d"])");
     // The last one escapes a tab.
     QTest::newRow("unknown escapes") << QByteArray("[\"\\x\", \"\\a\\U00e9\", \"\\'\", \"\\\t\"]");
+    QTest::newRow("bytes of 0x80 or above escaped") << QByteArray("{\"\\\x80\": \"\\\xC3\\\xA9\"}");
     QTest::newRow("numbers with nothing after the point or before it")
         << QByteArray(R"([1., -1., 1.e5, .5, -.5e1])");
     QTest::newRow("integers beyond 64 bits")
@@ -160,6 +161,13 @@ void tst_ProjectDocumentParser::repeatedKeys_data()
     QTest::newRow("non-ASCII, escaped and in UTF-8")
         << QByteArray("{\"\xC3\xA9\": 1, \"\\u00E9\": 2, \"\\ud83d\\ude00\": 3, \"\xF0\x9F\x98\x80\": 4}")
         << 10 << QStringList{QStringLiteral("/\u00e9"), "/" + pairCharacter} << 2;
+    // Qt takes the byte after a backslash as the character of that value, also one of 0x80 or above.
+    QTest::newRow("a byte of 0x80 or above escaped")
+        << QByteArray("{\"\\\x80\": 1, \"\xC2\x80\": 2, \"x\\\xFF\": 3, \"x\\u00ff\": 4}") << 10
+        << QStringList{QStringLiteral("/\u0080"), QStringLiteral("/x\u00ff")} << 2;
+    QTest::newRow("escaped bytes are no UTF-8")
+        << QByteArray("{\"\\\xC3\\\xA9\": 1, \"\xC3\xA9\": 2, \"\xC3\x83\xC2\xA9\": 3}") << 10
+        << QStringList{QStringLiteral("/\u00c3\u00a9")} << 1;
     QTest::newRow("lone surrogates") << QByteArray(
                                             R"({"\ud800": 1, "\ud800\udc00": 2, "\udc00": 3, "\uD800": 4})")
                                      << 10 << QStringList{"/" + QString(QChar(0xd800))} << 1;

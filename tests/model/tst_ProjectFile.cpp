@@ -99,6 +99,8 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void readOnlyFolderOfLinkedFileNamed();
+    void saveRefusesAllButRegularFiles_data();
+    void saveRefusesAllButRegularFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -594,6 +596,42 @@ void tst_ProjectFile::readOnlyFolderOfLinkedFileNamed()
                                   " is read-only"),
              qPrintable(errorText));
     QCOMPARE(readFile(folder + "/project.vltmox"), QByteArray("old"));
+}
+
+void tst_ProjectFile::saveRefusesAllButRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("socket") << "socket" << false;
+    QTest::newRow("link to a device") << "device" << true;
+}
+
+// A save where a FIFO, a socket or a device node is keeps the node, writes nothing and says why.
+void tst_ProjectFile::saveRefusesAllButRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    const QString node =
+        m_dir->filePath(throughLink ? QStringLiteral("node") : QStringLiteral("project.vltmox"));
+    if (!makeSpecialFile(node, kind))
+        QSKIP(qPrintable("no " + kind + " can be made here (a device node needs root)"));
+    const mode_t type = fileType(node);
+    const QString path = m_dir->filePath(QStringLiteral("project.vltmox"));
+    if (throughLink)
+        QVERIFY(QFile::link(node, path));
+    KvoConfig config;
+    config.setUpdated(true);
+
+    QString errorText;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Can't save file")));
+    QVERIFY(!ProjectFile::save(config, path, &errorText));
+    QCOMPARE(errorText, QStringLiteral("Unable to save file: it is not a regular file"));
+    QCOMPARE(fileType(node), type);
+    QCOMPARE(config.updated(), true);
+    QCOMPARE(
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        throughLink ? QStringList({"node", "project.vltmox"}) : QStringList{"project.vltmox"});
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectFile)
