@@ -129,6 +129,10 @@ void BoardConnection::watchSerialPorts()
     static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
     QMainWindow *window = &m_window.mainWindow();
     QObject::connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, window, [this] {
+        // The labels follow the port also while a run holds the button (a firmware upgrade
+        // restarts the board), and while a set-up is known, which holds back the scan. Looked up
+        // first: a scan that follows shows a newer status at its end, which supersedes it.
+        refreshComPortStatus();
         if (m_widgets.wizardButton->isEnabled())
             runConnectionWizard(false);
     });

@@ -66,7 +66,8 @@ public:
 
     BoardConnection(Window &window, Widgets widgets);
 
-    // A serial port that arrives starts the scan, one that leaves refreshes the port labels.
+    // A serial port that arrives or leaves refreshes the port labels; one that arrives while the
+    // wizard button is enabled also starts the scan.
     void watchSerialPorts();
     // One entry per supported set-up in the "Load Defaults" menu, which chooseSetup() runs.
     void addSetupEntries(QMenu &menu);

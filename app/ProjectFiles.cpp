@@ -7,6 +7,7 @@
 #include "model/KvoRfDatWriter.h"
 #include "model/pathutils.h"
 #include "model/version.h"
+#include "ui/fields/focusedentry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,7 +159,7 @@ bool ProjectFiles::saveCurrentFile()
 
 bool ProjectFiles::checkForUnsaved()
 {
-    if (!AppModel::instance()->updatedByUi())
+    if (!project().updatedByUi())
         return true;
     switch (askAboutUnsaved()) {
     case UnsavedAnswer::SaveAll:
@@ -189,6 +190,12 @@ bool ProjectFiles::loadDefault(const QString &setupName)
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     return loaded;
+}
+
+AppModel &ProjectFiles::project()
+{
+    commitFocusedEntry();
+    return *AppModel::instance();
 }
 
 QString ProjectFiles::chooseFileToLoad() const
@@ -266,7 +273,7 @@ void ProjectFiles::reportLoad(const QString &warnings) const
 bool ProjectFiles::write(const QString &path) const
 {
     QString reason;
-    if (AppModel::instance()->saveConfiguration(path, &reason))
+    if (project().saveConfiguration(path, &reason))
         return true;
     QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Can't save file\n%1").arg(path), QMessageBox::Ok,
                     &m_window.mainWindow());
@@ -364,7 +371,7 @@ void ProjectFiles::writeDatFile(const QString &folder)
     const QString target =
         QDir::cleanPath(accessibleFolder(folder) + QLatin1Char('/') + kvo::config::DEFAULT_RFDAT_FILE);
     QString errorText;
-    if (kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText, {})) {
+    if (kvo::model::writers::writeRFDatFile(*project().configuration(), target, errorText, {})) {
         rememberDirOfFilename(target);
         m_window.updateWindowTitle();
         return;
@@ -383,6 +390,7 @@ void ProjectFiles::exportC()
                      tr("Choose a target directory for the generated C files"));
     if (!folder)
         return;
+    project(); // for the window's C writer, which reads it itself
     QString errorText;
     if (!m_window.exportCFiles(accessibleFolder(*folder), errorText)) {
         bar->showMessage(tr("Files have been exported to %1").arg(*folder), EXPORTED_MESSAGE_MS);

@@ -15,6 +15,10 @@ class QMainWindow;
 class QMenu;
 class QMimeData;
 
+namespace kvo::model {
+class AppModel;
+}
+
 namespace kvo::ui {
 
 // The main window's project files from start to finish: open through the dialog, a drop or a
@@ -77,8 +81,8 @@ public: // the project
     // Writes the configuration to the current file; a failure is reported and leaves the file on
     // disk and the unsaved mark as they were. True when the file was written.
     [[nodiscard]] bool saveCurrentFile();
-    // The unsaved-data question: true to go on, false to stop the operation. Save All goes on
-    // only when Save As wrote the project.
+    // The unsaved-data question, a value still being typed counted: true to go on, false to stop
+    // the operation. Save All goes on only when Save As wrote the project.
     [[nodiscard]] bool checkForUnsaved();
     // Loads the default project of a set-up (empty: the line's generic one) after the
     // unsaved-data question; true when it was loaded.
@@ -106,6 +110,9 @@ public: // exports
     kvo::conv::MetaData metaData() const;
 
 private:
+    // The project as the pages show it: a value still being typed is committed first, as leaving
+    // its field would. What saves or exports the project, or may drop it, reads it through here.
+    static kvo::model::AppModel &project();
     // The folder dialog of the exports: the first entry chosen.
     std::optional<QString> chooseFolder(const QString &title, const QString &toolTip) const;
     // The form of a folder handed to the writers; the folder itself where it has no other form.

@@ -11,6 +11,7 @@
 #include "model/KvoRfDatWriter.h"
 #include "model/pathutils.h"
 #include "ui/console/ConsoleView.h"
+#include "ui/fields/focusedentry.h"
 #include "ui/logging.h"
 
 #include <QCoreApplication>
@@ -129,6 +130,8 @@ void KvoWidget::setForcedExternalDatFile(const QString &file)
 
 bool KvoWidget::prepareAppLaunch()
 {
+    // The run gets the configuration as the pages show it, a value still being typed included.
+    commitFocusedEntry();
     const QString port = kvo::config::getConfiguredSerialPort(this, QString(), true);
     if (port.isEmpty())
         return false;

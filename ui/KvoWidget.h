@@ -70,9 +70,10 @@ public:
     static void setForcedExternalDatFile(const QString &file);
 
 public: // the run of a board application
-    // Before an application is created: finds the configured port, writes the DAT file (unless
-    // one is forced), stores both in the Cache and shows the wait cursor. False when the start is
-    // abandoned; the user has been told why, and nothing was stored or shown.
+    // Before an application is created: commits a value still being typed, finds the configured
+    // port, writes the DAT file (unless one is forced), stores both in the Cache and shows the
+    // wait cursor. False when the start is abandoned; the user has been told why, and nothing was
+    // stored or shown.
     [[nodiscard]] bool prepareAppLaunch();
     // True when a run starts, false once it has finished: status message, the wait cursor and the
     // running view in AppModel. False also processes the pending events once.

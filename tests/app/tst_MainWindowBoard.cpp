@@ -58,6 +58,8 @@ private slots:
     void cleanup();
 
     void unplugForgetsSetupAndReplugScans();
+    void portLabelFollowsReplugWithoutScan_data();
+    void portLabelFollowsReplugWithoutScan();
     void replugOffersNothingAgain_data();
     void replugOffersNothingAgain();
     void wizardButtonOffersAndApplies();
@@ -193,6 +195,52 @@ void tst_MainWindowBoard::unplugForgetsSetupAndReplugScans()
     QTRY_VERIFY(m_window->boardData());
     QCOMPARE(answerer.seen().first().title, QStringLiteral("Load default RF-Config?"));
     QCOMPARE(m_window->boardData(), setupNamed("KVO7XXKEB KVO741K 50x50mm"));
+    QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
+}
+
+void tst_MainWindowBoard::portLabelFollowsReplugWithoutScan_data()
+{
+    QTest::addColumn<bool>("running");
+    // A firmware upgrade started from a view restarts the board, whose port goes and comes back.
+    QTest::newRow("a run holds the wizard button") << true;
+    // A "Load Defaults" entry made a set-up current while the board was away.
+    QTest::newRow("a set-up is known") << false;
+}
+
+// The configured board's port goes and comes back while nothing may scan for it: the label shows
+// the port again once it is back, looked up off the window's thread, and no scan starts.
+void tst_MainWindowBoard::portLabelFollowsReplugWithoutScan()
+{
+    QFETCH(bool, running);
+    openLoadedWindow();
+    ProbeView probe;
+    if (running) {
+        chooseSetup(4); // the status shown before the run starts no scan
+        m_window->updateComPortStatus();
+        AppModel::instance()->setMeasurementRunning(&probe);
+        QVERIFY(!wizardButton()->isEnabled());
+    }
+    QVERIFY(unplugAndSettle(*m_board));
+    QTRY_COMPARE(portLabel()->text(), QStringLiteral("Please configure!"));
+    QVERIFY(!m_window->boardData());
+    if (!running)
+        chooseSetup(4);
+    const QString toolTip = running ? QStringLiteral("Serial port in use by application")
+                                    : QStringLiteral("Serial port available");
+    ModalAnswerer answerer;
+    answerer.reject(); // a scan, which must not come
+
+    kvo::hip::SerialPortConnectionMonitor witness;
+    QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
+    DirListings listings; // of this thread, from after the witness's first list
+    QVERIFY(m_board->plug());
+    QVERIFY(arrived.wait(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(portLabel()->text(), BoardRegistry::portName(*m_board), RUN_TIMEOUT_MS);
+    QCOMPARE(portLabel()->toolTip(), toolTip);
+    settleMonitors(); // the window's monitor has seen the arrival, whichever saw it first
+    QCOMPARE(listings.count(QStringLiteral("/sys/class/tty")), 0);
+    QCOMPARE(listings.count(m_registry->path()), 0);
+    QCOMPARE(answerer.seen().size(), 0);
     QCOMPARE(portLabel()->text(), BoardRegistry::portName(*m_board));
 }
 

@@ -7,16 +7,26 @@
 #include "model/JsonEdits.h"
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
+#include "model/KvoRfDatWriter.h"
 #include "model/ProjectFile.h"
 #include "model/TxPowerSettings.h"
+#include "model/WaveAmplitudeCollection.h"
+#include "model/WaveAmplitudes.h"
+#include "support/BoardRegistry.h"
+#include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
+#include "ui/fields/FilteredComboBox.h"
 #include "ui/views/DiscoveryWidget.h"
+#include "ui/views/SigDetMeasurementWidget.h"
 
 #include <QAction>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -27,12 +37,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
 
 using kvo::model::AppModel;
 using kvo::model::KvoConfig;
+using kvo::model::NfcType;
 
 namespace {
 
@@ -55,10 +69,18 @@ bool saveTitledShot(QWidget *window, const QString &name)
     return shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The step the typing cases type into, named "cb0000" on the Type A page: high power, rising edge,
+// step 1 of Type A 106, which is always enabled.
+double typedStep(const KvoConfig &config)
+{
+    return config.waveAmplitudes()->wave(NfcType::TypeA_106, true)->rising[0].value;
+}
+
 } // namespace
 
 // The project files as the whole window runs them: its actions, menus, title, close and drop,
-// the views a load binds, and the C export.
+// the views a load binds, the C export, and a value still being typed when one of them (or a
+// view's run, against a virtual board) reads the project.
 class tst_MainWindowProjectFiles : public QObject
 {
     Q_OBJECT
@@ -78,6 +100,8 @@ private slots:
     void defaultProjectsBindUnchanged();
     void exportNamesRefusedValue();
     void exportCFiles();
+    void typedStepReachesEveryAction_data();
+    void typedStepReachesEveryAction();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -88,16 +112,28 @@ private:
     QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
     void drop(const QString &file);
+    // Types the keys into a step as the user does: entered with Tab, which selects its text, each
+    // key after the events of the one before; keys go to the completer's popup while it is open.
+    void typeInto(QComboBox *step, const QString &keys);
+    // Clicks the tool-bar button of the action, which takes no focus.
+    void clickToolButton(const char *name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     DialogScript m_dialogs;
     QPointer<kvo::ui::MainWindowMOX> m_window;
+    // Plugged before any window watches the ports, and configured only where a case runs a view.
+    std::unique_ptr<BoardRegistry> m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
 };
 
 void tst_MainWindowProjectFiles::initTestCase()
 {
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
+    m_registry = std::make_unique<BoardRegistry>();
+    QVERIFY(m_registry->isValid());
+    m_board = BoardRegistry::plug(m_registry->options());
+    QVERIFY(m_board);
 }
 
 void tst_MainWindowProjectFiles::init()
@@ -135,6 +171,28 @@ void tst_MainWindowProjectFiles::drop(const QString &file)
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     // To the window's own handler: without a running drag the application does not deliver a drop.
     static_cast<QObject *>(m_window.data())->event(&event);
+}
+
+void tst_MainWindowProjectFiles::typeInto(QComboBox *step, const QString &keys)
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    step->setFocus(Qt::TabFocusReason);
+    QVERIFY(step->hasFocus());
+    QCoreApplication::processEvents(); // the selection of the whole text comes from the event loop
+    for (const QChar key : keys) {
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup ? popup : step, key.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+void tst_MainWindowProjectFiles::clickToolButton(const char *name) const
+{
+    QToolBar *bar = child<QToolBar>(m_window, "toolBar");
+    QWidget *button = bar->widgetForAction(action(name));
+    QVERIFY(button && button->focusPolicy() == Qt::NoFocus);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The user points at the empty "Recent Files" before any file is known, then saves a project:
@@ -418,6 +476,142 @@ void tst_MainWindowProjectFiles::exportCFiles()
     QCOMPARE(m_window->statusBar()->currentMessage(), "Files have been exported to " + path("out"));
     QVERIFY(hasTimer(m_window->statusBar(), 5000));
 }
+void tst_MainWindowProjectFiles::typedStepReachesEveryAction_data()
+{
+    QTest::addColumn<QString>("operation");
+    // What reads the configuration: each gets the typed value.
+    QTest::newRow("Save, Ctrl+S") << "save";
+    QTest::newRow("Save As, tool bar") << "save as";
+    QTest::newRow("DAT export") << "DAT export";
+    QTest::newRow("C export, tool bar") << "C export";
+    QTest::newRow("a view's Start") << "start";
+    // What leaves it: each asks about the typed value, which is unsaved.
+    QTest::newRow("Quit") << "quit";
+    QTest::newRow("the window's close button") << "close";
+    QTest::newRow("Open, Ctrl+O") << "open";
+    QTest::newRow("a dropped project") << "drop";
+    QTest::newRow("a recent file") << "recent file";
+    QTest::newRow("a default project") << "default project";
+}
+
+// A saved project is open and 33 typed into a waveshaping step, neither Enter nor Tab pressed.
+// Whatever reads or leaves the configuration next takes the value as leaving the step would
+// (fixed up to 33%), and the step keeps the focus.
+void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
+{
+    QFETCH(QString, operation);
+    const QString project = path("project.vltmox");
+    QVERIFY(writeProject(project));
+    m_window->loadFile(project);
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    kvo::ui::SigDetMeasurementWidget *view = nullptr;
+    if (operation == "start") {
+        // Built as it is first shown, with its Start under it; the run needs the board.
+        action("actionSigDet")->trigger();
+        view = m_window->findChild<kvo::ui::SigDetMeasurementWidget *>();
+        QVERIFY(view);
+        // After the port status of the window's first paint, which would scan for it.
+        m_window->repaint();
+        QCoreApplication::sendPostedEvents();
+        storeConfiguredPort(BoardRegistry::portName(*m_board));
+    }
+    action("actionWaveshapingA")->trigger();
+    auto *step = child<kvo::ui::FilteredComboBox>(m_window, "cb0000");
+    QVERIFY(step && step->isVisible() && step->isEnabled());
+    const auto stepValue = [] { return typedStep(*AppModel::instance()->configuration()); };
+    QVERIFY(stepValue() != 33.0);
+    const auto datFile = [this](const QString &name) {
+        QString errorText;
+        const QString target = path(name);
+        return kvo::model::writers::writeRFDatFile(*AppModel::instance()->configuration(), target, errorText,
+                                                   {})
+                   ? readFile(target)
+                   : QByteArray();
+    };
+    const QByteArray datBefore = datFile("before.dat");
+
+    typeInto(step, "33");
+    QCOMPARE(step->currentText(), QStringLiteral("33"));
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!AppModel::instance()->updatedByUi()); // nothing committed yet
+
+    ModalAnswerer answerer;
+    const bool leaves =
+        QStringList{"quit", "close", "open", "drop", "recent file", "default project"}.contains(operation);
+    if (leaves)
+        answerer.press(QDialogButtonBox::Cancel);
+    QDir().mkpath(path("out"));
+    if (operation == "save") {
+        QTest::keyClick(step, Qt::Key_S, Qt::ControlModifier);
+    } else if (operation == "save as") {
+        m_dialogs.answer({path("saved.vltmox")});
+        clickToolButton("actionSaveAs");
+    } else if (operation == "DAT export") {
+        m_dialogs.answer({path("out")});
+        m_window->generateDatFile();
+    } else if (operation == "C export") {
+        m_dialogs.answer({path("out")});
+        clickToolButton("actionGenerate_C");
+    } else if (operation == "start") {
+        // Pressed without taking the focus, as an accessibility tool presses it.
+        answerer.reject(); // the scan the window runs when the run has ended
+        child<QPushButton>(view, "typeF212Button")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
+        QCOMPARE(answerer.seen().first().className, QStringLiteral("kvo::ui::ConnectionDialog"));
+    } else if (operation == "quit") {
+        // What its shortcut does; the platform's theme names it (Ctrl+Q on the desktops, none offscreen).
+        action("actionQuit")->trigger();
+    } else if (operation == "close") {
+        m_window->windowHandle()->close(); // as the window system does for its close button
+    } else if (operation == "open") {
+        QTest::keyClick(step, Qt::Key_O, Qt::ControlModifier);
+    } else if (operation == "drop") {
+        drop(project);
+    } else if (operation == "recent file") {
+        recentMenu()->actions().first()->trigger();
+    } else if (operation == "default project") {
+        child<QMenu>(m_window, "menuLoad_Defaults")->actions().first()->trigger();
+    }
+
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    if (leaves) {
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().title, QStringLiteral("Unsaved data"));
+        QVERIFY(m_dialogs.seen().isEmpty()); // Cancel: nothing was opened
+        QVERIFY(m_window);
+        QCOMPARE(m_window->currentFile(), project);
+        QCOMPARE(m_window->windowTitle(), "* project.vltmox - " + TOOL);
+    }
+    QCOMPARE(stepValue(), 33.0);
+    QCOMPARE(step->currentText(), QStringLiteral("33%"));
+    QCOMPARE(m_window->focusWidget(), step); // the window's, once it is active again after a box
+    QVERIFY(!step->lineEdit()->hasSelectedText());
+
+    const QByteArray datAfter = datFile("after.dat");
+    QVERIFY(datAfter != datBefore); // the step is in what a run or an export sends
+    if (operation == "save" || operation == "save as") {
+        const QString saved = operation == "save" ? project : path("saved.vltmox");
+        QCOMPARE(m_window->currentFile(), saved);
+        QCOMPARE(m_window->windowTitle(), QFileInfo(saved).fileName() + " - " + TOOL);
+        AppModel reread;
+        QString warnings;
+        bool upgraded = false;
+        QVERIFY(reread.loadConfiguration(saved, warnings, upgraded, QStringLiteral("MOX"), true));
+        QCOMPARE(typedStep(*reread.configuration()), 33.0);
+    } else if (operation == "DAT export") {
+        QCOMPARE(readFile(path("out/NSC_RF_CONFIG.dat")), datAfter);
+    } else if (operation == "C export") {
+        QDir().mkpath(path("again"));
+        QString errorText;
+        QVERIFY2(!m_window->exportCFiles(path("again"), errorText), qPrintable(errorText));
+        QCOMPARE(readFile(path("out/kvo_NSC_RfConfigVal.c")), readFile(path("again/kvo_NSC_RfConfigVal.c")));
+    } else if (operation == "start") {
+        const std::vector<uint8_t> sent = m_board->rfConfig();
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent.data()), qsizetype(sent.size())), datAfter);
+    }
+}
+
 KVO_WINDOW_TEST_MAIN(tst_MainWindowProjectFiles)
 
 #include "tst_MainWindowProjectFiles.moc"
