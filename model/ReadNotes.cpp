@@ -154,7 +154,8 @@ QStringList ReadNotes::lines(const QList<ValueChange> &changes)
 
 void ReadNotes::changed(const QString &member, const QString &fileValue, const QString &keptValue)
 {
-    m_changes.append({m_section + QLatin1Char('/') + member, fileValue, keptValue});
+    const QString path = m_section + QLatin1Char('/') + member;
+    m_changes.append({path, fileText(path, fileValue), keptValue});
 }
 
 void ReadNotes::compare(const QJsonObject &fileContent, const QJsonObject &saved, SameValue same)
@@ -224,13 +225,19 @@ QJsonValue ReadNotes::fileValue(const QString &path) const
     return node;
 }
 
+QString ReadNotes::fileText(const QString &path, const QString &fallback) const
+{
+    const QJsonValue value = fileValue(path);
+    return value.isUndefined() ? fallback : valueText(value);
+}
+
 QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
 {
     QList<ValueChange> others;
     for (const ValueChange &change : later) {
         const auto noted = std::ranges::find(m_changes, change.path, &ValueChange::path);
         if (noted == m_changes.end()) {
-            others.append(change);
+            others.append({change.path, fileText(change.path, change.fileValue), change.keptValue});
         } else if (sameValue(fileValue(change.path), change.keptValue)) {
             // Back at what the file meant: a text "1" where a number belongs reads as 0, which a page
             // then holds to 1.

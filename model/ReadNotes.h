@@ -27,6 +27,7 @@ using SameValue = bool (*)(QStringView member, const QJsonValue &fileValue, cons
 
 // The values of a project file that reading does not keep as the file holds them, for the user's
 // load warning: one line each, "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767".
+// Each is named from what the file holds there, whatever a note says it held.
 class ReadNotes
 {
 public:
@@ -61,7 +62,7 @@ public:
     // Takes in what a later step of the load changed (keptValue as a save writes it): a value noted
     // here ends at the later step's value, so that the warning names it once, from what the file
     // held, and not at all where that is what the file meant. Returns the later changes of values
-    // not noted here.
+    // not noted here, named from what the file held where it held them.
     [[nodiscard]] QList<ValueChange> foldIn(const QList<ValueChange> &later);
     // The paragraph of the load warning that lists the changes; empty when there are none.
     [[nodiscard]] QString warning() const;
@@ -72,6 +73,8 @@ private:
     bool names(const QString &path) const;
     // What the file holds at path (from the root); undefined where it holds nothing.
     QJsonValue fileValue(const QString &path) const;
+    // The same as a line names it; fallback where the file holds nothing.
+    QString fileText(const QString &path, const QString &fallback) const;
 
     QJsonObject m_file;
     QString m_section;

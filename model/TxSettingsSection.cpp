@@ -324,8 +324,9 @@ void readTxIcd(const QJsonObject &icd, KvoConfig &config, ReadNotes &notes)
 }
 
 // "Shape" is the shape's name, a comma and the amplitude: "Sinusoid,100%". Without a comma the
-// amplitude is 100%; an amplitude that does not parse is left alone.
-void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &notes)
+// amplitude is 100%; an amplitude that does not parse is left alone, and one beyond a byte keeps
+// its low 8 bits.
+void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &)
 {
     TxSettingWaveform *settings = config.txWaveform();
     const QString shape = textOf(waveform, SHAPE);
@@ -337,10 +338,8 @@ void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &n
     const QString amplitude = parts.size() >= 2 ? parts.at(1) : QStringLiteral("100%");
     bool ok = false;
     const int32_t percent = intFromUnitString(amplitude, percentUnit, &ok);
-    if (ok) {
-        setSetting(settings, settings->amplitude,
-                   lowBits<uint8_t>(percent, notes, QStringList{WAVEFORM, SHAPE}.join(QLatin1Char('/'))));
-    }
+    if (ok)
+        setSetting(settings, settings->amplitude, static_cast<uint8_t>(percent));
 }
 
 // A shape's name and its amplitude, the amplitude 100% where the text has none.

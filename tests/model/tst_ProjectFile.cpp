@@ -354,7 +354,7 @@ void tst_ProjectFile::outOfRangeValuesNoted_data()
         << "300 is now 44";
     QTest::newRow("waveform amplitude beyond a byte")
         << "TX_settings/0/Transmitter_Waveform/Shape" << QJsonValue("Sinusoid,300%") << ""
-        << "300 is now 44";
+        << "Sinusoid,300% is now Sinusoid,44%";
     QTest::newRow("FeliCa test count beyond a byte")
         << "FeliCa_settings/0/testCount" << QJsonValue("300") << ""
         << "300 is now 44";

@@ -559,6 +559,11 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("tuning DAC", tx + "Transmitter_Setting1/TypeA_106/TuneDACVal", "8", "8 is now 0");
     row("card-mode tuning DAC", cardMode + "TuneDACVal", "8", "8 is now 0");
     row("DPC averaging", tx + "Transmitter_Setting2/Tx_DPC_AverageIdx", "2", "2 is now 3");
+    // Named from what the file held, not from what reading made of it before the page held it.
+    row("FeliCa test count -1", feliCa + "testCount", "-1", "-1 is now 100");
+    row("FeliCa test count -5", feliCa + "testCount", "-5", "-5 is now 100");
+    row("FeliCa time-out without its unit, held", feliCa + "timeout", "5000", "5000 is now 1000ms");
+    row("waveform amplitude beyond a byte", shape, "Sinusoid,300%", "Sinusoid,300% is now Sinusoid,44%");
     row("waveform that is no shape", shape, "Triangle,80%", "Triangle,80% is now Sinusoid,80%");
     // Spelled otherwise, kept as it is.
     row("listener byte in lower case", listener + "ChargeCurrent", "af", "");
