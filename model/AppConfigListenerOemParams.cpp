@@ -1,14 +1,12 @@
 #include "model/AppConfigListenerOemParams.h"
 
 #include "model/KvoConfig.h"
-#include "model/ReadNotes.h"
 #include "model/fieldkeys.h"
 #include "model/jsonvalues.h"
 
 #include <QJsonArray>
 
 #include <array>
-#include <type_traits>
 
 namespace kvo::model {
 
@@ -76,21 +74,18 @@ AppConfigListenerOemParams::AppConfigListenerOemParams(QObject *parent)
 {}
 
 // A missing key or text that is no base-16 number reads as 0, and is stored as such. A number
-// beyond its field keeps the field's low bits, and is noted.
-void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
+// beyond its field keeps the field's low bits.
+void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &)
 {
     readFieldKeys(config.appConfigListenerOemParams(), LISTENER_OEM_KEYS, content,
-                  [&notes]<typename T>(const QJsonObject &object, QLatin1StringView key) {
-                      const T value = readHexParam<T>(object, key);
-                      if constexpr (!std::is_same_v<T, bool>) {
-                          bool ok = false;
-                          const int32_t number = object.value(key).toString().toInt(&ok, 16);
-                          if (ok && number != int32_t(value))
-                              notes.changed(key, ReadNotes::valueText(object.value(key)),
-                                            writeHexParam(value));
-                      }
-                      return value;
+                  []<typename T>(const QJsonObject &object, QLatin1StringView key) {
+                      return readHexParam<T>(object, key);
                   });
+}
+
+bool sameListenerOemValue(QStringView, const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    return sameHexValue(fileValue, saved);
 }
 
 void writeAppConfigListenerOemParams(const KvoConfig &config, QJsonObject &content)

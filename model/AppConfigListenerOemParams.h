@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -73,9 +75,10 @@ signals:
 };
 
 // The steps of the section "AppConfigListenerOemParams" (content: the section's object). Every
-// value is base-16 text.
+// value is base-16 text, and is spelled as one ("af" is "AF").
 void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigListenerOemParams(const KvoConfig &config, QJsonObject &content);
+bool sameListenerOemValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
 
 // The writing step of the section "ListenerSettings": an empty charge-load sequence. This line
 // never reads the section.

@@ -76,6 +76,9 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
                 if (step.read)
                     step.read(*content, config, notes);
             }
+            // Then every value that a save of what was read writes otherwise, in meaning, than the
+            // file holds it: the one place that sees all of them, a member added later included.
+            notes.compare(*content, writtenContent(steps, config), sameValueOf(steps));
         }
     }
 }
@@ -122,6 +125,8 @@ std::unique_ptr<KvoConfig> KvoJsonReader::readJson(const QJsonDocument &document
 
     if (!readJsonVerifyVersion(main, errorText, upgraded, checkVersion))
         return nullptr;
+    // Values are named from what the file holds after its upgrades: the upgrades name their own.
+    m_notes.setFile(main);
     readSettingsSections(main, errorText);
     if (!readJsonSupportVersion(main, errorText, checkVersion))
         return nullptr;

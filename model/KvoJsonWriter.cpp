@@ -26,9 +26,7 @@ QJsonDocument KvoJsonWriter::writeJson(const KvoConfig &config) const
         const std::vector<SectionStep> steps = sectionStepsOf(layout.key);
         if (steps.empty())
             continue;
-        QJsonObject content;
-        for (const SectionStep &step : steps)
-            step.write(config, content);
+        const QJsonObject content = writtenContent(steps, config);
         if (layout.shape == SectionShape::Object)
             main.insert(layout.key, content);
         else

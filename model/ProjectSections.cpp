@@ -1,5 +1,7 @@
 #include "model/ProjectSections.h"
 
+#include "model/jsonvalues.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -49,6 +51,25 @@ std::vector<SectionStep> sectionStepsOf(QLatin1StringView key)
     std::ranges::copy_if(sectionSteps(), std::back_inserter(steps),
                          [key](const SectionStep &step) { return step.key == key; });
     return steps;
+}
+
+QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfig &config)
+{
+    QJsonObject content;
+    for (const SectionStep &step : steps)
+        step.write(config, content);
+    return content;
+}
+
+SameValue sameValueOf(const std::vector<SectionStep> &steps)
+{
+    const auto own =
+        std::ranges::find_if(steps, [](const SectionStep &step) { return step.same != nullptr; });
+    if (own != steps.end())
+        return own->same;
+    return [](QStringView, const QJsonValue &fileValue, const QJsonValue &saved) {
+        return sameValue(fileValue, saved);
+    };
 }
 
 } // namespace kvo::model

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ReadNotes.h"
+
 #include <QJsonObject>
 #include <QLatin1StringView>
 
@@ -8,12 +10,12 @@
 namespace kvo::model {
 
 class KvoConfig;
-class ReadNotes;
 
 // A reading step gets the content of its section in a file: the section's object, or element 0
-// of an array section, and only when that is not empty; it notes each value it does not keep as
-// the file holds it. A writing step adds its members to the content that the writer builds for
-// the section.
+// of an array section, and only when that is not empty. Each value whose save then differs from
+// the file in meaning is named after the section's steps (ReadNotes::compare); a step notes a value
+// itself only where it can say more ("off" for a step not in use) or where the file holds nothing.
+// A writing step adds its members to the content that the writer builds for the section.
 using SectionReadStep = void (*)(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 using SectionWriteStep = void (*)(const KvoConfig &config, QJsonObject &content);
 
@@ -22,6 +24,9 @@ struct SectionStep
     QLatin1StringView key; // the section's key in the main object; must have a SectionLayout
     SectionReadStep read;  // null for a section whose content is written but never read
     SectionWriteStep write;
+    // For a section whose values are not all spelled as the shared value forms have them (see
+    // sameValue()): which of a file's values the section keeps as they are. Null: the shared forms.
+    SameValue same = nullptr;
 };
 
 // Every step of every section. A section is read and written once it has a step; several steps
@@ -29,6 +34,10 @@ struct SectionStep
 const std::vector<SectionStep> &sectionSteps();
 // The steps of one section, in table order; empty for a section this build does not hold yet.
 std::vector<SectionStep> sectionStepsOf(QLatin1StringView key);
+// The content that the steps of one section write for config.
+QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfig &config);
+// The spelling rule of one section's values.
+SameValue sameValueOf(const std::vector<SectionStep> &steps);
 
 enum class SectionShape {
     Object,     // the content is the member's object

@@ -3,6 +3,7 @@
 #include "model/jsonvalues.h"
 #include "model/utils.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QVariant>
 
@@ -113,6 +114,8 @@ QString ReadNotes::valueText(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Undefined:
         return QObject::tr("nothing");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
     case QJsonValue::Object:
         return QObject::tr("an object");
     case QJsonValue::Array:
@@ -151,7 +154,81 @@ QStringList ReadNotes::lines(const QList<ValueChange> &changes)
 
 void ReadNotes::changed(const QString &member, const QString &fileValue, const QString &keptValue)
 {
-    m_changes.append({m_section + QLatin1Char('/') + member, fileValue, keptValue});
+    const QString path = m_section + QLatin1Char('/') + member;
+    m_changes.append({path, fileText(path, fileValue), keptValue});
+}
+
+void ReadNotes::compare(const QJsonObject &fileContent, const QJsonObject &saved, SameValue same)
+{
+    if (fileContent == saved)
+        return;
+    for (auto it = fileContent.begin(); it != fileContent.end(); ++it)
+        compareValues(it.value(), saved.value(it.key()), it.key(), same);
+}
+
+void ReadNotes::compareValues(const QJsonValue &fileValue, const QJsonValue &saved, const QString &member,
+                              SameValue same)
+{
+    if (saved.isUndefined())
+        return;
+    // Most of a file is as a save writes it. An object or a list is compared whole first, as it is
+    // stored, which copies no text; only one that differs is looked into.
+    if (fileValue.isObject() && saved.isObject()) {
+        const QJsonObject file = fileValue.toObject();
+        const QJsonObject kept = saved.toObject();
+        if (file == kept)
+            return;
+        for (auto it = file.begin(); it != file.end(); ++it)
+            compareValues(it.value(), kept.value(it.key()), member + QLatin1Char('/') + it.key(), same);
+        return;
+    }
+    if (fileValue.isArray() && saved.isArray()) {
+        const QJsonArray file = fileValue.toArray();
+        const QJsonArray kept = saved.toArray();
+        if (file == kept)
+            return;
+        for (qsizetype i = 0; i < file.size() && i < kept.size(); ++i)
+            compareValues(file.at(i), kept.at(i), member + QLatin1Char('/') + QString::number(i), same);
+        return;
+    }
+    if (same(member, fileValue, saved))
+        return;
+    // A line that would show the same text on both sides names no change.
+    const QString fileText = valueText(fileValue);
+    const QString keptText = valueText(saved);
+    if (fileText != keptText && !names(m_section + QLatin1Char('/') + member))
+        m_changes.append({m_section + QLatin1Char('/') + member, fileText, keptText});
+}
+
+bool ReadNotes::names(const QString &path) const
+{
+    return std::ranges::find(m_changes, path, &ValueChange::path) != m_changes.end();
+}
+
+QJsonValue ReadNotes::fileValue(const QString &path) const
+{
+    static const QString ROOT = QStringLiteral("/kvo-config/");
+    if (!path.startsWith(ROOT))
+        return QJsonValue::Undefined;
+    QJsonValue node = m_file;
+    for (const QStringView step : QStringView(path).sliced(ROOT.size()).tokenize(QLatin1Char('/'))) {
+        if (node.isArray()) {
+            bool index = false;
+            const qsizetype at = step.toLongLong(&index);
+            node = index ? node.toArray().at(at) : QJsonValue(QJsonValue::Undefined);
+        } else {
+            node = node.toObject().value(step);
+        }
+        if (node.isUndefined())
+            break;
+    }
+    return node;
+}
+
+QString ReadNotes::fileText(const QString &path, const QString &fallback) const
+{
+    const QJsonValue value = fileValue(path);
+    return value.isUndefined() ? fallback : valueText(value);
 }
 
 QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
@@ -159,10 +236,15 @@ QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
     QList<ValueChange> others;
     for (const ValueChange &change : later) {
         const auto noted = std::ranges::find(m_changes, change.path, &ValueChange::path);
-        if (noted != m_changes.end())
+        if (noted == m_changes.end()) {
+            others.append({change.path, fileText(change.path, change.fileValue), change.keptValue});
+        } else if (sameValue(fileValue(change.path), change.keptValue)) {
+            // Back at what the file meant: a text "1" where a number belongs reads as 0, which a page
+            // then holds to 1.
+            m_changes.erase(noted);
+        } else {
             noted->keptValue = change.keptValue;
-        else
-            others.append(change);
+        }
     }
     return others;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <limits>
@@ -19,8 +21,13 @@ struct ValueChange
     QString keptValue;
 };
 
+// Whether a file's value of a member (its path in the section's content) and what a save writes
+// for it are one value spelled two ways.
+using SameValue = bool (*)(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
+
 // The values of a project file that reading does not keep as the file holds them, for the user's
 // load warning: one line each, "/kvo-config/CardMode_settings/0/FdThreshold: 70000 is now 32767".
+// Each is named from what the file holds there, whatever a note says it held.
 class ReadNotes
 {
 public:
@@ -39,21 +46,37 @@ public:
     // A file's value as a line names it: a text as it is, "nothing" for a missing one.
     static QString valueText(const QJsonValue &value);
 
+    // The main object of the file being read ("kvo-config"), as its upgrades left it.
+    void setFile(const QJsonObject &main) { m_file = main; }
     // The section being read, as a path from the root ("/kvo-config/TX_settings/0").
     void setSection(const QString &path) { m_section = path; }
     // member: the value's path within the section ("Transmitter_LPCD/Threshold").
     void changed(const QString &member, const QString &fileValue, const QString &keptValue);
+    // Names each value of the section that the file holds (fileContent) and a save writes (saved)
+    // where the two differ other than in spelling, unless a note names it already. A value that a
+    // save leaves out is not named: the section does not keep it.
+    void compare(const QJsonObject &fileContent, const QJsonObject &saved, SameValue same);
 
     const QList<ValueChange> &changes() const { return m_changes; }
     QStringList lines() const { return lines(m_changes); }
-    // Takes in what a later step of the load changed: a value noted here ends at the later step's
-    // value, so that the warning names it once, from what the file held. Returns the later
-    // changes of values not noted here.
+    // Takes in what a later step of the load changed (keptValue as a save writes it): a value noted
+    // here ends at the later step's value, so that the warning names it once, from what the file
+    // held, and not at all where that is what the file meant. Returns the later changes of values
+    // not noted here, named from what the file held where it held them.
     [[nodiscard]] QList<ValueChange> foldIn(const QList<ValueChange> &later);
     // The paragraph of the load warning that lists the changes; empty when there are none.
     [[nodiscard]] QString warning() const;
 
 private:
+    void compareValues(const QJsonValue &fileValue, const QJsonValue &saved, const QString &member,
+                       SameValue same);
+    bool names(const QString &path) const;
+    // What the file holds at path (from the root); undefined where it holds nothing.
+    QJsonValue fileValue(const QString &path) const;
+    // The same as a line names it; fallback where the file holds nothing.
+    QString fileText(const QString &path, const QString &fallback) const;
+
+    QJsonObject m_file;
     QString m_section;
     QList<ValueChange> m_changes;
 };

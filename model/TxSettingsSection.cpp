@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kvo::model {
 
@@ -164,9 +165,8 @@ size_t readEdge(const QJsonObject &shaping, const StepKeys &keys, uint32_t count
     for (size_t i = used; i < steps.size(); ++i) {
         const QLatin1StringView key(keys[i]);
         const QJsonValue value = shaping.value(key);
-        // Past the count, a missing step or one at 0% is what a save writes there.
-        const auto percent = readDoubleQuantity(shaping, key, percentUnit);
-        if (i < counted || (!value.isUndefined() && !(percent && *percent == 0.0)))
+        // Past the count, a missing step or one at 0%, however spelled, is what a save writes there.
+        if (i < counted || (!value.isUndefined() && !sameValue(value, QStringLiteral("0%"))))
             notes.changed(path + key, ReadNotes::valueText(value), keptText(steps[i]));
     }
     return used;
@@ -181,20 +181,19 @@ void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection
         return;
     const QString member = path + WAVESHAPING + QLatin1Char('/');
     // Counts are read without a success test: text that is not a number, or an absent key, gives 0.
-    bool fallingOk = false;
-    bool risingOk = false;
-    const uint32_t fallingCount = textOf(shaping, WAVE_COUNT_FALLING).toUInt(&fallingOk, 10);
-    const uint32_t risingCount = textOf(shaping, WAVE_COUNT_RISING).toUInt(&risingOk, 10);
+    const uint32_t fallingCount = lenientUnsigned(shaping, WAVE_COUNT_FALLING);
+    const uint32_t risingCount = lenientUnsigned(shaping, WAVE_COUNT_RISING);
     const size_t falling = readEdge(shaping, fallingKeys(), fallingCount, collection->falling, notes, member);
     const size_t rising = readEdge(shaping, risingKeys(), risingCount, collection->rising, notes, member);
     // A save writes the number of steps in use; an absent count meant none.
-    const auto noteCount = [&](QLatin1StringView key, bool ok, uint32_t count, size_t used) {
+    const auto noteCount = [&](QLatin1StringView key, size_t used) {
         const QJsonValue value = shaping.value(key);
-        if (!value.isUndefined() && (!ok || count != used))
-            notes.changed(member + key, ReadNotes::valueText(value), QString::number(used));
+        const QString saved = QString::number(used);
+        if (!value.isUndefined() && !sameValue(value, saved))
+            notes.changed(member + key, ReadNotes::valueText(value), saved);
     };
-    noteCount(WAVE_COUNT_FALLING, fallingOk, fallingCount, falling);
-    noteCount(WAVE_COUNT_RISING, risingOk, risingCount, rising);
+    noteCount(WAVE_COUNT_FALLING, falling);
+    noteCount(WAVE_COUNT_RISING, rising);
 }
 
 QJsonObject waveKeys(const WaveAmplitudeCollection *collection)
@@ -325,8 +324,9 @@ void readTxIcd(const QJsonObject &icd, KvoConfig &config, ReadNotes &notes)
 }
 
 // "Shape" is the shape's name, a comma and the amplitude: "Sinusoid,100%". Without a comma the
-// amplitude is 100%; an amplitude that does not parse is left alone.
-void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &notes)
+// amplitude is 100%; an amplitude that does not parse is left alone, and one beyond a byte keeps
+// its low 8 bits.
+void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &)
 {
     TxSettingWaveform *settings = config.txWaveform();
     const QString shape = textOf(waveform, SHAPE);
@@ -338,10 +338,17 @@ void readTxWaveform(const QJsonObject &waveform, KvoConfig &config, ReadNotes &n
     const QString amplitude = parts.size() >= 2 ? parts.at(1) : QStringLiteral("100%");
     bool ok = false;
     const int32_t percent = intFromUnitString(amplitude, percentUnit, &ok);
-    if (ok) {
-        setSetting(settings, settings->amplitude,
-                   lowBits<uint8_t>(percent, notes, QStringList{WAVEFORM, SHAPE}.join(QLatin1Char('/'))));
-    }
+    if (ok)
+        setSetting(settings, settings->amplitude, static_cast<uint8_t>(percent));
+}
+
+// A shape's name and its amplitude, the amplitude 100% where the text has none.
+std::pair<QString, QString> shapeParts(const QString &shape)
+{
+    const qsizetype comma = shape.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {shape, QStringLiteral("100%")};
+    return {shape.left(comma), shape.sliced(comma + 1)};
 }
 
 QString powerAmplifierModeName(PowerAmplifierMode mode)
@@ -443,6 +450,16 @@ void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &no
     noteMillerWidths(content, config, notes);
     read(LPCD, &readTxLpcd);
     read(ICD, &readTxIcd);
+}
+
+bool sameTxSettingsValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    static const QString shapeMember = QString(WAVEFORM) + QLatin1Char('/') + SHAPE;
+    if (member != shapeMember || !fileValue.isString())
+        return sameValue(fileValue, saved);
+    const auto [fileName, fileAmplitude] = shapeParts(fileValue.toString());
+    const auto [savedName, savedAmplitude] = shapeParts(saved.toString());
+    return fileName == savedName && sameValue(fileAmplitude, savedAmplitude);
 }
 
 void writeTxSettings(const KvoConfig &config, QJsonObject &content)

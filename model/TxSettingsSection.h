@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QStringView>
 
 namespace kvo::model {
 
@@ -13,5 +15,7 @@ class ReadNotes;
 // settings hold one object per NFC type with that type's wave amplitudes.
 void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeTxSettings(const KvoConfig &config, QJsonObject &content);
+// The spelling of the section's values: the shared forms, and "Shape" as its name and amplitude.
+bool sameTxSettingsValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
 
 } // namespace kvo::model

@@ -2,6 +2,8 @@
 
 #include "model/utils.h"
 
+#include <QRegularExpression>
+
 namespace kvo::model {
 
 namespace {
@@ -26,6 +28,41 @@ template <typename T> std::optional<T> parsed(bool ok, T value)
 QString hexText(uint32_t value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// The unit of a text that a save writes for a number: what follows the number's digits ("%" of
+// "80%", nothing of "-56"); none for any other text.
+std::optional<QString> unitOfNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(?:\\.\\d+)?(?:e[-+]\\d+)?([^\\d\\s.]*)$"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+// value as a number in unit: a JSON number, a flag as 0 or 1 (also as the text "true" or "false"),
+// or a text that is a number once every unit in it is removed.
+std::optional<double> numberIn(const QJsonValue &value, const QString &unit)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QJsonValue::String: {
+        QString text = value.toString();
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return text == QLatin1String("true") ? 1.0 : 0.0;
+        if (!unit.isEmpty())
+            text.remove(unit);
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return parsed(ok, number);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -85,6 +122,34 @@ QString writeHexParam(uint16_t value)
 QString writeHexParam(bool value)
 {
     return hexText(value ? 1 : 0, 2);
+}
+
+bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    if (fileValue == saved)
+        return true;
+    const std::optional<QString> unit = saved.isString() ? unitOfNumber(saved.toString()) : QString();
+    if (!unit)
+        return false;
+    const std::optional<double> number = numberIn(fileValue, *unit);
+    return number && number == numberIn(saved, *unit);
+}
+
+bool sameHexValue(const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    if (fileValue == saved)
+        return true;
+    bool savedOk = false;
+    const int32_t kept = saved.toString().toInt(&savedOk, 16);
+    if (!savedOk)
+        return false;
+    if (!fileValue.isString()) {
+        const std::optional<double> number = numberIn(fileValue, QString());
+        return number && *number == kept;
+    }
+    bool ok = false;
+    const int32_t number = fileValue.toString().toInt(&ok, 16);
+    return ok && number == kept;
 }
 
 } // namespace kvo::model

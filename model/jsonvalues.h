@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -36,5 +37,14 @@ template <> bool readHexParam<bool>(const QJsonObject &object, QLatin1StringView
 QString writeHexParam(uint8_t value);
 QString writeHexParam(uint16_t value);
 QString writeHexParam(bool value);
+
+// Whether a file's value and what a save writes for it are one value spelled two ways. A text that
+// a save writes as a number with its unit ("80%", "-56", "8/fc") is the same as any text that is
+// that number once every unit in it is removed, the way the readers take it ("80.0%", " 80",
+// "+80%"); a JSON number, a flag (as 0 or 1, also as the text "true" or "false") and a text of a
+// number are the same where their numbers are; any other value is the same only as itself.
+bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved);
+// The same for base-16 texts: "af" and "AF", "1" and "01"; a JSON number or flag is its number.
+bool sameHexValue(const QJsonValue &fileValue, const QJsonValue &saved);
 
 } // namespace kvo::model

@@ -3,6 +3,7 @@
 #include "model/KvoJsonReader.h"
 #include "model/KvoJsonWriter.h"
 #include "model/ProjectSections.h"
+#include "model/ReadNotes.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -146,16 +147,18 @@ void SectionTest::lenientValues()
     QString text;
     const auto config = readSection(section(), content, &text);
     QVERIFY(config);
-    // A value its field cannot hold is also named in the load warning, with what was kept: as the
-    // field holds it, or as a save writes it.
-    if (!text.isEmpty()) {
-        const auto keptAs = [&text](const QString &kept) {
-            return text.endsWith(QStringLiteral(" is now ") + kept + QLatin1Char('\n'));
-        };
-        QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")) &&
-                     text.contains(QLatin1Char('/') + key + QStringLiteral(": ")) &&
-                     (keptAs(expected.toString()) || (written.isString() && keptAs(written.toString()))),
+    // A value its field does not keep as the file holds it is also named in the load warning, with
+    // what was kept: as the field holds it, or as a save writes it.
+    if (!text.isEmpty())
+        QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")),
                  qPrintable(text));
+    const QString saved = ReadNotes::valueText(writtenSection(*config, section()).value(key));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1Char('/') + key + QStringLiteral(": "))) {
+            QVERIFY2(line.endsWith(QStringLiteral(" is now ") + expected.toString()) ||
+                         line.endsWith(QStringLiteral(" is now ") + saved),
+                     qPrintable(text));
+        }
     }
     QCOMPARE(field(key).get(*config), expected);
     if (!written.isUndefined())

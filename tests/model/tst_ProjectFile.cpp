@@ -344,10 +344,10 @@ void tst_ProjectFile::outOfRangeValuesNoted_data()
     QTest::newRow("LPCD threshold beyond a byte")
         << "TX_settings/0/Transmitter_LPCD/Threshold" << QJsonValue("300") << ""
         << "300 is now 44";
-    // The same byte as -56, which is how the tool writes it back.
+    // The same byte as -56, which is how the tool keeps and writes it back: another number.
     QTest::newRow("ICD calibration as an unsigned byte")
         << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("200") << ""
-        << "";
+        << "200 is now -56";
     QTest::newRow("ICD calibration below a byte")
         << "TX_settings/0/Transmitter_ICD/GainCalibrationThreshold" << QJsonValue("-129") << ""
         << "-129 is now 127";
@@ -356,13 +356,13 @@ void tst_ProjectFile::outOfRangeValuesNoted_data()
         << "300 is now 44";
     QTest::newRow("waveform amplitude beyond a byte")
         << "TX_settings/0/Transmitter_Waveform/Shape" << QJsonValue("Sinusoid,300%") << ""
-        << "300 is now 44";
+        << "Sinusoid,300% is now Sinusoid,44%";
     QTest::newRow("FeliCa test count beyond a byte")
         << "FeliCa_settings/0/testCount" << QJsonValue("300") << ""
         << "300 is now 44";
     QTest::newRow("debug voltage beyond 16 bits")
         << "AppConfigWLCDebug/Voltage" << QJsonValue("70000mV") << ""
-        << "70000 is now 4464";
+        << "70000mV is now 4464mV";
     QTest::newRow("poll frequency beyond a byte") << "AppConfigPolling/PollFreqA" << QJsonValue(300) << ""
                                                   << "300 is now 44";
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 using namespace kvo::model;
 
@@ -54,23 +55,137 @@ QJsonValue valueAt(QJsonValue node, const QString &path)
     return node;
 }
 
-// The paths below the main object ("TX_settings/0/...") of every value a save of the project
-// source would hold other than the file does, and that the load warning does not name. A member
-// the file lacks is no value of the file, and a value written with another JSON type but the same
-// text is the same value.
+QJsonObject mainOf(const QByteArray &project)
+{
+    return QJsonDocument::fromJson(project).object().value("kvo-config").toObject();
+}
+
+// The paths below main of every value that is no object or list, but the file's identification.
+void leaves(const QJsonValue &node, const QString &path, QStringList &paths)
+{
+    if (node.isObject()) {
+        const QJsonObject object = node.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            leaves(it.value(), path.isEmpty() ? it.key() : path + '/' + it.key(), paths);
+    } else if (node.isArray()) {
+        const QJsonArray array = node.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            leaves(array.at(i), path + '/' + QString::number(i), paths);
+    } else if (!QStringList{"product", "version", "ConfigToolVersion", "Diversity"}.contains(path)) {
+        paths.append(path);
+    }
+}
+
+// What a member's value means, in this test's own terms: a flag or a JSON number is its number; a
+// text is the number it spells once the member's unit is taken out ("true" and "false" are flags,
+// the wireless-charging listener's texts are base 16), a shape is its name and amplitude, any
+// other text is itself.
+using Meaning = std::variant<std::monostate, double, QString>;
+
+Meaning spelled(const QString &text, const QString &unit)
+{
+    if (text == "true" || text == "false")
+        return text == "true" ? 1.0 : 0.0;
+    QString number = text;
+    if (!unit.isEmpty())
+        number.remove(unit);
+    bool ok = false;
+    const double value = number.trimmed().toDouble(&ok);
+    return ok ? Meaning(value) : Meaning(text);
+}
+
+// A member's unit: what follows the number in the text a save writes for it.
+QString unitOf(const QJsonValue &saved)
+{
+    static const QRegularExpression quantity(
+        QStringLiteral("^-?[0-9]+(?:\\.[0-9]+)?(?:e[-+][0-9]+)?([^0-9]*)$"));
+    const QRegularExpressionMatch match = quantity.match(saved.toString());
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+Meaning meaningOf(const QString &path, const QJsonValue &value, const QString &unit)
+{
+    if (value.isUndefined())
+        return std::monostate();
+    if (value.isBool())
+        return value.toBool() ? 1.0 : 0.0;
+    if (value.isDouble())
+        return value.toDouble();
+    const QString text = value.isString() ? value.toString() : ReadNotes::valueText(value);
+    if (path.startsWith("AppConfigListenerOemParams/")) {
+        bool ok = false;
+        const int number = text.toInt(&ok, 16);
+        return ok ? Meaning(double(number)) : Meaning(text);
+    }
+    if (path.endsWith("Transmitter_Waveform/Shape")) {
+        const qsizetype comma = text.indexOf(',');
+        const QString amplitude = comma < 0 ? QStringLiteral("100%") : text.mid(comma + 1);
+        const Meaning percent = spelled(amplitude, "%");
+        return text.left(comma) + ',' +
+               (std::holds_alternative<double>(percent) ? QString::number(std::get<double>(percent))
+                                                        : amplitude);
+    }
+    return spelled(text, unit);
+}
+
+// An edge's count as a file holds it: a text of a whole number that 32 bits hold, else none.
+int countOf(const QJsonValue &value)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    const QString text = value.toString();
+    const qint64 count = whole.match(text).hasMatch() ? text.trimmed().toLongLong() : 0;
+    return count > 0xFFFFFFFFLL ? 0 : int(std::min<qint64>(count, 7));
+}
+
+// Whether a save of the file fileMain keeps another value at path, which both hold, than the file
+// does. A waveshaping step past its edge's count is off: in a file also when it is 0%.
+bool keptOtherwise(const QJsonObject &fileMain, const QJsonObject &savedMain, const QString &path)
+{
+    const QJsonValue fileValue = valueAt(fileMain, path);
+    const QJsonValue saved = valueAt(savedMain, path);
+    if (saved.isObject() || saved.isArray())
+        return true;
+    static const QRegularExpression step(QStringLiteral("^(.*/Waveshaping/)(Falling|Rising)([1-7])$"));
+    const QRegularExpressionMatch match = step.match(path);
+    if (!match.hasMatch())
+        return meaningOf(path, fileValue, unitOf(saved)) != meaningOf(path, saved, unitOf(saved));
+    const QString count = match.captured(1) + "WaveCount" + match.captured(2);
+    const int index = match.captured(3).toInt();
+    const Meaning off = QStringLiteral("off");
+    Meaning file = meaningOf(path, fileValue, "%");
+    if (index > countOf(valueAt(fileMain, count)) && file == Meaning(0.0))
+        file = off;
+    const bool inUse = index <= valueAt(savedMain, count).toString().toInt();
+    return file != (inUse ? meaningOf(path, saved, "%") : off);
+}
+
+// The warning's lines that name the value at path below the main object.
+QStringList linesNaming(const QString &warning, const QString &path)
+{
+    QStringList lines;
+    for (const QString &line : warning.split('\n')) {
+        if (line.startsWith(PREFIX + path + ": "))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// The paths below the main object ("TX_settings/0/...") of every value that a save of the project
+// source keeps otherwise than the file holds it and that the load warning does not name. A member
+// the file lacks is no value of the file; one the save lacks is not kept by the tool at all.
 QStringList unnamedChanges(const QByteArray &source, const QByteArray &saved, const QString &warning)
 {
-    const QStringList warned = warning.split('\n');
+    const QJsonObject file = mainOf(source);
+    const QJsonObject kept = mainOf(saved);
+    QStringList paths;
+    leaves(file, QString(), paths);
     QStringList unnamed;
-    for (const ValueChange &change :
-         ProjectFile::changedValues(QJsonDocument::fromJson(source), QJsonDocument::fromJson(saved))) {
-        const QString &path = change.path;
-        if (change.fileValue == QStringLiteral("nothing") || change.fileValue == change.keptValue)
-            continue;
-        const bool named = std::any_of(warned.cbegin(), warned.cend(),
-                                       [&](const QString &each) { return each.startsWith(path + ": "); });
-        if (!named)
-            unnamed.append(ReadNotes::line(path, change.fileValue, change.keptValue).mid(PREFIX.size()));
+    for (const QString &path : std::as_const(paths)) {
+        const QJsonValue savedValue = valueAt(kept, path);
+        if (!savedValue.isUndefined() && keptOtherwise(file, kept, path) &&
+            linesNaming(warning, path).isEmpty())
+            unnamed.append(path + ": " + ReadNotes::valueText(valueAt(file, path)) + " -> " +
+                           ReadNotes::valueText(savedValue));
     }
     return unnamed;
 }
@@ -93,6 +208,10 @@ private slots:
     void waveSteps();
     void valuesKeptAsRead_data();
     void valuesKeptAsRead();
+    void valuesNamedFromTheFile_data();
+    void valuesNamedFromTheFile();
+    void dataFilesNamed_data();
+    void dataFilesNamed();
     void randomWaveSteps();
     void randomEdits();
 
@@ -256,6 +375,8 @@ void tst_ProjectRoundTrip::waveSteps_data()
     QTest::newRow("a step past the count")
         << typeA << with(four, {{"Falling5", "53%"}}) << QStringList{"Falling5: 53% is now off"} << "4 0";
     QTest::newRow("0% past the count") << typeA << with(four, {{"Falling5", "0%"}}) << QStringList() << "4 0";
+    QTest::newRow("0 past the count, as a JSON number")
+        << typeA << with(four, {{"Falling5", 0}, {"Falling6", " 0.0 %"}}) << QStringList() << "4 0";
     QTest::newRow("a fraction past the count")
         << typeA << with(four, {{"Falling7", "12.5%"}}) << QStringList{"Falling7: 12.5% is now off"} << "4 0";
     QTest::newRow("a count below the steps present")
@@ -280,6 +401,11 @@ void tst_ProjectRoundTrip::waveSteps_data()
         << typeA << with(four, {{"WaveCountFalling", 4}})
         << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
                        "Falling4: 30% is now off", "WaveCountFalling: 4 is now 0"}
+        << "0 0";
+    QTest::newRow("no steps in use, counted as a JSON false")
+        << typeA << with(four, {{"WaveCountFalling", false}})
+        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
+                       "Falling4: 30% is now off"}
         << "0 0";
     QTest::newRow("no count: no step in use")
         << typeA << with(four, {{"WaveCountFalling", QJsonValue::Undefined}})
@@ -392,6 +518,111 @@ void tst_ProjectRoundTrip::valuesKeptAsRead()
     verifyNotes(main, noted);
 }
 
+void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
+{
+    QTest::addColumn<QString>("path"); // below the main object
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("named"); // after "path: "; empty: not named
+
+    const QString tx = QStringLiteral("TX_settings/0/");
+    const QString lpcd = tx + "Transmitter_LPCD/";
+    const QString polling = QStringLiteral("AppConfigPolling/");
+    const QString cardMode = QStringLiteral("CardMode_settings/0/");
+    const QString listener = QStringLiteral("AppConfigListenerOemParams/");
+    const QString debug = QStringLiteral("AppConfigWLCDebug/");
+    const QString feliCa = QStringLiteral("FeliCa_settings/0/");
+    const QString shape = tx + "Transmitter_Waveform/Shape";
+    const auto row = [](const char *name, const QString &path, const QJsonValue &value,
+                        const QString &named) { QTest::newRow(name) << path << value << named; };
+    // A text where a number belongs reads as 0.
+    row("idle time as a text", polling + "PollIdleTime", "500", "500 is now 0");
+    row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
+    row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
+        "70000 is now 32767");
+    row("receiver threshold with a fraction", "RX_settings/0/TypeA_212/Rx_Threshold", "0.5", "0.5 is now 0");
+    // Low bits are kept: another number.
+    row("LPCD threshold below 0", lpcd + "Threshold", "-1", "-1 is now 255");
+    row("ICD calibration as an unsigned byte", tx + "Transmitter_ICD/GainCalibrationThreshold", "200",
+        "200 is now -56");
+    row("debug voltage below 0", debug + "Voltage", "-1mV", "-1mV is now 65535mV");
+    row("VDD_TX below 0", "AppConfig/System/VddtxVoltage", -1, "-1 is now 65535");
+    row("debug amplitude far below 0", debug + "Amplitude", "-99878%", "-99878% is now 218%");
+    row("listener flag -1", listener + "UnderVoltageLockout", "-1", "-1 is now 01");
+    row("listener flag 2", listener + "ChargerEnable", "02", "02 is now 01");
+    row("listener byte that is no number", listener + "TerminationVoltage", "zz", "zz is now 00");
+    // A name outside its table keeps the default.
+    row("poll mode outside its table", polling + "PollMode", "Automatic2", "Automatic2 is now EMVCo");
+    row("EMVCo action outside its table", "EmvCo_settings/0/Action", "Nonee", "Nonee is now None");
+    row("amplifier mode outside its table", tx + "Transmitter_Setting1/PowerAmplifierMode", "High",
+        "High is now standard");
+    // Written fixed.
+    row("tuning DAC", tx + "Transmitter_Setting1/TypeA_106/TuneDACVal", "8", "8 is now 0");
+    row("card-mode tuning DAC", cardMode + "TuneDACVal", "8", "8 is now 0");
+    row("DPC averaging", tx + "Transmitter_Setting2/Tx_DPC_AverageIdx", "2", "2 is now 3");
+    // Named from what the file held, not from what reading made of it before the page held it.
+    row("FeliCa test count -1", feliCa + "testCount", "-1", "-1 is now 100");
+    row("FeliCa test count -5", feliCa + "testCount", "-5", "-5 is now 100");
+    row("FeliCa time-out without its unit, held", feliCa + "timeout", "5000", "5000 is now 1000ms");
+    row("waveform amplitude beyond a byte", shape, "Sinusoid,300%", "Sinusoid,300% is now Sinusoid,44%");
+    row("waveform that is no shape", shape, "Triangle,80%", "Triangle,80% is now Sinusoid,80%");
+    // Spelled otherwise, kept as it is.
+    row("listener byte in lower case", listener + "ChargeCurrent", "af", "");
+    row("listener flag with one digit", listener + "ChargerEnable", "1", "");
+    row("listener 16-bit value with two digits", listener + "IcOverpowerThreshold", "00", "");
+    row("listener flag as a JSON true", "AppConfigPollerParams/PeripheralsEnable", true, "");
+    row("phase offset without its unit", tx + "Transmitter_Setting1/TxPhaseOffset", "8", "");
+    row("FeliCa time-out without its unit", feliCa + "timeout", "150", "");
+    row("gain with blanks", "RX_settings/0/TypeB_106/Gain", " 0 dB", "");
+    row("field detection with a plus", cardMode + "FdThreshold", "+384", "");
+    row("amplitude with a zero decimal", tx + "Transmitter_Setting1/AmplitudeHp", "100.0%", "");
+    row("amplitude as an exponent", cardMode + "CwModRp", "4.5e1%", "");
+    row("poll frequency as a fraction of none", polling + "PollFreqA", 1.0, "");
+    row("waveform without its amplitude", shape, "Sinusoid", "");
+    row("waveform amplitude with a blank", shape, "Sinusoid, 100%", "");
+    // Read as 0, then held by its page to what the file meant.
+    row("SPI clock as a text", "AppConfig/System/SpiClockFrequency", "120000", "");
+    row("shutdown temperature as a flag", "AppConfig/System/ShutdownTemp", true, "");
+}
+
+// Every value whose meaning a load changes is named once, from the file's text to what a save then
+// writes; a value spelled otherwise but kept is not named.
+void tst_ProjectRoundTrip::valuesNamedFromTheFile()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, named);
+    QJsonObject main = savedDefaultMain();
+    set(main, path, value);
+    verifyNotes(main, named.isEmpty() ? QStringList() : QStringList{path + ": " + named});
+}
+
+void tst_ProjectRoundTrip::dataFilesNamed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("named"); // below the main object, in the warning's order
+    QTest::newRow("idle time as a text")
+        << "rules-saved-project.json" << QStringList{"AppConfigPolling/PollIdleTime: 500 is now 0"};
+    // "af" and "00" are spelled otherwise; without a transmitter section the LPCD page holds the
+    // settling time that no file gave.
+    QTest::newRow("wireless-charging values as other tools write them")
+        << "app-wlc-passthrough.vltmox"
+        << QStringList{"AppConfigPollerParams/VddtxVoltage: 70000 is now 4464",
+                       "AppConfigPollerParams/TemperatureShutdown: 300 is now 44",
+                       "AppConfigListenerOemParams/ChargerEnable: 02 is now 01",
+                       "AppConfigListenerOemParams/NtcBeta: 1A5 is now A5",
+                       "AppConfigListenerOemParams/TerminationVoltage: zz is now 00",
+                       "TX_settings/0/Transmitter_LPCD/SettlingTime: 0 is now 7"};
+}
+
+// The test data's hand-edited projects.
+void tst_ProjectRoundTrip::dataFilesNamed()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, named);
+    const QByteArray text = readFile(QStringLiteral(KVO_TEST_DATA_DIR "/") + file);
+    verifyNotes(QJsonDocument::fromJson(text).object().value("kvo-config").toObject(), named);
+}
+
 namespace {
 
 // A waveshaping member as a hand-edited file might hold it.
@@ -470,31 +701,15 @@ void tst_ProjectRoundTrip::randomWaveSteps()
 
 namespace {
 
-// The paths below main of every value that is no object or list, but the file's identification.
-void leaves(const QJsonValue &node, const QString &path, QStringList &paths)
-{
-    if (node.isObject()) {
-        const QJsonObject object = node.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            leaves(it.value(), path.isEmpty() ? it.key() : path + '/' + it.key(), paths);
-    } else if (node.isArray()) {
-        const QJsonArray array = node.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            leaves(array.at(i), path + '/' + QString::number(i), paths);
-    } else if (!QStringList{"product", "version", "ConfigToolVersion", "Diversity"}.contains(path)) {
-        paths.append(path);
-    }
-}
-
 // Another value for a member that holds value, as a hand-edited file might have it: another
 // number in the member's unit, with more digits than a file keeps, beyond 32 bits, no number, a
-// flag for a number, nothing at all.
+// flag for a number, nothing at all; or the same value spelled otherwise.
 QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
 {
     static const QRegularExpression quantity(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(.*)$"));
     const QRegularExpressionMatch match = quantity.match(value.toString());
     const QString unit = match.hasMatch() ? match.captured(2) : QString();
-    switch (random.bounded(12)) {
+    switch (random.bounded(13)) {
     case 0:
         return QJsonValue::Undefined;
     case 1:
@@ -519,6 +734,12 @@ QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
         return double(random.bounded(-300, 300)) + (random.bounded(2) ? 0.25 : 0.0);
     case 10:
         return random.bounded(2) == 1;
+    case 11: {
+        if (!match.hasMatch())
+            return value.isString() ? QJsonValue(value.toString().toLower()) : value;
+        const QString number = match.captured(0).chopped(unit.size());
+        return QStringLiteral(" %1%2%3 ").arg(number.startsWith('-') ? "" : "+", number, unit);
+    }
     default:
         return value.toString().toLower() + QStringLiteral("x");
     }
@@ -527,7 +748,8 @@ QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
 } // namespace
 
 // Any member of a saved project edited by hand, several at a time: whatever the load makes of
-// them, its save reads back as it is.
+// them, its save reads back as it is, and its warning names each value of the file exactly when
+// the save keeps another or leaves it out, once, from what the file holds.
 void tst_ProjectRoundTrip::randomEdits()
 {
     const QJsonObject base = savedDefaultMain();
@@ -556,6 +778,24 @@ void tst_ProjectRoundTrip::randomEdits()
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "round" << round << "edits" << edits.join(", ");
             return;
+        }
+        const QJsonObject kept = mainOf(saved);
+        QStringList held;
+        leaves(main, QString(), held);
+        for (const QString &path : std::as_const(held)) {
+            const QJsonValue fileValue = valueAt(main, path);
+            const bool otherwise = valueAt(kept, path).isUndefined() || keptOtherwise(main, kept, path);
+            const QStringList lines = linesNaming(warning, path);
+            const QString context =
+                QStringLiteral("round %1, %2: %3 -> %4\nedits: %5\n%6")
+                    .arg(round)
+                    .arg(path, ReadNotes::valueText(fileValue), ReadNotes::valueText(valueAt(kept, path)),
+                         edits.join(", "), warning);
+            QVERIFY2(lines.size() == (otherwise ? 1 : 0), qPrintable(context));
+            const QString text = ReadNotes::valueText(fileValue);
+            if (otherwise && text.size() <= ReadNotes::SHOWN_CHARACTERS && !text.contains('\n'))
+                QVERIFY2(lines.first().startsWith(PREFIX + path + ": " + text + " is now "),
+                         qPrintable(context));
         }
     }
 }
