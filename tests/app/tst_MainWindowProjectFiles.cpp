@@ -479,27 +479,39 @@ void tst_MainWindowProjectFiles::exportCFiles()
 void tst_MainWindowProjectFiles::typedStepReachesEveryAction_data()
 {
     QTest::addColumn<QString>("operation");
+    // 90% is listed, as the default project's Type B steps hold it: typing 90 opens the popup that
+    // offers it, and the typed value is what counts.
+    QTest::addColumn<int>("typed");
     // What reads the configuration: each gets the typed value.
-    QTest::newRow("Save, Ctrl+S") << "save";
-    QTest::newRow("Save As, tool bar") << "save as";
-    QTest::newRow("DAT export") << "DAT export";
-    QTest::newRow("C export, tool bar") << "C export";
-    QTest::newRow("a view's Start") << "start";
+    QTest::newRow("Save, Ctrl+S") << "save" << 33;
+    QTest::newRow("Save As, tool bar") << "save as" << 33;
+    QTest::newRow("DAT export") << "DAT export" << 33;
+    QTest::newRow("C export, tool bar") << "C export" << 33;
+    QTest::newRow("a view's Start") << "start" << 33;
+    QTest::newRow("Save, Ctrl+S, completion open") << "save" << 90;
     // What leaves it: each asks about the typed value, which is unsaved.
-    QTest::newRow("Quit") << "quit";
-    QTest::newRow("the window's close button") << "close";
-    QTest::newRow("Open, Ctrl+O") << "open";
-    QTest::newRow("a dropped project") << "drop";
-    QTest::newRow("a recent file") << "recent file";
-    QTest::newRow("a default project") << "default project";
+    QTest::newRow("Quit") << "quit" << 33;
+    QTest::newRow("the window's close button") << "close" << 33;
+    QTest::newRow("Open, Ctrl+O") << "open" << 33;
+    QTest::newRow("a dropped project") << "drop" << 33;
+    QTest::newRow("a recent file") << "recent file" << 33;
+    QTest::newRow("a default project") << "default project" << 33;
+    QTest::newRow("Quit, completion open") << "quit" << 90;
+    QTest::newRow("the window's close button, completion open") << "close" << 90;
+    QTest::newRow("Open, Ctrl+O, completion open") << "open" << 90;
 }
 
-// A saved project is open and 33 typed into a waveshaping step, neither Enter nor Tab pressed.
-// Whatever reads or leaves the configuration next takes the value as leaving the step would
-// (fixed up to 33%), and the step keeps the focus.
+// A saved project is open and a value typed into a waveshaping step, neither Enter nor Tab
+// pressed, maybe with the popup of listed amplitudes open under it. Whatever reads or leaves the
+// configuration next takes the value as leaving the step would (33 fixed up to 33%), and the step
+// keeps the focus.
 void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
 {
     QFETCH(QString, operation);
+    QFETCH(int, typed);
+    const bool completion = typed == 90;
+    const double typedValue = typed;
+    const QString typedText = QString::number(typed);
     const QString project = path("project.vltmox");
     QVERIFY(writeProject(project));
     m_window->loadFile(project);
@@ -519,7 +531,7 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
     auto *step = child<kvo::ui::FilteredComboBox>(m_window, "cb0000");
     QVERIFY(step && step->isVisible() && step->isEnabled());
     const auto stepValue = [] { return typedStep(*AppModel::instance()->configuration()); };
-    QVERIFY(stepValue() != 33.0);
+    QVERIFY(stepValue() != typedValue);
     const auto datFile = [this](const QString &name) {
         QString errorText;
         const QString target = path(name);
@@ -530,9 +542,11 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
     };
     const QByteArray datBefore = datFile("before.dat");
 
-    typeInto(step, "33");
-    QCOMPARE(step->currentText(), QStringLiteral("33"));
-    QVERIFY(!QApplication::activePopupWidget());
+    typeInto(step, typedText);
+    QCOMPARE(step->currentText(), typedText);
+    QCOMPARE(QApplication::activePopupWidget() != nullptr, completion);
+    // Keys go where the window system sends them: to the popup while it is open.
+    QWidget *keys = completion ? QApplication::activePopupWidget() : step;
     QVERIFY(!AppModel::instance()->updatedByUi()); // nothing committed yet
 
     ModalAnswerer answerer;
@@ -542,7 +556,7 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         answerer.press(QDialogButtonBox::Cancel);
     QDir().mkpath(path("out"));
     if (operation == "save") {
-        QTest::keyClick(step, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
     } else if (operation == "save as") {
         m_dialogs.answer({path("saved.vltmox")});
         clickToolButton("actionSaveAs");
@@ -565,7 +579,7 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
     } else if (operation == "close") {
         m_window->windowHandle()->close(); // as the window system does for its close button
     } else if (operation == "open") {
-        QTest::keyClick(step, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(keys, Qt::Key_O, Qt::ControlModifier);
     } else if (operation == "drop") {
         drop(project);
     } else if (operation == "recent file") {
@@ -583,8 +597,9 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         QCOMPARE(m_window->currentFile(), project);
         QCOMPARE(m_window->windowTitle(), "* project.vltmox - " + TOOL);
     }
-    QCOMPARE(stepValue(), 33.0);
-    QCOMPARE(step->currentText(), QStringLiteral("33%"));
+    QCOMPARE(stepValue(), typedValue);
+    QCOMPARE(step->currentText(), typedText + '%');
+    QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(m_window->focusWidget(), step); // the window's, once it is active again after a box
     QVERIFY(!step->lineEdit()->hasSelectedText());
 
@@ -598,7 +613,7 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         QString warnings;
         bool upgraded = false;
         QVERIFY(reread.loadConfiguration(saved, warnings, upgraded, QStringLiteral("MOX"), true));
-        QCOMPARE(typedStep(*reread.configuration()), 33.0);
+        QCOMPARE(typedStep(*reread.configuration()), typedValue);
     } else if (operation == "DAT export") {
         QCOMPARE(readFile(path("out/NSC_RF_CONFIG.dat")), datAfter);
     } else if (operation == "C export") {

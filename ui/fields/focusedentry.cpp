@@ -10,6 +10,10 @@ namespace kvo::ui {
 
 void commitFocusedEntry()
 {
+    // A completion list open under the field keeps the field's focus-out to itself; it closes
+    // first, as when the user clicks elsewhere.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
     const QPointer<QWidget> field = QApplication::focusWidget();
     if (!field)
         return;
