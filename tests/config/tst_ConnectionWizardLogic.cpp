@@ -1,6 +1,7 @@
 #include "WizardFixtures.h"
 #include "support/BoardRegistry.h"
 #include "support/ByteText.h"
+#include "support/ListingHold.h"
 
 #include "config/ConnectionDialog.h"
 #include "config/ConnectionWizardLogic.h"
@@ -11,6 +12,8 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <optional>
 
 using namespace kvo::config;
 using namespace kvo::ui;
@@ -384,6 +387,11 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
         plug(options);
     if (during == QLatin1String("choice"))
         plug(m_registry->options());
+    // Without a board the search is at work for a moment of each step only: it is held in its
+    // listing of the virtual boards, so the window goes while the search runs.
+    std::optional<ListingHold> search;
+    if (during == QLatin1String("search"))
+        search.emplace(m_registry->path());
 
     auto *parent = new QWidget;
     const QPointer<ConnectionDialog> dialog = new ConnectionDialog({DEVICE_NAME_EVALBOARD}, parent);
@@ -408,12 +416,23 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
             QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
                                       CHECK_TIMEOUT_MS);
         else
-            QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
+            QTRY_VERIFY_WITH_TIMEOUT(search->holding(), CHECK_TIMEOUT_MS);
+        const auto letSearchGo = qScopeGuard([&search] {
+            if (search)
+                search->release();
+        });
         QCOMPARE(stateOf(running), int(ScanState::Busy));
-        if (how == QLatin1String("abort"))
+        if (how == QLatin1String("abort")) {
             dialogButton(running, QDialogButtonBox::Abort)->click();
-        else
+            if (search) {
+                QVERIFY(running.isVisible()); // closes once the search has ended
+                QVERIFY(running.logic()->jobRunning());
+            }
+        } else {
+            if (search)
+                search->release(); // the window's destructor waits for the search
             delete parent;
+        }
     });
     const int result = dialog->exec();
     QCOMPARE(result, int(QDialog::Rejected));
