@@ -1,6 +1,7 @@
 #include "WizardFixtures.h"
 #include "support/BoardRegistry.h"
 #include "support/ByteText.h"
+#include "support/ListingHold.h"
 
 #include "config/ConnectionDialog.h"
 #include "config/ConnectionWizardLogic.h"
@@ -11,6 +12,8 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <optional>
 
 using namespace kvo::config;
 using namespace kvo::ui;
@@ -52,6 +55,7 @@ namespace {
 
 const QString BOLD = QStringLiteral("QLabel{ font-weight: bold; }");
 const QString RED = QStringLiteral("QLabel{ font-weight: bold; color: red; }");
+const QString VERSION_TEXT = QStringLiteral("MCU FW version 1.5.0");
 constexpr int UPGRADE_TIMEOUT_MS = 120000;
 // A search, the version pause and the board's identification, on a machine busy with other tests.
 constexpr int CHECK_TIMEOUT_MS = 30000;
@@ -121,18 +125,23 @@ void tst_ConnectionWizardLogic::oneBoard()
     const VirtualBoard &board = plug(m_registry->options());
     const QString port = BoardRegistry::portName(board);
 
-    ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
-    duringWizard([](ConnectionDialog &running) {
+    AnnouncementDialog dialog;
+    dialog.holdAt(VERSION_TEXT);
+    duringWizard([&dialog](ConnectionDialog &running) {
         screenshot(running, QStringLiteral("wizard-start"));
-        // The version stays readable for the pause before the firmware row starts.
-        QElapsedTimer clock;
-        QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
-        clock.start();
+        // Held where the version pause begins.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.holding(), CHECK_TIMEOUT_MS);
+        QTRY_COMPARE(statusText(running), VERSION_TEXT);
         QCOMPARE(labelText(running, "labelConnectPoller"), connectText(QStringLiteral("KVO716K")));
         QCOMPARE(shown(icon(running, "progressPollerFW")), QStringLiteral("none"));
-        while (shown(icon(running, "progressPollerFW")) == QLatin1String("none") && clock.elapsed() < 5000)
-            QTest::qWait(2);
-        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+        // The version stays for the pause before the firmware row starts; a busy machine may start
+        // the row late, never early.
+        QElapsedTimer clock;
+        clock.start();
+        dialog.release();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(icon(running, "progressPollerFW")), QStringLiteral("pending"),
+                                  CHECK_TIMEOUT_MS);
+        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(labelStyle(running, "labelConnectPoller"), QString());
         QCOMPARE(labelStyle(running, "labelPollerFW"), BOLD);
         QCOMPARE(shown(icon(running, "progressConnectPoller")), QStringLiteral("success"));
@@ -384,9 +393,21 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
         plug(options);
     if (during == QLatin1String("choice"))
         plug(m_registry->options());
+    // Without a board the search is at work for a moment of each step only: it is held in its
+    // listing of the virtual boards, so the window goes while the search runs.
+    std::optional<ListingHold> search;
+    if (during == QLatin1String("search"))
+        search.emplace(m_registry->path());
 
     auto *parent = new QWidget;
-    const QPointer<ConnectionDialog> dialog = new ConnectionDialog({DEVICE_NAME_EVALBOARD}, parent);
+    // The version pause is held where it begins.
+    QPointer<AnnouncementDialog> pause;
+    if (during == QLatin1String("pause")) {
+        pause = new AnnouncementDialog(parent);
+        pause->holdAt(VERSION_TEXT);
+    }
+    const QPointer<ConnectionDialog> dialog =
+        pause ? pause.data() : new ConnectionDialog({DEVICE_NAME_EVALBOARD}, parent);
     // The choice runs its own modal loop, so the window is closed from there; a board is picked
     // after an Abort all the same.
     ModalWatcher choice(QStringLiteral("Multiple boards connected"), [&](QDialog *box) {
@@ -402,18 +423,32 @@ void tst_ConnectionWizardLogic::closeWhileJobRuns()
             QTRY_COMPARE(choice.seen().size(), 1);
             return;
         }
-        if (during == QLatin1String("pause"))
-            QTRY_COMPARE(statusText(running), QStringLiteral("MCU FW version 1.5.0"));
+        if (pause)
+            QTRY_VERIFY_WITH_TIMEOUT(pause->holding(), CHECK_TIMEOUT_MS);
         else if (during == QLatin1String("upgrade"))
             QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
                                       CHECK_TIMEOUT_MS);
         else
-            QTRY_COMPARE(stateOf(running), int(ScanState::Busy));
+            QTRY_VERIFY_WITH_TIMEOUT(search->holding(), CHECK_TIMEOUT_MS);
+        const bool held = search || pause;
+        const auto letJobGo = [&] {
+            if (search)
+                search->release();
+            if (pause)
+                pause->release();
+        };
+        const auto letGoOnExit = qScopeGuard(letJobGo);
         QCOMPARE(stateOf(running), int(ScanState::Busy));
-        if (how == QLatin1String("abort"))
+        if (how == QLatin1String("abort")) {
             dialogButton(running, QDialogButtonBox::Abort)->click();
-        else
+            if (held) {
+                QVERIFY(running.isVisible()); // closes once the job has ended
+                QVERIFY(running.logic()->jobRunning());
+            }
+        } else {
+            letJobGo(); // the window's destructor waits for the job
             delete parent;
+        }
     });
     const int result = dialog->exec();
     QCOMPARE(result, int(QDialog::Rejected));

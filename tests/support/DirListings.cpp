@@ -1,5 +1,7 @@
 #include "support/DirListings.h"
 
+#include "support/ListingHold.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -37,9 +39,12 @@ OpenDir nextOpenDir()
 extern "C" DIR *opendir(const char *name)
 {
     if (name) {
-        const std::lock_guard lock(listingsMutex);
-        if (listed && pthread_equal(pthread_self(), owner))
-            listed->emplace_back(name);
+        {
+            const std::lock_guard lock(listingsMutex);
+            if (listed && pthread_equal(pthread_self(), owner))
+                listed->emplace_back(name);
+        }
+        ListingHold::listing(name); // after the lock: a held thread must not keep other listings waiting
     }
     return nextOpenDir()(name);
 }
