@@ -6,6 +6,7 @@
 #include "config/settingskeys.h"
 
 #include "support/TestSettings.h"
+#include "support/ThreadHold.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -26,9 +27,7 @@
 #include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 // What a modal dialog showed when it was seen first.
 struct SeenDialog
@@ -146,68 +145,34 @@ inline void duringWizard(std::function<void(kvo::ui::ConnectionDialog &)> script
 }
 
 // A connection dialog that can keep the wizard's job where it announces a status text, right after
-// the text is sent, until the test lets it go, as a busy machine can keep a thread anywhere. The
-// job is held once, and at most a minute, so no test hangs in it. The job must announce nothing
-// else while the window is being destroyed: the window stops its logic only after this part of it
-// is gone.
+// the text is sent, until the test lets it go. The job must announce nothing else while the window
+// is being destroyed: the window stops its logic only after this part of it is gone.
 class AnnouncementDialog : public kvo::ui::ConnectionDialog
 {
 public:
     explicit AnnouncementDialog(QWidget *parent = nullptr)
         : ConnectionDialog({kvo::config::DEVICE_NAME_EVALBOARD}, parent)
     {}
-    ~AnnouncementDialog() override
-    {
-        std::unique_lock lock(m_mutex);
-        m_armed = false;
-        m_released = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_holding; }); // the held job leaves first
-    }
+    ~AnnouncementDialog() override { m_hold.end(); }
 
     // Holds the job that next announces text.
     void holdAt(const QString &text)
     {
-        const std::lock_guard lock(m_mutex);
-        m_text = text;
-        m_armed = true;
-        m_released = false;
+        m_hold.arm([this, &text] { m_text = text; });
     }
-    [[nodiscard]] bool holding() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_holding;
-    }
-    void release()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_armed = false;
-        m_released = true;
-        m_changed.notify_all();
-    }
+    [[nodiscard]] bool holding() const { return m_hold.holding(); }
+    void release() { m_hold.release(); }
 
     void showStatusMessage(const QString &text) override
     {
         ConnectionDialog::showStatusMessage(text);
-        if (QThread::currentThread() == thread())
-            return;
-        std::unique_lock lock(m_mutex);
-        if (!m_armed || text != m_text)
-            return;
-        m_armed = false;
-        m_holding = true;
-        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_released; });
-        m_holding = false;
-        m_changed.notify_all();
+        if (QThread::currentThread() != thread())
+            m_hold.holdHere([this, &text] { return text == m_text; });
     }
 
 private:
-    mutable std::mutex m_mutex; // guards the rest
-    std::condition_variable m_changed;
-    QString m_text;
-    bool m_armed = false;
-    bool m_holding = false;
-    bool m_released = false;
+    ThreadHold m_hold;
+    QString m_text; // guarded by the hold
 };
 
 // Saves a picture of the widget when KVO_SHOTS names a folder; checks it can be taken.

@@ -1,31 +1,24 @@
 #include "support/RenameHold.h"
 
+#include "support/ThreadHold.h"
+
 #include <QFile>
 
 #include <dlfcn.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace {
 
-constexpr std::chrono::minutes HOLD_LIMIT{1};
-
+// Lives as long as the program: a rename may come after the object has gone.
 struct State
 {
-    std::mutex mutex; // guards the rest
-    std::condition_variable changed;
-    std::string target;
-    bool armed = false; // an object lives and has not held a thread yet
-    bool holding = false;
-    bool released = false;
+    ThreadHold hold;
+    std::string target; // guarded by the hold
 };
 
-// Lives as long as the program: a rename may come after the object has gone.
 State &state()
 {
     static State s;
@@ -50,53 +43,27 @@ Rename nextRename()
 extern "C" int rename(const char *from, const char *to)
 {
     State &s = state();
-    {
-        std::unique_lock lock(s.mutex);
-        if (s.armed && to && s.target == to) {
-            s.armed = false;
-            s.holding = true;
-            s.changed.notify_all();
-            s.changed.wait_for(lock, HOLD_LIMIT, [&s] { return s.released; });
-            s.holding = false;
-            s.changed.notify_all();
-        }
-    }
+    s.hold.holdHere([&s, to] { return to && s.target == to; });
     return nextRename()(from, to);
 }
 
 RenameHold::RenameHold(const QString &target)
 {
     State &s = state();
-    const std::lock_guard lock(s.mutex);
-    if (s.armed || s.holding)
-        std::abort(); // one object at a time
-    s.target = QFile::encodeName(target).toStdString();
-    s.armed = true;
-    s.released = false;
+    s.hold.arm([&s, &target] { s.target = QFile::encodeName(target).toStdString(); });
 }
 
 RenameHold::~RenameHold()
 {
-    State &s = state();
-    std::unique_lock lock(s.mutex);
-    s.armed = false;
-    s.released = true;
-    s.changed.notify_all();
-    // The held thread leaves before the hold is gone.
-    s.changed.wait(lock, [&s] { return !s.holding; });
+    state().hold.end();
 }
 
 bool RenameHold::waitHeld(int timeoutMs)
 {
-    State &s = state();
-    std::unique_lock lock(s.mutex);
-    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&s] { return s.holding; });
+    return state().hold.waitHeld(timeoutMs);
 }
 
 void RenameHold::release()
 {
-    State &s = state();
-    const std::lock_guard lock(s.mutex);
-    s.released = true;
-    s.changed.notify_all();
+    state().hold.release();
 }
