@@ -218,6 +218,9 @@ MainWindow::~MainWindow()
     // The views go after this body, with the form: a view that ends its run then clears the
     // running view and may report the board, which must not reach this half-destroyed window.
     disconnect(AppModel::instance(), nullptr, this, nullptr);
+    // Likewise a field that commits its typed value as it goes, which marks the project unsaved.
+    if (kvo::model::KvoConfig *config = AppModel::instance()->configuration())
+        disconnect(config, nullptr, this, nullptr);
     disconnect(kvo::model::BoardIdent::instance(), nullptr, this, nullptr);
     disconnect(kvo::hip::CommNotifier::getNotifier(), nullptr, this, nullptr);
     kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::numeric_limits<std::size_t>::max());

@@ -9,6 +9,7 @@
 #include "model/KvoJsonWriter.h"
 #include "model/KvoRfDatWriter.h"
 #include "model/ProjectFile.h"
+#include "model/SystemConfig.h"
 #include "model/TxPowerSettings.h"
 #include "model/WaveAmplitudeCollection.h"
 #include "model/WaveAmplitudes.h"
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -102,6 +104,9 @@ private slots:
     void exportCFiles();
     void typedStepReachesEveryAction_data();
     void typedStepReachesEveryAction();
+    void unfinishedNumberPutBackBeforeRead_data();
+    void unfinishedNumberPutBackBeforeRead();
+    void windowGoesWhileTyping();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -112,9 +117,15 @@ private:
     QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
     void drop(const QString &file);
-    // Types the keys into a step as the user does: entered with Tab, which selects its text, each
+    // Types the keys into a field as the user does: entered with Tab, which selects its text, each
     // key after the events of the one before; keys go to the completer's popup while it is open.
-    void typeInto(QComboBox *step, const QString &keys);
+    void typeInto(QWidget *field, const QString &keys);
+    // The view whose Start sends the configuration, built as it is first shown, the board configured.
+    kvo::ui::SigDetMeasurementWidget *openRunView();
+    // Does what a row of the typing tables names, with keys that go to the given widget; a box
+    // that asks about unsaved data is answered by the answerer.
+    void perform(const QString &operation, QWidget *keys, kvo::ui::SigDetMeasurementWidget *view,
+                 ModalAnswerer &answerer);
     // Clicks the tool-bar button of the action, which takes no focus.
     void clickToolButton(const char *name) const;
 
@@ -173,17 +184,70 @@ void tst_MainWindowProjectFiles::drop(const QString &file)
     static_cast<QObject *>(m_window.data())->event(&event);
 }
 
-void tst_MainWindowProjectFiles::typeInto(QComboBox *step, const QString &keys)
+void tst_MainWindowProjectFiles::typeInto(QWidget *field, const QString &keys)
 {
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
-    step->setFocus(Qt::TabFocusReason);
-    QVERIFY(step->hasFocus());
+    field->setFocus(Qt::TabFocusReason);
+    QVERIFY(field->hasFocus());
     QCoreApplication::processEvents(); // the selection of the whole text comes from the event loop
     for (const QChar key : keys) {
         QWidget *popup = QApplication::activePopupWidget();
-        QTest::keyClick(popup ? popup : step, key.toLatin1());
+        QTest::keyClick(popup ? popup : field, key.toLatin1());
         QCoreApplication::processEvents();
+    }
+}
+
+kvo::ui::SigDetMeasurementWidget *tst_MainWindowProjectFiles::openRunView()
+{
+    action("actionSigDet")->trigger();
+    auto *view = m_window->findChild<kvo::ui::SigDetMeasurementWidget *>();
+    if (!view)
+        return nullptr;
+    // After the port status of the window's first paint, which would scan for it.
+    m_window->repaint();
+    QCoreApplication::sendPostedEvents();
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    return view;
+}
+
+void tst_MainWindowProjectFiles::perform(const QString &operation, QWidget *keys,
+                                         kvo::ui::SigDetMeasurementWidget *view, ModalAnswerer &answerer)
+{
+    QDir().mkpath(path("out"));
+    if (operation == "save") {
+        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    } else if (operation == "save as") {
+        m_dialogs.answer({path("saved.vltmox")});
+        clickToolButton("actionSaveAs");
+    } else if (operation == "DAT export") {
+        m_dialogs.answer({path("out")});
+        m_window->generateDatFile();
+    } else if (operation == "C export") {
+        m_dialogs.answer({path("out")});
+        clickToolButton("actionGenerate_C");
+    } else if (operation == "start") {
+        // Pressed without taking the focus, as an accessibility tool presses it.
+        answerer.reject(); // the scan the window runs when the run has ended
+        child<QPushButton>(view, "typeF212Button")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
+        QCOMPARE(answerer.seen().first().className, QStringLiteral("kvo::ui::ConnectionDialog"));
+    } else if (operation == "quit") {
+        // What its shortcut does; the platform's theme names it (Ctrl+Q on the desktops, none offscreen).
+        action("actionQuit")->trigger();
+    } else if (operation == "close") {
+        m_window->windowHandle()->close(); // as the window system does for its close button
+    } else if (operation == "open") {
+        QTest::keyClick(keys, Qt::Key_O, Qt::ControlModifier);
+    } else if (operation == "drop") {
+        drop(path("project.vltmox"));
+    } else if (operation == "recent file") {
+        recentMenu()->actions().first()->trigger();
+    } else if (operation == "default project") {
+        child<QMenu>(m_window, "menuLoad_Defaults")->actions().first()->trigger();
+    } else {
+        QFAIL(qPrintable("no such operation: " + operation));
     }
 }
 
@@ -518,14 +582,8 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
     QVERIFY(!AppModel::instance()->updatedByUi());
     kvo::ui::SigDetMeasurementWidget *view = nullptr;
     if (operation == "start") {
-        // Built as it is first shown, with its Start under it; the run needs the board.
-        action("actionSigDet")->trigger();
-        view = m_window->findChild<kvo::ui::SigDetMeasurementWidget *>();
+        view = openRunView();
         QVERIFY(view);
-        // After the port status of the window's first paint, which would scan for it.
-        m_window->repaint();
-        QCoreApplication::sendPostedEvents();
-        storeConfiguredPort(BoardRegistry::portName(*m_board));
     }
     action("actionWaveshapingA")->trigger();
     auto *step = child<kvo::ui::FilteredComboBox>(m_window, "cb0000");
@@ -554,39 +612,9 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         QStringList{"quit", "close", "open", "drop", "recent file", "default project"}.contains(operation);
     if (leaves)
         answerer.press(QDialogButtonBox::Cancel);
-    QDir().mkpath(path("out"));
-    if (operation == "save") {
-        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
-    } else if (operation == "save as") {
-        m_dialogs.answer({path("saved.vltmox")});
-        clickToolButton("actionSaveAs");
-    } else if (operation == "DAT export") {
-        m_dialogs.answer({path("out")});
-        m_window->generateDatFile();
-    } else if (operation == "C export") {
-        m_dialogs.answer({path("out")});
-        clickToolButton("actionGenerate_C");
-    } else if (operation == "start") {
-        // Pressed without taking the focus, as an accessibility tool presses it.
-        answerer.reject(); // the scan the window runs when the run has ended
-        child<QPushButton>(view, "typeF212Button")->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
-        QCOMPARE(answerer.seen().first().className, QStringLiteral("kvo::ui::ConnectionDialog"));
-    } else if (operation == "quit") {
-        // What its shortcut does; the platform's theme names it (Ctrl+Q on the desktops, none offscreen).
-        action("actionQuit")->trigger();
-    } else if (operation == "close") {
-        m_window->windowHandle()->close(); // as the window system does for its close button
-    } else if (operation == "open") {
-        QTest::keyClick(keys, Qt::Key_O, Qt::ControlModifier);
-    } else if (operation == "drop") {
-        drop(project);
-    } else if (operation == "recent file") {
-        recentMenu()->actions().first()->trigger();
-    } else if (operation == "default project") {
-        child<QMenu>(m_window, "menuLoad_Defaults")->actions().first()->trigger();
-    }
+    perform(operation, keys, view, answerer);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     if (leaves) {
@@ -625,6 +653,88 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         const std::vector<uint8_t> sent = m_board->rfConfig();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent.data()), qsizetype(sent.size())), datAfter);
     }
+}
+
+void tst_MainWindowProjectFiles::unfinishedNumberPutBackBeforeRead_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("Save, Ctrl+S") << "save";
+    QTest::newRow("Save As, tool bar") << "save as";
+    QTest::newRow("DAT export") << "DAT export";
+    QTest::newRow("C export, tool bar") << "C export";
+    QTest::newRow("a view's Start") << "start";
+}
+
+// The other fields take each whole value as it is typed; what they hold back is a number too short
+// for the field's range (33 for the SPI clock of 120000 Hz and up). Whatever reads the
+// configuration next puts it back as leaving the field would, so the field shows what was saved,
+// exported or sent, and not a number that went nowhere.
+void tst_MainWindowProjectFiles::unfinishedNumberPutBackBeforeRead()
+{
+    QFETCH(QString, operation);
+    const QString project = path("project.vltmox");
+    QVERIFY(writeProject(project));
+    m_window->loadFile(project);
+    kvo::ui::SigDetMeasurementWidget *view = nullptr;
+    if (operation == "start") {
+        view = openRunView();
+        QVERIFY(view);
+    }
+    action("actionSysConfig")->trigger();
+    auto *field = child<QSpinBox>(m_window, "spinBoxSpiClockFrequency");
+    QVERIFY(field && field->isVisible() && field->isEnabled());
+    const auto held = [] { return AppModel::instance()->configuration()->systemConfig()->spiClockFrequency; };
+    const auto before = held();
+    QCOMPARE(field->value(), int(before));
+    const QString shownBefore = field->text();
+
+    typeInto(field, QStringLiteral("33"));
+    QCOMPARE(field->cleanText(), QStringLiteral("33"));
+
+    // What the field shows as a run starts: the box at the run's end takes the focus for a while.
+    QString shownAtStart;
+    const QMetaObject::Connection started =
+        connect(AppModel::instance(), &AppModel::measurementRunningChanged, this, [&] {
+            if (AppModel::instance()->measurementRunning() && shownAtStart.isNull())
+                shownAtStart = field->text();
+        });
+    const auto stopWatching = qScopeGuard([&] { disconnect(started); });
+    ModalAnswerer answerer;
+    perform(operation, field, view, answerer);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+
+    if (operation == "start")
+        QCOMPARE(shownAtStart, shownBefore);
+    QCOMPARE(field->text(), shownBefore);
+    QCOMPARE(held(), before);
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    QCOMPARE(m_window->focusWidget(), field);
+    if (operation == "save" || operation == "save as") {
+        const QString saved = operation == "save" ? project : path("saved.vltmox");
+        QCOMPARE(m_window->windowTitle(), QFileInfo(saved).fileName() + " - " + TOOL);
+        AppModel reread;
+        QString warnings;
+        bool upgraded = false;
+        QVERIFY(reread.loadConfiguration(saved, warnings, upgraded, QStringLiteral("MOX"), true));
+        QCOMPARE(reread.configuration()->systemConfig()->spiClockFrequency, before);
+    }
+}
+
+// A window deleted while a value is still being typed, as a program may delete it without closing
+// it: the field commits the value as it goes, which must not reach the half-destroyed window.
+void tst_MainWindowProjectFiles::windowGoesWhileTyping()
+{
+    QVERIFY(writeProject(path("project.vltmox")));
+    m_window->loadFile(path("project.vltmox"));
+    action("actionWaveshapingA")->trigger();
+    auto *step = child<kvo::ui::FilteredComboBox>(m_window, "cb0000");
+    QVERIFY(step);
+    typeInto(step, QStringLiteral("33"));
+    QVERIFY(!AppModel::instance()->updatedByUi());
+    delete m_window.data();
+    QVERIFY(!m_window);
 }
 
 KVO_WINDOW_TEST_MAIN(tst_MainWindowProjectFiles)
