@@ -78,6 +78,17 @@ double typedStep(const KvoConfig &config)
     return config.waveAmplitudes()->wave(NfcType::TypeA_106, true)->rising[0].value;
 }
 
+// The project as a later load reads it from the file; none when the file does not load.
+std::unique_ptr<AppModel> reload(const QString &file)
+{
+    auto model = std::make_unique<AppModel>();
+    QString warnings;
+    bool upgraded = false;
+    if (!model->loadConfiguration(file, warnings, upgraded, QStringLiteral("MOX"), true))
+        return nullptr;
+    return model;
+}
+
 } // namespace
 
 // The project files as the whole window runs them: its actions, menus, title, close and drop,
@@ -637,11 +648,9 @@ void tst_MainWindowProjectFiles::typedStepReachesEveryAction()
         const QString saved = operation == "save" ? project : path("saved.vltmox");
         QCOMPARE(m_window->currentFile(), saved);
         QCOMPARE(m_window->windowTitle(), QFileInfo(saved).fileName() + " - " + TOOL);
-        AppModel reread;
-        QString warnings;
-        bool upgraded = false;
-        QVERIFY(reread.loadConfiguration(saved, warnings, upgraded, QStringLiteral("MOX"), true));
-        QCOMPARE(typedStep(*reread.configuration()), typedValue);
+        const auto reread = reload(saved);
+        QVERIFY(reread);
+        QCOMPARE(typedStep(*reread->configuration()), typedValue);
     } else if (operation == "DAT export") {
         QCOMPARE(readFile(path("out/NSC_RF_CONFIG.dat")), datAfter);
     } else if (operation == "C export") {
@@ -714,11 +723,9 @@ void tst_MainWindowProjectFiles::unfinishedNumberPutBackBeforeRead()
     if (operation == "save" || operation == "save as") {
         const QString saved = operation == "save" ? project : path("saved.vltmox");
         QCOMPARE(m_window->windowTitle(), QFileInfo(saved).fileName() + " - " + TOOL);
-        AppModel reread;
-        QString warnings;
-        bool upgraded = false;
-        QVERIFY(reread.loadConfiguration(saved, warnings, upgraded, QStringLiteral("MOX"), true));
-        QCOMPARE(reread.configuration()->systemConfig()->spiClockFrequency, before);
+        const auto reread = reload(saved);
+        QVERIFY(reread);
+        QCOMPARE(reread->configuration()->systemConfig()->spiClockFrequency, before);
     }
 }
 

@@ -40,11 +40,6 @@ ListingHold::~ListingHold()
     state().hold.end();
 }
 
-bool ListingHold::waitHeld(int timeoutMs)
-{
-    return state().hold.waitHeld(timeoutMs);
-}
-
 bool ListingHold::holding() const
 {
     return state().hold.holding();

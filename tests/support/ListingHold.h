@@ -17,8 +17,6 @@ public:
     ListingHold(const ListingHold &) = delete;
     ListingHold &operator=(const ListingHold &) = delete;
 
-    // True once a thread is held, false when none was within timeoutMs.
-    [[nodiscard]] bool waitHeld(int timeoutMs);
     [[nodiscard]] bool holding() const;
     // Lets the held thread go on; a later listing is not held.
     void release();
