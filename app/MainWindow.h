@@ -162,6 +162,8 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    // The File menu's shortcuts win over the keys a text field of this window claims for itself.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
