@@ -83,9 +83,9 @@ void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &confi
                   });
 }
 
-bool sameListenerOemValue(QStringView, const QJsonValue &fileValue, const QJsonValue &saved)
+ValueReading readingOfListenerOemValue(QStringView, const QJsonValue &fileValue, const QJsonValue &saved)
 {
-    return sameHexValue(fileValue, saved);
+    return hexReadingOf(fileValue, saved);
 }
 
 void writeAppConfigListenerOemParams(const KvoConfig &config, QJsonObject &content)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/jsonvalues.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -78,7 +80,8 @@ signals:
 // value is base-16 text, and is spelled as one ("af" is "AF").
 void readAppConfigListenerOemParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigListenerOemParams(const KvoConfig &config, QJsonObject &content);
-bool sameListenerOemValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
+ValueReading readingOfListenerOemValue(QStringView member, const QJsonValue &fileValue,
+                                       const QJsonValue &saved);
 
 // The writing step of the section "ListenerSettings": an empty charge-load sequence. This line
 // never reads the section.

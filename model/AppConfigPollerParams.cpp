@@ -7,8 +7,10 @@
 #include <QJsonValue>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
+#include <variant>
 
 namespace kvo::model {
 
@@ -66,6 +68,14 @@ void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config, Re
                       else
                           return lowBits<T>(value.toInt(0), notes, key);
                   });
+}
+
+ValueReading readingOfPollerValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    const auto flag = std::ranges::find_if(POLLER_KEYS, [member](const PollerKey &entry) {
+        return member == QLatin1StringView(entry.key) && std::holds_alternative<bool Setting::*>(entry.field);
+    });
+    return readingOf(fileValue, saved, flag != POLLER_KEYS.end());
 }
 
 void writeAppConfigPollerParams(const KvoConfig &config, QJsonObject &content)

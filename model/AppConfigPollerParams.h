@@ -1,7 +1,11 @@
 #pragma once
 
+#include "model/jsonvalues.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -41,8 +45,10 @@ signals:
     void correctSettings();
 };
 
-// The steps of the section "AppConfigPollerParams" (content: the section's object).
+// The steps of the section "AppConfigPollerParams" (content: the section's object). Flags are
+// written as the numbers 0 and 1, and read from any truthy value, the text "true" included.
 void readAppConfigPollerParams(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeAppConfigPollerParams(const KvoConfig &config, QJsonObject &content);
+ValueReading readingOfPollerValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
 
 } // namespace kvo::model

@@ -20,14 +20,8 @@ namespace {
 // are added to errorText, each once, from what the file held to what is kept.
 void holdToPages(KvoConfig &config, ReadNotes &read, QString &errorText)
 {
-    const QList<ValueChange> held = read.foldIn(PageValues::hold(config));
+    read.foldIn(PageValues::hold(config));
     errorText += read.warning();
-    if (!held.isEmpty()) {
-        errorText +=
-            QObject::tr(
-                "These values lie beyond what the pages show and were changed to what they show:\n%1\n")
-                .arg(ReadNotes::lines(held).join(QLatin1Char('\n')));
-    }
 }
 
 } // namespace
@@ -58,8 +52,8 @@ bool AppModel::loadConfiguration(const QString &path, QString &errorText, bool &
         ProjectFile::load(path, errorText, diversity, upgraded, checkVersion, &read);
     if (!loaded)
         return false;
-    // A value held changes the project, which then counts as unsaved.
     holdToPages(*loaded, read, errorText);
+    ProjectFile::markRead(*loaded, upgraded, read);
     setConfiguration(std::move(loaded));
     return true;
 }

@@ -20,7 +20,7 @@ int32_t decimal(const QJsonObject &content, const char *key)
 double amplitude(const QJsonObject &content, const char *key, ReadNotes &notes)
 {
     const double percent = readDoubleQuantity(content, QLatin1StringView(key), percentUnit).value_or(0.0);
-    return keptPercent(percent, content.value(QLatin1StringView(key)), notes, QString::fromLatin1(key));
+    return keptPercent(percent, notes, QString::fromLatin1(key));
 }
 
 } // namespace

@@ -78,7 +78,7 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
             }
             // Then every value that a save of what was read writes otherwise, in meaning, than the
             // file holds it: the one place that sees all of them, a member added later included.
-            notes.compare(*content, writtenContent(steps, config), sameValueOf(steps));
+            notes.compare(*content, writtenContent(steps, config), readingRuleOf(steps));
         }
     }
 }

@@ -123,10 +123,13 @@ std::unique_ptr<KvoConfig> ProjectFile::load(const QString &path, QString &error
                         "the last value of each was used: %1\n")
                 .arg(paths);
     }
-    // Reading set every value through the setters; only a file that reading changed, by its
-    // upgrade or by values it could not keep, counts as unsaved.
-    config->setUpdated(upgraded || !reader.notes().changes().isEmpty());
+    markRead(*config, upgraded, reader.notes());
     return config;
+}
+
+void ProjectFile::markRead(KvoConfig &config, bool upgraded, const ReadNotes &notes)
+{
+    config.setUpdated(upgraded || !notes.changes().isEmpty());
 }
 
 bool ProjectFile::save(KvoConfig &config, const QString &path, QString *errorText)

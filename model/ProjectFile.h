@@ -23,14 +23,18 @@ public:
     static constexpr qsizetype NAMED_PATHS = 10;
 
     // Reads, checks and upgrades the file (see KvoJsonReader::readJson). On success the new
-    // configuration is marked updated exactly when the file was upgraded or holds values that
-    // it could not keep; errorText may still hold warnings for the user. The values reading
-    // changed go to notes when given, for a caller that changes values further and warns of
-    // them itself, and into errorText otherwise. On failure the result is null and errorText
-    // says why.
+    // configuration is marked as markRead() does; errorText may still hold warnings for the user.
+    // The values reading changed go to notes when given, for a caller that changes values further,
+    // warns of them itself and marks the configuration again, and into errorText otherwise. On
+    // failure the result is null and errorText says why.
     [[nodiscard]] static std::unique_ptr<KvoConfig> load(const QString &path, QString &errorText,
                                                          const QString &expectedDiversity, bool &upgraded,
                                                          bool checkVersion, ReadNotes *notes = nullptr);
+
+    // Marks config, just read, as changed exactly when its file was upgraded or the warning of
+    // notes names a value that the load changed: reading set every value through the setters, which
+    // marked it whatever they changed.
+    static void markRead(KvoConfig &config, bool upgraded, const ReadNotes &notes);
 
     // The values in which two documents of the project-file form differ, in the order of the
     // document. Values one document lacks count as changed.

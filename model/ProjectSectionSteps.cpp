@@ -15,8 +15,8 @@
 namespace kvo::model {
 
 // To add a section: write its two steps (signatures in ProjectSections.h) beside its settings
-// class, include their header here and add one line below; a section whose values are spelled
-// other than in the shared value forms adds its spelling rule. The key must be one of
+// class, include their header here and add one line below; a section whose values are read
+// other than in the shared value forms adds its reading rule. The key must be one of
 // sectionLayouts(); a section that several settings classes share gets one line per class, in
 // the order their keys are read. Example:
 //     {QLatin1StringView("RX_settings"), &readRxSettings, &writeRxSettings},
@@ -28,13 +28,14 @@ const std::vector<SectionStep> &sectionSteps()
         {QLatin1StringView("AppConfigPolling"), &readAppConfigPolling, &writeAppConfigPolling},
         {QLatin1StringView("CardMode_settings"), &readCardModeSettings, &writeCardModeSettings},
         {QLatin1StringView("RX_settings"), &readRxSettings, &writeRxSettings},
-        {QLatin1StringView("TX_settings"), &readTxSettings, &writeTxSettings, &sameTxSettingsValue},
+        {QLatin1StringView("TX_settings"), &readTxSettings, &writeTxSettings, &readingOfTxSettingsValue},
         {QLatin1StringView("EmvCo_settings"), &readEmvCoSettings, &writeEmvCoSettings},
         {QLatin1StringView("FeliCa_settings"), &readFelicaSettings, &writeFelicaSettings},
         {QLatin1StringView("ListenerSettings"), nullptr, &writeListenerSettings},
-        {QLatin1StringView("AppConfigPollerParams"), &readAppConfigPollerParams, &writeAppConfigPollerParams},
+        {QLatin1StringView("AppConfigPollerParams"), &readAppConfigPollerParams, &writeAppConfigPollerParams,
+         &readingOfPollerValue},
         {QLatin1StringView("AppConfigListenerOemParams"), &readAppConfigListenerOemParams,
-         &writeAppConfigListenerOemParams, &sameListenerOemValue},
+         &writeAppConfigListenerOemParams, &readingOfListenerOemValue},
         {QLatin1StringView("AppConfigWLCDebug"), &readAppConfigDebug, &writeAppConfigDebug},
     };
     return steps;

@@ -61,14 +61,14 @@ QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfi
     return content;
 }
 
-SameValue sameValueOf(const std::vector<SectionStep> &steps)
+ReadingRule readingRuleOf(const std::vector<SectionStep> &steps)
 {
     const auto own =
-        std::ranges::find_if(steps, [](const SectionStep &step) { return step.same != nullptr; });
+        std::ranges::find_if(steps, [](const SectionStep &step) { return step.reading != nullptr; });
     if (own != steps.end())
-        return own->same;
+        return own->reading;
     return [](QStringView, const QJsonValue &fileValue, const QJsonValue &saved) {
-        return sameValue(fileValue, saved);
+        return readingOf(fileValue, saved);
     };
 }
 

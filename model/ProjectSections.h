@@ -24,9 +24,9 @@ struct SectionStep
     QLatin1StringView key; // the section's key in the main object; must have a SectionLayout
     SectionReadStep read;  // null for a section whose content is written but never read
     SectionWriteStep write;
-    // For a section whose values are not all spelled as the shared value forms have them (see
-    // sameValue()): which of a file's values the section keeps as they are. Null: the shared forms.
-    SameValue same = nullptr;
+    // For a section whose values are not all read as the shared value forms have them (see
+    // readingOf()): how the section reads a file's value. Null: the shared forms.
+    ReadingRule reading = nullptr;
 };
 
 // Every step of every section. A section is read and written once it has a step; several steps
@@ -36,8 +36,8 @@ const std::vector<SectionStep> &sectionSteps();
 std::vector<SectionStep> sectionStepsOf(QLatin1StringView key);
 // The content that the steps of one section write for config.
 QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfig &config);
-// The spelling rule of one section's values.
-SameValue sameValueOf(const std::vector<SectionStep> &steps);
+// How one section reads its values.
+ReadingRule readingRuleOf(const std::vector<SectionStep> &steps);
 
 enum class SectionShape {
     Object,     // the content is the member's object

@@ -8,7 +8,9 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace kvo::model {
 
@@ -99,12 +101,29 @@ QString shownValue(QStringView value, QStringView other)
     return shown;
 }
 
+// Whether two texts, as a line shows them, would read the same but for blanks or letter case.
+bool differsInBlanksOrCaseOnly(const QString &one, const QString &other)
+{
+    if (one == other)
+        return false;
+    QString first = one;
+    QString second = other;
+    first.remove(QLatin1Char(' '));
+    second.remove(QLatin1Char(' '));
+    return first.compare(second, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString ReadNotes::line(const QString &path, const QString &fileValue, const QString &keptValue)
 {
-    return QObject::tr("%1: %2 is now %3")
-        .arg(path, shownValue(fileValue, keptValue), shownValue(keptValue, fileValue));
+    QString file = shownValue(fileValue, keptValue);
+    QString kept = shownValue(keptValue, fileValue);
+    if (differsInBlanksOrCaseOnly(file, kept)) {
+        file = QLatin1Char('"') + file + QLatin1Char('"');
+        kept = QLatin1Char('"') + kept + QLatin1Char('"');
+    }
+    return QObject::tr("%1: %2 is now %3").arg(path, file, kept);
 }
 
 QString ReadNotes::valueText(const QJsonValue &value)
@@ -130,16 +149,16 @@ double heldPercent(double percent, ReadNotes &notes, const QString &member)
     if (percent >= 0.0 && percent <= AMPLITUDE_PERCENT_MAX)
         return percent;
     const double kept = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, AMPLITUDE_PERCENT_MAX);
-    notes.changed(member, unitValueString(percent, percentUnit), unitValueString(kept, percentUnit));
+    notes.changed(member, unitValueString(kept, percentUnit));
     return kept;
 }
 
-double keptPercent(double percent, const QJsonValue &fileValue, ReadNotes &notes, const QString &member)
+double keptPercent(double percent, ReadNotes &notes, const QString &member)
 {
     const double held = heldPercent(percent, notes, member);
     const double kept = asWritten(held);
     if (kept != held)
-        notes.changed(member, ReadNotes::valueText(fileValue), unitValueString(kept, percentUnit));
+        notes.changed(member, unitValueString(kept, percentUnit));
     return kept;
 }
 
@@ -152,22 +171,22 @@ QStringList ReadNotes::lines(const QList<ValueChange> &changes)
     return lines;
 }
 
-void ReadNotes::changed(const QString &member, const QString &fileValue, const QString &keptValue)
+void ReadNotes::changed(const QString &member, const QString &keptValue, ChangeCause cause)
 {
     const QString path = m_section + QLatin1Char('/') + member;
-    m_changes.append({path, fileText(path, fileValue), keptValue});
+    add({path, fileText(path), keptValue, cause});
 }
 
-void ReadNotes::compare(const QJsonObject &fileContent, const QJsonObject &saved, SameValue same)
+void ReadNotes::compare(const QJsonObject &fileContent, const QJsonObject &saved, ReadingRule reading)
 {
     if (fileContent == saved)
         return;
     for (auto it = fileContent.begin(); it != fileContent.end(); ++it)
-        compareValues(it.value(), saved.value(it.key()), it.key(), same);
+        compareValues(it.value(), saved.value(it.key()), it.key(), reading);
 }
 
 void ReadNotes::compareValues(const QJsonValue &fileValue, const QJsonValue &saved, const QString &member,
-                              SameValue same)
+                              ReadingRule reading)
 {
     if (saved.isUndefined())
         return;
@@ -179,7 +198,7 @@ void ReadNotes::compareValues(const QJsonValue &fileValue, const QJsonValue &sav
         if (file == kept)
             return;
         for (auto it = file.begin(); it != file.end(); ++it)
-            compareValues(it.value(), kept.value(it.key()), member + QLatin1Char('/') + it.key(), same);
+            compareValues(it.value(), kept.value(it.key()), member + QLatin1Char('/') + it.key(), reading);
         return;
     }
     if (fileValue.isArray() && saved.isArray()) {
@@ -188,16 +207,20 @@ void ReadNotes::compareValues(const QJsonValue &fileValue, const QJsonValue &sav
         if (file == kept)
             return;
         for (qsizetype i = 0; i < file.size() && i < kept.size(); ++i)
-            compareValues(file.at(i), kept.at(i), member + QLatin1Char('/') + QString::number(i), same);
+            compareValues(file.at(i), kept.at(i), member + QLatin1Char('/') + QString::number(i), reading);
         return;
     }
-    if (same(member, fileValue, saved))
-        return;
-    // A line that would show the same text on both sides names no change.
-    const QString fileText = valueText(fileValue);
-    const QString keptText = valueText(saved);
-    if (fileText != keptText && !names(m_section + QLatin1Char('/') + member))
-        m_changes.append({m_section + QLatin1Char('/') + member, fileText, keptText});
+    const ValueReading read = reading(member, fileValue, saved);
+    const QString path = m_section + QLatin1Char('/') + member;
+    if (read != ValueReading::Same && !names(path)) {
+        add({path, valueText(fileValue), valueText(saved), causeOf(read)});
+    }
+}
+
+void ReadNotes::add(ValueChange change)
+{
+    if (change.fileValue != change.keptValue)
+        m_changes.append(std::move(change));
 }
 
 bool ReadNotes::names(const QString &path) const
@@ -225,19 +248,17 @@ QJsonValue ReadNotes::fileValue(const QString &path) const
     return node;
 }
 
-QString ReadNotes::fileText(const QString &path, const QString &fallback) const
+QString ReadNotes::fileText(const QString &path) const
 {
-    const QJsonValue value = fileValue(path);
-    return value.isUndefined() ? fallback : valueText(value);
+    return valueText(fileValue(path));
 }
 
-QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
+void ReadNotes::foldIn(const QList<ValueChange> &later)
 {
-    QList<ValueChange> others;
     for (const ValueChange &change : later) {
         const auto noted = std::ranges::find(m_changes, change.path, &ValueChange::path);
         if (noted == m_changes.end()) {
-            others.append({change.path, fileText(change.path, change.fileValue), change.keptValue});
+            add({change.path, fileText(change.path), change.keptValue, ChangeCause::HeldToPage});
         } else if (sameValue(fileValue(change.path), change.keptValue)) {
             // Back at what the file meant: a text "1" where a number belongs reads as 0, which a page
             // then holds to 1.
@@ -246,15 +267,35 @@ QList<ValueChange> ReadNotes::foldIn(const QList<ValueChange> &later)
             noted->keptValue = change.keptValue;
         }
     }
-    return others;
 }
 
 QString ReadNotes::warning() const
 {
-    if (m_changes.isEmpty())
-        return {};
-    return QObject::tr("These values are out of range and were changed:\n%1\n")
-        .arg(lines().join(QLatin1Char('\n')));
+    // Marked for translation here, translated as they are used; each ends in a line feed.
+    // What the reader could not take comes first: the values after a waveshaping step it could not
+    // take, and its edge's count, follow from that step.
+    static const std::array<std::pair<ChangeCause, const char *>, 3> headings{{
+        {ChangeCause::FormNotRead,
+         QT_TRANSLATE_NOOP("QObject",
+                           "These values are in a form this tool does not read and were changed:\n%1\n")},
+        {ChangeCause::OutOfRange,
+         QT_TRANSLATE_NOOP("QObject", "These values are out of range and were changed:\n%1\n")},
+        {ChangeCause::HeldToPage,
+         QT_TRANSLATE_NOOP(
+             "QObject",
+             "These values lie beyond what the pages show and were changed to what they show:\n%1\n")},
+    }};
+    QString text;
+    for (const auto &[cause, heading] : headings) {
+        QStringList lines;
+        for (const ValueChange &change : m_changes) {
+            if (change.cause == cause)
+                lines.append(line(change.path, change.fileValue, change.keptValue));
+        }
+        if (!lines.isEmpty())
+            text += QObject::tr(heading).arg(lines.join(QLatin1Char('\n')));
+    }
+    return text;
 }
 
 } // namespace kvo::model

@@ -115,7 +115,7 @@ void readAmplitude(const QJsonObject &object, QLatin1StringView key, SettableEnt
     const auto percent = readDoubleQuantity(object, key, percentUnit);
     if (!percent)
         return;
-    entity->setValue(keptPercent(*percent, object.value(key), notes, path + key));
+    entity->setValue(keptPercent(*percent, notes, path + key));
 }
 
 // The number of leading steps in use: those before the first that is off.
@@ -144,11 +144,17 @@ QString keptText(const SettableEntity &step)
     return step.value == SettableEntity::OFF ? QObject::tr("off") : unitValueString(step.value, percentUnit);
 }
 
+// A step that the file holds as the word a note uses for a step not in use, in any letter case.
+bool saysOff(const QJsonValue &value)
+{
+    return value.toString().trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
+}
+
 // Reads one edge of a "Waveshaping" object. The steps in use are the leading ones, so the edge
 // ends at its count or at the first step that is not a whole percentage, which keeps its value
 // ("off" in a configuration being read). The steps after that end are not read: a save writes them
-// as 0%. Each that the file holds otherwise is noted, in the object's order; the number of steps
-// in use is returned for the count's note.
+// as 0%. Each that the file holds otherwise than off is noted, in the object's order; the number of
+// steps in use is returned for the count's note.
 size_t readEdge(const QJsonObject &shaping, const StepKeys &keys, uint32_t count,
                 std::array<SettableEntity, WaveAmplitudeCollection::STEPS> &steps, ReadNotes &notes,
                 const QString &path)
@@ -165,9 +171,17 @@ size_t readEdge(const QJsonObject &shaping, const StepKeys &keys, uint32_t count
     for (size_t i = used; i < steps.size(); ++i) {
         const QLatin1StringView key(keys[i]);
         const QJsonValue value = shaping.value(key);
-        // Past the count, a missing step or one at 0%, however spelled, is what a save writes there.
-        if (i < counted || (!value.isUndefined() && !sameValue(value, QStringLiteral("0%"))))
-            notes.changed(path + key, ReadNotes::valueText(value), keptText(steps[i]));
+        if (saysOff(value))
+            continue;
+        if (i < counted) {
+            // The step that ended the edge, unless the file lacks it, is one the reader does not take.
+            notes.changed(path + key, keptText(steps[i]),
+                          i == used && !value.isUndefined() ? ChangeCause::FormNotRead
+                                                            : ChangeCause::OutOfRange);
+        } else if (!value.isUndefined() && !sameValue(value, QStringLiteral("0%"))) {
+            // Past the count, a missing step or one at 0%, however spelled, is what a save writes there.
+            notes.changed(path + key, keptText(steps[i]));
+        }
     }
     return used;
 }
@@ -189,8 +203,9 @@ void readWaveKeys(const QJsonObject &object, WaveAmplitudeCollection *collection
     const auto noteCount = [&](QLatin1StringView key, size_t used) {
         const QJsonValue value = shaping.value(key);
         const QString saved = QString::number(used);
-        if (!value.isUndefined() && !sameValue(value, saved))
-            notes.changed(member + key, ReadNotes::valueText(value), saved);
+        const ValueReading reading = readingOf(value, saved);
+        if (!value.isUndefined() && reading != ValueReading::Same)
+            notes.changed(member + key, saved, causeOf(reading));
     };
     noteCount(WAVE_COUNT_FALLING, falling);
     noteCount(WAVE_COUNT_RISING, rising);
@@ -252,12 +267,13 @@ void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadN
                 continue;
             const uint8_t width = power->millerWidth(it.key());
             const bool saved = settingKey == SETTING1 && width != 0;
-            if (saved && lenientUnsigned(object, MILLER_WIDTH) == width)
+            const uint32_t read = lenientUnsigned(object, MILLER_WIDTH);
+            if (saved && read == width)
                 continue;
             notes.changed(
                 QStringList{settingKey, QLatin1StringView(it.value()), MILLER_WIDTH}.join(QLatin1Char('/')),
-                ReadNotes::valueText(object.value(MILLER_WIDTH)),
-                saved ? QString::number(width) : QObject::tr("nothing"));
+                saved ? QString::number(width) : QObject::tr("nothing"),
+                causeOf(readingOf(object.value(MILLER_WIDTH), QString::number(read))));
         }
     }
 }
@@ -452,14 +468,22 @@ void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &no
     read(ICD, &readTxIcd);
 }
 
-bool sameTxSettingsValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved)
+ValueReading readingOfTxSettingsValue(QStringView member, const QJsonValue &fileValue,
+                                      const QJsonValue &saved)
 {
+    if (fileValue == saved)
+        return ValueReading::Same;
+    // A waveshaping step that the file calls off is not in use, which a save writes as 0%.
+    if (saysOff(fileValue) && member.contains(QLatin1String("/Waveshaping/")) && saved == QLatin1String("0%"))
+        return ValueReading::Same;
     static const QString shapeMember = QString(WAVEFORM) + QLatin1Char('/') + SHAPE;
     if (member != shapeMember || !fileValue.isString())
-        return sameValue(fileValue, saved);
+        return readingOf(fileValue, saved);
     const auto [fileName, fileAmplitude] = shapeParts(fileValue.toString());
     const auto [savedName, savedAmplitude] = shapeParts(saved.toString());
-    return fileName == savedName && sameValue(fileAmplitude, savedAmplitude);
+    if (fileName != savedName)
+        return ValueReading::Changed;
+    return readingOf(fileAmplitude, savedAmplitude);
 }
 
 void writeTxSettings(const KvoConfig &config, QJsonObject &content)

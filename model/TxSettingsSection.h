@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/jsonvalues.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringView>
@@ -15,7 +17,8 @@ class ReadNotes;
 // settings hold one object per NFC type with that type's wave amplitudes.
 void readTxSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeTxSettings(const KvoConfig &config, QJsonObject &content);
-// The spelling of the section's values: the shared forms, and "Shape" as its name and amplitude.
-bool sameTxSettingsValue(QStringView member, const QJsonValue &fileValue, const QJsonValue &saved);
+// How the section reads its values: in the shared forms, and "Shape" as its name and amplitude.
+ValueReading readingOfTxSettingsValue(QStringView member, const QJsonValue &fileValue,
+                                      const QJsonValue &saved);
 
 } // namespace kvo::model

@@ -41,9 +41,9 @@ std::optional<QString> unitOfNumber(const QString &text)
     return match.captured(1);
 }
 
-// value as a number in unit: a JSON number, a flag as 0 or 1 (also as the text "true" or "false"),
-// or a text that is a number once every unit in it is removed.
-std::optional<double> numberIn(const QJsonValue &value, const QString &unit)
+// value as a number in unit: a JSON number, a flag as 0 or 1 (also as the text "true" or "false"
+// where flag allows it), or a text that is a number once every unit in it is removed.
+std::optional<double> numberIn(const QJsonValue &value, const QString &unit, bool flag)
 {
     switch (value.type()) {
     case QJsonValue::Double:
@@ -52,7 +52,7 @@ std::optional<double> numberIn(const QJsonValue &value, const QString &unit)
         return value.toBool() ? 1.0 : 0.0;
     case QJsonValue::String: {
         QString text = value.toString();
-        if (text == QLatin1String("true") || text == QLatin1String("false"))
+        if (flag && (text == QLatin1String("true") || text == QLatin1String("false")))
             return text == QLatin1String("true") ? 1.0 : 0.0;
         if (!unit.isEmpty())
             text.remove(unit);
@@ -63,6 +63,13 @@ std::optional<double> numberIn(const QJsonValue &value, const QString &unit)
     default:
         return std::nullopt;
     }
+}
+
+// A value of another JSON type than a save writes is a form the reader does not take: it reads
+// as 0 or is left alone.
+ValueReading otherValue(const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    return fileValue.type() == saved.type() ? ValueReading::Changed : ValueReading::FormNotRead;
 }
 
 } // namespace
@@ -124,32 +131,45 @@ QString writeHexParam(bool value)
     return hexText(value ? 1 : 0, 2);
 }
 
-bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved)
+ValueReading readingOf(const QJsonValue &fileValue, const QJsonValue &saved, bool flag)
 {
     if (fileValue == saved)
-        return true;
+        return ValueReading::Same;
     const std::optional<QString> unit = saved.isString() ? unitOfNumber(saved.toString()) : QString();
-    if (!unit)
-        return false;
-    const std::optional<double> number = numberIn(fileValue, *unit);
-    return number && number == numberIn(saved, *unit);
+    if (!unit) // a name or other text
+        return otherValue(fileValue, saved);
+    flag = flag || saved.isBool();
+    const std::optional<double> number = numberIn(fileValue, *unit, flag);
+    if (!number)
+        return ValueReading::FormNotRead;
+    return number == numberIn(saved, *unit, flag) ? ValueReading::Same : otherValue(fileValue, saved);
 }
 
-bool sameHexValue(const QJsonValue &fileValue, const QJsonValue &saved)
+ValueReading hexReadingOf(const QJsonValue &fileValue, const QJsonValue &saved)
 {
     if (fileValue == saved)
-        return true;
+        return ValueReading::Same;
     bool savedOk = false;
     const int32_t kept = saved.toString().toInt(&savedOk, 16);
     if (!savedOk)
-        return false;
-    if (!fileValue.isString()) {
-        const std::optional<double> number = numberIn(fileValue, QString());
-        return number && *number == kept;
+        return otherValue(fileValue, saved);
+    std::optional<double> number;
+    if (fileValue.isString()) {
+        // Beyond 32 bits it reads as 0, but it is a number.
+        bool ok = false;
+        const qint64 hex = fileValue.toString().toLongLong(&ok, 16);
+        number = parsed(ok, double(hex));
+    } else {
+        number = numberIn(fileValue, QString(), false);
     }
-    bool ok = false;
-    const int32_t number = fileValue.toString().toInt(&ok, 16);
-    return ok && number == kept;
+    if (!number)
+        return ValueReading::FormNotRead;
+    return *number == kept ? ValueReading::Same : otherValue(fileValue, saved);
+}
+
+bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved)
+{
+    return readingOf(fileValue, saved) == ValueReading::Same;
 }
 
 } // namespace kvo::model

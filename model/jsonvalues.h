@@ -38,13 +38,23 @@ QString writeHexParam(uint8_t value);
 QString writeHexParam(uint16_t value);
 QString writeHexParam(bool value);
 
-// Whether a file's value and what a save writes for it are one value spelled two ways. A text that
-// a save writes as a number with its unit ("80%", "-56", "8/fc") is the same as any text that is
-// that number once every unit in it is removed, the way the readers take it ("80.0%", " 80",
-// "+80%"); a JSON number, a flag (as 0 or 1, also as the text "true" or "false") and a text of a
-// number are the same where their numbers are; any other value is the same only as itself.
-bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved);
+// How a load takes a file's value, set against what a save then writes for it.
+enum class ValueReading {
+    Same,        // one value, spelled the same or otherwise
+    Changed,     // another value of the form a save writes: another number, name or text
+    FormNotRead, // not a number where one belongs: a text where a save writes a JSON number, a JSON
+                 // number where it writes text, a text that is no number
+};
+
+// A text that a save writes as a number with its unit ("80%", "-56", "8/fc") is the same as any
+// text that is that number once every unit in it is removed, the way the readers take it ("80.0%",
+// " 80", "+80%"); a JSON number, a flag (as 0 or 1) and a text of a number are the same where their
+// numbers are; any other value is the same only as itself. The text "true" or "false" is a flag's
+// value only where the member is a flag: where a save writes a JSON boolean, or where flag says so.
+ValueReading readingOf(const QJsonValue &fileValue, const QJsonValue &saved, bool flag = false);
 // The same for base-16 texts: "af" and "AF", "1" and "01"; a JSON number or flag is its number.
-bool sameHexValue(const QJsonValue &fileValue, const QJsonValue &saved);
+ValueReading hexReadingOf(const QJsonValue &fileValue, const QJsonValue &saved);
+// Whether the two are one value spelled two ways.
+bool sameValue(const QJsonValue &fileValue, const QJsonValue &saved);
 
 } // namespace kvo::model

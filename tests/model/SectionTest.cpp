@@ -150,7 +150,9 @@ void SectionTest::lenientValues()
     // A value its field does not keep as the file holds it is also named in the load warning, with
     // what was kept: as the field holds it, or as a save writes it.
     if (!text.isEmpty())
-        QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")),
+        QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")) ||
+                     text.startsWith(QStringLiteral(
+                         "These values are in a form this tool does not read and were changed:\n")),
                  qPrintable(text));
     const QString saved = ReadNotes::valueText(writtenSection(*config, section()).value(key));
     for (const QString &line : text.split(QLatin1Char('\n'))) {

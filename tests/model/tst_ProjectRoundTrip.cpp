@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <variant>
 
 using namespace kvo::model;
@@ -30,6 +31,12 @@ const QString MOX = QStringLiteral("MOX");
 const QString PREFIX = QStringLiteral("/kvo-config/");
 const QString SHAPING_1 = QStringLiteral("TX_settings/0/Transmitter_Setting1/%1/Waveshaping");
 const QString SHAPING_2 = QStringLiteral("TX_settings/0/Transmitter_Setting2/%1/Waveshaping");
+// The headings of the warning's paragraphs.
+const QString OUT_OF_RANGE = QStringLiteral("These values are out of range and were changed:");
+const QString NOT_READ =
+    QStringLiteral("These values are in a form this tool does not read and were changed:");
+const QString HELD =
+    QStringLiteral("These values lie beyond what the pages show and were changed to what they show:");
 
 // The main object of the line's built-in project as a save writes it: what the pages show, so
 // that a load of it changes nothing.
@@ -76,34 +83,105 @@ void leaves(const QJsonValue &node, const QString &path, QStringList &paths)
     }
 }
 
-// What a member's value means, in this test's own terms: a flag or a JSON number is its number; a
-// text is the number it spells once the member's unit is taken out ("true" and "false" are flags,
-// the wireless-charging listener's texts are base 16), a shape is its name and amplitude, any
-// other text is itself.
+// What a member holds, written out here apart from the reader: the form in which the tool keeps
+// it, and its unit. A value's meaning is what a user who wrote it meant by it.
+enum class Form {
+    Quantity, // a text of a number directly followed by the unit, which may be left out
+    Number,   // a JSON number
+    Flag,     // a JSON boolean, or the numbers 0 and 1
+    Hex,      // a text of a number in base 16
+    Text,     // a name or other text, meant as it is spelled
+    Shape,    // a shape's name, a comma and its amplitude in percent
+};
+
+struct Kind
+{
+    Form form;
+    QString unit;
+};
+
+// The kind of every member a save writes, by its path below the main object.
+std::optional<Kind> kindOf(const QString &path)
+{
+    using enum Form;
+    static const QList<std::pair<QRegularExpression, Kind>> kinds = [] {
+        const QString type = QStringLiteral("Type[ABFV]_[0-9]+");
+        QList<std::pair<QRegularExpression, Kind>> table;
+        const auto add = [&table](const QString &pattern, Form form, const QString &unit = QString()) {
+            table.append({QRegularExpression('^' + pattern + '$'), Kind{form, unit}});
+        };
+        add("AppConfig/System/(VddtxVoltage|SpiClockFrequency|ShutdownTemp)", Number);
+        add("AppConfig/System/(ShutdownTempEnabled|PeripheralsEnable)", Flag);
+        add("AppConfig/Gpio/[0-9]+/Strength", Number);
+        add("AppConfig/Gpio/[0-9]+/(Input|PullUp|GlitchFilter|Value)", Flag);
+        add("AppConfigPolling/PollMode", Text);
+        add("AppConfigPolling/(PollCycle|PollIdleTime|BailOutIdx|PollIsoDepHbrIdx|PollNfcDepHbrIdx|"
+            "ListenIsoDepIdx|ListenNfcDepIdx|PollAcmBitRate|PollFreq[ABFV])",
+            Number);
+        add("AppConfigPolling/[A-Za-z0-9]+", Flag);
+        add("AppConfigPollerParams/(PeripheralsEnable|TemperatureShutdownEnabled|PollType|WptIcdEnable|"
+            "WptPostPwrOption)",
+            Flag);
+        add("AppConfigPollerParams/[A-Za-z0-9]+", Number);
+        add("AppConfigListenerOemParams/[A-Za-z0-9]+", Hex);
+        add("AppConfigWLCDebug/Amplitude", Quantity, "%");
+        add("AppConfigWLCDebug/Voltage", Quantity, "mV");
+        add("CardMode_settings/0/(CwModRp|CwModHp)", Quantity, "%");
+        add("CardMode_settings/0/DeQEnabled", Flag);
+        add("CardMode_settings/0/(GainIdx|FdThreshold|FrameDelayTime|ALM_PowerAverage|ALM_PowerThreshold|"
+            "TuneDACVal)",
+            Quantity);
+        add("EmvCo_settings/0/maxLines", Quantity);
+        add("EmvCo_settings/0/(interopEnable|autoScroll|LoopWupA|LoopWupB)", Flag);
+        add("EmvCo_settings/0/(Command|Action)", Text);
+        add("FeliCa_settings/0/(digitalTestType|testType|testCount|maxLines)", Quantity);
+        add("FeliCa_settings/0/(timeout|onGuardTime|offGuardTime)", Quantity, "ms");
+        add("FeliCa_settings/0/(bitrate424|autoScroll)", Flag);
+        add("FeliCa_settings/0/genericCommands", Text);
+        add("RX_settings/0/" + type + "/Gain", Quantity, "dB");
+        add("RX_settings/0/" + type + "/Rx_Input_Resistance", Quantity, "kOhm");
+        add("RX_settings/0/" + type + "/Rx_Threshold", Quantity);
+        add("RX_settings/0/" + type + "/SlicerThresholdSelection", Text);
+        const QString tx = QStringLiteral("TX_settings/0/");
+        add(tx + "Transmitter_Setting1/(AmplitudeHp|AmplitudeRp)", Quantity, "%");
+        add(tx + "Transmitter_Setting1/Single_Ended", Flag);
+        add(tx + "Transmitter_Setting1/TxPhaseOffset", Quantity, "/fc");
+        add(tx + "Transmitter_Setting1/PowerAmplifierMode", Text);
+        add(tx + "Transmitter_Setting1/MaxAntennaVoltage", Quantity);
+        add(tx + "Transmitter_Setting2/(Tx_DPC_Upper_Threshold|Tx_DPC_Lower_Threshold|Tx_DPC_AverageIdx)",
+            Quantity);
+        add(tx + "Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable", Text);
+        add(tx + "Transmitter_Setting[12]/" + type + "/(MillerWidth|TuneDACVal)", Quantity);
+        add(tx + "Transmitter_Setting1/" + type + "/DeQEnabled", Flag);
+        add(tx + "Transmitter_Setting[12]/" + type + "/CwMod", Quantity, "%");
+        add(tx + "Transmitter_Setting[12]/" + type + "/Waveshaping/(Falling|Rising)[1-7]", Quantity, "%");
+        add(tx + "Transmitter_Setting[12]/" + type + "/Waveshaping/WaveCount(Falling|Rising)", Quantity);
+        add(tx + "Transmitter_(LPCD|ICD)/(SettlingTime|GainCalibrationThreshold|ldoSettling|Threshold)",
+            Quantity);
+        add(tx + "Transmitter_LPCD/Amplitude", Quantity, "%");
+        add(tx + "Transmitter_Waveform/Shape", Shape);
+        return table;
+    }();
+    for (const auto &[pattern, kind] : kinds) {
+        if (pattern.match(path).hasMatch())
+            return kind;
+    }
+    return std::nullopt;
+}
+
 using Meaning = std::variant<std::monostate, double, QString>;
 
-Meaning spelled(const QString &text, const QString &unit)
+// A decimal number, blanks around it allowed; none for anything else.
+std::optional<double> decimal(const QString &text)
 {
-    if (text == "true" || text == "false")
-        return text == "true" ? 1.0 : 0.0;
-    QString number = text;
-    if (!unit.isEmpty())
-        number.remove(unit);
-    bool ok = false;
-    const double value = number.trimmed().toDouble(&ok);
-    return ok ? Meaning(value) : Meaning(text);
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?\\s*$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    return text.trimmed().toDouble();
 }
 
-// A member's unit: what follows the number in the text a save writes for it.
-QString unitOf(const QJsonValue &saved)
-{
-    static const QRegularExpression quantity(
-        QStringLiteral("^-?[0-9]+(?:\\.[0-9]+)?(?:e[-+][0-9]+)?([^0-9]*)$"));
-    const QRegularExpressionMatch match = quantity.match(saved.toString());
-    return match.hasMatch() ? match.captured(1) : QString();
-}
-
-Meaning meaningOf(const QString &path, const QJsonValue &value, const QString &unit)
+Meaning meaningOf(const QString &path, const QJsonValue &value)
 {
     if (value.isUndefined())
         return std::monostate();
@@ -111,21 +189,45 @@ Meaning meaningOf(const QString &path, const QJsonValue &value, const QString &u
         return value.toBool() ? 1.0 : 0.0;
     if (value.isDouble())
         return value.toDouble();
-    const QString text = value.isString() ? value.toString() : ReadNotes::valueText(value);
-    if (path.startsWith("AppConfigListenerOemParams/")) {
-        bool ok = false;
-        const int number = text.toInt(&ok, 16);
-        return ok ? Meaning(double(number)) : Meaning(text);
+    if (!value.isString())
+        return ReadNotes::valueText(value);
+    const QString text = value.toString();
+    const Kind kind = kindOf(path).value_or(Kind{Form::Text, {}});
+    switch (kind.form) {
+    case Form::Quantity: {
+        QString number = text;
+        if (!kind.unit.isEmpty())
+            number.remove(kind.unit);
+        const std::optional<double> parsed = decimal(number);
+        return parsed ? Meaning(*parsed) : Meaning(text);
     }
-    if (path.endsWith("Transmitter_Waveform/Shape")) {
+    case Form::Number:
+        return decimal(text) ? Meaning(*decimal(text)) : Meaning(text);
+    case Form::Flag:
+        if (text == "true" || text == "false")
+            return text == "true" ? 1.0 : 0.0;
+        return decimal(text) ? Meaning(*decimal(text)) : Meaning(text);
+    case Form::Hex: {
+        static const QRegularExpression hex(QStringLiteral("^\\s*[-+]?[0-9A-Fa-f]+\\s*$"));
+        return hex.match(text).hasMatch() ? Meaning(double(text.trimmed().toLongLong(nullptr, 16)))
+                                          : Meaning(text);
+    }
+    case Form::Shape: {
         const qsizetype comma = text.indexOf(',');
         const QString amplitude = comma < 0 ? QStringLiteral("100%") : text.mid(comma + 1);
-        const Meaning percent = spelled(amplitude, "%");
-        return text.left(comma) + ',' +
-               (std::holds_alternative<double>(percent) ? QString::number(std::get<double>(percent))
-                                                        : amplitude);
+        const std::optional<double> percent = decimal(QString(amplitude).remove('%'));
+        return text.left(comma) + ',' + (percent ? QString::number(*percent) : amplitude);
     }
-    return spelled(text, unit);
+    case Form::Text:
+        break;
+    }
+    return text;
+}
+
+// A waveshaping step that a file holds as the word the warning uses for one not in use.
+bool saysOff(const QJsonValue &value)
+{
+    return value.toString().trimmed().toLower() == "off";
 }
 
 // An edge's count as a file holds it: a text of a whole number that 32 bits hold, else none.
@@ -148,15 +250,28 @@ bool keptOtherwise(const QJsonObject &fileMain, const QJsonObject &savedMain, co
     static const QRegularExpression step(QStringLiteral("^(.*/Waveshaping/)(Falling|Rising)([1-7])$"));
     const QRegularExpressionMatch match = step.match(path);
     if (!match.hasMatch())
-        return meaningOf(path, fileValue, unitOf(saved)) != meaningOf(path, saved, unitOf(saved));
+        return meaningOf(path, fileValue) != meaningOf(path, saved);
     const QString count = match.captured(1) + "WaveCount" + match.captured(2);
     const int index = match.captured(3).toInt();
     const Meaning off = QStringLiteral("off");
-    Meaning file = meaningOf(path, fileValue, "%");
+    Meaning file = saysOff(fileValue) ? off : meaningOf(path, fileValue);
     if (index > countOf(valueAt(fileMain, count)) && file == Meaning(0.0))
         file = off;
     const bool inUse = index <= valueAt(savedMain, count).toString().toInt();
-    return file != (inUse ? meaningOf(path, saved, "%") : off);
+    return file != (inUse ? meaningOf(path, saved) : off);
+}
+
+// A side of a line as a reader takes it in: blanks and letter case are hardly seen.
+QString readsAs(QString side)
+{
+    return side.remove(' ').toLower();
+}
+
+// Whether a line shows text as it is: short, and of characters that show as themselves.
+bool shownWhole(const QString &text)
+{
+    return text.size() <= ReadNotes::SHOWN_CHARACTERS &&
+           std::ranges::all_of(text, [](QChar c) { return c == ' ' || (c.isPrint() && !c.isSpace()); });
 }
 
 // The warning's lines that name the value at path below the main object.
@@ -168,6 +283,19 @@ QStringList linesNaming(const QString &warning, const QString &path)
             lines.append(line);
     }
     return lines;
+}
+
+// The heading of the paragraph of warning that holds the line naming the value at path.
+QString headingOf(const QString &warning, const QString &path)
+{
+    QString heading;
+    for (const QString &line : warning.split('\n')) {
+        if (!line.startsWith(PREFIX))
+            heading = line;
+        else if (line.startsWith(PREFIX + path + ": "))
+            return heading;
+    }
+    return QString();
 }
 
 // The paths below the main object ("TX_settings/0/...") of every value that a save of the project
@@ -222,8 +350,9 @@ private:
     // The project of main, written as a file.
     QString projectFile(const QJsonObject &main);
     // Round trip of the project of main, whose first load warns of the values noted, one line
-    // each as "path: change" with the path below the main object, and of no other.
-    void verifyNotes(const QJsonObject &main, const QStringList &noted);
+    // each as "path: change" with the path below the main object, and of no other. warning, when
+    // given, receives the first load's warning.
+    void verifyNotes(const QJsonObject &main, const QStringList &noted, QString *warning = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -254,6 +383,25 @@ void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, Q
     bool upgraded = false;
     warning.clear();
     QVERIFY2(model.loadConfiguration(source, warning, upgraded, MOX, checkVersion), qPrintable(warning));
+    // Each line names a change, from what the file held there, and the project is marked changed
+    // exactly when a line names one or the file was upgraded.
+    const QJsonObject file = mainOf(readFile(source));
+    QStringList named;
+    for (const QString &line : warning.split('\n')) {
+        if (!line.startsWith(PREFIX))
+            continue;
+        named.append(line);
+        const qsizetype colon = line.indexOf(": ");
+        const QString path = line.mid(PREFIX.size(), colon - PREFIX.size());
+        const QStringList sides = line.mid(colon + 2).split(" is now ");
+        QVERIFY2(sides.size() == 2 && sides.first() != sides.last(), qPrintable(line));
+        QVERIFY2(sides.first().startsWith('"') || readsAs(sides.first()) != readsAs(sides.last()),
+                 qPrintable(line));
+        const QString held = ReadNotes::valueText(valueAt(file, path));
+        if (shownWhole(held))
+            QVERIFY2(sides.first() == held || sides.first() == '"' + held + '"', qPrintable(line));
+    }
+    QVERIFY2(model.updatedByUi() == (upgraded || !named.isEmpty()), qPrintable(warning));
     const QString first = m_dir->filePath(QStringLiteral("first.vltmox"));
     QVERIFY(model.saveConfiguration(first));
     saved = readFile(first);
@@ -272,20 +420,22 @@ void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, Q
                        .join('\n')));
 }
 
-void tst_ProjectRoundTrip::verifyNotes(const QJsonObject &main, const QStringList &noted)
+void tst_ProjectRoundTrip::verifyNotes(const QJsonObject &main, const QStringList &noted, QString *warning)
 {
-    QString warning;
+    QString text;
     QByteArray saved;
-    roundTrip(projectFile(main), true, warning, saved);
+    roundTrip(projectFile(main), true, text, saved);
+    if (warning)
+        *warning = text;
     if (QTest::currentTestFailed())
         return;
     QStringList lines;
-    for (const QString &line : warning.split('\n')) {
+    for (const QString &line : text.split('\n')) {
         if (line.startsWith(PREFIX))
             lines.append(line.mid(PREFIX.size()));
     }
     QCOMPARE(lines, noted);
-    QCOMPARE(unnamedChanges(projectText(main), saved, warning), QStringList());
+    QCOMPARE(unnamedChanges(projectText(main), saved, text), QStringList());
 }
 
 void tst_ProjectRoundTrip::projectFilesReadBack_data()
@@ -375,6 +525,15 @@ void tst_ProjectRoundTrip::waveSteps_data()
     QTest::newRow("a step past the count")
         << typeA << with(four, {{"Falling5", "53%"}}) << QStringList{"Falling5: 53% is now off"} << "4 0";
     QTest::newRow("0% past the count") << typeA << with(four, {{"Falling5", "0%"}}) << QStringList() << "4 0";
+    // The word the warning uses for a step not in use means it in a file too.
+    QTest::newRow("off past the count")
+        << typeA << with(four, {{"Falling5", "off"}, {"Falling6", " OFF "}}) << QStringList() << "4 0";
+    QTest::newRow("off with the count 0")
+        << typeA << QJsonObject{{"WaveCountFalling", "0"}, {"Falling1", "off"}, {"Falling2", "OFF"}}
+        << QStringList() << "0 0";
+    QTest::newRow("off within the count")
+        << typeA << with(four, {{"Falling3", "off"}})
+        << QStringList{"Falling4: 30% is now off", "WaveCountFalling: 4 is now 2"} << "2 0";
     QTest::newRow("0 past the count, as a JSON number")
         << typeA << with(four, {{"Falling5", 0}, {"Falling6", " 0.0 %"}}) << QStringList() << "4 0";
     QTest::newRow("a fraction past the count")
@@ -392,15 +551,16 @@ void tst_ProjectRoundTrip::waveSteps_data()
         << with(four,
                 {{"WaveCountFalling", "9"}, {"Falling5", "30%"}, {"Falling6", "30%"}, {"Falling7", "30%"}})
         << QStringList{"WaveCountFalling: 9 is now 7"} << "7 0";
+    // What the reader does not take is named first, under a heading of its own.
     QTest::newRow("a count that is no number")
         << typeA << with(four, {{"WaveCountFalling", "four"}})
-        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
-                       "Falling4: 30% is now off", "WaveCountFalling: four is now 0"}
+        << QStringList{"WaveCountFalling: four is now 0", "Falling1: 30% is now off",
+                       "Falling2: 30% is now off", "Falling3: 30% is now off", "Falling4: 30% is now off"}
         << "0 0";
     QTest::newRow("a count as a JSON number")
         << typeA << with(four, {{"WaveCountFalling", 4}})
-        << QStringList{"Falling1: 30% is now off", "Falling2: 30% is now off", "Falling3: 30% is now off",
-                       "Falling4: 30% is now off", "WaveCountFalling: 4 is now 0"}
+        << QStringList{"WaveCountFalling: 4 is now 0", "Falling1: 30% is now off", "Falling2: 30% is now off",
+                       "Falling3: 30% is now off", "Falling4: 30% is now off"}
         << "0 0";
     QTest::newRow("no steps in use, counted as a JSON false")
         << typeA << with(four, {{"WaveCountFalling", false}})
@@ -422,8 +582,8 @@ void tst_ProjectRoundTrip::waveSteps_data()
         << SHAPING_1.arg("TypeF_424")
         << with(rising,
                 {{"WaveCountFalling", "2"}, {"Falling1", "x%"}, {"Falling2", "60%"}, {"Rising3", "-"}})
-        << QStringList{"Falling1: x% is now off",    "Falling2: 60% is now off",
-                       "Rising3: - is now off",      "Rising4: 57% is now off",
+        << QStringList{"Falling1: x% is now off",    "Rising3: - is now off",
+                       "Falling2: 60% is now off",   "Rising4: 57% is now off",
                        "Rising5: 53% is now off",    "WaveCountFalling: 2 is now 0",
                        "WaveCountRising: 5 is now 2"}
         << "0 2";
@@ -520,9 +680,10 @@ void tst_ProjectRoundTrip::valuesKeptAsRead()
 
 void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
 {
-    QTest::addColumn<QString>("path"); // below the main object
-    QTest::addColumn<QJsonValue>("value");
-    QTest::addColumn<QString>("named"); // after "path: "; empty: not named
+    QTest::addColumn<QString>("path");     // below the main object
+    QTest::addColumn<QJsonValue>("value"); // undefined: the member left out
+    QTest::addColumn<QString>("named");    // after "path: "; empty: not named
+    QTest::addColumn<QString>("heading");  // of the line's paragraph
 
     const QString tx = QStringLiteral("TX_settings/0/");
     const QString lpcd = tx + "Transmitter_LPCD/";
@@ -532,10 +693,21 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     const QString debug = QStringLiteral("AppConfigWLCDebug/");
     const QString feliCa = QStringLiteral("FeliCa_settings/0/");
     const QString shape = tx + "Transmitter_Waveform/Shape";
-    const auto row = [](const char *name, const QString &path, const QJsonValue &value,
-                        const QString &named) { QTest::newRow(name) << path << value << named; };
-    // A text where a number belongs reads as 0.
+    QString heading;
+    const auto row = [&heading](const char *name, const QString &path, const QJsonValue &value,
+                                const QString &named) {
+        QTest::newRow(name) << path << value << named << (named.isEmpty() ? QString() : heading);
+    };
+    // A text where a number belongs reads as 0, and so does the text "true" or "false".
+    heading = NOT_READ;
     row("idle time as a text", polling + "PollIdleTime", "500", "500 is now 0");
+    row("idle time as the text false", polling + "PollIdleTime", "false", "false is now 0");
+    row("field detection as the text false", cardMode + "FdThreshold", "false", "false is now 0");
+    row("field detection as the text true", cardMode + "FdThreshold", "true", "true is now 0");
+    row("modulation as the text false", cardMode + "CwModRp", "false", "false is now 0%");
+    row("flag as the text true", cardMode + "DeQEnabled", "true", "true is now false");
+    row("listener byte that is no number", listener + "TerminationVoltage", "zz", "zz is now 00");
+    heading = OUT_OF_RANGE;
     row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
     row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
         "70000 is now 32767");
@@ -549,7 +721,6 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("debug amplitude far below 0", debug + "Amplitude", "-99878%", "-99878% is now 218%");
     row("listener flag -1", listener + "UnderVoltageLockout", "-1", "-1 is now 01");
     row("listener flag 2", listener + "ChargerEnable", "02", "02 is now 01");
-    row("listener byte that is no number", listener + "TerminationVoltage", "zz", "zz is now 00");
     // A name outside its table keeps the default.
     row("poll mode outside its table", polling + "PollMode", "Automatic2", "Automatic2 is now EMVCo");
     row("EMVCo action outside its table", "EmvCo_settings/0/Action", "Nonee", "Nonee is now None");
@@ -559,17 +730,27 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("tuning DAC", tx + "Transmitter_Setting1/TypeA_106/TuneDACVal", "8", "8 is now 0");
     row("card-mode tuning DAC", cardMode + "TuneDACVal", "8", "8 is now 0");
     row("DPC averaging", tx + "Transmitter_Setting2/Tx_DPC_AverageIdx", "2", "2 is now 3");
+    // Two texts that differ in blanks or letter case only are quoted.
+    row("DPC switch as a blank", tx + "Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable", " ",
+        "\" \" is now \"\"");
+    row("waveform name after a blank", shape, " Sinusoid,80%", "\" Sinusoid,80%\" is now \"Sinusoid,80%\"");
+    row("waveform name in lower case", shape, "sinusoid,80%", "\"sinusoid,80%\" is now \"Sinusoid,80%\"");
     // Named from what the file held, not from what reading made of it before the page held it.
     row("FeliCa test count -1", feliCa + "testCount", "-1", "-1 is now 100");
     row("FeliCa test count -5", feliCa + "testCount", "-5", "-5 is now 100");
-    row("FeliCa time-out without its unit, held", feliCa + "timeout", "5000", "5000 is now 1000ms");
     row("waveform amplitude beyond a byte", shape, "Sinusoid,300%", "Sinusoid,300% is now Sinusoid,44%");
     row("waveform that is no shape", shape, "Triangle,80%", "Triangle,80% is now Sinusoid,80%");
+    heading = HELD;
+    row("FeliCa time-out without its unit, held", feliCa + "timeout", "5000", "5000 is now 1000ms");
+    // A missing settling time reads as 0, which the LPCD page does not show.
+    row("settling time missing", lpcd + "SettlingTime", QJsonValue::Undefined, "nothing is now 7");
     // Spelled otherwise, kept as it is.
     row("listener byte in lower case", listener + "ChargeCurrent", "af", "");
     row("listener flag with one digit", listener + "ChargerEnable", "1", "");
     row("listener 16-bit value with two digits", listener + "IcOverpowerThreshold", "00", "");
     row("listener flag as a JSON true", "AppConfigPollerParams/PeripheralsEnable", true, "");
+    row("poller flag as the text true", "AppConfigPollerParams/PeripheralsEnable", "true", "");
+    row("flag as the text false", cardMode + "DeQEnabled", "false", "");
     row("phase offset without its unit", tx + "Transmitter_Setting1/TxPhaseOffset", "8", "");
     row("FeliCa time-out without its unit", feliCa + "timeout", "150", "");
     row("gain with blanks", "RX_settings/0/TypeB_106/Gain", " 0 dB", "");
@@ -579,21 +760,38 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("poll frequency as a fraction of none", polling + "PollFreqA", 1.0, "");
     row("waveform without its amplitude", shape, "Sinusoid", "");
     row("waveform amplitude with a blank", shape, "Sinusoid, 100%", "");
-    // Read as 0, then held by its page to what the file meant.
+    // Read as 0, or left as it was, then held by its page to what the file meant.
     row("SPI clock as a text", "AppConfig/System/SpiClockFrequency", "120000", "");
     row("shutdown temperature as a flag", "AppConfig/System/ShutdownTemp", true, "");
+    row("settling time as a JSON number", lpcd + "SettlingTime", 7, "");
+    row("settling time with a zero decimal", lpcd + "SettlingTime", "7.0", "");
+    row("modulation level as a JSON number", tx + "Transmitter_Setting2/TypeF_212/CwMod", 55, "");
 }
 
 // Every value whose meaning a load changes is named once, from the file's text to what a save then
-// writes; a value spelled otherwise but kept is not named.
+// writes, under a heading that says why; a value spelled otherwise but kept is not named, and a
+// project whose values are all kept is not marked changed.
 void tst_ProjectRoundTrip::valuesNamedFromTheFile()
 {
     QFETCH(QString, path);
     QFETCH(QJsonValue, value);
     QFETCH(QString, named);
+    QFETCH(QString, heading);
     QJsonObject main = savedDefaultMain();
-    set(main, path, value);
-    verifyNotes(main, named.isEmpty() ? QStringList() : QStringList{path + ": " + named});
+    if (value.isUndefined()) {
+        const QString parent = path.section('/', 0, -2);
+        QJsonObject object = valueAt(main, parent).toObject();
+        object.remove(path.section('/', -1));
+        set(main, parent, object);
+    } else {
+        set(main, path, value);
+    }
+    QString warning;
+    verifyNotes(main, named.isEmpty() ? QStringList() : QStringList{path + ": " + named}, &warning);
+    if (QTest::currentTestFailed())
+        return;
+    if (!named.isEmpty())
+        QCOMPARE(headingOf(warning, path), heading);
 }
 
 void tst_ProjectRoundTrip::dataFilesNamed_data()
@@ -603,15 +801,15 @@ void tst_ProjectRoundTrip::dataFilesNamed_data()
     QTest::newRow("idle time as a text")
         << "rules-saved-project.json" << QStringList{"AppConfigPolling/PollIdleTime: 500 is now 0"};
     // "af" and "00" are spelled otherwise; without a transmitter section the LPCD page holds the
-    // settling time that no file gave.
+    // settling time that no file gave, named from nothing.
     QTest::newRow("wireless-charging values as other tools write them")
         << "app-wlc-passthrough.vltmox"
-        << QStringList{"AppConfigPollerParams/VddtxVoltage: 70000 is now 4464",
+        << QStringList{"AppConfigListenerOemParams/TerminationVoltage: zz is now 00",
+                       "AppConfigPollerParams/VddtxVoltage: 70000 is now 4464",
                        "AppConfigPollerParams/TemperatureShutdown: 300 is now 44",
                        "AppConfigListenerOemParams/ChargerEnable: 02 is now 01",
                        "AppConfigListenerOemParams/NtcBeta: 1A5 is now A5",
-                       "AppConfigListenerOemParams/TerminationVoltage: zz is now 00",
-                       "TX_settings/0/Transmitter_LPCD/SettlingTime: 0 is now 7"};
+                       "TX_settings/0/Transmitter_LPCD/SettlingTime: nothing is now 7"};
 }
 
 // The test data's hand-edited projects.
@@ -628,7 +826,7 @@ namespace {
 // A waveshaping member as a hand-edited file might hold it.
 QJsonValue randomStep(QRandomGenerator &random)
 {
-    switch (random.bounded(10)) {
+    switch (random.bounded(11)) {
     case 0:
         return QJsonValue::Undefined;
     case 1:
@@ -641,6 +839,8 @@ QJsonValue randomStep(QRandomGenerator &random)
         return QStringLiteral("%1.5%").arg(random.bounded(100));
     case 5:
         return random.bounded(2) ? QJsonValue(QStringLiteral("x%")) : QJsonValue(57);
+    case 6:
+        return random.bounded(2) ? QStringLiteral("off") : QStringLiteral("OFF");
     default:
         return QStringLiteral("%1%").arg(random.bounded(101));
     }
@@ -703,13 +903,14 @@ namespace {
 
 // Another value for a member that holds value, as a hand-edited file might have it: another
 // number in the member's unit, with more digits than a file keeps, beyond 32 bits, no number, a
-// flag for a number, nothing at all; or the same value spelled otherwise.
+// flag for a number, the text of a flag, nothing at all; or the same value spelled otherwise, as
+// the other JSON form of its number or with a blank before it.
 QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
 {
     static const QRegularExpression quantity(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(.*)$"));
     const QRegularExpressionMatch match = quantity.match(value.toString());
     const QString unit = match.hasMatch() ? match.captured(2) : QString();
-    switch (random.bounded(13)) {
+    switch (random.bounded(16)) {
     case 0:
         return QJsonValue::Undefined;
     case 1:
@@ -740,6 +941,14 @@ QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
         const QString number = match.captured(0).chopped(unit.size());
         return QStringLiteral(" %1%2%3 ").arg(number.startsWith('-') ? "" : "+", number, unit);
     }
+    case 12:
+        return random.bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+    case 13:
+        if (value.isDouble())
+            return QString::number(value.toDouble());
+        return match.hasMatch() ? QJsonValue(match.captured(0).chopped(unit.size()).toDouble()) : value;
+    case 14:
+        return value.isString() ? QJsonValue(' ' + value.toString()) : value;
     default:
         return value.toString().toLower() + QStringLiteral("x");
     }
@@ -755,6 +964,8 @@ void tst_ProjectRoundTrip::randomEdits()
     const QJsonObject base = savedDefaultMain();
     QStringList paths;
     leaves(base, QString(), paths);
+    for (const QString &path : std::as_const(paths))
+        QVERIFY2(kindOf(path), qPrintable("no kind for " + path));
     QRandomGenerator random(6912);
     for (int round = 0; round < 40; ++round) {
         QJsonObject main = base;
@@ -792,10 +1003,6 @@ void tst_ProjectRoundTrip::randomEdits()
                     .arg(path, ReadNotes::valueText(fileValue), ReadNotes::valueText(valueAt(kept, path)),
                          edits.join(", "), warning);
             QVERIFY2(lines.size() == (otherwise ? 1 : 0), qPrintable(context));
-            const QString text = ReadNotes::valueText(fileValue);
-            if (otherwise && text.size() <= ReadNotes::SHOWN_CHARACTERS && !text.contains('\n'))
-                QVERIFY2(lines.first().startsWith(PREFIX + path + ": " + text + " is now "),
-                         qPrintable(context));
         }
     }
 }

@@ -23,7 +23,7 @@ QString times(int count, const QString &text)
 } // namespace
 
 // The line of a changed value in the load warning: each value kept to a few words
-// and on one line, however long the value and whatever it holds.
+// and on one line, however long the value and whatever it holds, and the two told apart.
 class tst_ReadNotes : public QObject
 {
     Q_OBJECT
@@ -60,6 +60,19 @@ void tst_ReadNotes::valueShown_data()
     QTest::newRow("a difference at the end shows the end")
         << times(100, "a") + "b" << times(100, "a") + "c"
         << ellipsis + times(19, "a") + "b is now " + ellipsis + times(19, "a") + "c";
+    // Values that would read the same but for blanks or letter case are quoted.
+    QTest::newRow("blanks only, quoted") << " Sinusoid,80%"
+                                         << "Sinusoid,80%"
+                                         << "\" Sinusoid,80%\" is now \"Sinusoid,80%\"";
+    QTest::newRow("a blank against no text, quoted") << " "
+                                                     << ""
+                                                     << "\" \" is now \"\"";
+    QTest::newRow("letter case only, quoted") << "sinusoid,80%"
+                                              << "Sinusoid,80%"
+                                              << "\"sinusoid,80%\" is now \"Sinusoid,80%\"";
+    QTest::newRow("other differences not quoted") << " 8"
+                                                  << "0"
+                                                  << " 8 is now 0";
     QTest::newRow("line breaks on one line") << "a\r\nb"
                                              << "a\nb"
                                              << "a\\r\\nb is now a\\nb";
