@@ -6,18 +6,23 @@
 #include "hip/CommNotifier.h"
 #include "hip/SerialPort.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace kvo::hip;
 
@@ -98,6 +103,17 @@ int descriptorOf(const QString &path)
             return name.toInt();
     }
     return -1;
+}
+
+// Whether the thread of this process sleeps now, as one waiting in a read does.
+bool sleeping(pid_t threadId)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(threadId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(") "); // the state follows the thread's name
+    return nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "S";
 }
 
 double processCpuMs()
@@ -230,24 +246,34 @@ void tst_SerialPort::readWaitsForItsTimeout()
     QCOMPARE(logLines(QStringLiteral("RX")).first().data, hexLine(buffered));
 }
 
+// A read waiting for bytes returns when they come. Its limit lies far beyond any run of this test,
+// so a read that returns before its limit has passed was woken by the bytes, however busy the
+// machine.
 void tst_SerialPort::readWakesWhenBytesArrive()
 {
-    QTimer::singleShot(50, this, [this] { m_board->send("abcd"); });
+    constexpr int READ_LIMIT_MS = 30000;
     uint8_t buffer[4] = {};
     size_t length = sizeof buffer;
-    QElapsedTimer timer;
-    timer.start();
-    // The send is queued on this thread's loop, so the read runs on another.
-    std::atomic<bool> done = false;
+    QDeadlineTimer limit;
+    std::atomic<pid_t> readerId = 0;
     std::thread reader([&] {
-        m_port->read(buffer, &length, 2000);
-        done = true;
+        limit = QDeadlineTimer(READ_LIMIT_MS); // ends no later than the read's own limit
+        readerId = ::gettid();
+        m_port->read(buffer, &length, READ_LIMIT_MS);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+    // Whatever ends this test, the read has its bytes and the thread is joined.
+    auto joinReader = qScopeGuard([&] {
+        m_board->send("abcd");
+        reader.join();
+    });
+    // The bytes come once the read waits for them.
+    QTRY_VERIFY_WITH_TIMEOUT(readerId != 0 && sleeping(readerId), READ_LIMIT_MS);
+    m_board->send("abcd");
     reader.join();
+    joinReader.dismiss();
     QCOMPARE(length, 4u);
-    QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), 4), QByteArray("abcd"));
+    QVERIFY2(!limit.hasExpired(), "the read returned at its limit, not when the bytes came");
 }
 
 // On a busy machine the port's thread may wait its turn for longer than a time-out: the answer
@@ -302,17 +328,20 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     QCOMPARE(lost.count(), 0);
 }
 
-// The far end cannot answer before the question has crossed the line at 115200 baud: 2000 bytes
-// take 174 ms there, so an answer 150 ms after the last byte went out is well within a 100 ms
-// time-out.
+// The far end cannot answer before the question has crossed the line at 115200 baud, which for
+// 30,000 bytes takes 2.6 s. It answers here 300 ms after the question began to reach it: past a
+// 100 ms time-out counted from the write, and seconds within one counted from when the question
+// is through the line, a margin no busy machine takes from the test.
 void tst_SerialPort::timeoutStartsWhenTheQuestionIsThroughTheLine()
 {
-    const QByteArray question(2000, 'q');
+    const QByteArray question(30000, 'q');
     std::thread board([this, &question] {
-        if (m_board->receive(question.size(), 2000) != question)
+        const QByteArray first = m_board->receive(1, 30000);
+        if (first.isEmpty())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         m_board->send("abcd");
+        m_board->receive(question.size() - first.size(), 30000); // the rest of the question
     });
     m_port->write(toVector(question));
     const QByteArray answer = readAnswer(100);
