@@ -82,8 +82,10 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
             }
             // Then every value that a save of what was read writes otherwise, in meaning, than the
             // file holds it: the one place that sees all of them, a member added later included.
-            if (comparesSections.load(std::memory_order_relaxed))
-                notes.compare(*content, writtenContent(steps, config), readingRuleOf(steps));
+            if (comparesSections.load(std::memory_order_relaxed)) {
+                const ComparedSection compared = comparedSection(steps, config, *content);
+                notes.compare(compared.file, compared.saved, readingRuleOf(steps));
+            }
         }
     }
 }
