@@ -6,7 +6,10 @@
 // - writeRFDatFile, which every board-application start runs, paired with parsing the project.
 // Every figure is measured on a quiet machine and again with every core kept busy. Also checks
 // that save -> load -> save writes the same bytes. Runs headless (offscreen) unless a platform is
-// named. Options: --runs N (at least 20), --quiet-only.
+// named. Options: --runs N (at least 20), --quiet-only; --naming measures only what naming the
+// values a load changes costs: the later loads of the default and the 100x project with the naming
+// and without it, in turn in one run, beside the parse floors; --without-naming makes every load of
+// the process go without it (for a session counted by an instruction profiler).
 
 #include "BenchHarness.h"
 #include "ProjectWindowBench.h"
@@ -14,6 +17,7 @@
 #include "app/MainWindowMOX.h"
 #include "model/AppModel.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonReader.h"
 #include "model/KvoRfDatWriter.h"
 #include "model/ProjectFile.h"
 #include "ui/views/FeliCaWidget.h"
@@ -35,8 +39,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -208,21 +215,35 @@ struct PairedFigures
     double qt = 0;
 };
 
-// Runs body and both parse floors of bytes in turn, runs times each after one warm-up; the medians.
+// Runs the bodies in turn, runs times each after one warm-up, so that a change in the machine's load
+// meets them all alike; mixed, each round in another order (the same in every run of the bench),
+// so that no body always follows the same one and the heap it left. The median of each.
+std::vector<double> inTurn(int runs, const std::vector<std::function<void()>> &bodies, bool mixed = false)
+{
+    for (const auto &body : bodies)
+        body();
+    std::vector<size_t> order(bodies.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::mt19937 random(79);
+    std::vector<std::vector<double>> samples(bodies.size());
+    for (int i = 0; i < runs; ++i) {
+        if (mixed)
+            std::shuffle(order.begin(), order.end(), random);
+        for (const size_t b : order)
+            samples[b].push_back(elapsedMs(bodies[b]));
+    }
+    std::vector<double> medians;
+    for (const auto &taken : samples)
+        medians.push_back(median(taken));
+    return medians;
+}
+
+// Runs body and both parse floors of bytes in turn; the medians.
 PairedFigures paired(int runs, const std::function<void()> &body, const QByteArray &bytes)
 {
-    body();
-    nlohmannFloor(bytes);
-    qtFloor(bytes);
-    std::vector<double> bodies;
-    std::vector<double> nlohmann;
-    std::vector<double> qt;
-    for (int i = 0; i < runs; ++i) {
-        bodies.push_back(elapsedMs(body));
-        nlohmann.push_back(elapsedMs([&] { nlohmannFloor(bytes); }));
-        qt.push_back(elapsedMs([&] { qtFloor(bytes); }));
-    }
-    return {median(bodies), median(nlohmann), median(qt)};
+    const std::vector<double> medians =
+        inTurn(runs, {body, [&] { nlohmannFloor(bytes); }, [&] { qtFloor(bytes); }});
+    return {medians[0], medians[1], medians[2]};
 }
 
 void report(const char *what, const PairedFigures &figures, double limit)
@@ -294,6 +315,56 @@ void measureAll(const char *self, int runs, bool busy, const QString &folder)
            2.0);
 }
 
+// The later loads of the default and the 100x project with the naming of the values a load
+// changes and without it, in turn, beside the parse floors of the same bytes: in the window, as
+// the user loads, and the model's reading alone.
+void measureNaming(int runs, const QString &folder)
+{
+    std::printf("\n== naming the changed values, %d runs, medians ==\n", runs);
+    const auto mainWindow = makeWindow();
+    for (const int factor : {1, 100}) {
+        const QString path = factor == 1
+                                 ? QDir(folder).filePath("default.vltmox")
+                                 : QDir(folder).filePath(QStringLiteral("project-%1x.vltmox").arg(factor));
+        const QByteArray bytes = contentOf(path);
+        const auto inWindow = [&] { mainWindow->loadFile(path); };
+        const auto inModel = [&] {
+            QString errorText;
+            bool upgraded = false;
+            if (!kvo::model::ProjectFile::load(path, errorText, QStringLiteral("MOX"), upgraded, true))
+                throw std::runtime_error("load failed");
+        };
+        const auto naming = [](bool names, const std::function<void()> &load) {
+            return [names, load] {
+                kvo::model::KvoJsonReader::setComparesSections(names);
+                load();
+            };
+        };
+        const std::vector<double> ms =
+            inTurn(runs,
+                   {naming(true, inWindow), naming(false, inWindow), naming(true, inModel),
+                    naming(false, inModel), [&] { nlohmannFloor(bytes); }, [&] { qtFloor(bytes); }},
+                   true);
+        const double nlohmann = ms[4];
+        const double qt = ms[5];
+        std::printf("  %dx project (%lld KB), parse: nlohmann %8.3f ms, QJsonDocument %8.3f ms\n", factor,
+                    static_cast<long long>(bytes.size() / 1024), nlohmann, qt);
+        for (const auto &[what, named, unnamed] : {std::tuple{"later load in the window", ms[0], ms[1]},
+                                                   std::tuple{"the model's reading", ms[2], ms[3]}}) {
+            // A large project is mostly its FeliCa command list, which the naming must not copy.
+            const double cost = named / unnamed;
+            char verdict[32] = "";
+            if (factor == 100)
+                std::snprintf(verdict, sizeof verdict, " (limit 1.10x) %s", cost <= 1.10 ? "ok" : "OVER");
+            std::printf("    %-26s named %9.3f ms (%5.2fx nlohmann, %5.2fx QJsonDocument), without %9.3f ms "
+                        "(%5.2fx, %5.2fx): %5.3fx%s\n",
+                        what, named, named / nlohmann, named / qt, unnamed, unnamed / nlohmann, unnamed / qt,
+                        cost, verdict);
+        }
+    }
+    kvo::model::KvoJsonReader::setComparesSections(true);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -307,9 +378,11 @@ int main(int argc, char *argv[])
         return list;
     }();
     try {
-        if (arguments.size() == 2 && arguments.at(0) == "--session")
+        if (arguments.contains("--without-naming"))
+            kvo::model::KvoJsonReader::setComparesSections(false);
+        if (arguments.size() >= 2 && arguments.at(0) == "--session")
             return session(arguments.at(1));
-        if (arguments.size() == 2 && arguments.at(0) == "--model-session")
+        if (arguments.size() >= 2 && arguments.at(0) == "--model-session")
             return modelSession(arguments.at(1));
 
         int runs = MIN_RUNS;
@@ -340,6 +413,10 @@ int main(int argc, char *argv[])
             writeContent(dir.filePath(QStringLiteral("project-%1x.vltmox").arg(factor)),
                          lengthened(firstBytes, factor));
 
+        if (arguments.contains("--naming")) {
+            measureNaming(runs, dir.path());
+            return identical ? 0 : 1;
+        }
         measureAll(argv[0], runs, false, dir.path());
         if (!quietOnly)
             measureAll(argv[0], runs, true, dir.path());

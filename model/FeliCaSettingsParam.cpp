@@ -38,9 +38,13 @@ void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes
     setNumber(setting, setting->testCount, content, "testCount", notes);
     setNumber(setting, setting->maxLines, content, "maxLines", notes);
     setSetting(setting, setting->autoScroll, content.value(QLatin1StringView("autoScroll")).toBool(false));
+}
+
+void readFelicaCommands(const QJsonObject &content, KvoConfig &config, ReadNotes &)
+{
+    FeliCaSettingsParam *setting = config.felicaSettingsParams();
     // A missing list empties the view's list.
-    setSetting(setting, setting->genericCommands,
-               content.value(QLatin1StringView("genericCommands")).toString());
+    setSetting(setting, setting->genericCommands, content.value(FELICA_COMMANDS_KEY).toString());
 }
 
 void writeFelicaSettings(const KvoConfig &config, QJsonObject &content)
@@ -56,7 +60,11 @@ void writeFelicaSettings(const KvoConfig &config, QJsonObject &content)
                    unitValueString(setting->offGuardTime, millisecondsUnit));
     content.insert(QLatin1StringView("maxLines"), QString::number(setting->maxLines));
     content.insert(QLatin1StringView("autoScroll"), setting->autoScroll);
-    content.insert(QLatin1StringView("genericCommands"), setting->genericCommands);
+}
+
+void writeFelicaCommands(const KvoConfig &config, QJsonObject &content)
+{
+    content.insert(FELICA_COMMANDS_KEY, config.felicaSettingsParams()->genericCommands);
 }
 
 } // namespace kvo::model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +36,12 @@ signals:
     void correctSettings();
 };
 
-// The steps of the section "FeliCa_settings" (content: element 0 of its array).
+// The steps of the section "FeliCa_settings" (content: element 0 of its array). The command list,
+// which reading keeps exactly as the file holds it, has steps of its own.
 void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
 void writeFelicaSettings(const KvoConfig &config, QJsonObject &content);
+inline constexpr QLatin1StringView FELICA_COMMANDS_KEY("genericCommands");
+void readFelicaCommands(const QJsonObject &content, KvoConfig &config, ReadNotes &notes);
+void writeFelicaCommands(const KvoConfig &config, QJsonObject &content);
 
 } // namespace kvo::model

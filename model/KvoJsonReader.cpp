@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -19,6 +20,9 @@ namespace kvo::model {
 namespace {
 
 const QString CONFIG_TOOL_VERSION = QStringLiteral("ConfigToolVersion");
+
+// Defaults are read on other threads than the window's.
+std::atomic<bool> comparesSections{true};
 
 // Major, minor and patch; a part that is not a 32-bit decimal number counts as 0.
 using VersionNumber = std::array<int32_t, 3>;
@@ -78,7 +82,10 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
             }
             // Then every value that a save of what was read writes otherwise, in meaning, than the
             // file holds it: the one place that sees all of them, a member added later included.
-            notes.compare(*content, writtenContent(steps, config), readingRuleOf(steps));
+            if (comparesSections.load(std::memory_order_relaxed)) {
+                const ComparedSection compared = comparedSection(steps, config, *content);
+                notes.compare(compared.file, compared.saved, readingRuleOf(steps));
+            }
         }
     }
 }
@@ -87,6 +94,11 @@ void readSections(const QJsonObject &main, SectionStage stage, KvoConfig &config
 
 const QMap<int32_t, int32_t> KvoJsonReader::historyJsonToCfgTool{};
 const std::set<int32_t> KvoJsonReader::supportedVersions{kvo::conv::SupportedVersions::DefaultVersion};
+
+void KvoJsonReader::setComparesSections(bool compares)
+{
+    comparesSections.store(compares, std::memory_order_relaxed);
+}
 
 KvoJsonReader::KvoJsonReader() = default;
 KvoJsonReader::~KvoJsonReader() = default;

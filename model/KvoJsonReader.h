@@ -50,6 +50,11 @@ public:
     // The values the last readJson() changed.
     const ReadNotes &notes() const { return m_notes; }
 
+    // Off: each section is read but not compared with what a save writes for it, so notes() holds
+    // only what the reading steps noted. On unless a benchmark turns it off to measure what the
+    // comparison costs; for every reader of the process.
+    static void setComparesSections(bool compares);
+
 private:
     void readSettingsSections(const QJsonObject &main, QString &errorText) const;
     void readWLCSpecificSettings(const QJsonObject &main) const;

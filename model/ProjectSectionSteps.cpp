@@ -16,7 +16,8 @@ namespace kvo::model {
 
 // To add a section: write its two steps (signatures in ProjectSections.h) beside its settings
 // class, include their header here and add one line below; a section whose values are read
-// other than in the shared value forms adds its reading rule. The key must be one of
+// other than in the shared value forms adds its reading rule, and a step that keeps one member's
+// text as the file holds it names that member. The key must be one of
 // sectionLayouts(); a section that several settings classes share gets one line per class, in
 // the order their keys are read. Example:
 //     {QLatin1StringView("RX_settings"), &readRxSettings, &writeRxSettings},
@@ -31,6 +32,8 @@ const std::vector<SectionStep> &sectionSteps()
         {QLatin1StringView("TX_settings"), &readTxSettings, &writeTxSettings, &readingOfTxSettingsValue},
         {QLatin1StringView("EmvCo_settings"), &readEmvCoSettings, &writeEmvCoSettings},
         {QLatin1StringView("FeliCa_settings"), &readFelicaSettings, &writeFelicaSettings},
+        {QLatin1StringView("FeliCa_settings"), &readFelicaCommands, &writeFelicaCommands, nullptr,
+         FELICA_COMMANDS_KEY},
         {QLatin1StringView("ListenerSettings"), nullptr, &writeListenerSettings},
         {QLatin1StringView("AppConfigPollerParams"), &readAppConfigPollerParams, &writeAppConfigPollerParams,
          &readingOfPollerValue},

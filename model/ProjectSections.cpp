@@ -61,6 +61,21 @@ QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfi
     return content;
 }
 
+ComparedSection comparedSection(const std::vector<SectionStep> &steps, const KvoConfig &config,
+                                const QJsonObject &fileContent)
+{
+    // Taking a member out of the file's object copies the object's table of members, not the texts
+    // it holds: those stay shared with the file.
+    ComparedSection section{fileContent, {}};
+    for (const SectionStep &step : steps) {
+        if (!step.keptText.isEmpty() && fileContent.value(step.keptText).isString())
+            section.file.remove(step.keptText);
+        else
+            step.write(config, section.saved);
+    }
+    return section;
+}
+
 ReadingRule readingRuleOf(const std::vector<SectionStep> &steps)
 {
     const auto own =

@@ -27,6 +27,11 @@ struct SectionStep
     // For a section whose values are not all read as the shared value forms have them (see
     // readingOf()): how the section reads a file's value. Null: the shared forms.
     ReadingRule reading = nullptr;
+    // For a step whose reading keeps one member's text exactly as the file holds it and whose
+    // writing writes that text and nothing else: the member's key. Where the file holds a text
+    // there, a save writes it unchanged, so the comparison after reading does not write it again
+    // (a FeliCa command list may run to megabytes).
+    QLatin1StringView keptText = {};
 };
 
 // Every step of every section. A section is read and written once it has a step; several steps
@@ -36,6 +41,18 @@ const std::vector<SectionStep> &sectionSteps();
 std::vector<SectionStep> sectionStepsOf(QLatin1StringView key);
 // The content that the steps of one section write for config.
 QJsonObject writtenContent(const std::vector<SectionStep> &steps, const KvoConfig &config);
+
+// One section as the comparison after reading takes it: its content in the file that config was
+// just read from and what a save of config writes for it, both without the kept texts that the
+// file holds as texts, which a save writes as the file holds them. Neither copies those texts.
+struct ComparedSection
+{
+    QJsonObject file;
+    QJsonObject saved;
+};
+ComparedSection comparedSection(const std::vector<SectionStep> &steps, const KvoConfig &config,
+                                const QJsonObject &fileContent);
+
 // How one section reads its values.
 ReadingRule readingRuleOf(const std::vector<SectionStep> &steps);
 

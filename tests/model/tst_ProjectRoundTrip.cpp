@@ -38,6 +38,12 @@ const QString NOT_READ =
 const QString HELD =
     QStringLiteral("These values lie beyond what the pages show and were changed to what they show:");
 
+// A FeliCa command list as long as a user's may be: count commands, one a line.
+QString commandList(int count)
+{
+    return QStringLiteral("0602FE112233440506010B00018004\n").repeated(count);
+}
+
 // The main object of the line's built-in project as a save writes it: what the pages show, so
 // that a load of it changes nothing.
 QJsonObject savedDefaultMain()
@@ -661,6 +667,11 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
     QTest::newRow("listener 16-bit value beyond 16 bits")
         << QJsonObject{{"AppConfigListenerOemParams/IcOverpowerThreshold", "1FFFF"}}
         << QStringList{"AppConfigListenerOemParams/IcOverpowerThreshold: 1FFFF is now FFFF"};
+    // The list is kept as the file holds it; the other values of its section are still looked at.
+    QTest::newRow("long command list beside a line count that is no number")
+        << QJsonObject{{"FeliCa_settings/0/genericCommands", commandList(2000)},
+                       {"FeliCa_settings/0/maxLines", "abc"}}
+        << QStringList{"FeliCa_settings/0/maxLines: abc is now 500"};
     QTest::newRow("listener values at their ends")
         << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "FF"},
                        {"AppConfigListenerOemParams/IcOverpowerThreshold", "FFFF"}}
@@ -707,6 +718,8 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("modulation as the text false", cardMode + "CwModRp", "false", "false is now 0%");
     row("flag as the text true", cardMode + "DeQEnabled", "true", "true is now false");
     row("listener byte that is no number", listener + "TerminationVoltage", "zz", "zz is now 00");
+    row("FeliCa commands as a JSON number", feliCa + "genericCommands", 5, "5 is now ");
+    row("FeliCa commands as a list", feliCa + "genericCommands", QJsonArray{"0102"}, "a list is now ");
     heading = OUT_OF_RANGE;
     row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
     row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
@@ -742,6 +755,12 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("waveform that is no shape", shape, "Triangle,80%", "Triangle,80% is now Sinusoid,80%");
     heading = HELD;
     row("FeliCa time-out without its unit, held", feliCa + "timeout", "5000", "5000 is now 1000ms");
+    // One line break among thousands that the page writes otherwise, named from the file's text.
+    const QString ellipsis(QChar(0x2026));
+    row("long FeliCa command list with one carriage return", feliCa + "genericCommands",
+        commandList(1000).chopped(1) + '\r' + commandList(1000),
+        ellipsis + "00018004\\r0602FE1122" + ellipsis + " is now " + ellipsis + "00018004\\n0602FE1122" +
+            ellipsis);
     // A missing settling time reads as 0, which the LPCD page does not show.
     row("settling time missing", lpcd + "SettlingTime", QJsonValue::Undefined, "nothing is now 7");
     // Spelled otherwise, kept as it is.
@@ -753,6 +772,7 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("flag as the text false", cardMode + "DeQEnabled", "false", "");
     row("phase offset without its unit", tx + "Transmitter_Setting1/TxPhaseOffset", "8", "");
     row("FeliCa time-out without its unit", feliCa + "timeout", "150", "");
+    row("long FeliCa command list", feliCa + "genericCommands", commandList(2000), "");
     row("gain with blanks", "RX_settings/0/TypeB_106/Gain", " 0 dB", "");
     row("field detection with a plus", cardMode + "FdThreshold", "+384", "");
     row("amplitude with a zero decimal", tx + "Transmitter_Setting1/AmplitudeHp", "100.0%", "");
