@@ -211,6 +211,7 @@ void BoardLink::setPlugged(bool plugged)
     m_fromHost.clear();
     m_toHost.clear();
     m_txBlocked = false;
+    m_answerReads.reset();
     m_pluggedChanged.notify_all();
 }
 
@@ -238,14 +239,15 @@ void BoardLink::run()
         serviceApplications(now);
         writeHost(now);
 
-        pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {m_port.masterFd(), 0, 0}};
-        nfds_t count = 1;
+        // Descriptors left at -1 are passed over.
+        pollfd fds[3] = {{m_wakeRead, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
         if (m_plugged && m_hostOpen) {
-            fds[1].events = POLLIN;
+            fds[1] = {m_port.masterFd(), POLLIN, 0};
             if (m_txBlocked)
                 fds[1].events |= POLLOUT; // the pty could not take all that was due
-            count = 2;
         }
+        if (m_restartAt && m_answerReads && !m_answerRead)
+            fds[2] = {m_answerReads->fd(), POLLIN, 0};
         std::optional<Clock::time_point> deadline = nextDeadline();
         if (m_plugged && !m_hostOpen) {
             const auto check = now + CLOSED_PORT_CHECK;
@@ -262,7 +264,7 @@ void BoardLink::run()
         const unsigned long generation = m_generation;
 
         lock.unlock();
-        const int ready = ::ppoll(fds, count, timeoutPointer, nullptr);
+        const int ready = ::ppoll(fds, 3, timeoutPointer, nullptr);
         lock.lock();
 
         if (ready > 0 && (fds[0].revents & POLLIN)) {
@@ -270,11 +272,13 @@ void BoardLink::run()
             while (::read(m_wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        if (ready > 0 && count == 2 && generation == m_generation) {
+        if (ready > 0 && generation == m_generation) {
             if (fds[1].revents & POLLIN)
                 readHost(Clock::now());
             if (fds[1].revents & POLLHUP)
                 noteHostClosed();
+            if ((fds[2].revents & POLLIN) && m_answerReads && m_answerReads->takeReads())
+                noteAnswerRead(Clock::now());
         }
     }
 }
@@ -382,6 +386,13 @@ void BoardLink::queueReply(CoreReply reply, Clock::time_point now)
         frameDone(out, now, std::nullopt);
         return;
     }
+    if (out.after != CoreReply::After::Nothing) {
+        // Watched from before the answer goes out, so no read of it can come unseen.
+        m_answerReads.emplace(m_port.linkPath());
+        if (!m_answerReads->isValid())
+            m_answerReads.reset();
+        m_answerRead = false;
+    }
     m_toHost.push_back(std::move(out));
 }
 
@@ -409,6 +420,9 @@ void BoardLink::writeHost(Clock::time_point now)
                 return;
         }
         m_txBlocked = false;
+        // Reads reported so far took what went before this answer.
+        if (frame.after != CoreReply::After::Nothing && frame.written == 0 && m_answerReads)
+            std::ignore = m_answerReads->takeReads();
         const ssize_t count = ::write(m_port.masterFd(), frame.bytes.data() + frame.written,
                                       frame.bytes.size() - frame.written);
         if (count > 0)
@@ -433,12 +447,14 @@ void BoardLink::frameDone(OutFrame &frame, Clock::time_point time, std::optional
     if (frame.after != CoreReply::After::Nothing) {
         m_restart = frame.after;
         m_restartAt = time + RESTART_GRACE;
+        if (!written)
+            m_answerReads.reset(); // nothing reached the host that it could lose
     }
 }
 
 void BoardLink::serviceTimers(Clock::time_point now)
 {
-    if (m_restartAt && now >= *m_restartAt) {
+    if (const auto due = restartDue(); due && now >= *due) {
         m_restartAt.reset();
         closePort();
         m_core.restart(m_restart);
@@ -463,6 +479,23 @@ void BoardLink::noteHostClosed()
     m_txBlocked = false;
 }
 
+void BoardLink::noteAnswerRead(Clock::time_point now)
+{
+    // A host may take the answer in more than one read; the grace counts from the first.
+    m_answerRead = true;
+    if (m_restartAt)
+        m_restartAt = std::max(*m_restartAt, now + RESTART_GRACE);
+}
+
+std::optional<Clock::time_point> BoardLink::restartDue() const
+{
+    if (!m_restartAt)
+        return std::nullopt;
+    if (!m_answerReads || m_answerRead || !m_hostOpen)
+        return m_restartAt;
+    return *m_restartAt + UNREAD_ANSWER_LIMIT;
+}
+
 std::optional<Clock::time_point> BoardLink::nextDeadline() const
 {
     std::optional<Clock::time_point> deadline;
@@ -470,7 +503,7 @@ std::optional<Clock::time_point> BoardLink::nextDeadline() const
         if (time && (!deadline || *time < *deadline))
             deadline = time;
     };
-    consider(m_restartAt);
+    consider(restartDue());
     consider(m_returnAt);
     consider(m_framer.expiry());
     if (m_plugged && backlog() < EVENT_BACKLOG)

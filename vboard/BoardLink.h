@@ -3,6 +3,7 @@
 #include "vboard/BoardCore.h"
 #include "vboard/BoardOptions.h"
 #include "vboard/CommandFramer.h"
+#include "vboard/HostReadWatch.h"
 #include "vboard/PtyPort.h"
 #include "vboard/RegistryEntry.h"
 #include "vboard/TranscriptEntry.h"
@@ -24,8 +25,12 @@ class BoardLink
 public:
     using Clock = std::chrono::steady_clock;
 
-    // How long an acknowledged restart leaves the port up, so the host can read the acknowledgement.
+    // How long an acknowledged restart leaves the port up once the acknowledgement has gone out,
+    // and once the host has first read since, so the host can take it. A real board's answer
+    // waits in the host's system however late the host is, where a hang-up here would drop it.
     static constexpr std::chrono::milliseconds RESTART_GRACE{100};
+    // A host that keeps the port open and reads nothing for this long is stuck; the board restarts.
+    static constexpr std::chrono::seconds UNREAD_ANSWER_LIMIT{10};
     // The applications make no new events while this much waits for the wire, so a host that
     // does not read (or a slow wire) holds them up instead of filling memory, and a reply never
     // waits behind more than about this.
@@ -107,6 +112,9 @@ private:
     void frameDone(OutFrame &frame, Clock::time_point time, std::optional<Clock::time_point> written);
     void serviceTimers(Clock::time_point now);
     void noteHostClosed();
+    void noteAnswerRead(Clock::time_point now);
+    // When the pending restart may take the port away; nothing without one.
+    std::optional<Clock::time_point> restartDue() const;
     std::optional<Clock::time_point> nextDeadline() const;
     void record(TranscriptEntry entry);
 
@@ -129,6 +137,10 @@ private:
     bool m_txBlocked = false;                     // the pty took fewer bytes than were due
     std::optional<Clock::time_point> m_restartAt; // port goes away for a restart
     CoreReply::After m_restart = CoreReply::After::Nothing;
+    // While the answer that asks for a restart is on its way: whether the host read since it went
+    // out. None when no read can be seen (the answer had no bytes, or the system refused a watch).
+    std::optional<HostReadWatch> m_answerReads;
+    bool m_answerRead = false;
     std::optional<Clock::time_point> m_returnAt; // port comes back after a restart
 
     // faults for the next reply

@@ -16,6 +16,7 @@
 #include "ui/views/RssiMeasurementWidget.h"
 
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -58,6 +59,7 @@ private:
 namespace {
 
 constexpr uint8_t SWITCHING_POINT = 0x84;
+constexpr uint8_t RSSI_EVENT = 0xED;
 
 } // namespace
 
@@ -152,24 +154,35 @@ void tst_RssiMeasurementRun::oneSamplePerTick()
     const std::chrono::seconds runTime(shots ? 70 : 60);
     auto *timer = m_view->findChild<QTimer *>(QStringLiteral("plotTimer"));
     QSignalSpy ticks(timer, &QTimer::timeout);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(startRun());
     QTest::qWait(int(std::chrono::milliseconds(runTime).count()));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("rssi-run-%1s").arg(runTime.count())));
     button("btnStopDdpcEval")->click();
     QTRY_VERIFY_WITH_TIMEOUT(button("btnStartDdpcEval")->isEnabled(), RUN_TIMEOUT_MS);
+    const qint64 elapsedMs = clock.elapsed();
 
-    // The board reported five times per tick; each tick added exactly one sample per curve, and
-    // the view keeps the plot's window of them with the start point before them.
+    // Each tick added exactly one sample per curve, and the view keeps the plot's window of them
+    // with the start point before them. A busy machine makes fewer ticks, each with its sample.
+    QVERIFY(!ticks.isEmpty());
     const qsizetype kept = m_view->samples(Curve::Rssi).size();
     const qsizetype window = RssiMeasurementWidget::VISIBLE_SAMPLES + 1;
     QVERIFY2(qAbs(kept - std::min<qsizetype>(ticks.size() + 1, window)) <= 1,
              qPrintable(QStringLiteral("%1 samples kept, %2 ticks").arg(kept).arg(ticks.size())));
     for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
         QCOMPARE(m_view->samples(Curve(curve)).size(), kept);
-    const qsizetype expected =
-        qsizetype(std::chrono::milliseconds(runTime).count() / RssiMeasurementWidget::PLOT_PERIOD_MS);
-    QVERIFY2(ticks.size() > expected / 2 && ticks.size() <= expected + 5,
-             qPrintable(QString::number(ticks.size())));
+    // The board reported several times per tick, so a sample per report would have shown above.
+    const auto transcript = m_fixture.board().transcript();
+    const auto reports = std::count_if(transcript.begin(), transcript.end(), [](const auto &entry) {
+        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == RSSI_EVENT;
+    });
+    QVERIFY2(reports > 2 * ticks.size(),
+             qPrintable(QStringLiteral("%1 reports, %2 ticks").arg(reports).arg(ticks.size())));
+    // Never more often than the period, which a coarse timer may keep 5 % short.
+    QVERIFY2(ticks.size() <=
+                 qsizetype(double(elapsedMs) / (0.95 * RssiMeasurementWidget::PLOT_PERIOD_MS)) + 1,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks.size()).arg(elapsedMs)));
 }
 
 QTEST_MAIN(tst_RssiMeasurementRun)

@@ -10,6 +10,7 @@
 #include "support/PluggedBoard.h"
 #include "support/TestSettings.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -38,6 +39,8 @@ private slots:
 
     void commandFrames_data();
     void commandFrames();
+    void commandTimeouts_data();
+    void commandTimeouts();
     void modeSwitch_data();
     void modeSwitch();
     void boardQueries_data();
@@ -226,14 +229,31 @@ void tst_HipCommands::commandFrames()
 {
     QFETCH(Command, command);
     QFETCH(Bytes, frame);
+    const StatusCode result = command(*m_comm);
+    QCOMPARE(toHex(hostFrame(frame[0])), toHex(frame));
+    QVERIFY2(result.success(), qPrintable(QString(result) + " / " + boardNote(frame[0])));
+}
+
+void tst_HipCommands::commandTimeouts_data()
+{
+    commandFrames_data();
+}
+
+// Each command waits its own time-out for an answer that does not come: a shorter one would give
+// up on a board that is still measuring.
+void tst_HipCommands::commandTimeouts()
+{
+    QFETCH(Command, command);
+    QFETCH(Bytes, frame);
     QFETCH(int, timeoutMs);
+    m_board->dropNextReply();
     QElapsedTimer clock;
     clock.start();
     const StatusCode result = command(*m_comm);
     const qint64 elapsed = clock.elapsed();
     QCOMPARE(toHex(hostFrame(frame[0])), toHex(frame));
-    QVERIFY2(result.success(), qPrintable(QString(result) + " / " + boardNote(frame[0])));
-    QVERIFY2(elapsed < timeoutMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(result, NO_REPLY);
+    QVERIFY2(elapsed >= timeoutMs, qPrintable(QStringLiteral("gave up after %1 ms").arg(elapsed)));
 }
 
 void tst_HipCommands::modeSwitch_data()

@@ -96,6 +96,8 @@ private slots:
     void wrongCrcRefused();
     void interruptedFlash_data();
     void interruptedFlash();
+    void restartWaitsForTheAnswerToBeRead_data();
+    void restartWaitsForTheAnswerToBeRead();
     void blockChecks_data();
     void blockChecks();
 
@@ -597,6 +599,52 @@ void tst_VirtualBoard::interruptedFlash()
              hex(QByteArray(1, bootLoaderAfterReplug ? 3 : 1)));
     QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3),
              bootLoaderAfterReplug ? QByteArray("KVO TQ9 BOOT v3", 16) : QByteArray("KVO7XXKEB", 10));
+}
+
+void tst_VirtualBoard::restartWaitsForTheAnswerToBeRead_data()
+{
+    QTest::addColumn<bool>("bootLoader");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("bootLoaderAfter");
+    QTest::newRow("reset into the boot loader")
+        << false << QByteArray("A4020001") << QByteArray("03A4FF00") << true;
+    // 0x1DA3: the CRC of the one block of 128 bytes 0xFF written first.
+    QTest::newRow("terminate after a flash")
+        << true << QByteArray("8203001DA3") << QByteArray("0382FF00") << false;
+}
+
+// A real board's acknowledgement waits in the host's system however late the host's reading
+// thread is, so the board restarts only once its answer is off the line: the host may read long
+// after the board's grace and still find it, and then the port goes and comes back.
+void tst_VirtualBoard::restartWaitsForTheAnswerToBeRead()
+{
+    QFETCH(bool, bootLoader);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, bootLoaderAfter);
+    BoardOptions options;
+    options.startInBootLoader = bootLoader;
+    options.portAwayDelay = 50ms;
+    start(options);
+    if (bootLoader) {
+        QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
+        QCOMPARE(hex(m_client.transact(blockFrame(0, APP_START, QByteArray(128, '\xFF')))), hex(BLOCK_OK));
+    }
+    const auto answered = [this, id = uint8_t(QByteArray::fromHex(command)[0])] {
+        const auto transcript = m_board->transcript();
+        return std::any_of(transcript.begin(), transcript.end(), [id](const auto &entry) {
+            return !entry.fromHost && entry.frame.size() > 1 && entry.frame[1] == id;
+        });
+    };
+    m_board->clearTranscript();
+    QVERIFY(m_client.write(QByteArray::fromHex(command)));
+    QTRY_VERIFY(answered());
+    // The host reads nothing for several times the board's grace of 100 ms.
+    QTest::qWait(500);
+    QCOMPARE(hex(m_client.readFrame(2000)), hex(QByteArray::fromHex(answer)));
+    reopenAfterRestart();
+    QCOMPARE(m_board->inBootLoader(), bootLoaderAfter);
 }
 
 void tst_VirtualBoard::blockChecks_data()
