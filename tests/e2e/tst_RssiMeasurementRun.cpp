@@ -173,10 +173,7 @@ void tst_RssiMeasurementRun::oneSamplePerTick()
     for (int curve = 0; curve < RssiMeasurementWidget::CURVE_COUNT; ++curve)
         QCOMPARE(m_view->samples(Curve(curve)).size(), kept);
     // The board reported several times per tick, so a sample per report would have shown above.
-    const auto transcript = m_fixture.board().transcript();
-    const auto reports = std::count_if(transcript.begin(), transcript.end(), [](const auto &entry) {
-        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == RSSI_EVENT;
-    });
+    const int reports = eventsSent(m_fixture.board(), RSSI_EVENT);
     QVERIFY2(reports > 2 * ticks.size(),
              qPrintable(QStringLiteral("%1 reports, %2 ticks").arg(reports).arg(ticks.size())));
     // Never more often than the period, which a coarse timer may keep 5 % short.

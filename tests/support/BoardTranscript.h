@@ -34,16 +34,28 @@ inline QList<uint8_t> hostCommands(const kvo::vboard::VirtualBoard &board)
     return ids;
 }
 
+// How many frames of this id with this marker (reply or event) the board has put on the wire
+// since its transcript was last cleared.
+inline int framesSent(const kvo::vboard::VirtualBoard &board, uint8_t id, uint8_t marker)
+{
+    const auto transcript = board.transcript();
+    return int(std::count_if(transcript.begin(), transcript.end(), [id, marker](const auto &entry) {
+        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == id && entry.frame[2] == marker;
+    }));
+}
+
 // How many replies to this command id the board has put on the wire since its transcript was last
 // cleared. An event the board sends after them reaches the host once its command transaction is
 // over, not during it, where the host discards events.
 inline int repliesSent(const kvo::vboard::VirtualBoard &board, uint8_t id)
 {
-    const auto transcript = board.transcript();
-    return int(std::count_if(transcript.begin(), transcript.end(), [id](const auto &entry) {
-        return !entry.fromHost && entry.frame.size() > 2 && entry.frame[1] == id &&
-               entry.frame[2] == kvo::vboard::frames::REPLY_MARKER;
-    }));
+    return framesSent(board, id, kvo::vboard::frames::REPLY_MARKER);
+}
+
+// How many events with this id the board has put on the wire since its transcript was last cleared.
+inline int eventsSent(const kvo::vboard::VirtualBoard &board, uint8_t id)
+{
+    return framesSent(board, id, kvo::vboard::frames::EVENT_MARKER);
 }
 
 // Every frame, length byte included, that the board took from the host since its transcript was

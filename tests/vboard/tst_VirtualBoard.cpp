@@ -1,4 +1,5 @@
 #include "PtyClient.h"
+#include "support/BoardTranscript.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -631,15 +632,10 @@ void tst_VirtualBoard::restartWaitsForTheAnswerToBeRead()
         QCOMPARE(hex(m_client.transact(ERASE)), hex(ERASED_OK));
         QCOMPARE(hex(m_client.transact(blockFrame(0, APP_START, QByteArray(128, '\xFF')))), hex(BLOCK_OK));
     }
-    const auto answered = [this, id = uint8_t(QByteArray::fromHex(command)[0])] {
-        const auto transcript = m_board->transcript();
-        return std::any_of(transcript.begin(), transcript.end(), [id](const auto &entry) {
-            return !entry.fromHost && entry.frame.size() > 1 && entry.frame[1] == id;
-        });
-    };
+    const auto id = uint8_t(QByteArray::fromHex(command)[0]);
     m_board->clearTranscript();
     QVERIFY(m_client.write(QByteArray::fromHex(command)));
-    QTRY_VERIFY(answered());
+    QTRY_VERIFY(repliesSent(*m_board, id) > 0);
     // The host reads nothing for several times the board's grace of 100 ms.
     QTest::qWait(500);
     QCOMPARE(hex(m_client.readFrame(2000)), hex(QByteArray::fromHex(answer)));
