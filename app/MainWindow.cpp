@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/CommandLine.h"
 #include "app/DebugFile.h"
+#include "app/MenuShortcutFilter.h"
 #include "app/ModulesModel.h"
 #include "app/PlatformUtils.h"
 #include "app/TreeViewWithBlinking.h"
@@ -36,7 +37,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -48,7 +48,6 @@
 #include <QStyle>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -69,16 +68,6 @@ namespace {
 using kvo::model::AppModel;
 
 constexpr bool HBR_SHOWN_BY_DEFAULT = true;
-
-// Whether the key is the shortcut of an action of the menu that is there to be chosen.
-bool isMenuShortcut(const QMenu &menu, const QKeyEvent &key)
-{
-    const QKeySequence pressed(key.keyCombination());
-    const QList<QAction *> actions = menu.actions();
-    return std::any_of(actions.begin(), actions.end(), [&pressed](const QAction *action) {
-        return action->isEnabled() && action->isVisible() && action->shortcuts().contains(pressed);
-    });
-}
 
 } // namespace
 
@@ -165,9 +154,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_ui->actionLoad->setShortcut(QKeySequence::Open);
     m_ui->actionSave->setShortcut(QKeySequence::Save);
     m_ui->actionQuit->setShortcut(QKeySequence::Quit);
-    // A field's claim on a File shortcut passes the window first (eventFilter()), in every page
-    // and view, also those built later.
-    qApp->installEventFilter(this);
+    // The File menu's shortcuts win over the keys a text field of this window claims for itself.
+    m_fileShortcuts = std::make_unique<MenuShortcutFilter>(*m_ui->menuFile, *this);
     connect(m_ui->actionQuit, &QAction::triggered, this, &MainWindow::quitApp);
     connect(this, &MainWindow::currentFileChanged, this, &MainWindow::updateWindowTitle);
     connect(model, &AppModel::measurementRunningChanged, this, &MainWindow::onMeasurementRunningChanged);
@@ -238,7 +226,6 @@ MainWindow::~MainWindow()
         disconnect(config, nullptr, this, nullptr);
     disconnect(kvo::model::BoardIdent::instance(), nullptr, this, nullptr);
     disconnect(kvo::hip::CommNotifier::getNotifier(), nullptr, this, nullptr);
-    qApp->removeEventFilter(this);
     kvo::hip::CommNotifier::getNotifier()->setBacklogLimit(std::numeric_limits<std::size_t>::max());
     QSettings().sync();
     if (m_instance == this)
@@ -429,24 +416,6 @@ bool MainWindow::event(QEvent *event)
     if (event->type() == QEvent::Paint && std::exchange(m_portStatusAfterFirstPaint, false))
         QTimer::singleShot(0, this, &MainWindow::updateComPortStatus);
     return QMainWindow::event(event);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // A text field claims the keys it edits with before any shortcut is looked at. Under the X11
-    // key bindings those include Ctrl+E (end of line), also in a spin box or an editable combo
-    // box, so Generate C worked only outside the fields. In this window the File menu's shortcuts
-    // go first, as a menu's do in the desktop's tools: the claim is withheld at every widget it
-    // passes on its way up to the window; the field's other keys stay its own. Whether the action
-    // fires is still the shortcut map's call (not from another window or a modal box, not while a
-    // run disables the menus), and a key the map does not take reaches the field as before.
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this &&
-            isMenuShortcut(*m_ui->menuFile, *static_cast<QKeyEvent *>(event)))
-            return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::moduleSelected(const QModelIndex &index, const QModelIndex &)

@@ -35,6 +35,7 @@ class KvoConfig;
 namespace kvo::ui {
 
 class KvoWidget;
+class MenuShortcutFilter;
 class ModulesModel;
 class PlatformUtils;
 class QMeasurementWidget;
@@ -162,8 +163,6 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
-    // The File menu's shortcuts win over the keys a text field of this window claims for itself.
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // One dropped project file is opened as Open does.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -227,8 +226,9 @@ private:
     QStringList m_filesToLoad;                // named on the command line; loaded once the views exist
     bool m_portStatusAfterFirstPaint = false; // loadView() has run; the window is not yet painted
     ProjectFiles m_projectFiles;
-    std::unique_ptr<BoardConnection> m_boardConnection; // made with the status bar
-    std::unique_ptr<ModuleViews> m_moduleViews;         // builds and binds the views of the stack
+    std::unique_ptr<BoardConnection> m_boardConnection;  // made with the status bar
+    std::unique_ptr<ModuleViews> m_moduleViews;          // builds and binds the views of the stack
+    std::unique_ptr<MenuShortcutFilter> m_fileShortcuts; // made with the form
     // Reaches the disk from the event loop, so that no write holds up the start; the other
     // settings stores of the process see its values at once.
     QSettings *m_settings = nullptr;
