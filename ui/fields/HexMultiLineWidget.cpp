@@ -4,10 +4,13 @@
 
 #include <QBrush>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPalette>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kvo::ui {
@@ -18,6 +21,58 @@ namespace {
 const QString legalChars = QStringLiteral(" 0123456789abcdefABCDEF\r\b\x7f");
 // Anything but a hexadecimal digit, a space or a carriage return.
 const QRegularExpression noHexRegExp(QStringLiteral("[^0-9A-Fa-f \\r]"));
+
+// The text edit's own editing keys. Under X11 a key with Ctrl carries a control character as its
+// text (Ctrl+V: U+0016), yet it edits and types nothing; its paste passes canInsertFromMimeData.
+constexpr QKeySequence::StandardKey EDITING_KEYS[] = {
+    QKeySequence::Undo,
+    QKeySequence::Redo,
+    QKeySequence::Cut,
+    QKeySequence::Copy,
+    QKeySequence::Paste,
+    QKeySequence::SelectAll,
+    QKeySequence::Deselect,
+    QKeySequence::Delete,
+    QKeySequence::Backspace,
+    QKeySequence::DeleteStartOfWord,
+    QKeySequence::DeleteEndOfWord,
+    QKeySequence::DeleteEndOfLine,
+    QKeySequence::DeleteCompleteLine,
+    QKeySequence::MoveToNextChar,
+    QKeySequence::MoveToPreviousChar,
+    QKeySequence::MoveToNextWord,
+    QKeySequence::MoveToPreviousWord,
+    QKeySequence::MoveToNextLine,
+    QKeySequence::MoveToPreviousLine,
+    QKeySequence::MoveToNextPage,
+    QKeySequence::MoveToPreviousPage,
+    QKeySequence::MoveToStartOfLine,
+    QKeySequence::MoveToEndOfLine,
+    QKeySequence::MoveToStartOfBlock,
+    QKeySequence::MoveToEndOfBlock,
+    QKeySequence::MoveToStartOfDocument,
+    QKeySequence::MoveToEndOfDocument,
+    QKeySequence::SelectNextChar,
+    QKeySequence::SelectPreviousChar,
+    QKeySequence::SelectNextWord,
+    QKeySequence::SelectPreviousWord,
+    QKeySequence::SelectNextLine,
+    QKeySequence::SelectPreviousLine,
+    QKeySequence::SelectNextPage,
+    QKeySequence::SelectPreviousPage,
+    QKeySequence::SelectStartOfLine,
+    QKeySequence::SelectEndOfLine,
+    QKeySequence::SelectStartOfBlock,
+    QKeySequence::SelectEndOfBlock,
+    QKeySequence::SelectStartOfDocument,
+    QKeySequence::SelectEndOfDocument,
+};
+
+bool isEditingKey(const QKeyEvent &event)
+{
+    return std::any_of(std::begin(EDITING_KEYS), std::end(EDITING_KEYS),
+                       [&event](QKeySequence::StandardKey key) { return event.matches(key); });
+}
 
 // A character of a word: as the pattern \w without Unicode properties, an ASCII letter or digit
 // or the underscore.
@@ -30,7 +85,7 @@ bool isWordCharacter(QChar c)
 } // namespace
 
 HexMultiLineWidget::HexMultiLineWidget(QWidget *parent)
-    : QPlainTextEdit(parent)
+    : PlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, &HexMultiLineWidget::commandLineChanged);
 }
@@ -115,25 +170,20 @@ bool HexMultiLineWidget::convertIntoBytes(const QString &hex, QByteArray &bytes)
 void HexMultiLineWidget::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
-    if (text.isEmpty() || legalChars.contains(text.front())) {
+    if (text.isEmpty() || legalChars.contains(text.front()) || isEditingKey(*event)) {
         event->ignore(); // the text edit accepts what it handles
-        QPlainTextEdit::keyPressEvent(event);
+        PlainTextEdit::keyPressEvent(event);
     }
     // Any other key is swallowed: it inserts nothing and goes no further.
 }
 
 bool HexMultiLineWidget::canInsertFromMimeData(const QMimeData *source) const
 {
+    // An empty text, also that of a clipboard holding nothing, is nothing to take.
     const QString text = source->text();
-    if (!checkForLegalHexChar(text))
+    if (text.isEmpty() || !checkForLegalHexChar(text))
         return false;
     return checkForTwoCharPerByte(text);
-}
-
-void HexMultiLineWidget::insertFromMimeData(const QMimeData *source)
-{
-    if (canInsertFromMimeData(source))
-        QPlainTextEdit::insertFromMimeData(source);
 }
 
 QString HexMultiLineWidget::plainTextOf(const QString &text)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/fields/PlainTextEdit.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QString>
 
 #include <optional>
@@ -17,7 +18,7 @@ namespace kvo::ui {
 // group the digits for the reader. Refuses characters that cannot belong to such text and draws
 // the text red while a group has an odd number of digits. A list handed to a hidden editor is put
 // into the document when the editor is first shown: a long one costs a load nothing until then.
-class HexMultiLineWidget : public QPlainTextEdit
+class HexMultiLineWidget : public PlainTextEdit
 {
     Q_OBJECT
 public:
@@ -42,9 +43,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Every paste path (keys, menu, middle button, drop) passes this check.
     bool canInsertFromMimeData(const QMimeData *source) const override;
-    // Every paste path (shortcut, menu, middle button, drop) passes the same check.
-    void insertFromMimeData(const QMimeData *source) override;
     void showEvent(QShowEvent *event) override;
 
 protected slots:

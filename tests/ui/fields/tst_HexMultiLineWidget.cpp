@@ -119,6 +119,7 @@ void tst_HexMultiLineWidget::paste_data()
     QTest::newRow("comma") << "0A,1B" << false;
     QTest::newRow("not hexadecimal") << "0G" << false;
     QTest::newRow("line feed") << "0A\n1B" << false;
+    QTest::newRow("empty text") << "" << false;
 }
 
 // Navigation keys, Delete and every paste path go through as in any text edit.

@@ -1,0 +1,395 @@
+#include "app/AboutDialog.h"
+#include "app/MainWindowMOX.h"
+#include "apps/Cache.h"
+#include "apps/NDEF.h"
+#include "config/ConnectionDialog.h"
+#include "model/AppModel.h"
+#include "model/KvoConfig.h"
+#include "support/FindChild.h"
+#include "support/Screenshots.h"
+#include "support/TestSettings.h"
+#include "support/WindowTestMain.h"
+#include "ui/ndef/NDEFEditorDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+using kvo::model::AppModel;
+
+namespace {
+
+// How long a wait for the virtual X server may take, a process of its own that can be slow to
+// answer on a busy machine; a wait that ends early costs nothing.
+constexpr int X_SERVER_WAIT_MS = 30000;
+
+// The editable multi-line fields: the class of the view or editor holding each, its name, and the
+// module whose view shows it (none: the NDEF record editor dialog's e-mail editor).
+struct TextField
+{
+    const char *row;
+    const char *holder;
+    const char *name;
+    const char *module = nullptr;
+};
+const TextField TEXT_FIELDS[] = {
+    {"FeliCa view's hex commands", "kvo::ui::FeliCaWidget", "hexPlainTextEdit", "actionFeliCa"},
+    {"NDEF record editor's e-mail body", "kvo::ui::NDEFEmailWidget", "emailBody"},
+};
+
+enum class PastePath {
+    PasteKey,
+    ShiftInsert,
+    MiddleButton,
+    ContextMenu,
+    Drop,
+};
+struct Path
+{
+    const char *row;
+    PastePath path;
+};
+const Path PATHS[] = {
+    {"Ctrl+V", PastePath::PasteKey},
+    {"Shift+Insert", PastePath::ShiftInsert},
+    {"middle button", PastePath::MiddleButton},
+    {"context menu", PastePath::ContextMenu},
+    {"drop of nothing", PastePath::Drop},
+};
+
+// The class that holds a field: its nearest ancestor of the tool's own.
+QString holderOf(const QWidget *field)
+{
+    for (const QWidget *at = field->parentWidget(); at; at = at->parentWidget()) {
+        const QString name = QString::fromLatin1(at->metaObject()->className());
+        if (!name.startsWith(QLatin1Char('Q')))
+            return name;
+    }
+    return QStringLiteral("(none)");
+}
+
+// "holder/name" of each editable multi-line field below root, marked where it does not derive
+// from the tool's guarded base.
+QStringList editableFields(const QWidget *root)
+{
+    QStringList found;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        const auto *plain = qobject_cast<const QPlainTextEdit *>(widget);
+        const auto *rich = qobject_cast<const QTextEdit *>(widget);
+        const bool editable = (plain && !plain->isReadOnly()) || (rich && !rich->isReadOnly());
+        if (!editable)
+            continue;
+        QString entry = holderOf(widget) + QLatin1Char('/') + widget->objectName();
+        if (!widget->inherits("kvo::ui::PlainTextEdit"))
+            entry += QStringLiteral(" (unguarded)");
+        found.append(entry);
+    }
+    found.sort();
+    return found;
+}
+
+// Nobody owns it: not this program, and what it reads holds no format.
+bool withoutOwner(QClipboard::Mode mode)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const bool ours = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    const QMimeData *data = clipboard->mimeData(mode);
+    return !ours && data && data->formats().isEmpty();
+}
+
+// Gives up what this program owns of the clipboard and of the X11 selection (the middle button's
+// source), and waits until the X server reports no owner for either.
+[[nodiscard]] bool clipboardWithoutOwner()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    clipboard->clear(QClipboard::Selection);
+    return QTest::qWaitFor(
+        [] { return withoutOwner(QClipboard::Clipboard) && withoutOwner(QClipboard::Selection); },
+        X_SERVER_WAIT_MS);
+}
+
+// Ctrl with a letter (and perhaps Shift) as the X server gives it: the text is the letter's
+// control character, Ctrl+V U+0016.
+void pressCtrl(QWidget *target, Qt::Key letter, Qt::KeyboardModifiers more = {})
+{
+    const QString text(QChar(char16_t(letter - Qt::Key_A + 1)));
+    QTest::sendKeyEvent(QTest::Click, target, letter, text, Qt::ControlModifier | more);
+}
+
+// Opens the field's context menu as a right click does; its Paste action, null when the menu
+// did not open or has none.
+QAction *contextMenuPaste(QPlainTextEdit *field)
+{
+    const QPoint at = field->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(field->viewport(), &event);
+    QMenu *menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&menu] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); },
+            X_SERVER_WAIT_MS))
+        return nullptr;
+    const QList<QAction *> actions = menu->actions();
+    const auto paste = std::find_if(actions.begin(), actions.end(), [](const QAction *action) {
+        return action->objectName() == QLatin1String("edit-paste");
+    });
+    return paste != actions.end() ? *paste : nullptr;
+}
+
+void closePopups()
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+// The window, with the means to build every view at once as if each had been opened.
+class TestWindow : public kvo::ui::MainWindowMOX
+{
+public:
+    TestWindow()
+        : MainWindowMOX(nullptr)
+    {}
+    using MainWindowMOX::buildPendingViews;
+};
+
+} // namespace
+
+// The editable multi-line fields pasted into with nothing on the clipboard, by every path a user
+// has, and the hex command editor's editing keys. On X11 a clipboard that nobody owns holds no
+// format at all, which a paste must survive; and only the X11 key bindings give Ctrl+V a control
+// character as its text. So this program runs on a virtual X server (tests/app/CMakeLists.txt).
+class tst_TextFieldPaste : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fieldsFound();
+    void pasteWithoutOwner_data();
+    void pasteWithoutOwner();
+    void hexEditingKeys();
+
+private:
+    // Shows the field as a user reaches it, its caret at the end of its text, the focus in it.
+    QPlainTextEdit *reach(const TextField &field);
+
+    QPointer<TestWindow> m_window;
+    QPointer<NDEFEditorDialog> m_dialog;
+};
+
+void tst_TextFieldPaste::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(QGuiApplication::clipboard()->supportsSelection(), "no X11 selection: no middle-button paste");
+    isolateSettings();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_TextFieldPaste::init()
+{
+    QVERIFY(clipboardWithoutOwner());
+    QSettings().clear();
+    AppModel::instance()->setMeasurementRunning(nullptr);
+    kvo::apps::Cache::instance()->clear();
+
+    m_window = new TestWindow;
+    m_window->loadView();
+    m_window->resize(1100, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window, X_SERVER_WAIT_MS));
+}
+
+void tst_TextFieldPaste::cleanup()
+{
+    closePopups();
+    delete m_dialog;
+    if (m_window) {
+        AppModel::instance()->configuration()->setUpdated(false); // closes without a question
+        delete m_window;
+    }
+}
+
+QPlainTextEdit *tst_TextFieldPaste::reach(const TextField &field)
+{
+    QWidget *top = m_window;
+    if (field.module) {
+        auto *action = m_window->findChild<QAction *>(QLatin1String(field.module));
+        if (!action)
+            return nullptr;
+        action->trigger();
+    } else {
+        // As the NDEF and card emulation views open it, on the empty message; then "E-mail".
+        m_dialog = new NDEFEditorDialog(m_window);
+        if (!m_dialog->setNDEFData(kvo::apps::NDEF::getEmptyNDEFMessage()))
+            return nullptr;
+        m_dialog->showEditor(kvo::apps::NDEF::EMail);
+        m_dialog->show();
+        if (!QTest::qWaitForWindowExposed(m_dialog))
+            return nullptr;
+        m_dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_dialog, X_SERVER_WAIT_MS))
+            return nullptr;
+        top = m_dialog;
+    }
+    auto *edit = child<QPlainTextEdit>(top, field.name);
+    if (!edit)
+        return nullptr;
+    for (QWidget *at = edit->parentWidget(); at; at = at->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(at)) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                if (tabs->widget(tab)->isAncestorOf(edit))
+                    tabs->setCurrentIndex(tab);
+            }
+        }
+    }
+    if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly())
+        return nullptr;
+    edit->setFocus(Qt::MouseFocusReason);
+    if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, X_SERVER_WAIT_MS))
+        return nullptr;
+    edit->setPlainText(QStringLiteral("06 0A"));
+    edit->moveCursor(QTextCursor::End);
+    return edit;
+}
+
+// Every editable multi-line field of every view, page and dialog is one of those tested below,
+// and each goes through the guarded base. A new field shows here until it is added to the table.
+void tst_TextFieldPaste::fieldsFound()
+{
+    m_window->buildPendingViews();
+    new NDEFEditorDialog(m_window); // holds every record editor, the hidden ones too
+    new kvo::ui::AboutDialog(QStringLiteral("KVO7xxK"), m_window);
+    new kvo::ui::ConnectionDialog({QStringLiteral("Evalboard")}, m_window);
+
+    const QStringList found = editableFields(m_window);
+    qInfo("editable multi-line fields: %s", qPrintable(found.join(QStringLiteral(", "))));
+    QStringList expected;
+    for (const TextField &field : TEXT_FIELDS)
+        expected.append(QStringLiteral("%1/%2").arg(QLatin1String(field.holder), QLatin1String(field.name)));
+    expected.sort();
+    QCOMPARE(found, expected);
+}
+
+void tst_TextFieldPaste::pasteWithoutOwner_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("path");
+    for (int field = 0; field < int(std::size(TEXT_FIELDS)); ++field) {
+        for (const Path &path : PATHS)
+            QTest::addRow("%s, %s", TEXT_FIELDS[field].row, path.row) << field << int(path.path);
+    }
+}
+
+// With nothing on the clipboard a paste changes nothing, by whichever path it comes, and the
+// context menu does not offer it.
+void tst_TextFieldPaste::pasteWithoutOwner()
+{
+    QFETCH(int, field);
+    QFETCH(int, path);
+    QPlainTextEdit *edit = reach(TEXT_FIELDS[field]);
+    QVERIFY(edit);
+    const QString text = edit->toPlainText();
+
+    switch (PastePath(path)) {
+    case PastePath::PasteKey:
+        pressCtrl(edit, Qt::Key_V);
+        break;
+    case PastePath::ShiftInsert:
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PastePath::MiddleButton:
+        QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, edit->viewport()->rect().center());
+        break;
+    case PastePath::ContextMenu: {
+        QPointer<QAction> paste = contextMenuPaste(edit);
+        QVERIFY(paste);
+        const bool offered = paste->isEnabled();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        std::ignore = saveShot(edit->window(), QStringLiteral("paste-field-%1").arg(TEXT_FIELDS[field].name));
+        std::ignore = saveShot(menu, QStringLiteral("paste-menu-%1").arg(TEXT_FIELDS[field].name));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        closePopups();
+        QCOMPARE(edit->toPlainText(), text);
+        QVERIFY(!offered);
+
+        // Not a menu that never offers it: a text the field takes makes Paste available.
+        QGuiApplication::clipboard()->setText(QStringLiteral("1B"));
+        QTRY_VERIFY(edit->canPaste());
+        paste = contextMenuPaste(edit);
+        QVERIFY(paste);
+        QVERIFY(paste->isEnabled());
+        closePopups();
+        QVERIFY(clipboardWithoutOwner());
+        break;
+    }
+    case PastePath::Drop: {
+        const QMimeData nothing;
+        const QPoint at = edit->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &drop);
+        QVERIFY(!drop.isAccepted());
+        break;
+    }
+    }
+    QCOMPARE(edit->toPlainText(), text);
+    QVERIFY(!edit->canPaste());
+}
+
+// The desktop's editing keys work in the hex command editor, as X11 gives them, while a
+// character that cannot belong to hex commands still types nothing.
+void tst_TextFieldPaste::hexEditingKeys()
+{
+    QPlainTextEdit *edit = reach(TEXT_FIELDS[0]);
+    QVERIFY(edit);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    edit->setPlainText(QStringLiteral("06"));
+    edit->moveCursor(QTextCursor::End);
+
+    clipboard->setText(QStringLiteral(" 0A 1B"));
+    QTRY_VERIFY(edit->canPaste());
+    pressCtrl(edit, Qt::Key_V);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("06 0A 1B"));
+    pressCtrl(edit, Qt::Key_Z);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("06"));
+
+    pressCtrl(edit, Qt::Key_A);
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("06"));
+    QVERIFY(clipboardWithoutOwner());
+    pressCtrl(edit, Qt::Key_C);
+    QTRY_COMPARE(clipboard->text(), QStringLiteral("06"));
+    QTest::keyClick(edit, Qt::Key_G);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("06"));
+
+    pressCtrl(edit, Qt::Key_X);
+    QCOMPARE(edit->toPlainText(), QString());
+    QCOMPARE(clipboard->text(), QStringLiteral("06"));
+    pressCtrl(edit, Qt::Key_Z);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("06"));
+    pressCtrl(edit, Qt::Key_Z, Qt::ShiftModifier); // redo
+    QCOMPARE(edit->toPlainText(), QString());
+}
+
+KVO_WINDOW_TEST_MAIN(tst_TextFieldPaste)
+
+#include "tst_TextFieldPaste.moc"
