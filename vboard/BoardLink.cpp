@@ -26,16 +26,23 @@ using Clock = BoardLink::Clock;
 // again after this long instead of being polled.
 constexpr std::chrono::milliseconds CLOSED_PORT_CHECK{5};
 
-// A real board has a processor of its own. On a busy host this thread would wait its turn at
+// A real board has a processor of its own. On a busy host the I/O thread would wait its turn at
 // every wake-up and the board's answers would be late by the host's scheduling, not the wire.
 // It sleeps in poll between frames, so the priority costs the other threads next to nothing.
-// Where the system allows neither, the board keeps the default.
-void raiseThreadPriority()
+// Set by the thread that starts it, which holds the lock the new thread takes first, so that it
+// holds before the new thread does anything; false where the system refuses it.
+bool setRealTimePriority(pthread_t thread)
 {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    if (::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) != 0)
-        std::ignore = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
+    return ::pthread_setschedparam(thread, SCHED_FIFO, &param) == 0;
+}
+
+// The fallback, which only the thread itself can set, as only it knows its id. Where the system
+// allows neither, the board keeps the default.
+void raiseOwnNiceness()
+{
+    std::ignore = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10);
 }
 
 std::string privateDirectory()
@@ -73,7 +80,13 @@ BoardLink::BoardLink(BoardOptions options)
         throw std::runtime_error("Cannot create the board's wake-up pipe");
     m_wakeRead = fds[0];
     m_wakeWrite = fds[1];
+    // A host writes its first command as soon as plug() returns, and a busy machine can leave a
+    // new thread waiting seconds for its first turn: the board is handed out only once its thread
+    // runs, with its priority.
+    std::unique_lock lock(m_mutex);
     m_thread = std::thread([this] { run(); });
+    m_realTime = setRealTimePriority(m_thread.native_handle());
+    m_threadStarted.wait(lock, [this] { return m_running; });
 }
 
 BoardLink::~BoardLink()
@@ -223,8 +236,11 @@ void BoardLink::wake()
 
 void BoardLink::run()
 {
-    raiseThreadPriority();
     std::unique_lock lock(m_mutex);
+    if (!m_realTime)
+        raiseOwnNiceness();
+    m_running = true;
+    m_threadStarted.notify_all();
     while (!m_stopping) {
         Clock::time_point now = Clock::now();
         serviceTimers(now);

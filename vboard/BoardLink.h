@@ -150,6 +150,9 @@ private:
 
     std::deque<TranscriptEntry> m_transcript;
 
+    std::condition_variable m_threadStarted;
+    bool m_running = false;  // the I/O thread has started and serves the port
+    bool m_realTime = false; // the starting thread gave it a real-time priority
     bool m_stopping = false;
     int m_wakeRead = -1;
     int m_wakeWrite = -1;

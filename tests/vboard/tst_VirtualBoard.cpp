@@ -1,5 +1,6 @@
 #include "PtyClient.h"
 #include "support/BoardTranscript.h"
+#include "support/ThreadStartHold.h"
 
 #include "vboard/VirtualBoard.h"
 
@@ -8,13 +9,21 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 using kvo::vboard::BoardInfo;
 using kvo::vboard::BoardOptions;
@@ -64,6 +73,31 @@ QByteArray hex(const QByteArray &bytes)
     return bytes.toHex(' ').toUpper();
 }
 
+// Whether the system lets a thread raise its own priority above the default at all.
+bool priorityCanBeRaised()
+{
+    bool raised = false;
+    std::thread probe([&raised] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        raised = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0 ||
+                 ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0;
+    });
+    probe.join();
+    return raised;
+}
+
+// Whether the thread sleeps in the system, as one that waits for another thread does.
+bool sleeping(pid_t thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "S";
+}
+
 constexpr quint32 APP_START = 0x10000;
 const QByteArray VERSION_REQUEST = QByteArray::fromHex("A20100");
 const QByteArray ERASE = QByteArray::fromHex("800100");
@@ -89,6 +123,7 @@ private slots:
 
     void modeKeptAcrossReopen();
     void unplugAndReplug();
+    void plugWaitsForTheBoardThread();
     void staleBytesDoNotReachTheNextOpener();
     void incompleteFrameIsDropped();
 
@@ -449,6 +484,55 @@ void tst_VirtualBoard::unplugAndReplug()
     QCOMPARE(QJsonDocument::fromJson(entryFile()).object(), entry);
     QVERIFY(m_client.open(port));
     QCOMPARE(m_client.transact(QByteArray::fromHex("A1020001")).mid(3), QByteArray("KVO7XXKEB", 10));
+}
+
+// A busy machine can leave a new thread waiting seconds for its first turn, and a host writes its
+// first command as soon as the board is plugged. Here the board's thread is kept at its start
+// until the thread that makes the board either is done or waits: plug() must not have come back
+// before the board's thread ran, and then it runs with its raised priority.
+void tst_VirtualBoard::plugWaitsForTheBoardThread()
+{
+    const bool canRaise = priorityCanBeRaised();
+    BoardOptions options;
+    options.registryDir = m_registry->path().toStdString();
+
+    ThreadStartHold hold;
+    std::atomic<pid_t> maker{0};
+    std::atomic<bool> done{false};
+    // Written by the maker before `done`.
+    bool plugged = false;
+    bool ranWhenPlugged = false;
+    int policy = -1;
+    int niceness = 0;
+    std::thread making([&] {
+        maker = ::gettid();
+        m_board = std::make_unique<VirtualBoard>(options);
+        plugged = m_board->plug();
+        ranWhenPlugged = hold.threadWentOn();
+        const pid_t boardThread = hold.heldThread();
+        policy = ::sched_getscheduler(boardThread);
+        errno = 0;
+        niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(boardThread));
+        if (errno != 0)
+            niceness = 0;
+        done = true;
+    });
+    const auto joinMaker = qScopeGuard([&] {
+        hold.release();
+        if (making.joinable())
+            making.join();
+    });
+    QVERIFY(hold.waitHeld(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(done || (maker != 0 && sleeping(maker)), 60000);
+    hold.release();
+    making.join();
+
+    QVERIFY(plugged);
+    QVERIFY2(ranWhenPlugged, "plug() came back before the board's thread had run");
+    if (canRaise)
+        QVERIFY2(policy == SCHED_FIFO || niceness < 0, "the board's thread runs with the default priority");
+    QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
+    QCOMPARE(m_client.transact(VERSION_REQUEST).mid(1, 2), QByteArray::fromHex("A2FF"));
 }
 
 void tst_VirtualBoard::staleBytesDoNotReachTheNextOpener()
