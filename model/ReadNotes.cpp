@@ -65,8 +65,23 @@ qsizetype appendShown(QString &shown, QStringView value, qsizetype i)
     return i + length;
 }
 
+// The character at i of value as a line shows it, and the index past it.
+std::pair<QString, qsizetype> shownAt(QStringView value, qsizetype i)
+{
+    QString shown;
+    const qsizetype next = appendShown(shown, value, i);
+    return {shown, next};
+}
+
+// Where the character before index i of value begins: a surrogate pair is one character.
+qsizetype characterBefore(QStringView value, qsizetype i)
+{
+    return i >= 2 && value.at(i - 1).isLowSurrogate() && value.at(i - 2).isHighSurrogate() ? i - 2 : i - 1;
+}
+
 // value as a line shows it, set against other: whole when it is short, else the part from a
-// little before the first difference.
+// little before the first difference. The part is measured as it is shown, escapes included, so
+// that the character that differs is always in it.
 QString shownValue(QStringView value, QStringView other)
 {
     QString shown;
@@ -79,24 +94,40 @@ QString shownValue(QStringView value, QStringView other)
     }
     const qsizetype difference =
         std::mismatch(value.begin(), value.end(), other.begin(), other.end()).first - value.begin();
-    qsizetype start = std::max<qsizetype>(
-        0, std::min(difference - CONTEXT_CHARACTERS, value.size() - ReadNotes::SHOWN_CHARACTERS));
-    if (start > 0 && value.at(start).isLowSurrogate() && value.at(start - 1).isHighSurrogate())
-        --start;
+    // Room for the character that differs (none where value ends there) and a little before it.
+    qsizetype start = difference;
+    qsizetype width = difference < value.size() ? shownAt(value, difference).first.size() : 0;
+    for (qsizetype context = 0; start > 0 && context < CONTEXT_CHARACTERS;) {
+        const qsizetype before = characterBefore(value, start);
+        const qsizetype characterWidth = shownAt(value, before).first.size();
+        if (width + characterWidth > ReadNotes::SHOWN_CHARACTERS)
+            break;
+        width += characterWidth;
+        context += characterWidth;
+        start = before;
+    }
+    QString part;
+    qsizetype end = start;
+    while (end < value.size()) {
+        const auto [character, next] = shownAt(value, end);
+        if (part.size() + character.size() > ReadNotes::SHOWN_CHARACTERS)
+            break;
+        part.append(character);
+        end = next;
+    }
+    // A part that reaches the end begins as early as its room allows.
+    while (end == value.size() && start > 0) {
+        const qsizetype before = characterBefore(value, start);
+        const QString character = shownAt(value, before).first;
+        if (part.size() + character.size() > ReadNotes::SHOWN_CHARACTERS)
+            break;
+        part.prepend(character);
+        start = before;
+    }
     if (start > 0)
         shown.append(ELLIPSIS);
-    const qsizetype limit = shown.size() + ReadNotes::SHOWN_CHARACTERS;
-    qsizetype i = start;
-    QString next;
-    while (i < value.size()) {
-        next.clear();
-        const qsizetype after = appendShown(next, value, i);
-        if (shown.size() + next.size() > limit)
-            break;
-        shown.append(next);
-        i = after;
-    }
-    if (i < value.size())
+    shown.append(part);
+    if (end < value.size())
         shown.append(ELLIPSIS);
     return shown;
 }
@@ -119,10 +150,13 @@ QString ReadNotes::line(const QString &path, const QString &fileValue, const QSt
 {
     QString file = shownValue(fileValue, keptValue);
     QString kept = shownValue(keptValue, fileValue);
-    if (differsInBlanksOrCaseOnly(file, kept)) {
-        file = QLatin1Char('"') + file + QLatin1Char('"');
-        kept = QLatin1Char('"') + kept + QLatin1Char('"');
-    }
+    // An empty text is shown as one, lest the line seem to end too soon.
+    const bool quoted = differsInBlanksOrCaseOnly(file, kept);
+    const auto quote = [](QString &side) { side = QLatin1Char('"') + side + QLatin1Char('"'); };
+    if (quoted || file.isEmpty())
+        quote(file);
+    if (quoted || kept.isEmpty())
+        quote(kept);
     return QObject::tr("%1: %2 is now %3").arg(path, file, kept);
 }
 
@@ -174,7 +208,8 @@ QStringList ReadNotes::lines(const QList<ValueChange> &changes)
 void ReadNotes::changed(const QString &member, const QString &keptValue, ChangeCause cause)
 {
     const QString path = m_section + QLatin1Char('/') + member;
-    add({path, fileText(path), keptValue, cause});
+    const QJsonValue held = fileValue(path);
+    add({path, valueText(held), keptValue, held.isUndefined() ? ChangeCause::NotInFile : cause});
 }
 
 void ReadNotes::compare(const QJsonObject &fileContent, const QJsonObject &saved, ReadingRule reading)
@@ -248,17 +283,14 @@ QJsonValue ReadNotes::fileValue(const QString &path) const
     return node;
 }
 
-QString ReadNotes::fileText(const QString &path) const
-{
-    return valueText(fileValue(path));
-}
-
 void ReadNotes::foldIn(const QList<ValueChange> &later)
 {
     for (const ValueChange &change : later) {
         const auto noted = std::ranges::find(m_changes, change.path, &ValueChange::path);
         if (noted == m_changes.end()) {
-            add({change.path, fileText(change.path), change.keptValue, ChangeCause::HeldToPage});
+            const QJsonValue held = fileValue(change.path);
+            add({change.path, valueText(held), change.keptValue,
+                 held.isUndefined() ? ChangeCause::NotInFile : ChangeCause::HeldToPage});
         } else if (sameValue(fileValue(change.path), change.keptValue)) {
             // Back at what the file meant: a text "1" where a number belongs reads as 0, which a page
             // then holds to 1.
@@ -272,9 +304,11 @@ void ReadNotes::foldIn(const QList<ValueChange> &later)
 QString ReadNotes::warning() const
 {
     // Marked for translation here, translated as they are used; each ends in a line feed.
-    // What the reader could not take comes first: the values after a waveshaping step it could not
-    // take, and its edge's count, follow from that step.
-    static const std::array<std::pair<ChangeCause, const char *>, 3> headings{{
+    // What the file lacks and what the reader could not take come first: the values after a
+    // waveshaping step missing or not taken, and its edge's count, follow from that step.
+    static const std::array<std::pair<ChangeCause, const char *>, 4> headings{{
+        {ChangeCause::NotInFile,
+         QT_TRANSLATE_NOOP("QObject", "These values are not in the file and were set:\n%1\n")},
         {ChangeCause::FormNotRead,
          QT_TRANSLATE_NOOP("QObject",
                            "These values are in a form this tool does not read and were changed:\n%1\n")},

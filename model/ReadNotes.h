@@ -17,6 +17,7 @@ namespace kvo::model {
 
 // Why a load changed a value; the warning names each cause under a heading of its own.
 enum class ChangeCause {
+    NotInFile,   // the file does not hold it: what a reader or a page set is named from nothing
     OutOfRange,  // beyond what the member holds (low bits, a limit), a name outside its table, a
                  // value written fixed, a waveshaping step not in use
     FormNotRead, // held in a form the reader does not take, so read as 0 or left as it was
@@ -49,17 +50,18 @@ using ReadingRule = ValueReading (*)(QStringView member, const QJsonValue &fileV
 class ReadNotes
 {
 public:
-    // The longest a value is shown in a line, in characters, so that a line with both values
-    // fits a box's line; a longer one is shown in part, from a little before where it first
-    // differs from the other value, with "…" for what is left out.
+    // The longest a value is shown in a line, in characters as shown (an escape such as "\r" counts
+    // as two), so that a line with both values fits a box's line; a longer one is shown in part,
+    // from a little before where it first differs from the other value, with "…" for what is left
+    // out.
     static constexpr qsizetype SHOWN_CHARACTERS = 20;
 
     // The line of one value; path runs from the document's root. Also used for what the editor
     // pages change when they are bound to a new configuration. A character that would break the
     // line or not be seen (a line break, a control or format character, a space other than the
     // plain one) is shown as its JSON escape: "\r", "\n", "\t", "\u00a0". Two values that differ
-    // only in blanks or letter case are shown in double quotes. Takes time in proportion to the
-    // values' common beginning, not to their lengths beyond it.
+    // only in blanks or letter case are shown in double quotes, and so is an empty text. Takes time
+    // in proportion to the values' common beginning, not to their lengths beyond it.
     static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
     static QStringList lines(const QList<ValueChange> &changes);
     // A file's value as a line names it: a text as it is, "nothing" for a missing one.
@@ -70,7 +72,7 @@ public:
     // The section being read, as a path from the root ("/kvo-config/TX_settings/0").
     void setSection(const QString &path) { m_section = path; }
     // member: the value's path within the section ("Transmitter_LPCD/Threshold"), named from what
-    // the file holds there.
+    // the file holds there; where it holds nothing, as a value not in the file, whatever the cause.
     void changed(const QString &member, const QString &keptValue,
                  ChangeCause cause = ChangeCause::OutOfRange);
     // Names each value of the section that the file holds (fileContent) and a save writes (saved)
@@ -82,7 +84,7 @@ public:
     // Takes in what a later step of the load changed (keptValue as a save writes it): a value noted
     // here ends at the later step's value, so that the warning names it once, from what the file
     // held, and not at all where that is what the file meant. The later changes of values not noted
-    // here are named as held to a page, from what the file held where it held them.
+    // here are named as held to a page, from what the file held, or as not in the file.
     void foldIn(const QList<ValueChange> &later);
     // The paragraphs of the load warning that list the changes, one per cause; empty when there are
     // none.
@@ -96,8 +98,6 @@ private:
     bool names(const QString &path) const;
     // What the file holds at path (from the root); undefined where it holds nothing.
     QJsonValue fileValue(const QString &path) const;
-    // The same as a line names it.
-    QString fileText(const QString &path) const;
 
     QJsonObject m_file;
     QString m_section;

@@ -254,27 +254,29 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
 }
 
 // A width of 0 is what a type without an entry has, so a save writes only the other widths, and
-// only in "Transmitter_Setting1"; a width that a per-type object of either setting holds
-// otherwise is noted. Called once both settings are read, since either sets the width.
+// only in "Transmitter_Setting1". Either setting's per-type object sets the width, the second one
+// last, so a width is noted once: where a save writes it, if the file holds one there, else in the
+// second setting; not at all where it is the width kept. Called once both settings are read.
 void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadNotes &notes)
 {
     const TxPowerSettings *power = config.txPowerSettings();
-    for (const QLatin1StringView settingKey : {SETTING1, SETTING2}) {
-        const QJsonObject setting = content.value(settingKey).toObject();
-        for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
-            const QJsonObject object = setting.value(QLatin1StringView(it.value())).toObject();
-            if (!object.contains(MILLER_WIDTH))
-                continue;
-            const uint8_t width = power->millerWidth(it.key());
-            const bool saved = settingKey == SETTING1 && width != 0;
-            const uint32_t read = lenientUnsigned(object, MILLER_WIDTH);
-            if (saved && read == width)
-                continue;
-            notes.changed(
-                QStringList{settingKey, QLatin1StringView(it.value()), MILLER_WIDTH}.join(QLatin1Char('/')),
-                saved ? QString::number(width) : QObject::tr("nothing"),
-                causeOf(readingOf(object.value(MILLER_WIDTH), QString::number(read))));
-        }
+    const QJsonObject setting1 = content.value(SETTING1).toObject();
+    const QJsonObject setting2 = content.value(SETTING2).toObject();
+    for (auto it = nfcTypeMap.cbegin(); it != nfcTypeMap.cend(); ++it) {
+        const QLatin1StringView type(it.value());
+        const QJsonObject object1 = setting1.value(type).toObject();
+        const QJsonObject object2 = setting2.value(type).toObject();
+        const bool named1 = object1.contains(MILLER_WIDTH);
+        if (!named1 && !object2.contains(MILLER_WIDTH))
+            continue;
+        const QJsonObject &named = named1 ? object1 : object2;
+        const uint8_t width = power->millerWidth(it.key());
+        const uint32_t read = lenientUnsigned(named, MILLER_WIDTH);
+        if (width != 0 && read == width)
+            continue;
+        notes.changed(QStringList{named1 ? SETTING1 : SETTING2, type, MILLER_WIDTH}.join(QLatin1Char('/')),
+                      width != 0 ? QString::number(width) : QObject::tr("nothing"),
+                      causeOf(readingOf(named.value(MILLER_WIDTH), QString::number(read))));
     }
 }
 

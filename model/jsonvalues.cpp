@@ -52,8 +52,13 @@ std::optional<double> numberIn(const QJsonValue &value, const QString &unit, boo
         return value.toBool() ? 1.0 : 0.0;
     case QJsonValue::String: {
         QString text = value.toString();
-        if (flag && (text == QLatin1String("true") || text == QLatin1String("false")))
-            return text == QLatin1String("true") ? 1.0 : 0.0;
+        if (flag) {
+            // A flag's word means the same in any letter case.
+            if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                return 1.0;
+            if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                return 0.0;
+        }
         if (!unit.isEmpty())
             text.remove(unit);
         bool ok = false;
@@ -63,6 +68,14 @@ std::optional<double> numberIn(const QJsonValue &value, const QString &unit, boo
     default:
         return std::nullopt;
     }
+}
+
+// Whether text is a whole number once every unit in it is removed: a sign and decimal digits,
+// blanks around them allowed, as the readers of whole numbers take them.
+bool wholeNumberText(const QString &text, const QString &unit)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\s*[-+]?\\d+\\s*$"));
+    return whole.match(unit.isEmpty() ? text : QString(text).remove(unit)).hasMatch();
 }
 
 // A value of another JSON type than a save writes is a form the reader does not take: it reads
@@ -142,7 +155,15 @@ ValueReading readingOf(const QJsonValue &fileValue, const QJsonValue &saved, boo
     const std::optional<double> number = numberIn(fileValue, *unit, flag);
     if (!number)
         return ValueReading::FormNotRead;
-    return number == numberIn(saved, *unit, flag) ? ValueReading::Same : otherValue(fileValue, saved);
+    if (number == numberIn(saved, *unit, flag))
+        return ValueReading::Same;
+    // Where a save writes a whole number the reader takes only one: a fraction or an exponent reads
+    // as 0 or leaves the value alone. The amplitudes, which keep fractions, note what they keep of
+    // a file's number as they read it.
+    if (fileValue.isString() && saved.isString() && wholeNumberText(saved.toString(), *unit) &&
+        !wholeNumberText(fileValue.toString(), *unit))
+        return ValueReading::FormNotRead;
+    return otherValue(fileValue, saved);
 }
 
 ValueReading hexReadingOf(const QJsonValue &fileValue, const QJsonValue &saved)

@@ -49,8 +49,10 @@ enum class ValueReading {
 // A text that a save writes as a number with its unit ("80%", "-56", "8/fc") is the same as any
 // text that is that number once every unit in it is removed, the way the readers take it ("80.0%",
 // " 80", "+80%"); a JSON number, a flag (as 0 or 1) and a text of a number are the same where their
-// numbers are; any other value is the same only as itself. The text "true" or "false" is a flag's
-// value only where the member is a flag: where a save writes a JSON boolean, or where flag says so.
+// numbers are; any other value is the same only as itself. The text "true" or "false", in any
+// letter case, is a flag's value only where the member is a flag: where a save writes a JSON
+// boolean, or where flag says so. A text of a number with a fraction or an exponent where a save
+// writes a whole number ("9.0" for "7") is a form the reader does not take.
 ValueReading readingOf(const QJsonValue &fileValue, const QJsonValue &saved, bool flag = false);
 // The same for base-16 texts: "af" and "AF", "1" and "01"; a JSON number or flag is its number.
 ValueReading hexReadingOf(const QJsonValue &fileValue, const QJsonValue &saved);

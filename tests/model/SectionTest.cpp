@@ -154,11 +154,13 @@ void SectionTest::lenientValues()
                      text.startsWith(QStringLiteral(
                          "These values are in a form this tool does not read and were changed:\n")),
                  qPrintable(text));
+    // A line shows an empty text as two double quotes.
+    const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("\"\"") : value; };
     const QString saved = ReadNotes::valueText(writtenSection(*config, section()).value(key));
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (line.contains(QLatin1Char('/') + key + QStringLiteral(": "))) {
-            QVERIFY2(line.endsWith(QStringLiteral(" is now ") + expected.toString()) ||
-                         line.endsWith(QStringLiteral(" is now ") + saved),
+            QVERIFY2(line.endsWith(QStringLiteral(" is now ") + shown(expected.toString())) ||
+                         line.endsWith(QStringLiteral(" is now ") + shown(saved)),
                      qPrintable(text));
         }
     }

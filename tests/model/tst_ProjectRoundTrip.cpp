@@ -37,6 +37,7 @@ const QString NOT_READ =
     QStringLiteral("These values are in a form this tool does not read and were changed:");
 const QString HELD =
     QStringLiteral("These values lie beyond what the pages show and were changed to what they show:");
+const QString NOT_IN_FILE = QStringLiteral("These values are not in the file and were set:");
 
 // A FeliCa command list as long as a user's may be: count commands, one a line.
 QString commandList(int count)
@@ -210,8 +211,9 @@ Meaning meaningOf(const QString &path, const QJsonValue &value)
     case Form::Number:
         return decimal(text) ? Meaning(*decimal(text)) : Meaning(text);
     case Form::Flag:
-        if (text == "true" || text == "false")
-            return text == "true" ? 1.0 : 0.0;
+        // A flag's word in any letter case, as the readers take it.
+        if (text.compare("true", Qt::CaseInsensitive) == 0 || text.compare("false", Qt::CaseInsensitive) == 0)
+            return text.compare("true", Qt::CaseInsensitive) == 0 ? 1.0 : 0.0;
         return decimal(text) ? Meaning(*decimal(text)) : Meaning(text);
     case Form::Hex: {
         static const QRegularExpression hex(QStringLiteral("^\\s*[-+]?[0-9A-Fa-f]+\\s*$"));
@@ -393,9 +395,12 @@ void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, Q
     // exactly when a line names one or the file was upgraded.
     const QJsonObject file = mainOf(readFile(source));
     QStringList named;
+    QString heading;
     for (const QString &line : warning.split('\n')) {
-        if (!line.startsWith(PREFIX))
+        if (!line.startsWith(PREFIX)) {
+            heading = line;
             continue;
+        }
         named.append(line);
         const qsizetype colon = line.indexOf(": ");
         const QString path = line.mid(PREFIX.size(), colon - PREFIX.size());
@@ -403,6 +408,9 @@ void tst_ProjectRoundTrip::roundTrip(const QString &source, bool checkVersion, Q
         QVERIFY2(sides.size() == 2 && sides.first() != sides.last(), qPrintable(line));
         QVERIFY2(sides.first().startsWith('"') || readsAs(sides.first()) != readsAs(sides.last()),
                  qPrintable(line));
+        // A value the file lacks is named under a heading of its own, and nothing else is.
+        QVERIFY2((heading == NOT_IN_FILE) == valueAt(file, path).isUndefined(),
+                 qPrintable(heading + '\n' + line));
         const QString held = ReadNotes::valueText(valueAt(file, path));
         if (shownWhole(held))
             QVERIFY2(sides.first() == held || sides.first() == '"' + held + '"', qPrintable(line));
@@ -646,18 +654,24 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
         << QJsonObject{{typeA, "abc"}} << QStringList{typeA + ": abc is now nothing"};
     QTest::newRow("Miller width beyond a byte")
         << QJsonObject{{typeA, "300"}} << QStringList{typeA + ": 300 is now 44"};
+    // Reduced power's per-type object sets the width too, after high power's: a width is named once,
+    // where a save writes it.
+    QTest::newRow("Miller width of reduced power the same")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "38"}} << QStringList();
+    QTest::newRow("Miller width of reduced power only")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "20"}} << QStringList();
+    QTest::newRow("Miller width of reduced power only, beyond a byte")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "300"}}
+        << QStringList{tx + "Transmitter_Setting2/TypeB_106/MillerWidth: 300 is now 44"};
     QTest::newRow("Miller width of reduced power")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "20"}}
-        << QStringList{typeA + ": 38 is now 20",
-                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 20 is now nothing"};
+        << QStringList{typeA + ": 38 is now 20"};
     QTest::newRow("Miller width of reduced power beyond a byte")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "300"}}
-        << QStringList{typeA + ": 38 is now 44",
-                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 300 is now nothing"};
+        << QStringList{typeA + ": 38 is now 44"};
     QTest::newRow("Miller width 0 of reduced power")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
-        << QStringList{typeA + ": 38 is now nothing",
-                       tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 0 is now nothing"};
+        << QStringList{typeA + ": 38 is now nothing"};
     // Base-16 bytes keep their low bits.
     QTest::newRow("listener byte beyond a byte")
         << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "1FF"},
@@ -718,13 +732,16 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("modulation as the text false", cardMode + "CwModRp", "false", "false is now 0%");
     row("flag as the text true", cardMode + "DeQEnabled", "true", "true is now false");
     row("listener byte that is no number", listener + "TerminationVoltage", "zz", "zz is now 00");
-    row("FeliCa commands as a JSON number", feliCa + "genericCommands", 5, "5 is now ");
-    row("FeliCa commands as a list", feliCa + "genericCommands", QJsonArray{"0102"}, "a list is now ");
+    row("FeliCa commands as a JSON number", feliCa + "genericCommands", 5, "5 is now \"\"");
+    row("FeliCa commands as a list", feliCa + "genericCommands", QJsonArray{"0102"}, "a list is now \"\"");
+    // A fraction where the reader takes only a whole number reads as 0, then the page holds it.
+    row("receiver threshold with a fraction", "RX_settings/0/TypeA_212/Rx_Threshold", "0.5", "0.5 is now 0");
+    row("settling time with a fraction", lpcd + "SettlingTime", "9.0", "9.0 is now 7");
+    row("field detection as an exponent", cardMode + "FdThreshold", "1e3", "1e3 is now 0");
     heading = OUT_OF_RANGE;
     row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
     row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
         "70000 is now 32767");
-    row("receiver threshold with a fraction", "RX_settings/0/TypeA_212/Rx_Threshold", "0.5", "0.5 is now 0");
     // Low bits are kept: another number.
     row("LPCD threshold below 0", lpcd + "Threshold", "-1", "-1 is now 255");
     row("ICD calibration as an unsigned byte", tx + "Transmitter_ICD/GainCalibrationThreshold", "200",
@@ -743,6 +760,8 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("tuning DAC", tx + "Transmitter_Setting1/TypeA_106/TuneDACVal", "8", "8 is now 0");
     row("card-mode tuning DAC", cardMode + "TuneDACVal", "8", "8 is now 0");
     row("DPC averaging", tx + "Transmitter_Setting2/Tx_DPC_AverageIdx", "2", "2 is now 3");
+    row("DPC switch", tx + "Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable", "ENABLED",
+        "ENABLED is now \"\"");
     // Two texts that differ in blanks or letter case only are quoted.
     row("DPC switch as a blank", tx + "Transmitter_Setting2/Tx_Dynamic_Power_Control_Enable", " ",
         "\" \" is now \"\"");
@@ -761,15 +780,26 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
         commandList(1000).chopped(1) + '\r' + commandList(1000),
         ellipsis + "00018004\\r0602FE1122" + ellipsis + " is now " + ellipsis + "00018004\\n0602FE1122" +
             ellipsis);
+    row("FeliCa command ending in a carriage return", feliCa + "genericCommands", "06 00 FF FF 00 01 02\r",
+        ellipsis + " 00 FF FF 00 01 02\\r is now " + ellipsis + " 00 FF FF 00 01 02\\n");
+    heading = NOT_IN_FILE;
     // A missing settling time reads as 0, which the LPCD page does not show.
     row("settling time missing", lpcd + "SettlingTime", QJsonValue::Undefined, "nothing is now 7");
+    // A missing modulation level reads as 0; the page shows the first modulated type's for all.
+    row("modulation level missing", tx + "Transmitter_Setting1/TypeB_212/CwMod", QJsonValue::Undefined,
+        "nothing is now 78.5%");
     // Spelled otherwise, kept as it is.
     row("listener byte in lower case", listener + "ChargeCurrent", "af", "");
     row("listener flag with one digit", listener + "ChargerEnable", "1", "");
     row("listener 16-bit value with two digits", listener + "IcOverpowerThreshold", "00", "");
     row("listener flag as a JSON true", "AppConfigPollerParams/PeripheralsEnable", true, "");
     row("poller flag as the text true", "AppConfigPollerParams/PeripheralsEnable", "true", "");
+    row("poller flag as the text FALSE", "AppConfigPollerParams/PeripheralsEnable", "FALSE", "");
+    row("poller flag as the text False", "AppConfigPollerParams/PollType", "False", "");
+    row("poller flag as the text True", "AppConfigPollerParams/PeripheralsEnable", "True", "");
+    row("poller flag as the text TRUE", "AppConfigPollerParams/PollType", "TRUE", "");
     row("flag as the text false", cardMode + "DeQEnabled", "false", "");
+    row("flag as the text FALSE", cardMode + "DeQEnabled", "FALSE", "");
     row("phase offset without its unit", tx + "Transmitter_Setting1/TxPhaseOffset", "8", "");
     row("FeliCa time-out without its unit", feliCa + "timeout", "150", "");
     row("long FeliCa command list", feliCa + "genericCommands", commandList(2000), "");
@@ -824,12 +854,12 @@ void tst_ProjectRoundTrip::dataFilesNamed_data()
     // settling time that no file gave, named from nothing.
     QTest::newRow("wireless-charging values as other tools write them")
         << "app-wlc-passthrough.vltmox"
-        << QStringList{"AppConfigListenerOemParams/TerminationVoltage: zz is now 00",
+        << QStringList{"TX_settings/0/Transmitter_LPCD/SettlingTime: nothing is now 7",
+                       "AppConfigListenerOemParams/TerminationVoltage: zz is now 00",
                        "AppConfigPollerParams/VddtxVoltage: 70000 is now 4464",
                        "AppConfigPollerParams/TemperatureShutdown: 300 is now 44",
                        "AppConfigListenerOemParams/ChargerEnable: 02 is now 01",
-                       "AppConfigListenerOemParams/NtcBeta: 1A5 is now A5",
-                       "TX_settings/0/Transmitter_LPCD/SettlingTime: nothing is now 7"};
+                       "AppConfigListenerOemParams/NtcBeta: 1A5 is now A5"};
 }
 
 // The test data's hand-edited projects.
@@ -923,8 +953,8 @@ namespace {
 
 // Another value for a member that holds value, as a hand-edited file might have it: another
 // number in the member's unit, with more digits than a file keeps, beyond 32 bits, no number, a
-// flag for a number, the text of a flag, nothing at all; or the same value spelled otherwise, as
-// the other JSON form of its number or with a blank before it.
+// flag for a number, the text of a flag in any letter case, nothing at all; or the same value
+// spelled otherwise, as the other JSON form of its number or with a blank before it.
 QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
 {
     static const QRegularExpression quantity(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(.*)$"));
@@ -961,8 +991,17 @@ QJsonValue randomEdit(const QJsonValue &value, QRandomGenerator &random)
         const QString number = match.captured(0).chopped(unit.size());
         return QStringLiteral(" %1%2%3 ").arg(number.startsWith('-') ? "" : "+", number, unit);
     }
-    case 12:
-        return random.bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+    case 12: {
+        const QString word = random.bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+        switch (random.bounded(3)) {
+        case 0:
+            return word;
+        case 1:
+            return word.toUpper();
+        default:
+            return word.at(0).toUpper() + word.mid(1);
+        }
+    }
     case 13:
         if (value.isDouble())
             return QString::number(value.toDouble());

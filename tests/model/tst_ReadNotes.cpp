@@ -80,9 +80,24 @@ void tst_ReadNotes::valueShown_data()
         << QString::fromUtf16(u"\u00a0\u2028\t") << QString::fromUtf16(u"\ufdd0\u200b")
         << "\\u00a0\\u2028\\t is now \\ufdd0\\u200b";
     QTest::newRow("a lone surrogate escaped") << QString(QChar(0xd800)) << ""
-                                              << "\\ud800 is now ";
+                                              << "\\ud800 is now \"\"";
     QTest::newRow("escapes count towards the length")
-        << times(20, "\t") << "" << times(10, "\\t") + ellipsis + " is now ";
+        << times(20, "\t") << "" << times(10, "\\t") + ellipsis + " is now \"\"";
+    // Shortened by the same measure as it is filled: the escaped character that differs is shown.
+    QTest::newRow("a carriage return at the end of a command")
+        << "06 00 FF FF 00 01 02\r"
+        << "06 00 FF FF 00 01 02\n"
+        << ellipsis + " 00 FF FF 00 01 02\\r is now " + ellipsis + " 00 FF FF 00 01 02\\n";
+    QTest::newRow("escapes before a difference at the end")
+        << times(30, "\t") + "a" << times(30, "\t") + "b"
+        << ellipsis + times(9, "\\t") + "a is now " + ellipsis + times(9, "\\t") + "b";
+    // An empty text is shown, so that a line does not seem cut short.
+    QTest::newRow("no text kept") << "5"
+                                  << ""
+                                  << "5 is now \"\"";
+    QTest::newRow("no text in the file") << ""
+                                         << "0"
+                                         << "\"\" is now 0";
     // The part shown would begin between the two halves of the emoji: it begins with the emoji.
     const QString emoji = QString::fromUtf16(u"\U0001F600");
     QTest::newRow("a surrogate pair not cut")
