@@ -11,6 +11,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/PluggedBoard.h"
 #include "support/Screenshots.h"
+#include "support/StatusMessageTime.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 
@@ -19,7 +20,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHelpEvent>
 #include <QListView>
@@ -437,14 +437,10 @@ void tst_LogHelpAbout::logMessageStaysTwoSeconds()
 {
     openWindow(true);
     QSignalSpy changed(m_window->statusBar(), &QStatusBar::messageChanged);
-    QElapsedTimer clock;
-    clock.start();
     m_window->copyLogToClipboard();
     QCOMPARE(changed.size(), 1);
-    QVERIFY(changed.wait(6000));
-    QCOMPARE(changed.last().at(0).toString(), QString());
-    // The status bar's timer is a coarse one, which may fire up to 5 % early.
-    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+    const QString how = messageGoesAfter(m_window->statusBar(), 2000);
+    QVERIFY2(how.isEmpty(), qPrintable(how));
 }
 
 void tst_LogHelpAbout::clearAsksFirst_data()
