@@ -10,6 +10,7 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/PluggedBoard.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/StatusMessageTime.h"
 #include "support/TestSettings.h"
@@ -297,7 +298,7 @@ void tst_LogHelpAbout::framesFromTwoThreadsKeepTheirOrder()
     second.join();
 
     QAbstractItemModel *model = logModel();
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * PER_THREAD, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * PER_THREAD, RUN_TIMEOUT_MS);
     QHash<QString, int> next{{QStringLiteral("COM3-TX"), 0}, {QStringLiteral("COM4-RX"), 0}};
     for (int row = model->rowCount() - 1; row >= 0; --row) { // oldest first
         const QString line = model->index(row, 0).data().toString();
