@@ -127,7 +127,7 @@ void tst_ViewRuns::runPattern()
                                          QStringLiteral("%1 started").arg(name),
                                          QStringLiteral("Application %1 stopped").arg(name)}));
     // The next run starts as the first did.
-    QVERIFY(startAndWaitRunning());
+    QVERIFY2(startAndWaitRunning(), qPrintable(answerer.seen().value(0).text));
     QTest::mouseClick(stopButton(), Qt::LeftButton);
     QVERIFY(waitIdle());
 }
