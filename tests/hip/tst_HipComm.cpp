@@ -12,10 +12,12 @@
 #include "vboard/VirtualBoard.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -412,12 +414,16 @@ void tst_HipComm::writeBlock()
 
 void tst_HipComm::unplugReportsOnce()
 {
-    QSignalSpy lost(m_comm, &SerialPort::resourceError);
+    // Told on the port's thread, maybe before this thread gets to wait for it: counted there.
+    std::atomic<int> lost = 0;
+    const QMetaObject::Connection counting = connect(
+        m_comm, &SerialPort::resourceError, this, [&lost] { ++lost; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([counting] { disconnect(counting); });
     m_board->unplug();
-    QVERIFY(lost.wait(RUN_TIMEOUT_MS));
+    QTRY_VERIFY_WITH_TIMEOUT(lost > 0, RUN_TIMEOUT_MS);
     QVERIFY(!m_comm->isOpen());
     QTest::qWait(300);
-    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.load(), 1);
     // A lost link answers at once, without waiting for a reply.
     QElapsedTimer timer;
     timer.start();

@@ -383,21 +383,26 @@ void tst_SerialPort::unplugReportsOnce()
     QFETCH(bool, toNotifier);
     m_port.reset();
     m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, toNotifier);
-    QSignalSpy ownerSpy(m_port.get(), &SerialPort::resourceError);
-    QSignalSpy notifierSpy(CommNotifier::getNotifier(), &CommNotifier::serialPortErrorDetected);
-    QSignalSpy &reported = toNotifier ? notifierSpy : ownerSpy;
+    // The owner is told on the port's thread, maybe before this thread gets to wait for it:
+    // counted there. The notifier tells on this thread.
+    std::atomic<int> toOwner = 0;
+    const QMetaObject::Connection counting = connect(
+        m_port.get(), &SerialPort::resourceError, this, [&toOwner] { ++toOwner; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([counting] { disconnect(counting); });
+    QSignalSpy toNotifierSpy(CommNotifier::getNotifier(), &CommNotifier::serialPortErrorDetected);
+    const auto reports = [&](bool notifier) { return notifier ? int(toNotifierSpy.size()) : toOwner.load(); };
     m_board->send("\x05");
     QTRY_VERIFY(m_port->hasData());
 
     m_board->unplug();
-    QVERIFY(reported.wait(RUN_TIMEOUT_MS));
+    QTRY_VERIFY_WITH_TIMEOUT(reports(toNotifier) > 0, RUN_TIMEOUT_MS);
     QVERIFY(!m_port->isOpen());
 
     const double cpuBefore = processCpuMs();
     QTest::qWait(500);
     const double cpuSpent = processCpuMs() - cpuBefore;
-    QCOMPARE(reported.size(), 1);
-    QCOMPARE((toNotifier ? ownerSpy : notifierSpy).size(), 0);
+    QCOMPARE(reports(toNotifier), 1);
+    QCOMPARE(reports(!toNotifier), 0);
     QVERIFY2(cpuSpent < 150, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(cpuSpent)));
 
     // What came before the loss can still be read; a read past it returns at once.
