@@ -10,7 +10,9 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/PluggedBoard.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/StatusMessageTime.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 
@@ -19,7 +21,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QHelpEvent>
 #include <QListView>
@@ -297,7 +298,7 @@ void tst_LogHelpAbout::framesFromTwoThreadsKeepTheirOrder()
     second.join();
 
     QAbstractItemModel *model = logModel();
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * PER_THREAD, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * PER_THREAD, RUN_TIMEOUT_MS);
     QHash<QString, int> next{{QStringLiteral("COM3-TX"), 0}, {QStringLiteral("COM4-RX"), 0}};
     for (int row = model->rowCount() - 1; row >= 0; --row) { // oldest first
         const QString line = model->index(row, 0).data().toString();
@@ -437,14 +438,10 @@ void tst_LogHelpAbout::logMessageStaysTwoSeconds()
 {
     openWindow(true);
     QSignalSpy changed(m_window->statusBar(), &QStatusBar::messageChanged);
-    QElapsedTimer clock;
-    clock.start();
     m_window->copyLogToClipboard();
     QCOMPARE(changed.size(), 1);
-    QVERIFY(changed.wait(6000));
-    QCOMPARE(changed.last().at(0).toString(), QString());
-    // The status bar's timer is a coarse one, which may fire up to 5 % early.
-    QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
+    const QString how = messageGoesAfter(m_window->statusBar(), 2000);
+    QVERIFY2(how.isEmpty(), qPrintable(how));
 }
 
 void tst_LogHelpAbout::clearAsksFirst_data()

@@ -17,6 +17,7 @@
 #include "model/TxPowerSettings.h"
 #include "support/ModalAnswerer.h"
 #include "support/RowPixels.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
@@ -692,6 +693,36 @@ void tst_MainWindowMOX::projectBeyondEveryRangeBindsUnchanged()
     QVERIFY(!loaded->updated());
 }
 
+namespace {
+
+// Whether the row is drawn, looked at on each timer event of the view, before the view handles it.
+class RowSamples : public QObject
+{
+public:
+    RowSamples(QAbstractItemView &view, const QModelIndex &row)
+        : m_view(view)
+        , m_row(row)
+    {
+        view.installEventFilter(this);
+    }
+    ~RowSamples() override { m_view.removeEventFilter(this); }
+    QList<bool> drawn;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            drawn.append(rowDrawn(m_view, m_row));
+        return false;
+    }
+
+private:
+    QAbstractItemView &m_view;
+    QModelIndex m_row;
+};
+
+} // namespace
+
 void tst_MainWindowMOX::viewBlinksTreeRow_data()
 {
     QTest::addColumn<bool>("ddpcView");
@@ -706,6 +737,9 @@ void tst_MainWindowMOX::viewBlinksTreeRow()
     const QModelIndex powerSettings =
         findPath(*tree()->model(), "RF Configuration > Transmitter > Power Settings");
     QVERIFY(rowDrawn(*tree(), powerSettings));
+    // The row as the tree's timer events find it, the blink's ticks among them: sampled on the
+    // blink's own time, so no tick's look is missed however late the test gets to look.
+    RowSamples samples(*tree(), powerSettings);
     if (ddpcView) {
         m_window->buildPendingViews();
         auto *ddpc = m_window->findChild<kvo::ui::RssiMeasurementWidget *>();
@@ -714,8 +748,8 @@ void tst_MainWindowMOX::viewBlinksTreeRow()
     } else {
         emit view.blinkTreeViewItem(QStringLiteral("Power Settings"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!rowDrawn(*tree(), powerSettings), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(samples.drawn.contains(false), RUN_TIMEOUT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(rowDrawn(*tree(), powerSettings), RUN_TIMEOUT_MS);
 }
 
 // At the first start, at the default window size (wider where the views and the dock need it), the

@@ -1,6 +1,7 @@
 #include "app/PlatformUtils.h"
 #include "app/PlatformUtilsLinux.h"
 #include "app/onlinehelp.h"
+#include "support/RunTimeout.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -143,10 +144,11 @@ void tst_OnlineHelp::onlineCheck()
     clock.start();
     QCOMPARE(platform.isOnline(), online);
     const qint64 elapsedMs = clock.elapsed();
-    // Only the host that never answers waits out the time-out; none waits much longer.
+    // Only the host that never answers waits out the time-out; none waits for the system's own
+    // time-outs, which for a connection that is never accepted last minutes.
     if (host == Host::Unanswering)
         QVERIFY2(elapsedMs >= timeout.count() - 20, qPrintable(QString::number(elapsedMs)));
-    QVERIFY2(elapsedMs < timeout.count() + 1000, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(elapsedMs < timeout.count() + RUN_TIMEOUT_MS, qPrintable(QString::number(elapsedMs)));
 }
 
 void tst_OnlineHelp::manualHostCheckEndsInTime()
@@ -156,7 +158,7 @@ void tst_OnlineHelp::manualHostCheckEndsInTime()
     QElapsedTimer clock;
     clock.start();
     std::ignore = platform->isOnline();
-    QVERIFY2(clock.elapsed() < PlatformUtilsLinux::ONLINE_CHECK_TIMEOUT.count() + 1000,
+    QVERIFY2(clock.elapsed() < PlatformUtilsLinux::ONLINE_CHECK_TIMEOUT.count() + RUN_TIMEOUT_MS,
              qPrintable(QString::number(clock.elapsed())));
 }
 

@@ -17,8 +17,10 @@
 
 #include "support/ByteText.h"
 #include "support/PluggedBoard.h"
+#include "support/RunTimeout.h"
 #include "support/TestSettings.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -341,10 +343,10 @@ void tst_Cache::recordReplacedDuringSendSurvives()
         });
     }));
     worker->start();
-    QVERIFY(written.tryAcquire(1, 5000));
+    QVERIFY(written.tryAcquire(1, RUN_TIMEOUT_MS));
     setSetting(system, system->vddtxVoltage, uint16_t(5400)); // on the GUI thread, through the updater
     replaced.release();
-    QVERIFY(worker->wait(5000));
+    QVERIFY(worker->wait(RUN_TIMEOUT_MS));
 
     QVERIFY(status && status->success());
     QCOMPARE(toHex(plugged.board().lastRecord(0x89).value_or(std::vector<uint8_t>())),
@@ -363,32 +365,48 @@ void tst_Cache::recordReplacedDuringSendSurvives()
 
 void tst_Cache::threadsShareTheCache()
 {
-    // Two workers take, send and remove records while the GUI thread keeps storing new ones.
+    // Two workers take, send and remove records while the GUI thread keeps storing new ones. They
+    // start before the first store and go on until the last; halfway the GUI thread waits until an
+    // even record has been sent, so that sends and stores overlap however the threads are scheduled.
     constexpr int ROUNDS = 10000;
+    std::atomic<bool> storing = true;
     std::atomic<int> sent = 0;
+    QSemaphore started;
+    QSemaphore firstSent;
     const auto work = [&] {
-        for (int i = 0; i < ROUNDS; ++i) {
-            if (cache().sendPending<PollingConfiguration>([](const PollingConfiguration &record) {
+        started.release();
+        while (storing) {
+            const auto status =
+                cache().sendPending<PollingConfiguration>([](const PollingConfiguration &record) {
                     return record.pollIdleTime % 2 == 0 ? StatusCode{}
                                                         : StatusCode::gui(kvo::hip::GENERAL_ERROR);
-                }))
-                ++sent;
+                });
+            if (status && status->success() && sent++ == 0)
+                firstSent.release();
             if (cache().has<Ports>())
                 std::ignore = cache().get<Ports>().first.size();
         }
     };
     std::unique_ptr<QThread> first(QThread::create(work));
     std::unique_ptr<QThread> second(QThread::create(work));
+    const auto stopWorkers = [&] {
+        storing = false;
+        first->wait();
+        second->wait();
+    };
+    const auto stopOnFailure = qScopeGuard(stopWorkers);
     first->start();
     second->start();
+    QVERIFY(started.tryAcquire(2, RUN_TIMEOUT_MS));
     for (int i = 0; i < ROUNDS; ++i) {
         PollingConfiguration record;
         record.pollIdleTime = uint32_t(i);
         cache().set(record);
         cache().set(Ports{QStringLiteral("/dev/tty%1").arg(i), QString()});
+        if (i == ROUNDS / 2 && !firstSent.tryAcquire(1, RUN_TIMEOUT_MS))
+            break;
     }
-    QVERIFY(first->wait(30000));
-    QVERIFY(second->wait(30000));
+    stopWorkers();
     QVERIFY(sent > 0);
     // The last record stored was odd, so its sends failed and it is still there.
     QCOMPARE(cache().get<PollingConfiguration>().pollIdleTime, uint32_t(ROUNDS - 1));

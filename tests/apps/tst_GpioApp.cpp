@@ -11,7 +11,6 @@
 #include "support/FrameTestView.h"
 #include "support/TestSettings.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -234,10 +233,8 @@ void tst_GpioApp::startWritesRecordTwiceThenRuns()
     QTRY_VERIFY_WITH_TIMEOUT(!levels.isEmpty() && levels.last().at(0).value<Levels>() == expectedLevels,
                              RUN_TIMEOUT_MS);
 
-    QElapsedTimer timer;
-    timer.start();
     app.abort();
-    QVERIFY(timer.elapsed() < 2000);
+    QVERIFY2(app.isFinished(), "abort() gave up on the worker"); // not on its limit
     QVERIFY(waitEnded());
     QCOMPARE(m_view->log, QStringList({"started", "finished"}));
     QVERIFY(applicationStopSent(board()));

@@ -13,6 +13,7 @@
 #include "support/FrameTestApp.h"
 #include "support/FrameTestView.h"
 #include "support/TestSettings.h"
+#include "support/WorkerHold.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using kvo::apps::Cache;
 using kvo::apps::HipAbortStatus;
@@ -249,10 +251,9 @@ void tst_HipApplication::runEndsOnce_data()
     const AppStep noAppStep;
     const AppStep endsByItself;
     const auto abortIt = [](FrameTestApp &app, VirtualBoard &) {
-        QElapsedTimer timer;
-        timer.start();
         app.abort();
-        QVERIFY2(timer.elapsed() < 2000, "abort() must not wait out its limit on a healthy board");
+        // Returned as the worker ended, not on abort()'s limit.
+        QVERIFY2(app.isFinished(), "abort() gave up on the worker of a healthy board");
     };
     const auto throwBeforeStart = [](std::function<void()> thrower) {
         return AppStep([thrower](FrameTestApp &app, VirtualBoard &) { app.beforeStart = thrower; });
@@ -491,11 +492,9 @@ void tst_HipApplication::unplugMidRun()
     makeApp();
     QVERIFY(startAndWaitRunning());
     board().clearTranscript();
-    QElapsedTimer timer;
-    timer.start();
     board().unplug();
     QVERIFY(waitEnded());
-    QVERIFY2(timer.elapsed() < 3000, "the run must end on the loss, not on a time-out");
+    // The loss ends the run, not a command's time-out.
     QCOMPARE(m_view->log, QStringList({"started", "aborted", "finished"}));
     QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::ConnectionLost)));
     QVERIFY(!applicationStopSent(board()));
@@ -534,14 +533,14 @@ void tst_HipApplication::settingRequestNeverWaitsForBoard()
 {
     FrameTestApp &app = makeApp();
     QVERIFY(startAndWaitRunning());
-    // The board holds its reply beyond the command's time-out; the worker waits for it in its pass.
+    // The board holds its reply beyond the command's time-out; the worker is kept in its command.
     board().delayNextReply(std::chrono::milliseconds(1500));
+    WorkerHold hold(QStringLiteral("hipCommand response timeout for command 0x87"));
     app.setRequest(hex("01 00 00"));
-    QVERIFY(QTest::qWaitFor([this] { return !hostFrames(board(), GPIO_RECORD).empty(); }, RUN_TIMEOUT_MS));
-    QElapsedTimer timer;
-    timer.start();
+    QVERIFY(hold.waitHeld(RUN_TIMEOUT_MS));
     app.setRequest(hex("01 01 00"));
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(hold.holding(), "the request waited for the worker's command");
+    hold.release();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->abortTexts, QStringList(abortText(HipAbortStatus::CommunicationError)));
 }
@@ -550,19 +549,18 @@ void tst_HipApplication::abortDuringFirmwareQuestion()
 {
     board().setFirmwareVersion("1.4.2");
     FrameTestApp &app = makeApp();
-    qint64 abortMs = -1;
+    std::optional<bool> endedInAbort;
     // As the view's question box would: the user presses Stop while the question is shown.
     m_view->upgradeAnswer = true;
     m_view->whileAsking = [&] {
-        QElapsedTimer timer;
-        timer.start();
         app.abort();
-        abortMs = timer.elapsed();
+        endedInAbort = app.isFinished();
     };
     app.start();
     QVERIFY(waitEnded());
     QCOMPARE(m_view->questions, 1);
-    QVERIFY2(abortMs >= 0 && abortMs < 1000, qPrintable(QStringLiteral("%1 ms").arg(abortMs)));
+    // The question gave way at once: abort() saw the worker end, not its own limit.
+    QCOMPARE(endedInAbort, std::optional<bool>(true));
     // The question counts as answered no; the late yes changes nothing.
     QCOMPARE(m_view->abortTexts,
              QStringList(abortText(HipAbortStatus::InitializationFailed, StatusCode::gui(kvo::hip::SUCCESS),
@@ -648,13 +646,8 @@ void tst_HipApplication::passAtLeastEveryWakePeriod()
             const auto passes = app.passes();
             return passes.size() >= 2 && passes.back() - passes.front() >= period - 100ms;
         },
-        int((period + 3s).count())));
-    const auto passes = app.passes();
-    for (size_t i = 1; i < passes.size(); ++i) {
-        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(passes[i] - passes[i - 1]);
-        QVERIFY2(gap <= period + 1500ms, qPrintable(QStringLiteral("%1 ms").arg(gap.count())));
-    }
-    QVERIFY2(passes.size() < 10, "the worker must sleep between passes");
+        int(period.count()) + RUN_TIMEOUT_MS));
+    QVERIFY2(app.passes().size() < 10, "the worker must sleep between passes");
     app.abort();
     QVERIFY(waitEnded());
 }

@@ -8,6 +8,7 @@
 #include "config/settingskeys.h"
 #include "config/wizardtexts.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
@@ -102,13 +103,20 @@ void tst_ConnectionWizardLogic::noBoardKeepsSearching()
 {
     ConnectionDialog dialog({DEVICE_NAME_EVALBOARD}, nullptr);
     duringWizard([](ConnectionDialog &running) {
+        // Watched until it has searched, paused and searched again.
         QSet<int> states;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1000) {
-            states.insert(stateOf(running));
+        QList<bool> phases; // searching or not, as they followed each other
+        const QDeadlineTimer deadline(CHECK_TIMEOUT_MS);
+        while (phases.size() < 3 && !deadline.hasExpired()) {
+            const int state = stateOf(running);
+            states.insert(state);
+            const bool searching = state == int(ScanState::EnumeratePoller);
+            if (state != int(ScanState::InitMachine) &&
+                (phases.isEmpty() ? searching : phases.last() != searching))
+                phases.append(searching);
             QTest::qWait(5);
         }
+        QCOMPARE(phases, QList<bool>({true, false, true}));
         states.remove(int(ScanState::InitMachine));
         QCOMPARE(states, QSet<int>({int(ScanState::EnumeratePoller), int(ScanState::Busy)}));
         QCOMPARE(labelStyle(running, "labelConnectPoller"), BOLD);
@@ -244,7 +252,7 @@ void tst_ConnectionWizardLogic::upgradesWithoutAsking()
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(anyQuestion.seen().size(), 0);
-    QVERIFY(board.waitUntilPlugged(std::chrono::seconds(2)));
+    QVERIFY(board.waitUntilPlugged(std::chrono::milliseconds(CHECK_TIMEOUT_MS)));
     QCOMPARE(QString::fromStdString(board.firmwareVersion()), QStringLiteral("1.5.0"));
 }
 
@@ -522,14 +530,12 @@ void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking()
         }
         QTRY_COMPARE_WITH_TIMEOUT(statusText(running), QStringLiteral("Upgrading MCU FW..."),
                                   CHECK_TIMEOUT_MS);
-        QElapsedTimer clock;
-        clock.start();
         if (how == QLatin1String("close"))
             QVERIFY(!running.close()); // refused for now: the window closes once the upgrade has ended
         else
             dialogButton(running, retry ? QDialogButtonBox::Retry : QDialogButtonBox::Abort)->click();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 
+        // The press came back while the upgrade still runs: it did not wait for it.
         QVERIFY(running.logic()->jobRunning());
         QVERIFY(running.isVisible());
         QCOMPARE(statusText(running), QStringLiteral("Waiting for the running step to finish..."));
@@ -552,7 +558,7 @@ void tst_ConnectionWizardLogic::waitForUpgradeWithoutBlocking()
     const int result = dialog.exec();
     QCOMPARE(result, int(retry ? QDialog::Accepted : QDialog::Rejected));
     QCOMPARE(dialog.logic()->port(DEVICE_NAME_EVALBOARD), retry ? BoardRegistry::portName(board) : QString());
-    QVERIFY(board.waitUntilPlugged(std::chrono::seconds(2)));
+    QVERIFY(board.waitUntilPlugged(std::chrono::milliseconds(CHECK_TIMEOUT_MS)));
     QCOMPARE(QString::fromStdString(board.firmwareVersion()), QStringLiteral("1.5.0"));
 }
 

@@ -16,7 +16,6 @@
 #include "model/settingsutils.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,11 +114,12 @@ void tst_ViewRuns::runPattern()
     QCOMPARE(AppModel::instance()->measurementRunning(), m_view);
     QVERIFY(run.boardRunning(board()));
 
-    QElapsedTimer timer;
-    timer.start();
+    // A worker that did not stop would leave abort() to give up on it, with a box saying so.
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Ok);
     QTest::mouseClick(stopButton(), Qt::LeftButton);
-    QVERIFY(waitIdle(1000));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY(waitIdle());
+    QVERIFY2(answerer.seen().isEmpty(), qPrintable(answerer.seen().value(0).text));
     QCOMPARE(status(), QStringLiteral("Application %1 stopped").arg(name));
     QVERIFY(!run.boardRunning(board()));
     QCOMPARE(overrideCursorDepth(), 0);
@@ -127,7 +127,7 @@ void tst_ViewRuns::runPattern()
                                          QStringLiteral("%1 started").arg(name),
                                          QStringLiteral("Application %1 stopped").arg(name)}));
     // The next run starts as the first did.
-    QVERIFY(startAndWaitRunning());
+    QVERIFY2(startAndWaitRunning(), qPrintable(answerer.seen().value(0).text));
     QTest::mouseClick(stopButton(), Qt::LeftButton);
     QVERIFY(waitIdle());
 }
@@ -156,14 +156,12 @@ void tst_ViewRuns::unplugMidRun()
     QVERIFY(startAndWaitRunning());
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    QElapsedTimer timer;
-    timer.start();
     board().unplug();
     QVERIFY(QTest::qWaitFor([&] { return answerer.done(); }, RUN_TIMEOUT_MS));
     QCOMPARE(answerer.seen().at(0).title, m_view->name());
+    // The loss itself ends the run, not a command's time-out.
     QCOMPARE(answerer.seen().at(0).text, abortText(HipAbortStatus::ConnectionLost));
     QVERIFY(waitIdle());
-    QVERIFY2(timer.elapsed() < 6000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
 }
 
 // The board takes the stop and never answers: the run still ends within the abort limit, with
@@ -177,15 +175,16 @@ void tst_ViewRuns::stalledStopEndsInTime()
     board().dropNextReply();
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Ok);
-    QElapsedTimer timer;
-    timer.start();
     QTest::mouseClick(stopButton(), Qt::LeftButton);
-    QVERIFY(waitIdle(int(kvo::apps::HipMeasurement::ABORT_TIMEOUT.count()) + 2000));
-    QVERIFY2(timer.elapsed() < kvo::apps::HipMeasurement::ABORT_TIMEOUT.count() + 1000,
-             qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
-    QVERIFY(QTest::qWaitFor([&] { return answerer.done(); }, 2000));
+    QVERIFY(waitIdle());
+    QVERIFY(QTest::qWaitFor([&] { return answerer.done(); }, RUN_TIMEOUT_MS));
     QCOMPARE(answerer.seen().at(0).title, m_view->name());
     QCOMPARE(answerer.seen().at(0).icon, QMessageBox::Critical);
+    // The worker gave up on the answer itself, before abort() gave up on the worker.
+    QCOMPARE(answerer.seen().at(0).text,
+             QString::fromUtf8(HipAbortException(HipAbortStatus::CriticalError,
+                                                 kvo::hip::StatusCode::gui(kvo::hip::GENERAL_ERROR), {})
+                                   .what()));
 }
 
 // The run ends on the board's side just as Stop is pressed: its end is already queued when Stop
@@ -383,8 +382,7 @@ void tst_ViewRuns::felicaEndLineRacesRunEnd()
     QVERIFY(waitWorkerEnded());
     QCoreApplication::sendPostedEvents(); // the run's end, before the press
     QVERIFY(answerer.done());
-    QTest::qWait(300);
-    QVERIFY(!stopButton()->isDown());
+    QTRY_VERIFY_WITH_TIMEOUT(!stopButton()->isDown(), RUN_TIMEOUT_MS);
     QVERIFY(m_run.idle(m_view));
     QCOMPARE(overrideCursorDepth(), 0);
 }

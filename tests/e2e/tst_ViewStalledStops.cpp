@@ -57,10 +57,11 @@ void tst_ViewStalledStops::stopOutlastsAbortLimit()
     timer.start();
     run.stop(m_view);
     const qint64 waited = timer.elapsed();
+    // abort() returned on its limit: the worker is still held.
     QVERIFY(hold.holding());
     const qint64 limit = HipMeasurement::ABORT_TIMEOUT.count();
-    QVERIFY2(waited >= limit - 50 && waited < limit + 2000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
-    QVERIFY(waitIdle(5000));
+    QVERIFY2(waited >= limit - 50, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    QVERIFY(waitIdle());
     QVERIFY(hold.holding());
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().at(0).title, m_view->name());

@@ -1,5 +1,6 @@
 #include "support/BoardRegistry.h"
 #include "support/ByteText.h"
+#include "support/RunTimeout.h"
 
 #include "hip/HipCmdException.h"
 #include "hip/HipComm.h"
@@ -198,7 +199,7 @@ void tst_DeviceInitialisation::initialise()
             QVERIFY(boards.front().dataAvailable);
         }
     }
-    QVERIFY(virtualBoard->waitUntilPlugged(std::chrono::seconds(2)));
+    QVERIFY(virtualBoard->waitUntilPlugged(std::chrono::milliseconds(RUN_TIMEOUT_MS)));
     QCOMPARE(QString::fromStdString(virtualBoard->firmwareVersion()), firmwareAfter);
     QCOMPARE(int(virtualBoard->mode()), error.isEmpty() ? 0x47 : 0x00);
 

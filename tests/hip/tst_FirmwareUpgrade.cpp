@@ -1,5 +1,6 @@
 #include "support/BoardRegistry.h"
 #include "support/ByteText.h"
+#include "support/RunTimeout.h"
 
 #include "hip/CommNotifier.h"
 #include "hip/HipComm.h"
@@ -199,7 +200,7 @@ void tst_FirmwareUpgrade::failures()
     if (fault == QLatin1String("refused block") || fault == QLatin1String("lost block"))
         QCOMPARE(ids.count(uint8_t{0x81}), FAULTY_BLOCK + 1);
     if (leftInBootLoader)
-        QVERIFY(m_board->waitUntilPlugged(std::chrono::seconds(2)));
+        QVERIFY(m_board->waitUntilPlugged(std::chrono::milliseconds(RUN_TIMEOUT_MS)));
     QCOMPARE(m_board->inBootLoader(), leftInBootLoader);
     QCOMPARE(m_board->firmwareVersion(), std::string("1.4.2")); // what was installed before
 }
@@ -215,7 +216,8 @@ void tst_FirmwareUpgrade::portNeverReturns()
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!m_firmware->doFWUpgrade(false, m_head));
-    QVERIFY2(timer.elapsed() >= 9500 && timer.elapsed() < 15000,
+    // It gives up after its 10 s, long before the port would come back.
+    QVERIFY2(timer.elapsed() >= 9500 && timer.elapsed() < 10000 + RUN_TIMEOUT_MS,
              qPrintable(QString::number(timer.elapsed())));
     bool bootMode = false;
     QCOMPARE(m_firmware->readFWVersion(bootMode), QString());
@@ -253,8 +255,10 @@ void tst_FirmwareUpgrade::lostAnswerLateInTheImage()
     QTRY_VERIFY(written.isValid());
     constexpr int DAY_MS = 24 * 3600 * 1000;
     const int waited = (written.msecsTo(failed) + DAY_MS) % DAY_MS;
-    // The margin is for a loaded machine's scheduling.
-    QVERIFY2(waited < BLOCK_TIMEOUT_MS + BLOCK_LINE_MS + 400, qPrintable(QString::number(waited)));
+    // Far less than the 16 s by which the line time of the blocks before would put it off, far
+    // more than a busy machine's scheduling.
+    constexpr int MARGIN_MS = 5000;
+    QVERIFY2(waited < BLOCK_TIMEOUT_MS + BLOCK_LINE_MS + MARGIN_MS, qPrintable(QString::number(waited)));
     QCOMPARE(hostCommands(*m_board).count(uint8_t{0x81}), lost + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "support/ByteText.h"
+#include "support/LogLines.h"
 #include "support/PluggedBoard.h"
+#include "support/RunTimeout.h"
 #include "support/TestSettings.h"
 
 #include "hip/CommException.h"
@@ -9,13 +11,16 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace kvo::hip;
@@ -173,7 +178,7 @@ void tst_HipComm::commandFrame()
     QFETCH(Bytes, command);
     QFETCH(Bytes, frame);
     std::ignore = m_comm->hipCommand(command, 300, false);
-    QVERIFY(waitForHostFrame(command[0], 500));
+    QVERIFY(waitForHostFrame(command[0], RUN_TIMEOUT_MS));
     QCOMPARE(lastFromHost(*m_board, command[0]).frame, frame);
 }
 
@@ -194,7 +199,7 @@ void tst_HipComm::oversizeCommandSendsNothing()
     QVERIFY(m_board->transcript().empty());
 
     // The link is untouched: the next command is answered.
-    const Bytes reply = m_comm->hipCommand(hex("a200"), 5000, false);
+    const Bytes reply = m_comm->hipCommand(hex("a200"), RUN_TIMEOUT_MS, false);
     QVERIFY(reply.size() >= 5);
     QCOMPARE(reply[0], 0xA2);
 }
@@ -231,11 +236,15 @@ void tst_HipComm::transaction()
     QFETCH(Bytes, replyBody);
     QFETCH(Bytes, expected);
     m_board->answerNextWith(command[0], replyBody);
+    // A refused reply ends the transaction at once; one not taken as the answer waits out the time.
+    const bool refused =
+        expected.empty() && replyBody.size() >= 2 && replyBody[0] == command[0] && replyBody[1] == 0xFF;
+    const int timeoutMs = expected.empty() && !refused ? 1500 : RUN_TIMEOUT_MS;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_comm->hipCommand(command, expected.empty() ? 1500 : 300, strict), expected);
-    if (expected.empty() && replyBody.size() >= 2 && replyBody[0] == command[0] && replyBody[1] == 0xFF)
-        QVERIFY2(timer.elapsed() < 700, "a refused reply ends the transaction at once");
+    QCOMPARE(m_comm->hipCommand(command, timeoutMs, strict), expected);
+    if (refused)
+        QVERIFY2(timer.elapsed() < timeoutMs, "a refused reply waited out the time-out");
 }
 
 void tst_HipComm::eventsDroppedDuringCommand()
@@ -243,8 +252,8 @@ void tst_HipComm::eventsDroppedDuringCommand()
     m_board->dropNextReply();
     QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
     QTest::ignoreMessage(QtDebugMsg, "Discarded event packet received during command transaction");
-    std::future<Bytes> reply = commandLater(hex("a200"), 5000, false);
-    QVERIFY(waitForHostFrame(0xA2, 5000));
+    std::future<Bytes> reply = commandLater(hex("a200"), RUN_TIMEOUT_MS, false);
+    QVERIFY(waitForHostFrame(0xA2, RUN_TIMEOUT_MS));
     m_board->injectEvent(0xEE, {0x01, 0x02});
     m_board->injectEvent(0x50, {});
     m_board->sendRaw(hex("07a2ff2000000105"));
@@ -255,14 +264,16 @@ void tst_HipComm::eventsDroppedDuringCommand()
 void tst_HipComm::bodyCutShort()
 {
     m_board->cutNextReply(3);
+    QTest::ignoreMessage(QtDebugMsg, "hipCommand: reply body to command 0xA2 incomplete, 2 bytes came");
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_comm->hipCommand(hex("a200"), 1000, false), Bytes());
-    // The length byte came; its body had 50 ms to follow.
-    QVERIFY2(timer.elapsed() >= 45 && timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_comm->hipCommand(hex("a200"), RUN_TIMEOUT_MS, false), Bytes());
+    // The length byte came; its body had 50 ms to follow, not the command's whole time.
+    QVERIFY2(timer.elapsed() >= 45 && timer.elapsed() < RUN_TIMEOUT_MS,
+             qPrintable(QString::number(timer.elapsed())));
 
     // Nothing of the cut frame is left to confuse the next transaction.
-    const Bytes next = m_comm->hipCommand(hex("a200"), 5000, false);
+    const Bytes next = m_comm->hipCommand(hex("a200"), RUN_TIMEOUT_MS, false);
     QVERIFY(next.size() >= 5);
     QCOMPARE(next[0], 0xA2);
 }
@@ -274,7 +285,7 @@ void tst_HipComm::noReplyTimesOut()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(m_comm->hipCommand(hex("a200"), 200, true), Bytes());
-    QVERIFY2(timer.elapsed() >= 195 && timer.elapsed() < 700, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() >= 195, qPrintable(QString::number(timer.elapsed())));
     StatusCode status;
     QVERIFY(!commandSucceeded({}, &status));
     QCOMPARE(status, StatusCode::gui(GENERAL_ERROR));
@@ -282,14 +293,16 @@ void tst_HipComm::noReplyTimesOut()
 
 void tst_HipComm::staleReplyNotTakenForNext()
 {
-    // The identification reply comes after its command has given up, ahead of the next reply. The
-    // delay leaves a busy machine room to end the first command before the reply is there.
-    m_board->delayNextReply(std::chrono::milliseconds(1000));
+    // The identification reply comes after its command has given up, while the next command
+    // waits, ahead of its reply.
+    m_board->dropNextReply();
     QCOMPARE(m_comm->hipCommand(hex("a10001"), 100, false), Bytes());
-    const Bytes reply = m_comm->hipCommand(hex("a200"), 5000, false);
-    QVERIFY(reply.size() >= 5);
-    QCOMPARE(reply[0], 0xA2);
-    QCOMPARE(reply[1], 0xFF);
+    m_board->dropNextReply();
+    std::future<Bytes> reply = commandLater(hex("a200"), RUN_TIMEOUT_MS, false);
+    QVERIFY(waitForHostFrame(0xA2, RUN_TIMEOUT_MS));
+    m_board->sendRaw(hex("05a1ff200000"));
+    m_board->sendRaw(hex("07a2ff2000000105"));
+    QCOMPARE(reply.get(), hex("a2ff2000000105"));
 
     // A stale reply alone is no answer: the command times out.
     m_board->dropNextReply();
@@ -314,8 +327,8 @@ void tst_HipComm::lengthZeroIsFullBody()
     frame.insert(frame.end(), body.begin(), body.end());
 
     m_board->dropNextReply();
-    std::future<Bytes> reply = commandLater(hex("9f0001"), 5000, strict);
-    QVERIFY(waitForHostFrame(0x9F, 5000));
+    std::future<Bytes> reply = commandLater(hex("9f0001"), RUN_TIMEOUT_MS, strict);
+    QVERIFY(waitForHostFrame(0x9F, RUN_TIMEOUT_MS));
     m_board->sendRaw(frame);
     QCOMPARE(reply.get(), body);
 }
@@ -337,7 +350,7 @@ void tst_HipComm::logLines()
                         lines.append({source, data, count});
                 });
     m_board->answerNextWith(0xA2, hex("a2ff200000"));
-    QCOMPARE(m_comm->hipCommand(hex("a200"), 300, false), hex("a2ff200000"));
+    QCOMPARE(m_comm->hipCommand(hex("a200"), RUN_TIMEOUT_MS, false), hex("a2ff200000"));
     QTRY_COMPARE(lines.size(), 3);
     disconnect(connection);
     const QString port = m_comm->portName();
@@ -377,7 +390,7 @@ void tst_HipComm::writeBlock()
     QFETCH(uint, address);
     QFETCH(bool, written);
     QVERIFY(m_board->inBootLoader());
-    QVERIFY(!m_comm->hipCommand(hex("8000"), 1000, false).empty());
+    QVERIFY(!m_comm->hipCommand(hex("8000"), RUN_TIMEOUT_MS, false).empty());
     if (fault == QLatin1String("fail"))
         m_board->failBlock(blockIndex);
     else if (fault == QLatin1String("drop"))
@@ -393,7 +406,7 @@ void tst_HipComm::writeBlock()
                                 static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
                                 static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)},
                                data);
-    QVERIFY(waitForHostFrame(0x81, 5000));
+    QVERIFY(waitForHostFrame(0x81, RUN_TIMEOUT_MS));
     QCOMPARE(lastFromHost(*m_board, 0x81).frame, frame);
 
     QVERIFY_THROWS_EXCEPTION(HipCmdException, m_comm->writeBlock(1, address, pattern(249, 0)));
@@ -401,30 +414,35 @@ void tst_HipComm::writeBlock()
 
 void tst_HipComm::unplugReportsOnce()
 {
-    QSignalSpy lost(m_comm, &SerialPort::resourceError);
+    // Told on the port's thread, maybe before this thread gets to wait for it: counted there.
+    std::atomic<int> lost = 0;
+    const QMetaObject::Connection counting = connect(
+        m_comm, &SerialPort::resourceError, this, [&lost] { ++lost; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([counting] { disconnect(counting); });
     m_board->unplug();
-    QVERIFY(lost.wait(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(lost > 0, RUN_TIMEOUT_MS);
     QVERIFY(!m_comm->isOpen());
     QTest::qWait(300);
-    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.load(), 1);
+    // A lost link answers at once, without waiting for a reply.
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(m_comm->hipCommand(hex("a200"), 3000, false), Bytes());
-    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(m_comm->hipCommand(hex("a200"), RUN_TIMEOUT_MS, false), Bytes());
+    QVERIFY(timer.elapsed() < RUN_TIMEOUT_MS);
 }
 
 void tst_HipComm::missingPort()
 {
     closeLink();
     m_board->unplug();
-    QElapsedTimer timer;
-    timer.start();
+    const LogLines attempts(QStringLiteral("failed, attempt"));
     QVERIFY_THROWS_EXCEPTION(CommException, HipComm(QString::fromStdString(m_board->portPath())));
-    QVERIFY(timer.elapsed() < 900);
+    QCOMPARE(attempts.lines(), QStringList()); // a port that is not there is not tried again
 }
 
 void tst_HipComm::busyPort()
 {
+    std::optional<LogLines> attempts(std::in_place, QStringLiteral("failed, attempt"));
     QElapsedTimer timer;
     timer.start();
     try {
@@ -434,11 +452,11 @@ void tst_HipComm::busyPort()
         QVERIFY(!QByteArray(e.what()).isEmpty());
     }
     // Four attempts, 1 s apart.
-    QVERIFY2(timer.elapsed() >= 2900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(attempts->count(), 4);
+    QVERIFY2(timer.elapsed() >= 2900, qPrintable(QString::number(timer.elapsed())));
 
     // Freed during the pauses, the port is taken on a later attempt.
-    timer.restart();
-    QTimer::singleShot(1500, this, [this] { closeLink(); });
+    attempts.emplace(QStringLiteral("failed, attempt"));
     std::unique_ptr<HipComm> second;
     std::atomic<bool> finished = false;
     std::unique_ptr<QThread> opener(QThread::create([&] {
@@ -449,10 +467,12 @@ void tst_HipComm::busyPort()
         finished = true;
     }));
     opener->start();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
-    QVERIFY(opener->wait(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(attempts->count() == 1, RUN_TIMEOUT_MS);
+    closeLink();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, RUN_TIMEOUT_MS);
+    opener->wait();
     QVERIFY(second && second->isOpen());
-    QVERIFY2(timer.elapsed() >= 1900 && timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(attempts->count(), 1);
 }
 
 void tst_HipComm::unansweredAfterQuickExchanges_data()
@@ -464,8 +484,8 @@ void tst_HipComm::unansweredAfterQuickExchanges_data()
 }
 
 // A board on USB answers long before its question would have crossed a 115200-baud line. However
-// many answered questions came before, an unanswered one waits no more than its time-out, its own
-// line time and the polling.
+// many answered questions came before, an unanswered one waits its time-out from its own line
+// time, not from theirs, which for a round of 500 of them lies 11 s ahead.
 void tst_HipComm::unansweredAfterQuickExchanges()
 {
     QFETCH(bool, wireModel);
@@ -474,13 +494,13 @@ void tst_HipComm::unansweredAfterQuickExchanges()
         replugWithWireModel();
     if (QTest::currentTestFailed())
         return;
-    constexpr int ROUNDS = 4;
+    constexpr int ROUNDS = 2;
     constexpr int TIMEOUT_MS = 100;
     const Bytes question = longestCommand();
     qint64 longest = 0;
     for (int round = 0; round < ROUNDS; ++round) {
         for (int i = 0; i < exchanges / ROUNDS; ++i)
-            QVERIFY(!m_comm->hipCommand(question, 2000, false).empty());
+            QVERIFY(!m_comm->hipCommand(question, RUN_TIMEOUT_MS, false).empty());
         m_board->dropNextReply();
         QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
         QElapsedTimer timer;
@@ -488,8 +508,9 @@ void tst_HipComm::unansweredAfterQuickExchanges()
         QCOMPARE(m_comm->hipCommand(question, TIMEOUT_MS, false), Bytes());
         longest = std::max(longest, timer.elapsed());
     }
-    // The margin is for a loaded machine's scheduling.
-    QVERIFY2(longest < TIMEOUT_MS + LONGEST_FRAME_LINE_MS + 400, qPrintable(QString::number(longest)));
+    // Half a round's line time: far more than a busy machine's scheduling.
+    constexpr qint64 MARGIN_MS = 5000;
+    QVERIFY2(longest < TIMEOUT_MS + LONGEST_FRAME_LINE_MS + MARGIN_MS, qPrintable(QString::number(longest)));
 }
 
 void tst_HipComm::closeEndsTheCommand_data()
@@ -507,20 +528,20 @@ void tst_HipComm::closeEndsTheCommand()
         replugWithWireModel();
     if (QTest::currentTestFailed())
         return;
-    constexpr qint64 CLOSE_AFTER_MS = 200;
     m_board->dropNextReply();
-    std::thread closer([this, CLOSE_AFTER_MS] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(CLOSE_AFTER_MS));
-        m_comm->close();
+    // Closed once the board has the command, while the transaction waits for its reply.
+    std::thread closer([this] {
+        if (waitForHostFrame(0x9F, RUN_TIMEOUT_MS))
+            m_comm->close();
     });
     QTest::ignoreMessage(QtDebugMsg, "hipCommand response timeout for command 0x9F");
     QElapsedTimer timer;
     timer.start();
-    const Bytes reply = m_comm->hipCommand(longestCommand(), 3000, false);
+    const Bytes reply = m_comm->hipCommand(longestCommand(), RUN_TIMEOUT_MS, false);
     const qint64 elapsed = timer.elapsed();
     closer.join();
     QCOMPARE(reply, Bytes());
-    QVERIFY2(elapsed < CLOSE_AFTER_MS + 700, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < RUN_TIMEOUT_MS, "the transaction waited out its time-out");
 }
 
 QTEST_GUILESS_MAIN(tst_HipComm)

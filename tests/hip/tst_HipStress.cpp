@@ -1,3 +1,4 @@
+#include "support/RunTimeout.h"
 #include "support/TestSettings.h"
 
 #include "hip/CommException.h"
@@ -6,6 +7,8 @@
 
 #include "vboard/VirtualBoard.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <atomic>
@@ -103,23 +106,34 @@ void tst_HipStress::transactionsWhileUnplugging()
     }));
     worker->start();
 
+    // The board goes after some answers on each plug-in, however slowly a busy machine makes them.
     std::thread plugger([&] {
+        const QDeadlineTimer deadline(RUN_TIMEOUT_MS);
+        const auto answers = [&](int count) {
+            const int before = answered;
+            while (answered < before + count && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
         for (int round = 0; round < 8; ++round) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            answers(10);
             board.unplug();
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             std::ignore = board.plug();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        answers(10);
         stop = true;
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(stop, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(stop, 2 * RUN_TIMEOUT_MS);
     plugger.join();
-    QVERIFY(worker->wait(30000)); // its last reconnection may pause between open attempts
-    QTest::qWait(100);            // the last log lines
+    QVERIFY(worker->wait(RUN_TIMEOUT_MS)); // its last reconnection may pause between open attempts
+    // The last lines: the notifier hands them on from this thread's queue, and the reader takes
+    // them in order on its own thread.
+    QCoreApplication::sendPostedEvents();
+    QMetaObject::invokeMethod(
+        &reader, [] {}, Qt::BlockingQueuedConnection);
     logThread.quit();
-    QVERIFY(logThread.wait(2000));
+    QVERIFY(logThread.wait(RUN_TIMEOUT_MS));
 
     QCOMPARE(wrongAnswers.load(), 0);
     QVERIFY2(answered > 50, qPrintable(QString::number(answered)));

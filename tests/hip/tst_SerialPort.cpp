@@ -1,5 +1,6 @@
 #include "HeldDeviceRead.h"
 #include "support/PtyEnd.h"
+#include "support/RunTimeout.h"
 #include "support/TestSettings.h"
 
 #include "hip/CommException.h"
@@ -212,12 +213,11 @@ void tst_SerialPort::readWaitsForItsTimeout_data()
     QTest::addColumn<int>("asked");
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
-    QTest::newRow("2 of 5 after the time-out") << QByteArray("\x01\x02") << 5 << 100 << 95 << 400;
-    QTest::newRow("nothing after the time-out") << QByteArray() << 3 << 100 << 95 << 400;
-    QTest::newRow("time-out 0 takes what is there") << QByteArray("\x01\x02") << 5 << 0 << 0 << 250;
-    QTest::newRow("negative time-out") << QByteArray() << 1 << -5 << 0 << 250;
-    QTest::newRow("enough buffered") << QByteArray("\x01\x02\x03") << 3 << 5000 << 0 << 1000;
+    QTest::newRow("2 of 5 after the time-out") << QByteArray("\x01\x02") << 5 << 100 << 95;
+    QTest::newRow("nothing after the time-out") << QByteArray() << 3 << 100 << 95;
+    QTest::newRow("time-out 0 takes what is there") << QByteArray("\x01\x02") << 5 << 0 << 0;
+    QTest::newRow("negative time-out") << QByteArray() << 1 << -5 << 0;
+    QTest::newRow("enough buffered") << QByteArray("\x01\x02\x03") << 3 << RUN_TIMEOUT_MS << 0;
 }
 
 void tst_SerialPort::readWaitsForItsTimeout()
@@ -226,7 +226,6 @@ void tst_SerialPort::readWaitsForItsTimeout()
     QFETCH(int, asked);
     QFETCH(int, timeoutMs);
     QFETCH(int, minMs);
-    QFETCH(int, maxMs);
     if (!buffered.isEmpty()) {
         m_board->send(buffered);
         QTRY_VERIFY(m_port->hasData());
@@ -238,7 +237,8 @@ void tst_SerialPort::readWaitsForItsTimeout()
     timer.start();
     m_port->read(buffer.data(), &length, timeoutMs);
     const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+    // A read with enough buffered does not wait out its time-out.
+    QVERIFY2(elapsed >= minMs && elapsed < RUN_TIMEOUT_MS, qPrintable(QString::number(elapsed)));
     QCOMPARE(length, static_cast<size_t>(buffered.size()));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer.data()), buffered.size()), buffered);
     QTRY_COMPARE(logLines(QStringLiteral("RX")).size(), 1);
@@ -312,10 +312,13 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
         if (m_board->receive(question.size(), 2000) == question)
             m_board->send("abcd");
     });
-    if (!question.isEmpty())
+    if (question.isEmpty())
+        board.join(); // the answer waits in the device before the read begins
+    else
         m_port->write(toVector(question));
     const QByteArray answer = readAnswer(100);
-    board.join();
+    if (board.joinable())
+        board.join();
     QCOMPARE(answer, QByteArray("abcd"));
     if (held)
         QVERIFY(held->bytesTaken());
@@ -323,7 +326,7 @@ void tst_SerialPort::latePortThreadCostsTheAnswerNothing()
     // The look for what came in time leaves the port as it was: the next answer comes through.
     held.reset();
     m_board->send("efgh");
-    QCOMPARE(readAnswer(1000), QByteArray("efgh"));
+    QCOMPARE(readAnswer(RUN_TIMEOUT_MS), QByteArray("efgh"));
     QVERIFY(m_port->isOpen());
     QCOMPARE(lost.count(), 0);
 }
@@ -380,21 +383,26 @@ void tst_SerialPort::unplugReportsOnce()
     QFETCH(bool, toNotifier);
     m_port.reset();
     m_port = std::make_unique<SerialPort>(m_board->slavePath(), true, toNotifier);
-    QSignalSpy ownerSpy(m_port.get(), &SerialPort::resourceError);
-    QSignalSpy notifierSpy(CommNotifier::getNotifier(), &CommNotifier::serialPortErrorDetected);
-    QSignalSpy &reported = toNotifier ? notifierSpy : ownerSpy;
+    // The owner is told on the port's thread, maybe before this thread gets to wait for it:
+    // counted there. The notifier tells on this thread.
+    std::atomic<int> toOwner = 0;
+    const QMetaObject::Connection counting = connect(
+        m_port.get(), &SerialPort::resourceError, this, [&toOwner] { ++toOwner; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([counting] { disconnect(counting); });
+    QSignalSpy toNotifierSpy(CommNotifier::getNotifier(), &CommNotifier::serialPortErrorDetected);
+    const auto reports = [&](bool notifier) { return notifier ? int(toNotifierSpy.size()) : toOwner.load(); };
     m_board->send("\x05");
     QTRY_VERIFY(m_port->hasData());
 
     m_board->unplug();
-    QVERIFY(reported.wait(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(reports(toNotifier) > 0, RUN_TIMEOUT_MS);
     QVERIFY(!m_port->isOpen());
 
     const double cpuBefore = processCpuMs();
     QTest::qWait(500);
     const double cpuSpent = processCpuMs() - cpuBefore;
-    QCOMPARE(reported.size(), 1);
-    QCOMPARE((toNotifier ? ownerSpy : notifierSpy).size(), 0);
+    QCOMPARE(reports(toNotifier), 1);
+    QCOMPARE(reports(!toNotifier), 0);
     QVERIFY2(cpuSpent < 150, qPrintable(QStringLiteral("%1 ms of CPU while idle").arg(cpuSpent)));
 
     // What came before the loss can still be read; a read past it returns at once.
@@ -402,10 +410,10 @@ void tst_SerialPort::unplugReportsOnce()
     size_t length = 2;
     QElapsedTimer timer;
     timer.start();
-    m_port->read(buffer, &length, 3000);
+    m_port->read(buffer, &length, RUN_TIMEOUT_MS);
     QCOMPARE(length, 1u);
     QCOMPARE(buffer[0], 0x05);
-    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(timer.elapsed() < RUN_TIMEOUT_MS);
     m_port->write({1, 2, 3}); // goes nowhere, and nothing breaks
     QVERIFY(!m_port->cancel());
 }
@@ -423,10 +431,10 @@ void tst_SerialPort::closeEndsTheRead_data()
     QTest::addColumn<int>("questionBytes"); // written just before the read; the far end never answers
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<int>("portThreadBusyMs"); // the port's thread is held up as the read begins
-    // 20,000 bytes take 1.7 s on a 115200-baud line.
-    QTest::newRow("long question still on the line") << 20000 << 100 << 0;
-    QTest::newRow("long time-out") << 0 << 5000 << 0;
-    QTest::newRow("port's thread busy") << 0 << 5000 << 3000;
+    // 400,000 bytes take 35 s on a 115200-baud line.
+    QTest::newRow("long question still on the line") << 400000 << 100 << 0;
+    QTest::newRow("long time-out") << 0 << RUN_TIMEOUT_MS << 0;
+    QTest::newRow("port's thread busy") << 0 << RUN_TIMEOUT_MS << 3000;
 }
 
 // Closing the port from another thread ends a read at once, whatever it waits for.
@@ -459,8 +467,8 @@ void tst_SerialPort::closeEndsTheRead()
     drain.join();
     QCOMPARE(answer, QByteArray());
     QVERIFY(!m_port->isOpen());
-    // Room for a loaded machine, far below what the read would otherwise wait.
-    QVERIFY2(elapsed < CLOSE_AFTER.count() + 700, qPrintable(QString::number(elapsed)));
+    // Ended before the read would otherwise have: after its time-out and the question's line time.
+    QVERIFY2(elapsed < RUN_TIMEOUT_MS, qPrintable(QString::number(elapsed)));
 }
 
 void tst_SerialPort::flowControlSetting_data()

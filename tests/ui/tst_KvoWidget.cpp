@@ -1,6 +1,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
 #include "support/PortSetting.h"
+#include "support/StatusMessageTime.h"
 #include "support/ViewFixture.h"
 
 #include "apps/Cache.h"
@@ -12,7 +13,6 @@
 #include "ui/console/ConsoleView.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -433,13 +433,9 @@ void tst_KvoWidget::firmwareUpgradeMessageLastsFiveSeconds()
     answerer.press(QDialogButtonBox::Yes);
     bool upgrade = false;
     m_view->checkUserFWUpgrade(upgrade);
-    QElapsedTimer shown;
-    shown.start();
     QVERIFY(upgrade);
-    QSignalSpy cleared(m_window->statusBar(), &QStatusBar::messageChanged);
-    QVERIFY(cleared.wait(10000));
-    QCOMPARE(cleared.first().first().toString(), QString());
-    QVERIFY2(shown.elapsed() >= 4500, qPrintable(QString::number(shown.elapsed())));
+    const QString how = messageGoesAfter(m_window->statusBar(), 5000);
+    QVERIFY2(how.isEmpty(), qPrintable(how));
 }
 
 void tst_KvoWidget::firmwareQuestionThroughFrameRelay_data()

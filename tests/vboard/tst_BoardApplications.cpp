@@ -890,11 +890,29 @@ void tst_BoardApplications::repliesKeepUpWithAFastLogOnTheWire()
     run(bytes("9E00 00 00 02 01"));
     run(bytes("9C00 01 00 00"));
     QVERIFY(!events(0xF0, 50).isEmpty());
+    // Counted in bytes on the line ahead of the reply, not in milliseconds of this machine: at
+    // 115200 baud 250 ms carry 2,880 bytes.
+    constexpr qsizetype LINE_BYTES_IN_250_MS = 2880;
+    const QByteArray question = command(bytes("9E00 00 00 02 01"));
     for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        m_board->clearTranscript();
         run(bytes("9E00 00 00 02 01"));
-        QVERIFY2(timer.elapsed() < 250, qPrintable(QString::number(timer.elapsed())));
+        const auto transcript = m_board->transcript();
+        auto entry =
+            std::find_if(transcript.begin(), transcript.end(), [&](const VirtualBoard::TranscriptEntry &e) {
+                return e.fromHost && asBytes(e.frame) == question;
+            });
+        QVERIFY(entry != transcript.end());
+        qsizetype ahead = 0;
+        for (++entry; entry != transcript.end() &&
+                      (entry->fromHost || entry->frame.size() < 3 || entry->frame[2] != 0xFF);
+             ++entry) {
+            if (!entry->fromHost)
+                ahead += qsizetype(entry->frame.size());
+        }
+        QVERIFY(entry != transcript.end());
+        QVERIFY2(ahead < LINE_BYTES_IN_250_MS,
+                 qPrintable(QStringLiteral("%1 bytes ahead of the reply").arg(ahead)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PtyClient.h"
+#include "support/RunTimeout.h"
 
 #include "vboard/ControlProtocol.h"
 #include "vboard/ControlServer.h"
@@ -153,7 +154,7 @@ void tst_BoardControl::startExecutable(QProcess &process, const QStringList &arg
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_registry->filePath(name + ".json")) &&
                                  QFileInfo::exists(m_registry->filePath(name + ".sock")),
-                             5000);
+                             RUN_TIMEOUT_MS);
 }
 
 QJsonObject tst_BoardControl::entryOf(const QString &name) const
@@ -411,14 +412,15 @@ void tst_BoardControl::controlReachesTheBoard()
     QCOMPARE(hex(m_pty.transact(QByteArray::fromHex("A20100"))), hex(QByteArray::fromHex("03A2FF00")));
     QVERIFY(succeeded(m_control.request({{"command", "cutNextReply"}, {"keep", 2}})));
     QVERIFY(m_pty.write(QByteArray::fromHex("A20100")));
-    QCOMPARE(hex(m_pty.read(8, 300)), hex(QByteArray::fromHex("07A2")));
+    QCOMPARE(hex(m_pty.read(2, RUN_TIMEOUT_MS)), hex(QByteArray::fromHex("07A2")));
+    QCOMPARE(m_pty.read(1, 300), QByteArray()); // the rest is cut
     QVERIFY(succeeded(m_control.request({{"command", "dropNextReply"}})));
     QVERIFY(m_pty.write(QByteArray::fromHex("A20100")));
     QCOMPARE(m_pty.read(1, 300), QByteArray());
     QVERIFY(succeeded(m_control.request({{"command", "injectEvent"}, {"code", 0xEE}, {"payload", "03"}})));
     QCOMPARE(hex(m_pty.readFrame()), hex(QByteArray::fromHex("03EEF003")));
     QVERIFY(succeeded(m_control.request({{"command", "sendRaw"}, {"hex", "00ff"}})));
-    QCOMPARE(hex(m_pty.read(2, 500)), hex(QByteArray::fromHex("00FF")));
+    QCOMPARE(hex(m_pty.read(2, RUN_TIMEOUT_MS)), hex(QByteArray::fromHex("00FF")));
     QVERIFY(succeeded(m_control.request({{"command", "failBlock"}, {"index", 0}})));
 
     const Json status = m_control.request({{"command", "status"}});
@@ -450,7 +452,7 @@ void tst_BoardControl::controlReachesTheBoard()
     QVERIFY(m_control.request({{"command", "transcript"}}).at("entries").empty());
 
     QVERIFY(succeeded(m_control.request({{"command", "unplug"}})));
-    QVERIFY(m_pty.hungUp(1000));
+    QVERIFY(m_pty.hungUp(RUN_TIMEOUT_MS));
     QCOMPARE(m_control.request({{"command", "status"}}).value("plugged", true), false);
     QVERIFY(succeeded(m_control.request({{"command", "plug"}})));
     m_pty.close();
@@ -592,7 +594,7 @@ void tst_BoardControl::executableAnnouncesAndCleansUp()
                   {"--name", "bench", "--setup", "KVO7XXKEB+KVO741K+50x50_T2_W075_G025"});
     QVERIFY(process.waitForStarted());
     const QString entry = m_registry->filePath("bench.json");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(entry), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(entry), RUN_TIMEOUT_MS);
     QVERIFY(QFileInfo::exists(m_registry->filePath("bench.sock")));
 
     QVERIFY(m_pty.open(m_registry->filePath("bench.tty")));
@@ -605,7 +607,7 @@ void tst_BoardControl::executableAnnouncesAndCleansUp()
     QVERIFY(QFile::exists(entry));
 
     process.terminate();
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(-1));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(!QFile::exists(entry));
@@ -629,7 +631,7 @@ void tst_BoardControl::executableSerialNumbers()
     QCOMPARE(entryOf("told").value("serialNumber").toString(), QString("004711"));
     for (QProcess *process : {&third, &bench, &told}) {
         process->terminate();
-        QVERIFY(process->waitForFinished(5000));
+        QVERIFY(process->waitForFinished(-1));
     }
     QCOMPARE(QString::fromStdString(kvo::vboard::serialNumberFor("vboard0")), QString("000001"));
     QCOMPARE(QString::fromStdString(kvo::vboard::serialNumberFor("vb12")), QString("000013"));
@@ -643,7 +645,7 @@ void tst_BoardControl::executableSendsOneRequest()
     const auto control = [](const QStringList &arguments) {
         QProcess client;
         client.start(KVO_VBOARD_EXECUTABLE, arguments);
-        client.waitForFinished(5000);
+        client.waitForFinished(-1);
         return std::tuple{client.exitCode(), client.readAllStandardOutput().trimmed(),
                           client.readAllStandardError().trimmed()};
     };
@@ -672,7 +674,7 @@ void tst_BoardControl::executableSendsOneRequest()
     QCOMPARE(code, 1);
 
     board.terminate();
-    QVERIFY(board.waitForFinished(5000));
+    QVERIFY(board.waitForFinished(-1));
 }
 
 // The help lists every control request with an example, and each example is a request the
@@ -681,7 +683,7 @@ void tst_BoardControl::helpListsEveryRequest()
 {
     QProcess help;
     help.start(KVO_VBOARD_EXECUTABLE, {"--help"});
-    QVERIFY(help.waitForFinished(5000));
+    QVERIFY(help.waitForFinished(-1));
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     for (const char *key :

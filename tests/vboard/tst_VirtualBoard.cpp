@@ -1,5 +1,6 @@
 #include "PtyClient.h"
 #include "support/BoardTranscript.h"
+#include "support/RunTimeout.h"
 #include "support/ThreadStartHold.h"
 
 #include "vboard/VirtualBoard.h"
@@ -199,9 +200,9 @@ void tst_VirtualBoard::resetIntoBootLoader()
 
 void tst_VirtualBoard::reopenAfterRestart()
 {
-    QVERIFY(m_client.hungUp(2000));
+    QVERIFY(m_client.hungUp(RUN_TIMEOUT_MS));
     m_client.close();
-    QVERIFY(m_board->waitUntilPlugged(5s));
+    QVERIFY(m_board->waitUntilPlugged(std::chrono::milliseconds(RUN_TIMEOUT_MS)));
     QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
 }
 
@@ -473,7 +474,7 @@ void tst_VirtualBoard::unplugAndReplug()
 
     m_board->unplug();
     QVERIFY(!m_board->isPlugged());
-    QVERIFY(m_client.hungUp(1000));
+    QVERIFY(m_client.hungUp(RUN_TIMEOUT_MS));
     QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
     QVERIFY(!QFileInfo(port).isSymLink());
     m_client.close();
@@ -596,10 +597,10 @@ void tst_VirtualBoard::flash()
     QElapsedTimer sinceReset;
     sinceReset.start();
     QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A4020001"))), hex(QByteArray::fromHex("03A4FF00")));
-    QVERIFY(m_client.hungUp(2000));
+    QVERIFY(m_client.hungUp(RUN_TIMEOUT_MS));
     QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
     QVERIFY(!QFileInfo(QString::fromStdString(m_board->portPath())).isSymLink());
-    QVERIFY(m_board->waitUntilPlugged(5s));
+    QVERIFY(m_board->waitUntilPlugged(std::chrono::milliseconds(RUN_TIMEOUT_MS)));
     QVERIFY2(sinceReset.elapsed() >= 300,
              QByteArray::number(sinceReset.elapsed())); // 100 ms to read the answer
     QVERIFY(QFile::exists(QString::fromStdString(m_board->entryPath())));

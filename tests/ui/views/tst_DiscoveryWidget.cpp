@@ -15,6 +15,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/RunTimeout.h"
 #include "support/Screenshots.h"
+#include "support/StatusMessageTime.h"
 #include "support/ViewFixture.h"
 
 #include <QCheckBox>
@@ -486,9 +487,8 @@ void tst_DiscoveryWidget::hceStatus()
     QCOMPARE(m_view->cardState(), state);
     QCOMPARE(m_window->statusBar()->currentMessage(), message);
     if (HCEEvents(event) == HCEEvents::CardActivated) { // one text's time is enough to show
-        QTest::qWait(500);
-        QCOMPARE(m_window->statusBar()->currentMessage(), message);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->statusBar()->currentMessage().isEmpty(), 5000);
+        const QString how = messageGoesAfter(m_window->statusBar(), 1000);
+        QVERIFY2(how.isEmpty(), qPrintable(how));
     }
 }
 

@@ -10,11 +10,11 @@
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshots.h"
+#include "support/StatusMessageTime.h"
 #include "support/TestSettings.h"
 
 #include <QChart>
 #include <QChartView>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMainWindow>
@@ -350,15 +350,12 @@ void tst_QMeasurementWidget::timedMessages()
 {
     QFETCH(bool, result);
 
-    QElapsedTimer shown;
-    shown.start();
     if (result)
         m_view->resultReceived(1, 2, 3, 4);
     else
         m_view->measurementStarted();
-    QVERIFY(!m_window->statusBar()->currentMessage().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusBar()->currentMessage().isEmpty(), 10000);
-    QVERIFY2(shown.elapsed() >= 1900, qPrintable(QString::number(shown.elapsed())));
+    const QString how = messageGoesAfter(m_window->statusBar(), 2000);
+    QVERIFY2(how.isEmpty(), qPrintable(how));
 }
 
 void tst_QMeasurementWidget::buttonStates()
