@@ -45,6 +45,10 @@ constexpr int DEFAULTS_LOADED_MESSAGE_MS = 10000;
 // One flag for the process: a scan's dialog may outlive the window that started it.
 bool s_scanRunning = false;
 
+// One monitor for the process, made by the first window that watches the ports: it has no owner
+// and lives until the process ends.
+kvo::hip::SerialPortConnectionMonitor *s_portMonitor = nullptr;
+
 // Shows a message for timeoutMs that is read whole: the bar draws a message only left of its
 // permanent labels (the board and its ports), which a long message reaches in a narrow window,
 // so they give way until the message goes or another replaces it.
@@ -123,12 +127,17 @@ BoardConnection::BoardConnection(Window &window, Widgets widgets)
                      [this] { runConnectionWizard(true); });
 }
 
+const kvo::hip::SerialPortConnectionMonitor *BoardConnection::portMonitor()
+{
+    return s_portMonitor;
+}
+
 void BoardConnection::watchSerialPorts()
 {
-    // One monitor for the process: it has no owner and lives until the process ends.
-    static auto *const monitor = new kvo::hip::SerialPortConnectionMonitor();
+    if (!s_portMonitor)
+        s_portMonitor = new kvo::hip::SerialPortConnectionMonitor();
     QMainWindow *window = &m_window.mainWindow();
-    QObject::connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, window, [this] {
+    QObject::connect(s_portMonitor, &kvo::hip::SerialPortConnectionMonitor::onConnection, window, [this] {
         // The labels follow the port also while a run holds the button (a firmware upgrade
         // restarts the board), and while a set-up is known, which holds back the scan. Looked up
         // first: a scan that follows shows a newer status at its end, which supersedes it.
@@ -136,7 +145,7 @@ void BoardConnection::watchSerialPorts()
         if (m_widgets.wizardButton->isEnabled())
             runConnectionWizard(false);
     });
-    QObject::connect(monitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, window,
+    QObject::connect(s_portMonitor, &kvo::hip::SerialPortConnectionMonitor::onDisconnection, window,
                      [this] { updateComPortStatus(); });
 }
 

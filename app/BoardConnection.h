@@ -19,6 +19,10 @@ class QMenu;
 class QPushButton;
 class QTreeView;
 
+namespace kvo::hip {
+class SerialPortConnectionMonitor;
+}
+
 namespace kvo::ui {
 
 class ModulesModel;
@@ -69,6 +73,9 @@ public:
     // A serial port that arrives or leaves refreshes the port labels; one that arrives while the
     // wizard button is enabled also starts the scan.
     void watchSerialPorts();
+    // The one port monitor of the process, which every window watches; null until a window
+    // first watches the ports.
+    [[nodiscard]] static const kvo::hip::SerialPortConnectionMonitor *portMonitor();
     // One entry per supported set-up in the "Load Defaults" menu, which chooseSetup() runs.
     void addSetupEntries(QMenu &menu);
     // Shows the serial ports of the devices; for a present port it may run the board scan.

@@ -90,6 +90,11 @@ void SerialPortConnectionMonitor::scanPorts()
     comparePorts(SerialPortEnumerator::availablePorts());
 }
 
+bool SerialPortConnectionMonitor::listsPort(const QString &portName) const
+{
+    return SerialPortEnumerator::listsPort(m_knownPorts, portName);
+}
+
 void SerialPortConnectionMonitor::scanInBackground()
 {
     // The job touches nothing of this object, so it may outlive it; its list is then dropped.

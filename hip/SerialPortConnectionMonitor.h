@@ -32,6 +32,9 @@ public:
 
     // Takes the port list now, compares it with the previous one and reports the difference.
     void scanPorts();
+    // Whether the port list last compared holds the port: a change of it up to that list has
+    // been reported.
+    [[nodiscard]] bool listsPort(const QString &portName) const;
     void setScanInterval(std::chrono::milliseconds interval);
     [[nodiscard]] std::chrono::milliseconds scanInterval() const;
     static constexpr std::chrono::milliseconds DEFAULT_SCAN_INTERVAL{1000};

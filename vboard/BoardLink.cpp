@@ -140,6 +140,18 @@ bool BoardLink::waitUntilPlugged(std::chrono::milliseconds timeout) const
     return m_pluggedChanged.wait_for(lock, timeout, [this] { return m_plugged; });
 }
 
+bool BoardLink::hasHost() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hostOpen;
+}
+
+std::size_t BoardLink::unsentBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return backlog();
+}
+
 void BoardLink::dropNextReply()
 {
     std::lock_guard lock(m_mutex);

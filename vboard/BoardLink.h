@@ -45,6 +45,8 @@ public:
     bool waitUntilPlugged(std::chrono::milliseconds timeout) const;
     std::string portPath() const { return m_port.linkPath(); }
     std::string entryPath() const { return m_entry ? m_entry->path() : std::string(); }
+    bool hasHost() const;
+    std::size_t unsentBytes() const;
 
     // Runs `action` on the board's state under the lock.
     template <typename Action> auto withCore(Action &&action)

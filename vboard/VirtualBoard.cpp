@@ -82,6 +82,16 @@ std::string VirtualBoard::entryPath() const
     return m_link->entryPath();
 }
 
+bool VirtualBoard::hasHost() const
+{
+    return m_link->hasHost();
+}
+
+std::size_t VirtualBoard::unsentBytes() const
+{
+    return m_link->unsentBytes();
+}
+
 void VirtualBoard::setFirmwareVersion(const std::string &version)
 {
     const auto parsed = FirmwareVersion::parse(version);

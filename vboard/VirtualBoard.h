@@ -38,6 +38,10 @@ public: // the link
     [[nodiscard]] bool waitUntilPlugged(std::chrono::milliseconds timeout) const;
     std::string portPath() const;
     std::string entryPath() const; // empty without a registry
+    // Whether the board's thread has seen a host open the port and not yet seen it close it.
+    bool hasHost() const;
+    // The bytes of the frames for the host that the board has not yet written or dropped.
+    std::size_t unsentBytes() const;
 
 public:                                                  // state
     void setFirmwareVersion(const std::string &version); // throws std::invalid_argument on a bad text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectFixtures.h"
+#include "WindowPortMonitor.h"
 #include "apps/Cache.h"
 #include "config/boardsetups.h"
 #include "config/settingskeys.h"
@@ -59,22 +60,14 @@ inline kvo::model::BoardData setupNamed(const QString &display)
     return {};
 }
 
-// The port monitors compare their lists on this period: twice it, and every monitor has seen a change.
-inline void settleMonitors()
-{
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
-}
-
 // Plugs the board and returns once every port monitor has listed it, so that its arrival reaches
 // no later window or scan. False when it could not be plugged or was never listed.
 inline bool plugAndSettle(kvo::vboard::VirtualBoard &board)
 {
     kvo::hip::SerialPortConnectionMonitor witness;
     QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
-    if (!board.plug() || !arrived.wait(15000))
-        return false;
-    settleMonitors();
-    return true;
+    return board.plug() && arrived.wait(PORT_LIST_TIMEOUT_MS) &&
+           windowMonitorLists(arrived.first().first().toString(), true);
 }
 
 inline bool unplugAndSettle(kvo::vboard::VirtualBoard &board)
@@ -82,10 +75,7 @@ inline bool unplugAndSettle(kvo::vboard::VirtualBoard &board)
     kvo::hip::SerialPortConnectionMonitor witness;
     QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
     board.unplug();
-    if (!left.wait(15000))
-        return false;
-    settleMonitors();
-    return true;
+    return left.wait(PORT_LIST_TIMEOUT_MS) && windowMonitorLists(left.first().first().toString(), false);
 }
 
 // Makes the board the one of a set-up ("board+chip+antenna"); false for a set-up it does not know.

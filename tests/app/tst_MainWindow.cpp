@@ -1,3 +1,4 @@
+#include "WindowPortMonitor.h"
 #include "app/MainWindow.h"
 #include "apps/Cache.h"
 #include "config/boardsetups.h"
@@ -83,17 +84,16 @@ protected:
     void showApp() override { ++firstViewShown; }
 };
 
-// Plugs a board and returns once the window's port monitor has had time to list it: the
-// witness, a monitor of the test's own, saw it arrive, and the window's monitor scans on the
-// same period. Null when the board could not be plugged or was never listed.
+// Plugs a board and returns once the witness, a monitor of the test's own, and the window's port
+// monitor have listed it. Null when the board could not be plugged or was never listed.
 std::unique_ptr<kvo::vboard::VirtualBoard> plugAndSettle(BoardRegistry &registry,
                                                          kvo::hip::SerialPortConnectionMonitor &witness)
 {
     QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
     auto board = BoardRegistry::plug(registry.options());
-    if (!board || !arrived.wait(15000))
+    if (!board || !arrived.wait(PORT_LIST_TIMEOUT_MS) ||
+        !windowMonitorLists(arrived.first().first().toString(), true))
         return nullptr;
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
     return board;
 }
 
@@ -387,8 +387,8 @@ void tst_MainWindow::runningMeasurementLocksWindow()
     QVERIFY(board);
     QSignalSpy left(&witness, &kvo::hip::SerialPortConnectionMonitor::onDisconnection);
     board->unplug();
-    QVERIFY(left.wait(15000));
-    QTest::qWait(int(2 * kvo::hip::SerialPortConnectionMonitor::DEFAULT_SCAN_INTERVAL.count()));
+    QVERIFY(left.wait(PORT_LIST_TIMEOUT_MS));
+    QVERIFY(windowMonitorLists(left.first().first().toString(), false));
     QCOMPARE(answerer.seen().size(), 0);
 
     AppModel::instance()->setMeasurementRunning(nullptr);

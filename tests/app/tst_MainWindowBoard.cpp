@@ -234,10 +234,11 @@ void tst_MainWindowBoard::portLabelFollowsReplugWithoutScan()
     QSignalSpy arrived(&witness, &kvo::hip::SerialPortConnectionMonitor::onConnection);
     DirListings listings; // of this thread, from after the witness's first list
     QVERIFY(m_board->plug());
-    QVERIFY(arrived.wait(15000));
+    QVERIFY(arrived.wait(PORT_LIST_TIMEOUT_MS));
     QTRY_COMPARE_WITH_TIMEOUT(portLabel()->text(), BoardRegistry::portName(*m_board), RUN_TIMEOUT_MS);
     QCOMPARE(portLabel()->toolTip(), toolTip);
-    settleMonitors(); // the window's monitor has seen the arrival, whichever saw it first
+    // The window's monitor has listed the arrival, whichever monitor saw it first.
+    QVERIFY(windowMonitorLists(arrived.first().first().toString(), true));
     QCOMPARE(listings.count(QStringLiteral("/sys/class/tty")), 0);
     QCOMPARE(listings.count(m_registry->path()), 0);
     QCOMPARE(answerer.seen().size(), 0);
@@ -447,8 +448,8 @@ void tst_MainWindowBoard::serialPortErrorByUnplug()
     port.reset();
     AppModel::instance()->setMeasurementRunning(nullptr);
     // Gone for every port monitor before the next test.
-    QVERIFY(left.wait(15000));
-    settleMonitors();
+    QVERIFY(left.wait(PORT_LIST_TIMEOUT_MS));
+    QVERIFY(windowMonitorLists(left.first().first().toString(), false));
 }
 
 // The window only waits to close: a port refresh (a port leaving, a run ending) shows and scans

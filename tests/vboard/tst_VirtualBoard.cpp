@@ -536,14 +536,16 @@ void tst_VirtualBoard::plugWaitsForTheBoardThread()
     QCOMPARE(m_client.transact(VERSION_REQUEST).mid(1, 2), QByteArray::fromHex("A2FF"));
 }
 
+// Frames the board sends while no host has the port open are lost, as on a closed port: the next
+// host to open it gets none of them.
 void tst_VirtualBoard::staleBytesDoNotReachTheNextOpener()
 {
     start();
     m_client.close();
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitFor([this] { return !m_board->hasHost(); }, RUN_TIMEOUT_MS));
     m_board->injectEvent(0xEE, {0x02});
     m_board->sendRaw({0x01, 0x02, 0x03});
-    QTest::qWait(50);
+    QVERIFY(QTest::qWaitFor([this] { return m_board->unsentBytes() == 0; }, RUN_TIMEOUT_MS));
     QVERIFY(m_client.open(QString::fromStdString(m_board->portPath())));
     QCOMPARE(hex(m_client.read(1, 200)), QByteArray());
     QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF0001010500")));

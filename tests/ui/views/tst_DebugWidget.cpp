@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 
 using kvo::model::RfTestWaveform;
 using kvo::ui::DebugWidget;
@@ -205,26 +204,24 @@ void tst_DebugWidget::switchOnAndOff()
     QVERIFY(QTest::qWaitForWindowExposed(&m_fixture.window()));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("debug-off")));
 
+    // Not the application's own first setting: only the panel's can go out.
+    panel()->setWave(RfTestWaveform::PRBS9);
+    panel()->setAmplitude(40);
+
     QTest::mouseClick(onOff(), Qt::LeftButton);
     QCOMPARE(message(), QStringLiteral("Starting Debug application..."));
     QCOMPARE(onOff()->text(), OFF_TEXT);
     QVERIFY(!panel()->isEnabled());
     QCOMPARE(kvo::model::AppModel::instance()->measurementRunning(), m_view);
+    // No event is handled until the setting is on the board, so no timer of the view can have
+    // sent it: the start did.
+    const QDeadlineTimer sent(RUN_TIMEOUT_MS);
+    while (outputs().isEmpty() && !sent.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(outputs(), QList<QByteArray>{"91 06 00 02 13 88 47 01"});
     QVERIFY(QTest::qWaitFor([this] { return panel()->isEnabled(); }, RUN_TIMEOUT_MS));
     QCOMPARE(message(), QStringLiteral("Debug started"));
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(QTest::qWaitFor([this] { return !outputs().isEmpty(); }, RUN_TIMEOUT_MS));
-    QCOMPARE(outputs(), QList<QByteArray>{"91 06 00 01 13 88 B1 01"});
-    // Sent right after the configuration, not a debounce later.
-    const auto transcript = m_fixture.board().transcript();
-    const auto output = std::find_if(transcript.begin(), transcript.end(), [](const auto &entry) {
-        return entry.fromHost && entry.frame[0] == RF_TEST_WAVE;
-    });
-    QVERIFY(output != transcript.end());
-    const auto before = std::find_if(std::make_reverse_iterator(output), transcript.rend(),
-                                     [](const auto &entry) { return entry.fromHost; });
-    QVERIFY(before != transcript.rend());
-    QVERIFY(output->time - before->time < std::chrono::milliseconds(300));
     QVERIFY(saveShot(&m_fixture.window(), QStringLiteral("debug-on")));
 
     kvo::model::AppConfigDebug *debug = m_fixture.project().appConfigDebug();
@@ -240,7 +237,7 @@ void tst_DebugWidget::switchOnAndOff()
     QVERIFY(waitOff());
     checkOff();
     QCOMPARE(message(), QStringLiteral("Application Debug stopped"));
-    QCOMPARE(outputs(), (QList<QByteArray>{"91 06 00 01 13 88 B1 01", IDLE}));
+    QCOMPARE(outputs(), (QList<QByteArray>{"91 06 00 02 13 88 47 01", IDLE}));
     QCOMPARE(hostCommands(m_fixture.board()).constLast(), RF_TEST_WAVE);
 }
 
