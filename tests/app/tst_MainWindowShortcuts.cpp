@@ -1,4 +1,5 @@
 #include "ProjectFixtures.h"
+#include "XcbWindow.h"
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
 #include "model/AppModel.h"
@@ -27,10 +28,6 @@
 using kvo::model::AppModel;
 
 namespace {
-
-// How long a wait for the virtual X server may take, a process of its own that can be slow to
-// answer on a busy machine; a wait that ends early costs nothing.
-constexpr int X_SERVER_WAIT_MS = 30000;
 
 // Fields of each kind the window shows, by the module that shows them. The pages' one-byte hex
 // fields are hidden; the views' line edits show a run's results, read-only, for copying.
@@ -139,10 +136,7 @@ void tst_MainWindowShortcuts::init()
     m_window->setDialogRunner(m_dialogs.runner());
     m_window->loadView();
     m_window->resize(1100, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window, X_SERVER_WAIT_MS));
+    QVERIFY(showActive(*m_window));
 }
 
 void tst_MainWindowShortcuts::cleanup()

@@ -1,3 +1,4 @@
+#include "XcbWindow.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
@@ -33,10 +34,6 @@
 using kvo::model::AppModel;
 
 namespace {
-
-// How long a wait for the virtual X server may take, a process of its own that can be slow to
-// answer on a busy machine; a wait that ends early costs nothing.
-constexpr int X_SERVER_WAIT_MS = 30000;
 
 // The editable multi-line fields: the class of the view or editor holding each, its name, and the
 // module whose view shows it (none: the NDEF record editor dialog's e-mail editor).
@@ -212,10 +209,7 @@ void tst_TextFieldPaste::init()
     m_window = new TestWindow;
     m_window->loadView();
     m_window->resize(1100, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window, X_SERVER_WAIT_MS));
+    QVERIFY(showActive(*m_window));
 }
 
 void tst_TextFieldPaste::cleanup()
@@ -242,11 +236,7 @@ QPlainTextEdit *tst_TextFieldPaste::reach(const TextField &field)
         if (!m_dialog->setNDEFData(kvo::apps::NDEF::getEmptyNDEFMessage()))
             return nullptr;
         m_dialog->showEditor(kvo::apps::NDEF::EMail);
-        m_dialog->show();
-        if (!QTest::qWaitForWindowExposed(m_dialog))
-            return nullptr;
-        m_dialog->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_dialog, X_SERVER_WAIT_MS))
+        if (!showActive(*m_dialog))
             return nullptr;
         top = m_dialog;
     }
