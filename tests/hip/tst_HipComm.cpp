@@ -467,12 +467,13 @@ void tst_HipComm::busyPort()
         finished = true;
     }));
     opener->start();
-    QTRY_VERIFY_WITH_TIMEOUT(attempts->count() == 1, RUN_TIMEOUT_MS);
+    // Freed after a failed attempt; how many more fail before the test gets to free it is the
+    // machine's business, so long as a later one takes it.
+    QTRY_VERIFY_WITH_TIMEOUT(attempts->count() >= 1, RUN_TIMEOUT_MS);
     closeLink();
     QTRY_VERIFY_WITH_TIMEOUT(finished, RUN_TIMEOUT_MS);
     opener->wait();
     QVERIFY(second && second->isOpen());
-    QCOMPARE(attempts->count(), 1);
 }
 
 void tst_HipComm::unansweredAfterQuickExchanges_data()
