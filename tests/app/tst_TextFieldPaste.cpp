@@ -1,3 +1,4 @@
+#include "ProjectFixtures.h"
 #include "XcbWindow.h"
 #include "app/AboutDialog.h"
 #include "app/MainWindowMOX.h"
@@ -10,6 +11,7 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
+#include "ui/fields/FilteredComboBox.h"
 #include "ui/ndef/NDEFEditorDialog.h"
 
 #include <QAction>
@@ -18,6 +20,12 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -29,7 +37,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 using kvo::model::AppModel;
 
@@ -66,7 +76,7 @@ const Path PATHS[] = {
     {"Shift+Insert", PastePath::ShiftInsert},
     {"middle button", PastePath::MiddleButton},
     {"context menu", PastePath::ContextMenu},
-    {"drop of nothing", PastePath::Drop},
+    {"drop", PastePath::Drop},
 };
 
 // The class that holds a field: its nearest ancestor of the tool's own.
@@ -154,6 +164,84 @@ void closePopups()
         popup->close();
 }
 
+// A paste's source that answers its first reads (of its formats or its data) and then holds
+// nothing, as an X11 owner that quits once it has served the paste. Reads are counted from
+// arm() on; unarmed, or with no limit, it answers every read.
+class FleetingMimeData : public QMimeData
+{
+public:
+    struct Reads
+    {
+        int made = 0;
+        int limit = -1; // -1: no limit
+        bool armed = false;
+    };
+
+    FleetingMimeData(QStringList formats, QHash<QString, QByteArray> data, std::shared_ptr<Reads> reads)
+        : m_formats(std::move(formats))
+        , m_data(std::move(data))
+        , m_reads(std::move(reads))
+    {}
+
+    QStringList formats() const override { return answers() ? m_formats : QStringList(); }
+    bool hasFormat(const QString &format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (!answers() || !m_data.contains(format))
+            return {};
+        return m_data.value(format);
+    }
+
+private:
+    bool answers() const
+    {
+        if (!m_reads->armed)
+            return true;
+        ++m_reads->made;
+        return m_reads->limit < 0 || m_reads->made <= m_reads->limit;
+    }
+
+    QStringList m_formats;
+    QHash<QString, QByteArray> m_data;
+    std::shared_ptr<Reads> m_reads;
+};
+
+// Sources whose plain text the hex command editor takes.
+enum class SourceKind {
+    Fleeting,      // plain text, gone after its first reads
+    MarkdownFirst, // markdown offered first, the plain text after it
+};
+const QString CHECKED_TEXT = QStringLiteral(" 0A 1B");
+
+FleetingMimeData *makeSource(SourceKind kind, std::shared_ptr<FleetingMimeData::Reads> reads)
+{
+    const QString plain = QStringLiteral("text/plain");
+    const QString markdown = QStringLiteral("text/markdown");
+    if (kind == SourceKind::MarkdownFirst) {
+        return new FleetingMimeData({markdown, plain},
+                                    {{markdown, QByteArrayLiteral("zz Hello *world*")}, {plain, CHECKED_TEXT.toUtf8()}},
+                                    std::move(reads));
+    }
+    return new FleetingMimeData({plain}, {{plain, CHECKED_TEXT.toUtf8()}}, std::move(reads));
+}
+
+// What one insertion (or none) put into before to give after; a null text where after is not
+// before with one run of text inserted.
+QString insertedText(const QString &before, const QString &after)
+{
+    if (after.size() < before.size())
+        return {};
+    qsizetype prefix = 0;
+    while (prefix < before.size() && before[prefix] == after[prefix])
+        ++prefix;
+    const qsizetype inserted = after.size() - before.size();
+    if (after.mid(prefix + inserted) != before.mid(prefix))
+        return {};
+    return after.mid(prefix, inserted);
+}
+
 // The window, with the means to build every view at once as if each had been opened.
 class TestWindow : public kvo::ui::MainWindowMOX
 {
@@ -181,14 +269,22 @@ private slots:
     void fieldsFound();
     void pasteWithoutOwner_data();
     void pasteWithoutOwner();
+    void pasteReadsSourceOnce_data();
+    void pasteReadsSourceOnce();
     void hexEditingKeys();
+    void stepPasteOfNothing_data();
+    void stepPasteOfNothing();
 
 private:
     // Shows the field as a user reaches it, its caret at the end of its text, the focus in it.
     QPlainTextEdit *reach(const TextField &field);
+    // Pastes or drops a source made by makeSource into edit by path, its reads limited to limit
+    // (-1: none); the number of reads it made.
+    int pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKind kind, int limit);
 
     QPointer<TestWindow> m_window;
     QPointer<NDEFEditorDialog> m_dialog;
+    DialogScript m_dialogs; // answers the Save As dialogs
 };
 
 void tst_TextFieldPaste::initTestCase()
@@ -206,7 +302,9 @@ void tst_TextFieldPaste::init()
     AppModel::instance()->setMeasurementRunning(nullptr);
     kvo::apps::Cache::instance()->clear();
 
+    m_dialogs = DialogScript();
     m_window = new TestWindow;
+    m_window->setDialogRunner(m_dialogs.runner());
     m_window->loadView();
     m_window->resize(1100, 700);
     QVERIFY(showActive(*m_window));
@@ -346,6 +444,104 @@ void tst_TextFieldPaste::pasteWithoutOwner()
     QVERIFY(!edit->canPaste());
 }
 
+void tst_TextFieldPaste::pasteReadsSourceOnce_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>("kind");
+    const std::pair<const char *, SourceKind> kinds[] = {
+        {"gone after N reads", SourceKind::Fleeting},
+        {"markdown first", SourceKind::MarkdownFirst},
+    };
+    for (int field = 0; field < int(std::size(TEXT_FIELDS)); ++field) {
+        for (const Path &path : PATHS) {
+            for (const auto &[name, kind] : kinds) {
+                QTest::addRow("%s, %s, %s", TEXT_FIELDS[field].row, path.row, name)
+                    << field << int(path.path) << int(kind);
+            }
+        }
+    }
+}
+
+// A paste inserts the text that was checked, or nothing: not another format of the source, and
+// whatever its owner answers at a later look, also nothing at all. A source that goes after any
+// number of reads up to all that a paste makes: set as the clipboard (the keys, the menu), as the
+// selection (the middle button), and dropped.
+void tst_TextFieldPaste::pasteReadsSourceOnce()
+{
+    QFETCH(int, field);
+    QFETCH(int, path);
+    QFETCH(int, kind);
+    QPlainTextEdit *edit = reach(TEXT_FIELDS[field]);
+    QVERIFY(edit);
+    const QString before = edit->toPlainText();
+
+    const int reads = pasteFrom(edit, PastePath(path), SourceKind(kind), -1);
+    QCOMPARE(insertedText(before, edit->toPlainText()), CHECKED_TEXT);
+    QVERIFY(reads > 0);
+    if (SourceKind(kind) == SourceKind::MarkdownFirst)
+        return;
+
+    for (int limit = 0; limit <= reads; ++limit) {
+        edit->setPlainText(before);
+        edit->moveCursor(QTextCursor::End);
+        std::ignore = pasteFrom(edit, PastePath(path), SourceKind(kind), limit);
+        const QString inserted = insertedText(before, edit->toPlainText());
+        QVERIFY2(inserted.isEmpty() || inserted == CHECKED_TEXT,
+                 qPrintable(QStringLiteral("after %1 reads: \"%2\"").arg(limit).arg(edit->toPlainText())));
+    }
+}
+
+int tst_TextFieldPaste::pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKind kind, int limit)
+{
+    auto reads = std::make_shared<FleetingMimeData::Reads>();
+    reads->limit = limit;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::unique_ptr<FleetingMimeData> dropped;
+    switch (path) {
+    case PastePath::MiddleButton:
+        clipboard->setMimeData(makeSource(kind, reads), QClipboard::Selection);
+        break;
+    case PastePath::Drop:
+        dropped.reset(makeSource(kind, reads));
+        break;
+    default:
+        clipboard->setMimeData(makeSource(kind, reads), QClipboard::Clipboard);
+        break;
+    }
+    QCoreApplication::processEvents();
+    reads->armed = true;
+
+    switch (path) {
+    case PastePath::PasteKey:
+        pressCtrl(edit, Qt::Key_V);
+        break;
+    case PastePath::ShiftInsert:
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PastePath::MiddleButton:
+        QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, edit->viewport()->rect().center());
+        break;
+    case PastePath::ContextMenu:
+        if (QAction *paste = contextMenuPaste(edit); paste && paste->isEnabled()) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        }
+        closePopups();
+        break;
+    case PastePath::Drop: {
+        const QPoint at = edit->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit->viewport(), &drop);
+        break;
+    }
+    }
+    reads->armed = false;
+    return reads->made;
+}
+
 // The desktop's editing keys work in the hex command editor, as X11 gives them, while a
 // character that cannot belong to hex commands still types nothing.
 void tst_TextFieldPaste::hexEditingKeys()
@@ -378,6 +574,97 @@ void tst_TextFieldPaste::hexEditingKeys()
     QCOMPARE(edit->toPlainText(), QStringLiteral("06"));
     pressCtrl(edit, Qt::Key_Z, Qt::ShiftModifier); // redo
     QCOMPARE(edit->toPlainText(), QString());
+}
+
+void tst_TextFieldPaste::stepPasteOfNothing_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QKeySequence>("key"); // none: the middle button
+    const std::pair<const char *, QKeySequence> paths[] = {
+        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+        {"Ctrl+Shift+Insert", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert)}, // the selection
+        {"middle button", QKeySequence()},
+    };
+    for (const bool image : {false, true}) {
+        for (const auto &[row, key] : paths)
+            QTest::addRow("%s, %s", image ? "only an image" : "nobody owns it", row) << image << key;
+    }
+}
+
+// A waveshaping step takes its whole text selected as the user enters it; a paste that holds no
+// text there must not empty it, or leaving would commit "off" and end the edge. Every step of the
+// Type B page the user can reach, left with Tab as the user goes on to the next: each keeps its
+// text, and a save writes what it wrote before.
+void tst_TextFieldPaste::stepPasteOfNothing()
+{
+    QFETCH(bool, image);
+    QFETCH(QKeySequence, key);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto saveAs = [this, &dir](const QString &name) {
+        const QString file = dir.filePath(name);
+        m_dialogs.answer({file});
+        m_window->saveAs();
+        return readFile(file);
+    };
+    const QByteArray before = saveAs(QStringLiteral("before.vltmox"));
+    QVERIFY(!before.isEmpty());
+
+    m_window->findChild<QAction *>(QStringLiteral("actionWaveshapingB"))->trigger();
+    auto *page = child<QStackedWidget>(m_window, "stackedWidget")->currentWidget();
+    QVERIFY(page && page->inherits("kvo::ui::WaveshapingWidget"));
+    QList<kvo::ui::FilteredComboBox *> steps;
+    for (auto *step : page->findChildren<kvo::ui::FilteredComboBox *>()) {
+        if (step->isVisibleTo(page) && step->isEnabled())
+            steps.append(step);
+    }
+    QVERIFY(!steps.isEmpty());
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (image) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        clipboard->setImage(picture, QClipboard::Clipboard);
+        clipboard->setImage(picture, QClipboard::Selection);
+        QVERIFY(clipboard->text(QClipboard::Clipboard).isEmpty() && clipboard->mimeData()->hasImage());
+    }
+
+    // The menu offers no Paste without a text, and deselects as it takes the focus.
+    const auto paste = [key](QLineEdit *field) {
+        if (key.isEmpty()) {
+            QTest::mouseClick(field, Qt::MiddleButton, {}, field->rect().center());
+        } else if (key[0].keyboardModifiers() & Qt::ControlModifier && key[0].key() == Qt::Key_V) {
+            pressCtrl(field, Qt::Key_V);
+        } else {
+            QTest::keySequence(field, key);
+        }
+    };
+
+    for (kvo::ui::FilteredComboBox *step : std::as_const(steps)) {
+        step->setFocus(Qt::TabFocusReason);
+        QLineEdit *field = step->lineEdit();
+        QVERIFY(field);
+        const QString text = field->text();
+        QCOMPARE(field->selectedText(), text);
+        paste(field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(field->text() == text && step->currentText() == text,
+                 qPrintable(QStringLiteral("%1: \"%2\" became \"%3\"").arg(step->objectName(), text, field->text())));
+    }
+    QCOMPARE(saveAs(QStringLiteral("after.vltmox")), before);
+
+    // Not a paste that never inserts: a step takes a text it would take.
+    clipboard->setText(QStringLiteral("1"), QClipboard::Clipboard);
+    clipboard->setText(QStringLiteral("1"), QClipboard::Selection);
+    kvo::ui::FilteredComboBox *first = steps.first();
+    first->setFocus(Qt::TabFocusReason);
+    first->lineEdit()->setText(QStringLiteral("5"));
+    first->lineEdit()->end(false);
+    paste(first->lineEdit());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(first->currentText(), QStringLiteral("51%"));
+    QVERIFY(saveAs(QStringLiteral("pasted.vltmox")) != before);
 }
 
 KVO_WINDOW_TEST_MAIN(tst_TextFieldPaste)

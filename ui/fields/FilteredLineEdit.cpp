@@ -3,6 +3,8 @@
 #include "ui/fields/WaveAmplitudeValidator.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace kvo::ui {
@@ -48,6 +50,26 @@ void FilteredLineEdit::focusOutEvent(QFocusEvent *event)
     setCursorPosition(0);
     commitText();
     QLineEdit::focusOutEvent(event);
+}
+
+void FilteredLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->matches(QKeySequence::Paste) || isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // As Qt's line edit does: under X11, Ctrl+Shift+Insert pastes the selection.
+    const bool selection = QGuiApplication::clipboard()->supportsSelection() && event->key() == Qt::Key_Insert &&
+                           event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
+    event->accept();
+}
+
+void FilteredLineEdit::pasteFrom(QClipboard::Mode mode)
+{
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty())
+        insert(text); // the validator refuses what the field does not take, as on Qt's paste
 }
 
 } // namespace kvo::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace kvo::ui {
@@ -25,6 +26,15 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // The paste keys go through pasteFrom.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Qt's paste key puts the clipboard's text in place of the selection (all of it, as the field
+    // is entered) even when that text is empty: nothing copied, its owner gone, only an image. The
+    // field would then commit "off" when left. This reads the text once and changes nothing
+    // without one. (The middle button and the menu's Paste deselect first.)
+    void pasteFrom(QClipboard::Mode mode);
 };
 
 } // namespace kvo::ui

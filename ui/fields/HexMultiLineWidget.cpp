@@ -141,7 +141,9 @@ bool HexMultiLineWidget::commandList(QList<QByteArray> &commands) const
 
 bool HexMultiLineWidget::checkForLegalHexChar(const QString &text) const
 {
-    return !noHexRegExp.match(text).hasMatch();
+    // The expression finds no match in text that is not valid UTF-16 (a lone surrogate), which
+    // holds a character outside the set all the same.
+    return text.isValidUtf16() && !noHexRegExp.match(text).hasMatch();
 }
 
 // One pass over the text, without splitting it: the check runs at every change of the text.

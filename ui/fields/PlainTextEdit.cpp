@@ -24,9 +24,15 @@ bool PlainTextEdit::canInsertFromMimeData(const QMimeData *source) const
 
 void PlainTextEdit::insertFromMimeData(const QMimeData *source)
 {
+    if (!source)
+        return;
+    // Plain text only: a field of plain text takes no other format, and Qt would put a source's
+    // markdown in place of the text that was checked.
+    QMimeData taken;
+    taken.setText(source->text());
     // The paste key and the middle button do not ask canInsertFromMimeData first.
-    if (holdsFormat(source) && canInsertFromMimeData(source))
-        QPlainTextEdit::insertFromMimeData(source);
+    if (canInsertFromMimeData(&taken))
+        QPlainTextEdit::insertFromMimeData(&taken);
 }
 
 } // namespace kvo::ui
