@@ -814,6 +814,10 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
             ellipsis);
     row("FeliCa command ending in a carriage return", feliCa + "genericCommands", "06 00 FF FF 00 01 02\r",
         ellipsis + " 00 FF FF 00 01 02\\r is now " + ellipsis + " 00 FF FF 00 01 02\\n");
+    // A blank at the end of a side is seen.
+    row("FeliCa command ending in a no-break space", feliCa + "genericCommands",
+        QString::fromUtf16(u"06 00 FF FF 00 01 02 03\u00a0"),
+        ellipsis + "FF 00 01 02 03\\u00a0 is now \"" + ellipsis + "FF 00 01 02 03 \"");
     heading = NOT_IN_FILE;
     // A missing settling time reads as 0, which the LPCD page does not show.
     row("settling time missing", lpcd + "SettlingTime", QJsonValue::Undefined, "nothing is now 7");
