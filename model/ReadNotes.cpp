@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace kvo::model {
@@ -79,21 +80,25 @@ qsizetype characterBefore(QStringView value, qsizetype i)
     return i >= 2 && value.at(i - 1).isLowSurrogate() && value.at(i - 2).isHighSurrogate() ? i - 2 : i - 1;
 }
 
-// value as a line shows it, set against other: whole when it is short, else the part from a
-// little before the first difference. The part is measured as it is shown, escapes included, so
-// that the character that differs is always in it.
-QString shownValue(QStringView value, QStringView other)
+// value as a line shows it whole; nothing when that is longer than a line shows.
+std::optional<QString> shownWhole(QStringView value)
 {
+    if (value.size() > ReadNotes::SHOWN_CHARACTERS)
+        return std::nullopt;
     QString shown;
-    if (value.size() <= ReadNotes::SHOWN_CHARACTERS) {
-        for (qsizetype i = 0; i < value.size();)
-            i = appendShown(shown, value, i);
-        if (shown.size() <= ReadNotes::SHOWN_CHARACTERS)
-            return shown;
-        shown.clear();
-    }
-    const qsizetype difference =
-        std::mismatch(value.begin(), value.end(), other.begin(), other.end()).first - value.begin();
+    for (qsizetype i = 0; i < value.size();)
+        i = appendShown(shown, value, i);
+    if (shown.size() > ReadNotes::SHOWN_CHARACTERS)
+        return std::nullopt;
+    return shown;
+}
+
+// Where the part of value that a line shows begins: a little before difference, where it first
+// differs from the other value, or as early as the room allows where the part reaches its end. The
+// part is measured as it is shown, escapes included, so that the character that differs is always
+// in it.
+qsizetype partStart(QStringView value, qsizetype difference)
+{
     // Room for the character that differs (none where value ends there) and a little before it.
     qsizetype start = difference;
     qsizetype width = difference < value.size() ? shownAt(value, difference).first.size() : 0;
@@ -106,6 +111,30 @@ QString shownValue(QStringView value, QStringView other)
         context += characterWidth;
         start = before;
     }
+    qsizetype end = start;
+    width = 0;
+    while (end < value.size()) {
+        const auto [character, next] = shownAt(value, end);
+        if (width + character.size() > ReadNotes::SHOWN_CHARACTERS)
+            return start;
+        width += character.size();
+        end = next;
+    }
+    // A part that reaches the end begins as early as its room allows.
+    while (start > 0) {
+        const qsizetype before = characterBefore(value, start);
+        const qsizetype characterWidth = shownAt(value, before).first.size();
+        if (width + characterWidth > ReadNotes::SHOWN_CHARACTERS)
+            break;
+        width += characterWidth;
+        start = before;
+    }
+    return start;
+}
+
+// The part of value from start that a line shows, with "…" for what is left out.
+QString shownPart(QStringView value, qsizetype start)
+{
     QString part;
     qsizetype end = start;
     while (end < value.size()) {
@@ -115,15 +144,7 @@ QString shownValue(QStringView value, QStringView other)
         part.append(character);
         end = next;
     }
-    // A part that reaches the end begins as early as its room allows.
-    while (end == value.size() && start > 0) {
-        const qsizetype before = characterBefore(value, start);
-        const QString character = shownAt(value, before).first;
-        if (part.size() + character.size() > ReadNotes::SHOWN_CHARACTERS)
-            break;
-        part.prepend(character);
-        start = before;
-    }
+    QString shown;
     if (start > 0)
         shown.append(ELLIPSIS);
     shown.append(part);
@@ -148,16 +169,35 @@ bool differsInBlanksOrCaseOnly(const QString &one, const QString &other)
 
 QString ReadNotes::line(const QString &path, const QString &fileValue, const QString &keptValue)
 {
-    QString file = shownValue(fileValue, keptValue);
-    QString kept = shownValue(keptValue, fileValue);
-    // An empty text is shown as one, lest the line seem to end too soon.
-    const bool quoted = differsInBlanksOrCaseOnly(file, kept);
-    const auto quote = [](QString &side) { side = QLatin1Char('"') + side + QLatin1Char('"'); };
-    if (quoted || file.isEmpty())
-        quote(file);
-    if (quoted || kept.isEmpty())
-        quote(kept);
-    return QObject::tr("%1: %2 is now %3").arg(path, file, kept);
+    std::optional<QString> file = shownWhole(fileValue);
+    std::optional<QString> kept = shownWhole(keptValue);
+    if (!file || !kept) {
+        // Both parts begin at the same index, no later than where the two values first differ, so
+        // that what they leave out before them is the same and they differ where the values do, also
+        // within a run of one character longer than a part.
+        const qsizetype difference =
+            std::mismatch(fileValue.begin(), fileValue.end(), keptValue.begin(), keptValue.end()).first -
+            fileValue.begin();
+        qsizetype start = 0;
+        if (!file)
+            start = partStart(fileValue, difference);
+        if (!kept)
+            start = std::max(start, partStart(keptValue, difference));
+        if (!file)
+            file = shownPart(fileValue, start);
+        if (!kept)
+            kept = shownPart(keptValue, start);
+    }
+    // An empty text is shown as one, and so is one that ends in a blank, lest the line seem to end
+    // too soon.
+    const bool quoted = differsInBlanksOrCaseOnly(*file, *kept);
+    const auto quote = [quoted](QString &side) {
+        if (quoted || side.isEmpty() || side.endsWith(QLatin1Char(' ')))
+            side = QLatin1Char('"') + side + QLatin1Char('"');
+    };
+    quote(*file);
+    quote(*kept);
+    return QObject::tr("%1: %2 is now %3").arg(path, *file, *kept);
 }
 
 QString ReadNotes::valueText(const QJsonValue &value)

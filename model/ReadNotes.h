@@ -60,8 +60,9 @@ public:
     // pages change when they are bound to a new configuration. A character that would break the
     // line or not be seen (a line break, a control or format character, a space other than the
     // plain one) is shown as its JSON escape: "\r", "\n", "\t", "\u00a0". Two values that differ
-    // only in blanks or letter case are shown in double quotes, and so is an empty text. Takes time
-    // in proportion to the values' common beginning, not to their lengths beyond it.
+    // only in blanks or letter case are shown in double quotes, and so is an empty text and one that
+    // ends in a blank. Takes time in proportion to the values' common beginning, not to their
+    // lengths beyond it.
     static QString line(const QString &path, const QString &fileValue, const QString &keptValue);
     static QStringList lines(const QList<ValueChange> &changes);
     // A file's value as a line names it: a text as it is, "nothing" for a missing one.

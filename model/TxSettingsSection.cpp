@@ -255,8 +255,9 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
 
 // A width of 0 is what a type without an entry has, so a save writes only the other widths, and
 // only in "Transmitter_Setting1". Either setting's per-type object sets the width, the second one
-// last, so a width is noted once: where a save writes it, if the file holds one there, else in the
-// second setting; not at all where it is the width kept. Called once both settings are read.
+// last, so a width is named once: from the member that set it, where that does not read as what it
+// says; else from the first setting's, where that says another width than the one kept, which a
+// save writes in its place. Called once both settings are read.
 void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadNotes &notes)
 {
     const TxPowerSettings *power = config.txPowerSettings();
@@ -267,16 +268,23 @@ void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadN
         const QJsonObject object1 = setting1.value(type).toObject();
         const QJsonObject object2 = setting2.value(type).toObject();
         const bool named1 = object1.contains(MILLER_WIDTH);
-        if (!named1 && !object2.contains(MILLER_WIDTH))
+        const bool named2 = object2.contains(MILLER_WIDTH);
+        if (!named1 && !named2)
             continue;
-        const QJsonObject &named = named1 ? object1 : object2;
         const uint8_t width = power->millerWidth(it.key());
-        const uint32_t read = lenientUnsigned(named, MILLER_WIDTH);
-        if (width != 0 && read == width)
-            continue;
-        notes.changed(QStringList{named1 ? SETTING1 : SETTING2, type, MILLER_WIDTH}.join(QLatin1Char('/')),
-                      width != 0 ? QString::number(width) : QObject::tr("nothing"),
-                      causeOf(readingOf(named.value(MILLER_WIDTH), QString::number(read))));
+        const QString kept = QString::number(width);
+        const auto note = [&](QLatin1StringView setting, const QJsonObject &object) {
+            // Against the number read, before its low bits: a form not read, or out of range.
+            const ValueReading reading =
+                readingOf(object.value(MILLER_WIDTH), QString::number(lenientUnsigned(object, MILLER_WIDTH)));
+            notes.changed(QStringList{setting, type, MILLER_WIDTH}.join(QLatin1Char('/')),
+                          width != 0 ? kept : QObject::tr("nothing"), causeOf(reading));
+        };
+        const QJsonObject &setter = named2 ? object2 : object1;
+        if (readingOf(setter.value(MILLER_WIDTH), kept) != ValueReading::Same)
+            note(named2 ? SETTING2 : SETTING1, setter);
+        else if (named1 && named2 && readingOf(object1.value(MILLER_WIDTH), kept) != ValueReading::Same)
+            note(SETTING1, object1);
     }
 }
 
@@ -474,6 +482,9 @@ ValueReading readingOfTxSettingsValue(QStringView member, const QJsonValue &file
                                       const QJsonValue &saved)
 {
     if (fileValue == saved)
+        return ValueReading::Same;
+    // A Miller width is named once both settings are read: the second one's is set last.
+    if (member.endsWith(MILLER_WIDTH))
         return ValueReading::Same;
     // A waveshaping step that the file calls off is not in use, which a save writes as 0%.
     if (saysOff(fileValue) && member.contains(QLatin1String("/Waveshaping/")) && saved == QLatin1String("0%"))

@@ -247,14 +247,31 @@ int countOf(const QJsonValue &value)
     return count > 0xFFFFFFFFLL ? 0 : int(std::min<qint64>(count, 7));
 }
 
-// Whether a save of the file fileMain keeps another value at path, which both hold, than the file
-// does. A waveshaping step past its edge's count is off: in a file also when it is 0%.
+// A type's Miller width is set by its per-type object in "Transmitter_Setting2" after the one in
+// "Transmitter_Setting1": where the second holds one, the width the file means at the first's member
+// is the second's, and a line names the second's.
+QString widthSetBy(const QJsonObject &fileMain, const QString &path)
+{
+    static const QRegularExpression first(
+        QStringLiteral("^(TX_settings/0/Transmitter_Setting)1(/Type[ABFV]_[0-9]+/MillerWidth)$"));
+    const QRegularExpressionMatch match = first.match(path);
+    if (!match.hasMatch())
+        return path;
+    const QString second = match.captured(1) + '2' + match.captured(2);
+    return valueAt(fileMain, second).isUndefined() ? path : second;
+}
+
+// Whether a save of the file fileMain keeps another value at path, which the file holds, than the
+// file does, or leaves it out. A waveshaping step past its edge's count is off: in a file also when
+// it is 0%. A Miller width of 0 is no width, which a save leaves out.
 bool keptOtherwise(const QJsonObject &fileMain, const QJsonObject &savedMain, const QString &path)
 {
-    const QJsonValue fileValue = valueAt(fileMain, path);
+    const QJsonValue fileValue = valueAt(fileMain, widthSetBy(fileMain, path));
     const QJsonValue saved = valueAt(savedMain, path);
     if (saved.isObject() || saved.isArray())
         return true;
+    if (saved.isUndefined() && path.endsWith("/MillerWidth"))
+        return meaningOf(path, fileValue) != Meaning(0.0);
     static const QRegularExpression step(QStringLiteral("^(.*/Waveshaping/)(Falling|Rising)([1-7])$"));
     const QRegularExpressionMatch match = step.match(path);
     if (!match.hasMatch())
@@ -318,9 +335,10 @@ QStringList unnamedChanges(const QByteArray &source, const QByteArray &saved, co
     QStringList unnamed;
     for (const QString &path : std::as_const(paths)) {
         const QJsonValue savedValue = valueAt(kept, path);
+        const QString named = widthSetBy(file, path);
         if (!savedValue.isUndefined() && keptOtherwise(file, kept, path) &&
-            linesNaming(warning, path).isEmpty())
-            unnamed.append(path + ": " + ReadNotes::valueText(valueAt(file, path)) + " -> " +
+            linesNaming(warning, named).isEmpty())
+            unnamed.append(named + ": " + ReadNotes::valueText(valueAt(file, named)) + " -> " +
                            ReadNotes::valueText(savedValue));
     }
     return unnamed;
@@ -648,16 +666,21 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
                                          << QStringList();
     QTest::newRow("held, then kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "100.5%"}}
                                      << QStringList{tx + "Transmitter_LPCD/Amplitude: 100.5% is now 100%"};
-    // A width of 0 is no width: a save writes none.
-    QTest::newRow("Miller width 0") << QJsonObject{{typeA, "0"}} << QStringList{typeA + ": 0 is now nothing"};
+    // A width of 0 is no width: a save writes none, as the file meant.
+    QTest::newRow("Miller width 0") << QJsonObject{{typeA, "0"}} << QStringList();
+    QTest::newRow("Miller width 0 of reduced power only")
+        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "0"}} << QStringList();
     QTest::newRow("Miller width that is no number")
         << QJsonObject{{typeA, "abc"}} << QStringList{typeA + ": abc is now nothing"};
     QTest::newRow("Miller width beyond a byte")
         << QJsonObject{{typeA, "300"}} << QStringList{typeA + ": 300 is now 44"};
     // Reduced power's per-type object sets the width too, after high power's: a width is named once,
-    // where a save writes it.
+    // from the member that set it where that is not read as it says, else where a save writes it.
     QTest::newRow("Miller width of reduced power the same")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "38"}} << QStringList();
+    QTest::newRow("Miller width of reduced power the same, high power's with a fraction")
+        << QJsonObject{{typeA, "38.0"}, {tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "38"}}
+        << QStringList();
     QTest::newRow("Miller width of reduced power only")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "20"}} << QStringList();
     QTest::newRow("Miller width of reduced power only, beyond a byte")
@@ -668,7 +691,7 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
         << QStringList{typeA + ": 38 is now 20"};
     QTest::newRow("Miller width of reduced power beyond a byte")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "300"}}
-        << QStringList{typeA + ": 38 is now 44"};
+        << QStringList{tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 300 is now 44"};
     QTest::newRow("Miller width 0 of reduced power")
         << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
         << QStringList{typeA + ": 38 is now nothing"};
@@ -738,10 +761,19 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("receiver threshold with a fraction", "RX_settings/0/TypeA_212/Rx_Threshold", "0.5", "0.5 is now 0");
     row("settling time with a fraction", lpcd + "SettlingTime", "9.0", "9.0 is now 7");
     row("field detection as an exponent", cardMode + "FdThreshold", "1e3", "1e3 is now 0");
+    // Reduced power's Miller width is set after high power's (38): the line names what set it.
+    const QString reducedWidth = tx + "Transmitter_Setting2/TypeA_106/MillerWidth";
+    row("Miller width of reduced power as a JSON number", reducedWidth, 38, "38 is now nothing");
+    row("Miller width of reduced power with a fraction", reducedWidth, "38.0", "38.0 is now nothing");
+    row("Miller width of reduced power that is no number", reducedWidth, "x", "x is now nothing");
+    row("Miller width of reduced power null", reducedWidth, QJsonValue::Null, "null is now nothing");
+    row("Miller width of reduced power as a list", reducedWidth, QJsonArray(), "a list is now nothing");
+    row("Miller width of reduced power empty", reducedWidth, "", "\"\" is now nothing");
     heading = OUT_OF_RANGE;
     row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
     row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
         "70000 is now 32767");
+    row("Miller width of reduced power beyond a byte", reducedWidth, "300", "300 is now 44");
     // Low bits are kept: another number.
     row("LPCD threshold below 0", lpcd + "Threshold", "-1", "-1 is now 255");
     row("ICD calibration as an unsigned byte", tx + "Transmitter_ICD/GainCalibrationThreshold", "200",
@@ -782,6 +814,10 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
             ellipsis);
     row("FeliCa command ending in a carriage return", feliCa + "genericCommands", "06 00 FF FF 00 01 02\r",
         ellipsis + " 00 FF FF 00 01 02\\r is now " + ellipsis + " 00 FF FF 00 01 02\\n");
+    // A blank at the end of a side is seen.
+    row("FeliCa command ending in a no-break space", feliCa + "genericCommands",
+        QString::fromUtf16(u"06 00 FF FF 00 01 02 03\u00a0"),
+        ellipsis + "FF 00 01 02 03\\u00a0 is now \"" + ellipsis + "FF 00 01 02 03 \"");
     heading = NOT_IN_FILE;
     // A missing settling time reads as 0, which the LPCD page does not show.
     row("settling time missing", lpcd + "SettlingTime", QJsonValue::Undefined, "nothing is now 7");
@@ -1054,7 +1090,7 @@ void tst_ProjectRoundTrip::randomEdits()
         leaves(main, QString(), held);
         for (const QString &path : std::as_const(held)) {
             const QJsonValue fileValue = valueAt(main, path);
-            const bool otherwise = valueAt(kept, path).isUndefined() || keptOtherwise(main, kept, path);
+            const bool otherwise = keptOtherwise(main, kept, path);
             const QStringList lines = linesNaming(warning, path);
             const QString context =
                 QStringLiteral("round %1, %2: %3 -> %4\nedits: %5\n%6")

@@ -91,6 +91,10 @@ void tst_ReadNotes::valueShown_data()
     QTest::newRow("escapes before a difference at the end")
         << times(30, "\t") + "a" << times(30, "\t") + "b"
         << ellipsis + times(9, "\\t") + "a is now " + ellipsis + times(9, "\\t") + "b";
+    // Both parts begin at the same place: the run that is one shorter shows one shorter.
+    QTest::newRow("an insertion in a long run near the end")
+        << times(40, "x") + times(25, "a") + "b" << times(40, "x") + times(24, "a") + "b"
+        << ellipsis + times(19, "a") + "b is now " + ellipsis + times(18, "a") + "b";
     // An empty text is shown, so that a line does not seem cut short.
     QTest::newRow("no text kept") << "5"
                                   << ""
@@ -98,6 +102,13 @@ void tst_ReadNotes::valueShown_data()
     QTest::newRow("no text in the file") << ""
                                          << "0"
                                          << "\"\" is now 0";
+    // So is a text that ends in a blank, whole or in part.
+    QTest::newRow("a blank at the end") << "5 "
+                                        << "6"
+                                        << "\"5 \" is now 6";
+    QTest::newRow("a command whose no-break space became a blank")
+        << QString::fromUtf16(u"06 00 FF FF 00 01 02 03\u00a0") << "06 00 FF FF 00 01 02 03 "
+        << ellipsis + "FF 00 01 02 03\\u00a0 is now \"" + ellipsis + "FF 00 01 02 03 \"";
     // The part shown would begin between the two halves of the emoji: it begins with the emoji.
     const QString emoji = QString::fromUtf16(u"\U0001F600");
     QTest::newRow("a surrogate pair not cut")
