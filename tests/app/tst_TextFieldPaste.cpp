@@ -24,14 +24,14 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -220,9 +220,10 @@ FleetingMimeData *makeSource(SourceKind kind, std::shared_ptr<FleetingMimeData::
     const QString plain = QStringLiteral("text/plain");
     const QString markdown = QStringLiteral("text/markdown");
     if (kind == SourceKind::MarkdownFirst) {
-        return new FleetingMimeData({markdown, plain},
-                                    {{markdown, QByteArrayLiteral("zz Hello *world*")}, {plain, CHECKED_TEXT.toUtf8()}},
-                                    std::move(reads));
+        return new FleetingMimeData(
+            {markdown, plain},
+            {{markdown, QByteArrayLiteral("zz Hello *world*")}, {plain, CHECKED_TEXT.toUtf8()}},
+            std::move(reads));
     }
     return new FleetingMimeData({plain}, {{plain, CHECKED_TEXT.toUtf8()}}, std::move(reads));
 }
@@ -649,8 +650,10 @@ void tst_TextFieldPaste::stepPasteOfNothing()
         QCOMPARE(field->selectedText(), text);
         paste(field);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY2(field->text() == text && step->currentText() == text,
-                 qPrintable(QStringLiteral("%1: \"%2\" became \"%3\"").arg(step->objectName(), text, field->text())));
+        QVERIFY2(
+            field->text() == text && step->currentText() == text,
+            qPrintable(
+                QStringLiteral("%1: \"%2\" became \"%3\"").arg(step->objectName(), text, field->text())));
     }
     QCOMPARE(saveAs(QStringLiteral("after.vltmox")), before);
 

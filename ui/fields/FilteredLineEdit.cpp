@@ -59,7 +59,8 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     // As Qt's line edit does: under X11, Ctrl+Shift+Insert pastes the selection.
-    const bool selection = QGuiApplication::clipboard()->supportsSelection() && event->key() == Qt::Key_Insert &&
+    const bool selection = QGuiApplication::clipboard()->supportsSelection() &&
+                           event->key() == Qt::Key_Insert &&
                            event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
     pasteFrom(selection ? QClipboard::Selection : QClipboard::Clipboard);
     event->accept();

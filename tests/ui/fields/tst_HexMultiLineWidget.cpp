@@ -182,9 +182,10 @@ void tst_HexMultiLineWidget::checks_data()
     QTest::newRow("underscore belongs to a word") << "0A_" << false << false;
     QTest::newRow("paragraph separator") << QString::fromUtf8("0A\u20291") << false << false;
     // Not valid UTF-16: the hex set holds no surrogate, whatever else the text holds.
-    QTest::newRow("lone high surrogate") << QStringLiteral("0A") + QChar(0xD800) + QStringLiteral(" 1G")
-                                         << false << true;
-    QTest::newRow("lone low surrogate at the end") << QStringLiteral("0A 1B") + QChar(0xDC00) << false << true;
+    QTest::newRow("lone high surrogate")
+        << QStringLiteral("0A") + QChar(0xD800) + QStringLiteral(" 1G") << false << true;
+    QTest::newRow("lone low surrogate at the end")
+        << QStringLiteral("0A 1B") + QChar(0xDC00) << false << true;
 }
 
 void tst_HexMultiLineWidget::checks()
