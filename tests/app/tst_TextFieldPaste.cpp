@@ -164,6 +164,36 @@ void closePopups()
         popup->close();
 }
 
+// A paste by the keys or the middle button, which ask the field nothing first.
+void pasteByKeyOrButton(QPlainTextEdit *edit, PastePath path)
+{
+    switch (path) {
+    case PastePath::PasteKey:
+        pressCtrl(edit, Qt::Key_V);
+        break;
+    case PastePath::ShiftInsert:
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case PastePath::MiddleButton:
+        QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, edit->viewport()->rect().center());
+        break;
+    case PastePath::ContextMenu:
+    case PastePath::Drop:
+        break;
+    }
+}
+
+// Drags source over the field and drops it there; whether the field took the drop.
+bool drop(QPlainTextEdit *edit, const QMimeData *source)
+{
+    const QPoint at = edit->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, source, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, source, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit->viewport(), &drop);
+    return drop.isAccepted();
+}
+
 // A paste's source that answers its first reads (of its formats or its data) and then holds
 // nothing, as an X11 owner that quits once it has served the paste. Reads are counted from
 // arm() on; unarmed, or with no limit, it answers every read.
@@ -400,13 +430,9 @@ void tst_TextFieldPaste::pasteWithoutOwner()
 
     switch (PastePath(path)) {
     case PastePath::PasteKey:
-        pressCtrl(edit, Qt::Key_V);
-        break;
     case PastePath::ShiftInsert:
-        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-        break;
     case PastePath::MiddleButton:
-        QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, edit->viewport()->rect().center());
+        pasteByKeyOrButton(edit, PastePath(path));
         break;
     case PastePath::ContextMenu: {
         QPointer<QAction> paste = contextMenuPaste(edit);
@@ -432,12 +458,7 @@ void tst_TextFieldPaste::pasteWithoutOwner()
     }
     case PastePath::Drop: {
         const QMimeData nothing;
-        const QPoint at = edit->viewport()->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &drop);
-        QVERIFY(!drop.isAccepted());
+        QVERIFY(!drop(edit, &nothing));
         break;
     }
     }
@@ -515,13 +536,9 @@ int tst_TextFieldPaste::pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKi
 
     switch (path) {
     case PastePath::PasteKey:
-        pressCtrl(edit, Qt::Key_V);
-        break;
     case PastePath::ShiftInsert:
-        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-        break;
     case PastePath::MiddleButton:
-        QTest::mouseClick(edit->viewport(), Qt::MiddleButton, {}, edit->viewport()->rect().center());
+        pasteByKeyOrButton(edit, path);
         break;
     case PastePath::ContextMenu:
         if (QAction *paste = contextMenuPaste(edit); paste && paste->isEnabled()) {
@@ -530,14 +547,9 @@ int tst_TextFieldPaste::pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKi
         }
         closePopups();
         break;
-    case PastePath::Drop: {
-        const QPoint at = edit->viewport()->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(edit->viewport(), &drop);
+    case PastePath::Drop:
+        std::ignore = drop(edit, dropped.get());
         break;
-    }
     }
     reads->armed = false;
     return reads->made;
