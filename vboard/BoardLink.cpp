@@ -152,6 +152,12 @@ std::size_t BoardLink::unsentBytes() const
     return backlog();
 }
 
+int BoardLink::restarts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_restarts;
+}
+
 void BoardLink::dropNextReply()
 {
     std::lock_guard lock(m_mutex);
@@ -459,8 +465,10 @@ void BoardLink::writeHost(Clock::time_point now)
             m_txBlocked = true; // the pty is full: the rest goes as soon as the host reads
             return;
         }
+        // Without the wire model a frame is through the wire once it is ready; a later write is
+        // this thread's lateness, as under the model.
         const Clock::time_point done =
-            m_options.wireModel ? *frame.start + kvo::serial::lineTime(frame.bytes.size()) : now;
+            m_options.wireModel ? *frame.start + kvo::serial::lineTime(frame.bytes.size()) : frame.notBefore;
         m_txLineFree = done;
         OutFrame sent = std::move(frame);
         m_toHost.pop_front();
@@ -474,7 +482,8 @@ void BoardLink::frameDone(OutFrame &frame, Clock::time_point time, std::optional
         record({time, false, std::move(frame.bytes), std::move(frame.note), *written});
     if (frame.after != CoreReply::After::Nothing) {
         m_restart = frame.after;
-        m_restartAt = time + RESTART_GRACE;
+        // The grace counts from the write, where a late thread is later than the frame's time.
+        m_restartAt = std::max(time, written.value_or(time)) + RESTART_GRACE;
         if (!written)
             m_answerReads.reset(); // nothing reached the host that it could lose
     }
@@ -486,6 +495,7 @@ void BoardLink::serviceTimers(Clock::time_point now)
         m_restartAt.reset();
         closePort();
         m_core.restart(m_restart);
+        ++m_restarts;
         m_returnAt = now + m_options.portAwayDelay;
     }
     if (m_returnAt && now >= *m_returnAt) {

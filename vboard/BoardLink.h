@@ -47,6 +47,7 @@ public:
     std::string entryPath() const { return m_entry ? m_entry->path() : std::string(); }
     bool hasHost() const;
     std::size_t unsentBytes() const;
+    int restarts() const;
 
     // Runs `action` on the board's state under the lock.
     template <typename Action> auto withCore(Action &&action)
@@ -144,6 +145,7 @@ private:
     std::optional<HostReadWatch> m_answerReads;
     bool m_answerRead = false;
     std::optional<Clock::time_point> m_returnAt; // port comes back after a restart
+    int m_restarts = 0;
 
     // faults for the next reply
     bool m_dropNext = false;

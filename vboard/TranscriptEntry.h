@@ -10,7 +10,10 @@ namespace kvo::vboard {
 // One frame in a board's transcript of its wire, either way.
 struct TranscriptEntry
 {
-    std::chrono::steady_clock::time_point time; // when the frame was complete on the wire
+    // When the frame was complete on the wire. Without the wire model, which gives a frame no
+    // time on the wire: for a host frame when the board read it, for a board frame when it was
+    // ready to go.
+    std::chrono::steady_clock::time_point time;
     bool fromHost;
     std::vector<uint8_t> frame; // with its length byte
     std::string note;           // decoded content, or what a fault did to it

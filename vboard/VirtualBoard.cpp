@@ -92,6 +92,11 @@ std::size_t VirtualBoard::unsentBytes() const
     return m_link->unsentBytes();
 }
 
+int VirtualBoard::restarts() const
+{
+    return m_link->restarts();
+}
+
 void VirtualBoard::setFirmwareVersion(const std::string &version)
 {
     const auto parsed = FirmwareVersion::parse(version);

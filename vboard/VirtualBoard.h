@@ -42,6 +42,9 @@ public: // the link
     bool hasHost() const;
     // The bytes of the frames for the host that the board has not yet written or dropped.
     std::size_t unsentBytes() const;
+    // How often the board has restarted on its own (a reset, the end of a flash, an answer the host
+    // never read) since it was made: a host that looks late can miss the port's absence, not this.
+    int restarts() const;
 
 public:                                                  // state
     void setFirmwareVersion(const std::string &version); // throws std::invalid_argument on a bad text

@@ -595,13 +595,14 @@ void tst_VirtualBoard::flash()
     options.portAwayDelay = 200ms;
     start(options);
 
-    // The port goes away for the delay and comes back under the same name, in the boot loader.
+    // The board restarts, its port goes away for the delay and comes back under the same name, in
+    // the boot loader. The restart is taken from the board's count: a thread that looks late
+    // finds the port back already.
     QElapsedTimer sinceReset;
     sinceReset.start();
     QCOMPARE(hex(m_client.transact(QByteArray::fromHex("A4020001"))), hex(QByteArray::fromHex("03A4FF00")));
     QVERIFY(m_client.hungUp(RUN_TIMEOUT_MS));
-    QVERIFY(!QFile::exists(QString::fromStdString(m_board->entryPath())));
-    QVERIFY(!QFileInfo(QString::fromStdString(m_board->portPath())).isSymLink());
+    QCOMPARE(m_board->restarts(), 1);
     QVERIFY(m_board->waitUntilPlugged(std::chrono::milliseconds(RUN_TIMEOUT_MS)));
     QVERIFY2(sinceReset.elapsed() >= 300,
              QByteArray::number(sinceReset.elapsed())); // 100 ms to read the answer
@@ -623,6 +624,7 @@ void tst_VirtualBoard::flash()
     QCOMPARE(hex(m_client.transact(terminate)), hex(QByteArray::fromHex("0382FF00")));
     reopenAfterRestart();
 
+    QCOMPARE(m_board->restarts(), 2);
     QVERIFY(!m_board->inBootLoader());
     QCOMPARE(hex(m_client.transact(VERSION_REQUEST)), hex(QByteArray::fromHex("07A2FF00") + versionBytes));
     QCOMPARE(QString::fromStdString(m_board->firmwareVersion()), version);
@@ -965,39 +967,78 @@ void tst_VirtualBoard::wireModel()
     BoardOptions options;
     options.wireModel = wireModel;
     start(options);
+    using Clock = std::chrono::steady_clock;
+    // 115200 baud, 10 bits a byte.
+    const auto lineTime = [](qint64 bytes) {
+        return std::chrono::nanoseconds(bytes * 10'000'000'000LL / 115200);
+    };
+    // A frame's time on the wire: none without the wire model.
+    const auto wire = [&](qint64 bytes) { return wireModel ? lineTime(bytes) : std::chrono::nanoseconds(0); };
+    // The board counts each byte's time on its own, so its sums may differ from these by a
+    // fraction of a microsecond.
+    constexpr auto ROUNDING = 1us;
     constexpr int BYTES = 10240;
-    constexpr double WIRE_SECONDS = BYTES / 11520.0; // 115200 baud, 10 bits a byte
     // 40 frames of 256 bytes: NDEF writes of 253 bytes each, each answered once the board has it
-    // whole; the last answer (6 bytes) adds half a millisecond.
+    // whole.
     const QByteArray frame = command(QByteArray::fromHex("9F00") + QByteArray(253, 'n'));
     QCOMPARE(frame.size(), 256);
     const QByteArray answer = QByteArray::fromHex("059FFF000000");
 
-    const auto measure = [&]() -> double {
-        QElapsedTimer timer;
-        timer.start();
-        if (toHost) {
-            m_board->sendRaw(std::vector<uint8_t>(BYTES, 0x55));
-            if (m_client.read(BYTES, 5000).size() != BYTES)
-                return -1;
-        } else if (!m_client.write(frame.repeated(40)) ||
-                   m_client.read(answer.size() * 40, 5000) != answer.repeated(40)) {
-            return -1;
-        }
-        return double(timer.nsecsElapsed()) / 1e9;
+    // A loaded machine can make the transfer only slower than the wire, never faster: the host's
+    // clock gives the lower bound. The board's transcript gives the rest, as it is kept by the
+    // board's own timing, not by when this thread runs.
+    const Clock::time_point sending = Clock::now();
+    Clock::time_point sent;
+    if (toHost) {
+        m_board->sendRaw(std::vector<uint8_t>(BYTES, 0x55));
+        sent = Clock::now();
+        QCOMPARE(m_client.read(BYTES, RUN_TIMEOUT_MS).size(), BYTES);
+    } else {
+        QVERIFY(m_client.write(frame.repeated(40)));
+        QCOMPARE(m_client.read(answer.size() * 40, RUN_TIMEOUT_MS), answer.repeated(40));
+    }
+    const Clock::duration took = Clock::now() - sending;
+    qInfo("%s: %d bytes in %.4f s (the wire takes %.4f s)", QTest::currentDataTag(), BYTES,
+          std::chrono::duration<double>(took).count(),
+          std::chrono::duration<double>(lineTime(BYTES)).count());
+    QVERIFY2(took >= wire(BYTES), "faster than the wire");
+
+    std::vector<VirtualBoard::TranscriptEntry> fromHost;
+    std::vector<VirtualBoard::TranscriptEntry> toHostFrames;
+    for (const VirtualBoard::TranscriptEntry &entry : m_board->transcript())
+        (entry.fromHost ? fromHost : toHostFrames).push_back(entry);
+    const auto at = [sending](Clock::time_point time) {
+        return QByteArray::number(double((time - sending).count()) / 1e6, 'f', 3) + " ms";
     };
-    // A loaded machine can only make a run slower than the wire, never faster: the best of up to
-    // three runs is the board's own timing.
-    double seconds = measure();
-    for (int run = 1; run < 3 && seconds > 1.03 * WIRE_SECONDS; ++run)
-        seconds = std::min(seconds, measure());
-    QVERIFY(seconds > 0);
-    qInfo("%s: %d bytes in %.4f s (the wire takes %.4f s)", QTest::currentDataTag(), BYTES, seconds,
-          WIRE_SECONDS);
-    if (wireModel)
-        QVERIFY2(std::abs(seconds - WIRE_SECONDS) <= 0.03 * WIRE_SECONDS, QByteArray::number(seconds));
-    else
-        QVERIFY2(seconds < 0.3 * WIRE_SECONDS, QByteArray::number(seconds));
+    // No frame is written before it is through the wire.
+    for (const VirtualBoard::TranscriptEntry &entry : toHostFrames)
+        QVERIFY2(entry.handled >= entry.time, at(entry.handled) + " before " + at(entry.time));
+    if (toHost) {
+        // The bytes went on the wire as they were sent and took the wire's time, no more.
+        QCOMPARE(fromHost.size(), std::size_t(0));
+        QCOMPARE(toHostFrames.size(), std::size_t(1));
+        const Clock::time_point through = toHostFrames[0].time;
+        QVERIFY2(through >= sending + wire(BYTES) - ROUNDING && through <= sent + wire(BYTES) + ROUNDING,
+                 at(through) + " is not " + at(sending + wire(BYTES)) + " to " + at(sent + wire(BYTES)));
+        return;
+    }
+    // Each frame follows the one before on the wire and takes the wire's time from when the board
+    // had its bytes or the line was free, whichever came later; each answer follows its frame.
+    QCOMPARE(fromHost.size(), std::size_t(40));
+    QCOMPARE(toHostFrames.size(), std::size_t(40));
+    Clock::time_point lineFree = sending;
+    for (std::size_t i = 0; i < fromHost.size(); ++i) {
+        const VirtualBoard::TranscriptEntry &in = fromHost[i];
+        const QByteArray where = "frame " + QByteArray::number(qulonglong(i)) + ": ";
+        QVERIFY2(in.time >= lineFree + wire(frame.size()) - ROUNDING,
+                 where + at(in.time) + " before " + at(lineFree + wire(frame.size())));
+        const Clock::time_point latest = std::max(lineFree, in.handled) + wire(frame.size());
+        QVERIFY2(in.time <= latest + ROUNDING, where + at(in.time) + " after " + at(latest));
+        const auto answerTime = toHostFrames[i].time - in.time;
+        QVERIFY2(std::chrono::abs(answerTime - wire(answer.size())) <= ROUNDING,
+                 where + "answered " + at(toHostFrames[i].time));
+        lineFree = in.time;
+    }
 }
 
 // A board on USB hands the host each frame whole: once its first byte can be read, so can the
