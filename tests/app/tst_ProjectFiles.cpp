@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <tuple>
 
@@ -438,7 +437,8 @@ void tst_ProjectFiles::failedSaveKeepsOldFile()
     const SeenModal &box = answerer.seen().first();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, "Can't save file\n" + old);
-    QCOMPARE(reason, "Unable to save file: " + QString::fromLocal8Bit(strerror(error)));
+    // Qt words some errors in English in any locale.
+    QCOMPARE(reason, "Unable to save file: " + qt_error_string(error));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.parent.data(), static_cast<QWidget *>(&m_window));
 
@@ -486,7 +486,7 @@ void tst_ProjectFiles::readOnlyFolderSaveExplains()
 
     QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
     QCOMPARE(reason, "Unable to save file: the folder " + QDir::toNativeSeparators(folder) +
-                         " is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
+                         " is read-only (" + qt_error_string(EACCES) +
                          "). Saving writes a new file in the project's folder, so the folder itself must be "
                          "writable.");
     QVERIFY2(reasonWidth >= readableWidth, qPrintable(QString::number(reasonWidth)));

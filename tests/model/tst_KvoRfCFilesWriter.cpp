@@ -115,8 +115,9 @@ void tst_KvoRfCFilesWriter::sourceCannotBeCreated()
     } else {
         QVERIFY(!writeRfCFiles(*m_config, target, errorText, {}));
     }
+    // Qt words some of these in English in any locale.
     QCOMPARE(errorText, "Failed to create file: " + QDir(target).filePath(SOURCE) + " (" +
-                            QString::fromLocal8Bit(strerror(reason)) + ')');
+                            qt_error_string(reason) + ')');
     QVERIFY(!QFileInfo::exists(QDir(target).filePath(HEADER)));
 }
 

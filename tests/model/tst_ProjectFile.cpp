@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstring>
 
 using namespace kvo::model;
 
@@ -506,16 +505,15 @@ void tst_ProjectFile::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason"); // <folder>: the project's folder
-    // The system's own words, never "Unknown error".
-    QTest::newRow("read-only folder")
-        << "read-only folder"
-        << "the folder <folder> is read-only (" + QString::fromLocal8Bit(strerror(EACCES)) +
-               "). Saving writes a new file in the project's folder, so the "
-               "folder itself must be writable.";
-    QTest::newRow("full target") << "full disk" << QString::fromLocal8Bit(strerror(EFBIG));
-    QTest::newRow("disk fails at the flush") << "sync EIO" << QString::fromLocal8Bit(strerror(EIO));
-    QTest::newRow("quota met at the flush") << "sync ENOSPC" << QString::fromLocal8Bit(strerror(ENOSPC));
-    QTest::newRow("network drive fails at the close") << "close EIO" << QString::fromLocal8Bit(strerror(EIO));
+    // The system's own words as Qt gives them (some in English in any locale), never "Unknown error".
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "the folder <folder> is read-only (" + qt_error_string(EACCES) +
+                                             "). Saving writes a new file in the project's folder, so the "
+                                             "folder itself must be writable.";
+    QTest::newRow("full target") << "full disk" << qt_error_string(EFBIG);
+    QTest::newRow("disk fails at the flush") << "sync EIO" << qt_error_string(EIO);
+    QTest::newRow("quota met at the flush") << "sync ENOSPC" << qt_error_string(ENOSPC);
+    QTest::newRow("network drive fails at the close") << "close EIO" << qt_error_string(EIO);
 }
 
 void tst_ProjectFile::failedSaveKeepsOldFile()

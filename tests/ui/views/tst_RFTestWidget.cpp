@@ -153,24 +153,24 @@ void tst_RFTestWidget::amplitudeRoundedUp()
 
 void tst_RFTestWidget::typedAmplitudeSentWhenComplete_data()
 {
-    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("typed");
     QTest::addColumn<bool>("byEnter");
     QTest::addColumn<double>("shown");
     QTest::addColumn<QStringList>("expected");
 
     const QString code81 = QStringLiteral("(true, 1, 5000, 81)"); // 46.0 %
     const QString code59 = QStringLiteral("(true, 1, 5000, 59)"); // 33.5 %
-    QTest::newRow("45.7, Enter") << "45.7" << true << 46.0 << QStringList{code81, code81};
-    QTest::newRow("45.7, leaving the field") << "45.7" << false << 46.0 << QStringList{code81, code81};
-    QTest::newRow("33.3, Enter") << "33.3" << true << 33.5 << QStringList{code59, code59};
-    QTest::newRow("40, on the grid") << "40" << true << 40.0
+    QTest::newRow("45.7, Enter") << 45.7 << true << 46.0 << QStringList{code81, code81};
+    QTest::newRow("45.7, leaving the field") << 45.7 << false << 46.0 << QStringList{code81, code81};
+    QTest::newRow("33.3, Enter") << 33.3 << true << 33.5 << QStringList{code59, code59};
+    QTest::newRow("40, on the grid") << 40.0 << true << 40.0
                                      << QStringList{QStringLiteral("(true, 1, 5000, 71)")};
 }
 
 // Typed slowly, an amplitude goes out only once it is complete, rounded up to the half percent.
 void tst_RFTestWidget::typedAmplitudeSentWhenComplete()
 {
-    QFETCH(QString, keys);
+    QFETCH(double, typed);
     QFETCH(bool, byEnter);
     QFETCH(double, shown);
     QFETCH(QStringList, expected);
@@ -182,8 +182,11 @@ void tst_RFTestWidget::typedAmplitudeSentWhenComplete()
     QTRY_VERIFY(level()->hasFocus());
     level()->selectAll();
 
+    // Typed as the field writes the number ("45,7" in German), one character at a time. The field
+    // reads the keys' text, and QTest has no key for the digits and points of some scripts.
+    const QString keys = level()->locale().toString(typed, 'g', QLocale::FloatingPointShortest);
     for (const QChar key : keys) {
-        QTest::keyClick(level(), key.toLatin1());
+        QTest::sendKeyEvent(QTest::Click, level(), Qt::Key_unknown, QString(key), Qt::NoModifier);
         QTest::qWait(20);
         QVERIFY2(m_spy->isEmpty(), qPrintable(reports().join(QLatin1Char(' '))));
     }
