@@ -195,8 +195,8 @@ bool drop(QPlainTextEdit *edit, const QMimeData *source)
 }
 
 // A paste's source that answers its first reads (of its formats or its data) and then holds
-// nothing, as an X11 owner that quits once it has served the paste. Reads are counted from
-// arm() on; unarmed, or with no limit, it answers every read.
+// nothing, as an X11 owner that quits once it has served the paste. Reads are counted while it is
+// armed; unarmed, or with no limit, it answers every read.
 class FleetingMimeData : public QMimeData
 {
 public:
@@ -214,7 +214,6 @@ public:
     {}
 
     QStringList formats() const override { return answers() ? m_formats : QStringList(); }
-    bool hasFormat(const QString &format) const override { return formats().contains(format); }
 
 protected:
     QVariant retrieveData(const QString &format, QMetaType) const override
@@ -499,6 +498,7 @@ void tst_TextFieldPaste::pasteReadsSourceOnce()
     const QString before = edit->toPlainText();
 
     const int reads = pasteFrom(edit, PastePath(path), SourceKind(kind), -1);
+    std::ignore = saveShot(edit->window(), QStringLiteral("pasted-%1-%2-%3").arg(field).arg(path).arg(kind));
     QCOMPARE(insertedText(before, edit->toPlainText()), CHECKED_TEXT);
     QVERIFY(reads > 0);
     if (SourceKind(kind) == SourceKind::MarkdownFirst)
@@ -531,6 +531,7 @@ int tst_TextFieldPaste::pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKi
         clipboard->setMimeData(makeSource(kind, reads), QClipboard::Clipboard);
         break;
     }
+    // What the clipboard's change sets off has run before the paste, which alone is counted.
     QCoreApplication::processEvents();
     reads->armed = true;
 
@@ -667,6 +668,8 @@ void tst_TextFieldPaste::stepPasteOfNothing()
             qPrintable(
                 QStringLiteral("%1: \"%2\" became \"%3\"").arg(step->objectName(), text, field->text())));
     }
+    std::ignore =
+        saveShot(m_window, QStringLiteral("steps-after-%1").arg(QLatin1String(QTest::currentDataTag())));
     QCOMPARE(saveAs(QStringLiteral("after.vltmox")), before);
 
     // Not a paste that never inserts: a step takes a text it would take.
