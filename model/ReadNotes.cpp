@@ -345,8 +345,10 @@ QString ReadNotes::warning() const
 {
     // Marked for translation here, translated as they are used; each ends in a line feed.
     // What the file lacks and what the reader could not take come first: the values after a
-    // waveshaping step missing or not taken, and its edge's count, follow from that step.
-    static const std::array<std::pair<ChangeCause, const char *>, 4> headings{{
+    // waveshaping step missing or not taken, and its edge's count, follow from that step. A value
+    // that a later one of the file replaced comes after those the reader changed for what they
+    // hold, and what the pages held comes last: they hold values once reading is done.
+    static const std::array<std::pair<ChangeCause, const char *>, 5> headings{{
         {ChangeCause::NotInFile,
          QT_TRANSLATE_NOOP("QObject", "These values are not in the file and were set:\n%1\n")},
         {ChangeCause::FormNotRead,
@@ -354,6 +356,9 @@ QString ReadNotes::warning() const
                            "These values are in a form this tool does not read and were changed:\n%1\n")},
         {ChangeCause::OutOfRange,
          QT_TRANSLATE_NOOP("QObject", "These values are out of range and were changed:\n%1\n")},
+        {ChangeCause::Replaced,
+         QT_TRANSLATE_NOOP("QObject",
+                           "These values are replaced by a later value in the file and were changed:\n%1\n")},
         {ChangeCause::HeldToPage,
          QT_TRANSLATE_NOOP(
              "QObject",

@@ -22,6 +22,7 @@ enum class ChangeCause {
                  // value written fixed, a waveshaping step not in use
     FormNotRead, // held in a form the reader does not take, so read as 0 or left as it was
     HeldToPage,  // beyond what a page shows, and held to what it shows
+    Replaced,    // set again by a later member of the file, whose value holds
 };
 
 // The cause under which a value read so is named.

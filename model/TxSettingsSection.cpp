@@ -257,7 +257,7 @@ void readTxModAmp(const QJsonObject &setting, QLatin1StringView settingKey, bool
 // only in "Transmitter_Setting1". Either setting's per-type object sets the width, the second one
 // last, so a width is named once: from the member that set it, where that does not read as what it
 // says; else from the first setting's, where that says another width than the one kept, which a
-// save writes in its place. Called once both settings are read.
+// save writes in its place: the second's replaced it. Called once both settings are read.
 void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadNotes &notes)
 {
     const TxPowerSettings *power = config.txPowerSettings();
@@ -273,18 +273,18 @@ void noteMillerWidths(const QJsonObject &content, const KvoConfig &config, ReadN
             continue;
         const uint8_t width = power->millerWidth(it.key());
         const QString kept = QString::number(width);
-        const auto note = [&](QLatin1StringView setting, const QJsonObject &object) {
-            // Against the number read, before its low bits: a form not read, or out of range.
-            const ValueReading reading =
-                readingOf(object.value(MILLER_WIDTH), QString::number(lenientUnsigned(object, MILLER_WIDTH)));
+        const auto note = [&](QLatin1StringView setting, ChangeCause cause) {
             notes.changed(QStringList{setting, type, MILLER_WIDTH}.join(QLatin1Char('/')),
-                          width != 0 ? kept : QObject::tr("nothing"), causeOf(reading));
+                          width != 0 ? kept : QObject::tr("nothing"), cause);
         };
         const QJsonObject &setter = named2 ? object2 : object1;
-        if (readingOf(setter.value(MILLER_WIDTH), kept) != ValueReading::Same)
-            note(named2 ? SETTING2 : SETTING1, setter);
-        else if (named1 && named2 && readingOf(object1.value(MILLER_WIDTH), kept) != ValueReading::Same)
-            note(SETTING1, object1);
+        if (readingOf(setter.value(MILLER_WIDTH), kept) != ValueReading::Same) {
+            // Against the number read, before its low bits: a form not read, or out of range.
+            const QString read = QString::number(lenientUnsigned(setter, MILLER_WIDTH));
+            note(named2 ? SETTING2 : SETTING1, causeOf(readingOf(setter.value(MILLER_WIDTH), read)));
+        } else if (named1 && named2 && readingOf(object1.value(MILLER_WIDTH), kept) != ValueReading::Same) {
+            note(SETTING1, ChangeCause::Replaced);
+        }
     }
 }
 

@@ -38,6 +38,8 @@ const QString NOT_READ =
 const QString HELD =
     QStringLiteral("These values lie beyond what the pages show and were changed to what they show:");
 const QString NOT_IN_FILE = QStringLiteral("These values are not in the file and were set:");
+const QString REPLACED =
+    QStringLiteral("These values are replaced by a later value in the file and were changed:");
 
 // A FeliCa command list as long as a user's may be: count commands, one a line.
 QString commandList(int count)
@@ -364,6 +366,8 @@ private slots:
     void valuesKeptAsRead();
     void valuesNamedFromTheFile_data();
     void valuesNamedFromTheFile();
+    void millerWidthsNamed_data();
+    void millerWidthsNamed();
     void dataFilesNamed_data();
     void dataFilesNamed();
     void randomWaveSteps();
@@ -651,7 +655,6 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
     QTest::addColumn<QStringList>("noted");
 
     const QString tx = QStringLiteral("TX_settings/0/");
-    const QString typeA = tx + "Transmitter_Setting1/TypeA_106/MillerWidth";
     // A file keeps six significant digits of an amplitude.
     QTest::newRow("modulation level")
         << QJsonObject{{tx + "Transmitter_Setting1/TypeA_212/CwMod", "78.123456789%"}}
@@ -666,35 +669,6 @@ void tst_ProjectRoundTrip::valuesKeptAsRead_data()
                                          << QStringList();
     QTest::newRow("held, then kept") << QJsonObject{{tx + "Transmitter_LPCD/Amplitude", "100.5%"}}
                                      << QStringList{tx + "Transmitter_LPCD/Amplitude: 100.5% is now 100%"};
-    // A width of 0 is no width: a save writes none, as the file meant.
-    QTest::newRow("Miller width 0") << QJsonObject{{typeA, "0"}} << QStringList();
-    QTest::newRow("Miller width 0 of reduced power only")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "0"}} << QStringList();
-    QTest::newRow("Miller width that is no number")
-        << QJsonObject{{typeA, "abc"}} << QStringList{typeA + ": abc is now nothing"};
-    QTest::newRow("Miller width beyond a byte")
-        << QJsonObject{{typeA, "300"}} << QStringList{typeA + ": 300 is now 44"};
-    // Reduced power's per-type object sets the width too, after high power's: a width is named once,
-    // from the member that set it where that is not read as it says, else where a save writes it.
-    QTest::newRow("Miller width of reduced power the same")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "38"}} << QStringList();
-    QTest::newRow("Miller width of reduced power the same, high power's with a fraction")
-        << QJsonObject{{typeA, "38.0"}, {tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "38"}}
-        << QStringList();
-    QTest::newRow("Miller width of reduced power only")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "20"}} << QStringList();
-    QTest::newRow("Miller width of reduced power only, beyond a byte")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeB_106/MillerWidth", "300"}}
-        << QStringList{tx + "Transmitter_Setting2/TypeB_106/MillerWidth: 300 is now 44"};
-    QTest::newRow("Miller width of reduced power")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "20"}}
-        << QStringList{typeA + ": 38 is now 20"};
-    QTest::newRow("Miller width of reduced power beyond a byte")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "300"}}
-        << QStringList{tx + "Transmitter_Setting2/TypeA_106/MillerWidth: 300 is now 44"};
-    QTest::newRow("Miller width 0 of reduced power")
-        << QJsonObject{{tx + "Transmitter_Setting2/TypeA_106/MillerWidth", "0"}}
-        << QStringList{typeA + ": 38 is now nothing"};
     // Base-16 bytes keep their low bits.
     QTest::newRow("listener byte beyond a byte")
         << QJsonObject{{"AppConfigListenerOemParams/ChargeCurrent", "1FF"},
@@ -761,19 +735,10 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile_data()
     row("receiver threshold with a fraction", "RX_settings/0/TypeA_212/Rx_Threshold", "0.5", "0.5 is now 0");
     row("settling time with a fraction", lpcd + "SettlingTime", "9.0", "9.0 is now 7");
     row("field detection as an exponent", cardMode + "FdThreshold", "1e3", "1e3 is now 0");
-    // Reduced power's Miller width is set after high power's (38): the line names what set it.
-    const QString reducedWidth = tx + "Transmitter_Setting2/TypeA_106/MillerWidth";
-    row("Miller width of reduced power as a JSON number", reducedWidth, 38, "38 is now nothing");
-    row("Miller width of reduced power with a fraction", reducedWidth, "38.0", "38.0 is now nothing");
-    row("Miller width of reduced power that is no number", reducedWidth, "x", "x is now nothing");
-    row("Miller width of reduced power null", reducedWidth, QJsonValue::Null, "null is now nothing");
-    row("Miller width of reduced power as a list", reducedWidth, QJsonArray(), "a list is now nothing");
-    row("Miller width of reduced power empty", reducedWidth, "", "\"\" is now nothing");
     heading = OUT_OF_RANGE;
     row("field detection beyond 32 bits", cardMode + "FdThreshold", "4294967295", "4294967295 is now 0");
     row("field detection beyond the page, named once", cardMode + "FdThreshold", "70000",
         "70000 is now 32767");
-    row("Miller width of reduced power beyond a byte", reducedWidth, "300", "300 is now 44");
     // Low bits are kept: another number.
     row("LPCD threshold below 0", lpcd + "Threshold", "-1", "-1 is now 255");
     row("ICD calibration as an unsigned byte", tx + "Transmitter_ICD/GainCalibrationThreshold", "200",
@@ -878,6 +843,87 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile()
         return;
     if (!named.isEmpty())
         QCOMPARE(headingOf(warning, path), heading);
+}
+
+void tst_ProjectRoundTrip::millerWidthsNamed_data()
+{
+    QTest::addColumn<QJsonObject>("edits");    // path below the main object to value
+    QTest::addColumn<QStringList>("named");    // "path: change", in the warning's order
+    QTest::addColumn<QStringList>("headings"); // of each line's paragraph
+
+    // The saved project gives the A types the widths 38, 19, 9 and 4, in high power's objects only.
+    const QString tx = QStringLiteral("TX_settings/0/");
+    const QString high = tx + "Transmitter_Setting1/TypeA_106/MillerWidth";
+    const QString reduced = tx + "Transmitter_Setting2/TypeA_106/MillerWidth";
+    const QString reducedB = tx + "Transmitter_Setting2/TypeB_106/MillerWidth";
+    const auto row = [](const char *name, const QJsonObject &edits, const QStringList &named = {},
+                        const QStringList &headings = {}) {
+        QTest::newRow(name) << edits << named << headings;
+    };
+    // A width of 0 is no width: a save writes none, as the file meant.
+    row("0", {{high, "0"}});
+    row("0 of reduced power only", {{reducedB, "0"}});
+    row("no number", {{high, "abc"}}, {high + ": abc is now nothing"}, {NOT_READ});
+    row("beyond a byte", {{high, "300"}}, {high + ": 300 is now 44"}, {OUT_OF_RANGE});
+    // Reduced power's per-type object sets the width after high power's: a width is named once, from
+    // the member that set it where that does not read as it says, under the heading of its cause.
+    row("reduced power the same", {{reduced, "38"}});
+    row("reduced power the same, high power's with a fraction", {{high, "38.0"}, {reduced, "38"}});
+    row("reduced power only", {{reducedB, "20"}});
+    row("reduced power only, beyond a byte", {{reducedB, "300"}}, {reducedB + ": 300 is now 44"},
+        {OUT_OF_RANGE});
+    row("reduced power beyond a byte", {{reduced, "300"}}, {reduced + ": 300 is now 44"}, {OUT_OF_RANGE});
+    row("reduced power as a JSON number", {{reduced, 38}}, {reduced + ": 38 is now nothing"}, {NOT_READ});
+    row("reduced power with a fraction", {{reduced, "38.0"}}, {reduced + ": 38.0 is now nothing"},
+        {NOT_READ});
+    row("reduced power no number", {{reduced, "x"}}, {reduced + ": x is now nothing"}, {NOT_READ});
+    row("reduced power null", {{reduced, QJsonValue::Null}}, {reduced + ": null is now nothing"}, {NOT_READ});
+    row("reduced power as a list", {{reduced, QJsonArray()}}, {reduced + ": a list is now nothing"},
+        {NOT_READ});
+    row("reduced power empty", {{reduced, ""}}, {reduced + ": \"\" is now nothing"}, {NOT_READ});
+    // Else, where reduced power's width reads as it says, high power's is named where it says
+    // another: reduced power's replaced it, whatever high power's held.
+    row("reduced power 0", {{reduced, "0"}}, {high + ": 38 is now nothing"}, {REPLACED});
+    row("reduced power 20", {{reduced, "20"}}, {high + ": 38 is now 20"}, {REPLACED});
+    row("reduced power as a JSON false", {{reduced, false}}, {high + ": 38 is now nothing"}, {REPLACED});
+    row("reduced power as a JSON 0", {{reduced, 0}}, {high + ": 38 is now nothing"}, {REPLACED});
+    row("reduced power 0.0", {{reduced, "0.0"}}, {high + ": 38 is now nothing"}, {REPLACED});
+    row("reduced power 20, high power's no number", {{high, "x"}, {reduced, "20"}}, {high + ": x is now 20"},
+        {REPLACED});
+    row("reduced power 20, high power's beyond a byte", {{high, "300"}, {reduced, "20"}},
+        {high + ": 300 is now 20"}, {REPLACED});
+    // The replaced come after what the reader could not take and what lies out of range, and before
+    // what a page held.
+    const QString timeout = QStringLiteral("FeliCa_settings/0/timeout");
+    row("four causes",
+        {{reduced, "20"},
+         {tx + "Transmitter_Setting2/TypeA_212/MillerWidth", "300"},
+         {tx + "Transmitter_Setting2/TypeA_424/MillerWidth", "x"},
+         {timeout, "5000"}},
+        {tx + "Transmitter_Setting2/TypeA_424/MillerWidth: x is now nothing",
+         tx + "Transmitter_Setting2/TypeA_212/MillerWidth: 300 is now 44", high + ": 38 is now 20",
+         timeout + ": 5000 is now 1000ms"},
+        {NOT_READ, OUT_OF_RANGE, REPLACED, HELD});
+}
+
+// A load names each Miller width that its save writes otherwise, once, under a heading that says
+// why.
+void tst_ProjectRoundTrip::millerWidthsNamed()
+{
+    QFETCH(QJsonObject, edits);
+    QFETCH(QStringList, named);
+    QFETCH(QStringList, headings);
+    QJsonObject main = savedDefaultMain();
+    for (auto it = edits.begin(); it != edits.end(); ++it)
+        set(main, it.key(), it.value());
+    QString warning;
+    verifyNotes(main, named, &warning);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList under;
+    for (const QString &line : std::as_const(named))
+        under.append(headingOf(warning, line.section(": ", 0, 0)));
+    QCOMPARE(under, headings);
 }
 
 void tst_ProjectRoundTrip::dataFilesNamed_data()
