@@ -73,8 +73,11 @@ void CExporter::doExport(std::unique_ptr<std::ostream> output, const std::vector
         // Right-aligned separators line the colons up one blank after the longest key.
         const size_t field = longestKey - key.size() + 3;
         *output << '\n'
-                << kvoHeaderSpaces << key << std::string(field - kvoMetaDataTagValueSeparator.size(), ' ')
-                << kvoMetaDataTagValueSeparator << value;
+                << kvoHeaderSpaces << key << std::string(field - kvoMetaDataTagValueSeparator.size(), ' ');
+        if (needsMetaDataEscape(value))
+            *output << ':' << METADATA_ESCAPE_MARK << ' ' << escapeMetaDataValue(value);
+        else
+            *output << kvoMetaDataTagValueSeparator << value;
     }
     *output << "\n*/";
 

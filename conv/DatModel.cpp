@@ -29,6 +29,46 @@ int32_t registerValueFromText(std::string_view text)
     return value;
 }
 
+bool needsMetaDataEscape(std::string_view value)
+{
+    return value.find_first_of("\r\n") != std::string_view::npos ||
+           value.find("*/") != std::string_view::npos || value.find("/*") != std::string_view::npos;
+}
+
+std::string escapeMetaDataValue(std::string_view value)
+{
+    std::string text;
+    for (const char c : value) {
+        if (c == '%' || c == '*' || c == '\r' || c == '\n') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string unescapeMetaDataValue(std::string_view text)
+{
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && text.size() - i > 2) {
+            const char *digits = text.data() + i + 1;
+            unsigned char byte = 0;
+            const auto [end, error] = std::from_chars(digits, digits + 2, byte, 16);
+            if (error == std::errc() && end == digits + 2) {
+                value += static_cast<char>(byte);
+                i += 2;
+                continue;
+            }
+        }
+        value += text[i];
+    }
+    return value;
+}
+
 const std::string &registerValueOf(const RegisterEntry &entry)
 {
     if (entry.size() != 1)

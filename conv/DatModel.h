@@ -20,6 +20,18 @@ using DatModel = std::map<std::string, RegisterList, std::less<>>;
 // Build metadata written into and read back from register files, ordered by key.
 using MetaData = std::map<std::string, std::string, std::less<>>;
 
+// A metadata value that the C files' comment cannot hold as it stands, one that would end the
+// comment ("*/"), open one inside it ("/*", which compilers warn about) or end its line (a line
+// feed or a carriage return), is written escaped: each '%', '*', line feed and carriage return as
+// '%' and two upper-case hexadecimal digits, and its line carries this mark right after the key's
+// colon, in place of the blank that every file written before holds there. Every other value is
+// written as it is.
+inline constexpr char METADATA_ESCAPE_MARK = '^';
+[[nodiscard]] bool needsMetaDataEscape(std::string_view value);
+[[nodiscard]] std::string escapeMetaDataValue(std::string_view value);
+// Each '%' followed by two hexadecimal digits becomes that byte; any other character stays.
+[[nodiscard]] std::string unescapeMetaDataValue(std::string_view text);
+
 // "0x" and at least four upper-case hexadecimal digits; a negative value gives the eight digits of
 // its two's complement. Every writer of a register value uses this form.
 [[nodiscard]] std::string registerValueText(int32_t value);

@@ -394,8 +394,9 @@ void Parser::readMetaData(std::string_view text)
 }
 
 // "key: value": the key without surrounding white space, the value from its first character that
-// is neither a colon, a caret nor a blank to the end of the line. A carriage return ends the value
-// too, so a file with CRLF line ends yields the same values as one with line feeds.
+// is neither a colon, a caret nor a blank to the end of the line, or "key:^ value" for a value
+// written escaped. A carriage return ends the value too, so a file with CRLF line ends yields the
+// same values as one with line feeds.
 void Parser::addToMetaData(std::string_view line)
 {
     const size_t colon = line.find(':');
@@ -408,6 +409,13 @@ void Parser::addToMetaData(std::string_view line)
     key = key.substr(keyBegin, key.find_last_not_of(WHITE_SPACE) - keyBegin + 1);
 
     const std::string_view rest = line.substr(colon);
+    // An escaped value is taken as it stands after the mark and its blank, whatever it begins with.
+    if (rest.size() > 2 && rest[1] == METADATA_ESCAPE_MARK && rest[2] == ' ') {
+        const std::string_view text = rest.substr(3);
+        m_metaData.insert_or_assign(std::string(key),
+                                    unescapeMetaDataValue(text.substr(0, text.find_first_of("\r\n"))));
+        return;
+    }
     constexpr std::string_view skipped = ":^ ";
     const size_t valueBegin = rest.find_first_not_of(skipped);
     if (valueBegin == std::string_view::npos)

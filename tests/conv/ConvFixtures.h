@@ -93,6 +93,15 @@ inline QStringList valueTexts(const kvo::conv::DatModel &model)
     return texts;
 }
 
+// Every metadata pair as "key=value", in key order.
+inline QStringList pairs(const kvo::conv::MetaData &metaData)
+{
+    QStringList texts;
+    for (const auto &[key, value] : metaData)
+        texts << QString::fromStdString(key + "=" + value);
+    return texts;
+}
+
 // The shipped register layout with every register set to a random byte.
 inline std::unique_ptr<kvo::conv::DatModel> randomImage(unsigned seed, std::vector<std::string> &sections)
 {

@@ -1,7 +1,9 @@
 #include "conv/CExporter.h"
 
 #include "ConvFixtures.h"
+#include "support/CCompiler.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sstream>
@@ -62,6 +64,8 @@ private slots:
     void arrayLayout();
     void metadataComment_data();
     void metadataComment();
+    void anyPathCompilesAndReadsBack_data();
+    void anyPathCompilesAndReadsBack();
     void versionLines_data();
     void versionLines();
     void listenSwitch_data();
@@ -215,6 +219,77 @@ void tst_CExporter::metadataComment()
         const QString text = afterLicence(exportC(kind, {}, {}, metaData).text);
         QCOMPARE(text.left(comment.size()), comment);
     }
+}
+
+void tst_CExporter::anyPathCompilesAndReadsBack_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("line"); // the path's line in the metadata comment
+    const QString key = QStringLiteral("    Input file          :");
+    QTest::newRow("ordinary path") << "/home/lab/projects/reader board.vltmox"
+                                   << key + " /home/lab/projects/reader board.vltmox";
+    QTest::newRow("Windows path") << R"(C:\Users\lab\new\proj.vltmox)"
+                                  << key + R"( C:\Users\lab\new\proj.vltmox)";
+    QTest::newRow("folder ending in a star")
+        << "/home/lab/x*/proj.vltmox" << key + "^ /home/lab/x%2A/proj.vltmox";
+    QTest::newRow("folder starting with a star")
+        << "/home/lab/*x/proj.vltmox" << key + "^ /home/lab/%2Ax/proj.vltmox";
+    QTest::newRow("line feed") << "/home/lab/a\nDate/Time: 1999-12-31 23:59:59/proj.vltmox"
+                               << key + "^ /home/lab/a%0ADate/Time: 1999-12-31 23:59:59/proj.vltmox";
+    QTest::newRow("carriage return and line feed")
+        << "/home/lab/a\r\nb: c/proj.vltmox" << key + "^ /home/lab/a%0D%0Ab: c/proj.vltmox";
+    QTest::newRow("lone carriage return")
+        << "/home/lab/a\rb/proj.vltmox" << key + "^ /home/lab/a%0Db/proj.vltmox";
+    QTest::newRow("line feed after a backslash")
+        << "C:\\Users\\lab\\a\\\nb.vltmox" << key + "^ C:\\Users\\lab\\a\\%0Ab.vltmox";
+    QTest::newRow("percent and caret beside a comment end")
+        << "/home/lab/100%25 ^x*/proj.vltmox" << key + "^ /home/lab/100%2525 ^x%2A/proj.vltmox";
+}
+
+// Whatever the project's path holds, both files compile and the source reads back with the same
+// metadata: nothing lost, nothing made up.
+void tst_CExporter::anyPathCompilesAndReadsBack()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, line);
+    Parsed defaults = parse(readFile(resourcePath(QStringLiteral("defaults-MOX.dat"))), shippedMapping());
+    QVERIFY(defaults.ok);
+    const std::vector<std::string> sections = defaults.parser->sections();
+    const DatModel image = *defaults.parser->moveDataModel();
+    const MetaData metaData{{"Config Tool version", "1.5.0"},
+                            {"Date/Time", "2024-03-05 07:08:09"},
+                            {"Input file", path.toStdString()}};
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString sourceFile = folder.filePath(QStringLiteral("kvo_NSC_RfConfigVal.c"));
+    const QString headerFile = folder.filePath(QStringLiteral("kvo_NSC_RfConfigVal.h"));
+    QString source;
+    for (const Kind kind : {Kind::Source, Kind::Header}) {
+        const Written written = exportC(kind, image, sections, metaData);
+        QVERIFY2(written.error.isEmpty(), qPrintable(written.error));
+        QFile file(kind == Kind::Source ? sourceFile : headerFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(written.text.toUtf8()) > 0);
+        if (kind == Kind::Source)
+            source = written.text;
+    }
+
+    Parsed readBack = parse(source.toStdString(), shippedMapping());
+    QVERIFY(readBack.ok);
+    QCOMPARE(pairs(readBack.parser->moveMetaData()), pairs(metaData));
+    QCOMPARE(valueTexts(*readBack.parser->moveDataModel()), valueTexts(image));
+
+    const QString compiler = systemCCompiler();
+    if (!compiler.isEmpty()) {
+        for (const QString &file : {sourceFile, headerFile}) {
+            const QString errors = cSyntaxErrors(compiler, file);
+            QVERIFY2(errors.isEmpty(), qPrintable(file + ":\n" + errors));
+        }
+    }
+    // The path's line ends the comment, as the last pair in key order.
+    QVERIFY2(source.contains('\n' + line + "\n*/"), qPrintable(source.mid(source.indexOf("/**"), 200)));
+    if (compiler.isEmpty())
+        QSKIP("no C compiler is installed: the source was read back but nothing was compiled");
 }
 
 void tst_CExporter::versionLines_data()

@@ -56,14 +56,6 @@ const std::string SMALL_ARRAYS = "const uint8_t kvo_NSC_RfConfig_PollA106_len = 
                                  "const uint8_t kvo_NSC_RfConfig_Wavepattern_len = 0u;\n"
                                  "uint8_t kvo_NSC_RfConfig_Wavepattern[] = \n{\n\n};\n";
 
-QStringList pairs(const MetaData &metaData)
-{
-    QStringList texts;
-    for (const auto &[key, value] : metaData)
-        texts << QString::fromStdString(key + "=" + value);
-    return texts;
-}
-
 } // namespace
 
 class tst_Parser : public QObject
@@ -75,6 +67,7 @@ private slots:
     void readsBackExport_data();
     void readsBackExport();
     void handEditedCFile();
+    void cFileWrittenBefore();
     void cVersionLines_data();
     void cVersionLines();
     void cArrayLengths_data();
@@ -191,6 +184,29 @@ void tst_Parser::handEditedCFile()
              (QStringList{"RegsPollA_106::A=0x001F", "RegsPollA_106::B=0x00A0", "RegsPollA_106::C=0x0000",
                           "RegsPollA_106::D=0x0000", "RegsPollA_106::E=0x0000", "WavePattern::0=0x0007",
                           "WavePattern::1=0x0080", "WavePattern::2=0x00FF"}));
+}
+
+// A C file as the tool wrote it for a project on Windows reads as it always did, and the same
+// image and metadata are written to the same bytes again: a backslash or a '%' in a path written
+// as it is means nothing but itself.
+void tst_Parser::cFileWrittenBefore()
+{
+    const std::string file = testData("regfile-windows-path.c");
+    Parsed parsed = parse(file, smallMapping());
+    QVERIFY(parsed.ok);
+    const MetaData metaData = parsed.parser->moveMetaData();
+    QCOMPARE(pairs(metaData), (QStringList{"Config Tool version=1.5.0", "Date/Time=2024-03-05 07:08:09",
+                                           R"(Input file=C:\Users\lab\new\tuning 100%25\proj.vltmox)"}));
+    std::unique_ptr<DatModel> model = parsed.parser->moveDataModel();
+    QCOMPARE(valueTexts(*model),
+             (QStringList{"RegsPollA_106::A=0x0029", "RegsPollA_106::B=0x0000", "RegsPollA_106::C=0x0002",
+                          "RegsPollA_106::D=0x001E", "RegsPollA_106::E=0x005A", "WavePattern::0=0x0019",
+                          "WavePattern::1=0x0032", "WavePattern::2=0x004A"}));
+
+    std::ostringstream output(std::ios::out | std::ios::binary);
+    CExporter(false, parsed.parser->version(), parsed.parser->minorVersion(), std::move(model))
+        .doExport(std::make_unique<std::ostream>(output.rdbuf()), parsed.parser->sections(), metaData);
+    QCOMPARE(bytesOf(output.str()), bytesOf(file));
 }
 
 void tst_Parser::cVersionLines_data()
@@ -322,6 +338,11 @@ void tst_Parser::metadataLines_data()
         << QByteArray("\nBUILD-META-DATA: \nno colon\n  : v\nk: ^ :\n") << QStringList{};
     QTest::newRow("repeated key keeps the last")
         << QByteArray("\nBUILD-META-DATA: k: 1\nk: 2\n") << QStringList{"k=2"};
+    QTest::newRow("escaped value, taken as it stands after the mark")
+        << QByteArray("\nBUILD-META-DATA: \nk :^  a%2A/b%0Dc%0A%25%2f %G1 %4\r\n")
+        << QStringList{"k= a*/b\rc\n%/ %G1 %4"};
+    QTest::newRow("percent and caret written as they are")
+        << QByteArray("\nBUILD-META-DATA: \nk: a%2A ^b\nm: ^ c%0A\n") << QStringList{"k=a%2A ^b", "m=c%0A"};
     QTest::newRow("no header") << QByteArray("\nsome: thing\n") << QStringList{};
     QTest::newRow("binary bytes after the image") << QByteArray::fromHex("00FF0A3A") << QStringList{};
     QTest::newRow("long value") << "\nBUILD-META-DATA: path: " + QByteArray(100000, 'p') + "\n"

@@ -4,6 +4,7 @@
 #include "conv/Parser.h"
 
 #include "RfWriterFixtures.h"
+#include "support/CCompiler.h"
 #include "support/DiskFault.h"
 
 #include <QFileInfo>
@@ -40,6 +41,14 @@ QStringList registersOf(const QByteArray &file)
     return texts;
 }
 
+QStringList pairsOf(const kvo::conv::MetaData &metaData)
+{
+    QStringList texts;
+    for (const auto &[key, value] : metaData)
+        texts << QString::fromStdString(key + "=" + value);
+    return texts;
+}
+
 } // namespace
 
 class tst_KvoRfCFilesWriter : public rfwritertest::RfWriterTest
@@ -47,6 +56,8 @@ class tst_KvoRfCFilesWriter : public rfwritertest::RfWriterTest
     Q_OBJECT
 private slots:
     void pairReadsBackAsTheDatFile();
+    void anyProjectPathCompiles_data();
+    void anyProjectPathCompiles();
     void sourceCannotBeCreated_data();
     void sourceCannotBeCreated();
     void fullDiskKeepsOldPair();
@@ -79,6 +90,38 @@ void tst_KvoRfCFilesWriter::pairReadsBackAsTheDatFile()
     QVERIFY(header.contains("extern const uint8_t kvo_NSC_RfConfig_Version_Major;"));
     QCOMPARE(QDir(m_output->path()).entryList(QDir::Files),
              (QStringList{SOURCE, HEADER, "NSC_RF_CONFIG.dat"}));
+}
+
+void tst_KvoRfCFilesWriter::anyProjectPathCompiles_data()
+{
+    QTest::addColumn<QString>("project"); // relative to the output folder
+    QTest::newRow("ordinary path") << "projects/reader board.vltmox";
+    QTest::newRow("every character a comment line cannot hold") << "x*/*y\r\nDate/Time: now\rz\n/proj.vltmox";
+}
+
+// The project's path goes into both files' metadata comment: they compile, and the source reads
+// back with the metadata as it was given.
+void tst_KvoRfCFilesWriter::anyProjectPathCompiles()
+{
+    QFETCH(QString, project);
+    const kvo::conv::MetaData metaData{{"Config Tool version", "1.5.0"},
+                                       {"Date/Time", "2024-03-05 07:08:09"},
+                                       {"Input file", m_output->filePath(project).toStdString()}};
+    QString errorText;
+    QVERIFY2(writeRfCFiles(*m_config, m_output->path(), errorText, metaData), qPrintable(errorText));
+
+    const QByteArray source = readFile(m_output->filePath(SOURCE));
+    kvo::conv::Parser parser(std::make_unique<std::istringstream>(source.toStdString()), nullptr);
+    QVERIFY(parser.generate());
+    QCOMPARE(pairsOf(parser.moveMetaData()), pairsOf(metaData));
+
+    const QString compiler = systemCCompiler();
+    if (compiler.isEmpty())
+        QSKIP("no C compiler is installed: the source was read back but nothing was compiled");
+    for (const QString &name : {SOURCE, HEADER}) {
+        const QString errors = cSyntaxErrors(compiler, m_output->filePath(name));
+        QVERIFY2(errors.isEmpty(), qPrintable(name + ":\n" + errors));
+    }
 }
 
 void tst_KvoRfCFilesWriter::sourceCannotBeCreated_data()
