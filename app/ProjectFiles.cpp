@@ -59,6 +59,13 @@ QString lastUsedDir()
     return QSettings().value(kvo::config::LAST_USED_DIRECTORY_KEY).toString();
 }
 
+// A run keeps the project it was started with: the board has that configuration, and the running
+// view writes its results into it. The menus and the tool bar are shut meanwhile; a drop is too.
+bool runHoldsProject()
+{
+    return AppModel::instance()->measurementRunning() != nullptr;
+}
+
 QStringList execDialog(QFileDialog &dialog)
 {
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
@@ -116,14 +123,14 @@ void ProjectFiles::loadFile(const QString &path)
 
 bool ProjectFiles::acceptsDrop(const QMimeData &data)
 {
-    return data.hasUrls() && data.urls().size() == 1 &&
+    return !runHoldsProject() && data.hasUrls() && data.urls().size() == 1 &&
            data.urls().first().toLocalFile().endsWith(version::TARSOLA_CFGFILE_EXT, Qt::CaseInsensitive);
 }
 
 void ProjectFiles::drop(const QMimeData &data)
 {
     const QList<QUrl> urls = data.urls();
-    if (urls.isEmpty() || !checkForUnsaved())
+    if (runHoldsProject() || urls.isEmpty() || !checkForUnsaved())
         return;
     loadFile(urls.first().toLocalFile());
 }

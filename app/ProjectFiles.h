@@ -70,9 +70,10 @@ public: // the project
     // file that does not load is reported and the open project stays. Callers ask
     // checkForUnsaved() first.
     void loadFile(const QString &path);
-    // One project file is dragged over the window.
+    // One project file is dragged over the window, and no board application runs.
     static bool acceptsDrop(const QMimeData &data);
-    // The first file of a drop, after the unsaved-data question.
+    // The first file of a drop, after the unsaved-data question; nothing while a board
+    // application runs.
     void drop(const QMimeData &data);
     // saveCurrentFile() with a current file, else Save As.
     void save();

@@ -21,11 +21,13 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
+#include "ui/KvoWidget.h"
 #include "ui/fields/FilteredComboBox.h"
 #include "ui/views/DiscoveryWidget.h"
 #include "ui/views/SigDetMeasurementWidget.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +109,8 @@ private slots:
     void closeAsksFirst_data();
     void closeAsksFirst();
     void dropOpensProject();
+    void dropRefusedDuringRun_data();
+    void dropRefusedDuringRun();
     void loadWarningAfterViewsRefreshed();
     void outOfRangeValuesListed();
     void hiddenControlsKeepValues();
@@ -128,11 +132,26 @@ private:
     QMenu *recentMenu() const { return m_window->findChild<QMenu *>(QStringLiteral("menuRecent_Files")); }
     void markEdited() const { AppModel::instance()->configuration()->setUpdated(true); }
     void drop(const QString &file);
+    // Whether the window takes the file dragged over the widget, which passes the drag on to it.
+    bool dragEnter(const QString &file, QWidget *over) const;
     // Types the keys into a field as the user does: entered with Tab, which selects its text, each
     // key after the events of the one before; keys go to the completer's popup while it is open.
     void typeInto(QWidget *field, const QString &keys);
-    // The view whose Start sends the configuration, built as it is first shown, the board configured.
-    kvo::ui::SigDetMeasurementWidget *openRunView();
+    // The module's view, built as it is first shown, the board configured; by default the view
+    // whose Start sends the configuration.
+    template <typename View = kvo::ui::SigDetMeasurementWidget>
+    View *openRunView(const char *module = "actionSigDet")
+    {
+        action(module)->trigger();
+        auto *view = m_window->findChild<View *>();
+        if (!view)
+            return nullptr;
+        // After the port status of the window's first paint, which would scan for it.
+        m_window->repaint();
+        QCoreApplication::sendPostedEvents();
+        storeConfiguredPort(BoardRegistry::portName(*m_board));
+        return view;
+    }
     // Does what a row of the typing tables names, with keys that go to the given widget; a box
     // that asks about unsaved data is answered by the answerer.
     void perform(const QString &operation, QWidget *keys, kvo::ui::SigDetMeasurementWidget *view,
@@ -195,6 +214,16 @@ void tst_MainWindowProjectFiles::drop(const QString &file)
     static_cast<QObject *>(m_window.data())->event(&event);
 }
 
+bool tst_MainWindowProjectFiles::dragEnter(const QString &file, QWidget *over) const
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(over, &enter);
+    return enter.isAccepted();
+}
+
 void tst_MainWindowProjectFiles::typeInto(QWidget *field, const QString &keys)
 {
     m_window->activateWindow();
@@ -207,19 +236,6 @@ void tst_MainWindowProjectFiles::typeInto(QWidget *field, const QString &keys)
         QTest::keyClick(popup ? popup : field, key.toLatin1());
         QCoreApplication::processEvents();
     }
-}
-
-kvo::ui::SigDetMeasurementWidget *tst_MainWindowProjectFiles::openRunView()
-{
-    action("actionSigDet")->trigger();
-    auto *view = m_window->findChild<kvo::ui::SigDetMeasurementWidget *>();
-    if (!view)
-        return nullptr;
-    // After the port status of the window's first paint, which would scan for it.
-    m_window->repaint();
-    QCoreApplication::sendPostedEvents();
-    storeConfiguredPort(BoardRegistry::portName(*m_board));
-    return view;
 }
 
 void tst_MainWindowProjectFiles::perform(const QString &operation, QWidget *keys,
@@ -355,17 +371,86 @@ void tst_MainWindowProjectFiles::dropOpensProject()
 {
     const QString project = path("dropped.vltmox");
     QVERIFY(writeProject(project));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(project)});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.setAccepted(false);
-    QApplication::sendEvent(m_window, &enter);
-    QVERIFY(enter.isAccepted());
+    QVERIFY(dragEnter(project, m_window));
 
     drop(project);
     QCOMPARE(m_window->currentFile(), project);
     QCOMPARE(m_window->windowTitle(), "dropped.vltmox - " + TOOL);
     QCOMPARE(menuTexts(recentMenu()), QStringList{project});
+}
+
+void tst_MainWindowProjectFiles::dropRefusedDuringRun_data()
+{
+    QTest::addColumn<QString>("over"); // where the drag comes over the window
+    QTest::newRow("the running view") << "view";
+    QTest::newRow("the module tree the run disabled") << "tree";
+}
+
+// While a board application runs, a project dragged over the window is refused and one dropped
+// anyway is ignored, as the menus are shut: nothing is asked, and the run's project, the title and
+// every view stay as they were. Once the run has ended the same drop opens the project.
+void tst_MainWindowProjectFiles::dropRefusedDuringRun()
+{
+    QFETCH(QString, over);
+    const QString project = path("dropped.vltmox");
+    QVERIFY(writeProject(project));
+    auto *view = openRunView<kvo::ui::DiscoveryWidget>("actionDiscovery");
+    QVERIFY(view);
+    child<QCheckBox>(view, "cycleMode")->setChecked(true); // runs until stopped
+    QPushButton *stop = child<QPushButton>(view, "stopButton");
+    child<QPushButton>(view, "startButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    QCOMPARE(AppModel::instance()->measurementRunning(), static_cast<QObject *>(view));
+    QWidget *target =
+        over == "view" ? static_cast<QWidget *>(view) : child<QTreeView>(m_window, "modulesTreeView");
+    QCOMPARE(target->isEnabled(), over == "view");
+
+    markEdited(); // a load would ask about it first
+    // A load deletes the configuration it replaces.
+    const QPointer<KvoConfig> running = AppModel::instance()->configuration();
+    const QByteArray document = projectDocument(*running);
+    const QString title = m_window->windowTitle();
+    const auto bound = [this] {
+        QList<KvoConfig *> configs;
+        for (const kvo::ui::KvoWidget *built : m_window->findChildren<kvo::ui::KvoWidget *>())
+            configs.append(built->config());
+        return configs;
+    };
+    const QList<KvoConfig *> boundAtStart = bound();
+    QVERIFY(boundAtStart.contains(running.data()) && !boundAtStart.contains(nullptr));
+    {
+        ModalAnswerer answerer;
+        answerer.press(QDialogButtonBox::Discard); // the question, which must not come
+        QVERIFY(!dragEnter(project, target));
+        drop(project);
+        QVERIFY(running && AppModel::instance()->configuration() == running);
+        QCOMPARE(projectDocument(*running), document);
+        QCOMPARE(m_window->currentFile(), QString());
+        QCOMPARE(m_window->windowTitle(), title);
+        QVERIFY(bound() == boundAtStart);
+        QCOMPARE(answerer.seen().size(), 0); // a box would have been answered inside drop()
+    }
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(AppModel::instance()->measurementRunning(), static_cast<QObject *>(view));
+
+    {
+        ModalAnswerer answerer;
+        answerer.reject(); // the scan the window runs when the run has ended
+        stop->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
+    }
+    QVERIFY(dragEnter(project, target));
+    ModalAnswerer answerer;
+    answerer.press(QDialogButtonBox::Discard);
+    drop(project);
+    QVERIFY2(answerer.done(), qPrintable(answerer.errors().join('\n')));
+    QCOMPARE(answerer.seen().first().title, QStringLiteral("Unsaved data"));
+    QCOMPARE(m_window->currentFile(), project);
+    QCOMPARE(m_window->windowTitle(), "dropped.vltmox - " + TOOL);
+    KvoConfig *loaded = AppModel::instance()->configuration();
+    QVERIFY(loaded && loaded != running.data());
+    QVERIFY(std::ranges::all_of(bound(), [loaded](const KvoConfig *config) { return config == loaded; }));
 }
 
 void tst_MainWindowProjectFiles::loadWarningAfterViewsRefreshed()

@@ -3,12 +3,17 @@
 #include "app/MainWindowMOX.h"
 #include "apps/Cache.h"
 #include "model/AppModel.h"
+#include "model/EmvCoSettingsParam.h"
 #include "model/KvoConfig.h"
+#include "support/BoardRegistry.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
+#include "support/PortSetting.h"
+#include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
+#include "ui/views/EmvcoWidget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,13 +24,17 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTest>
 
+#include <memory>
 #include <tuple>
 
 using kvo::model::AppModel;
+using kvo::model::QuickCommands;
 
 namespace {
 
@@ -84,9 +93,10 @@ int caretAfter(QLineEdit *edit, const QKeySequence &key)
 
 } // namespace
 
-// The window's File shortcuts pressed where the user types. On the X11 platform a text field takes
-// some of those keys for its own editing (Ctrl+E: end of line), so this program runs on a virtual
-// X server, with Qt's own X11 theme whatever the machine's desktop (tests/app/CMakeLists.txt).
+// The window's File shortcuts pressed where the user types, and the keys a view's tab widget takes
+// during a run against a virtual board. On the X11 platform a text field takes some of those keys
+// for its own editing (Ctrl+E: end of line), so this program runs on a virtual X server, with Qt's
+// own X11 theme whatever the machine's desktop (tests/app/CMakeLists.txt).
 class tst_MainWindowShortcuts : public QObject
 {
     Q_OBJECT
@@ -102,6 +112,8 @@ private slots:
     void noShortcutDuringRun_data();
     void noShortcutDuringRun();
     void noShortcutFromModalBox();
+    void runKeepsEmvcoTab_data();
+    void runKeepsEmvcoTab();
 
 private:
     // Shows the module and enters its field as Tab does, a result field holding the result;
@@ -112,6 +124,9 @@ private:
 
     DialogScript m_dialogs; // cancels every file dialog and records it
     QPointer<kvo::ui::MainWindowMOX> m_window;
+    // Plugged before any window watches the ports, and configured only where a case runs a view.
+    std::unique_ptr<BoardRegistry> m_registry;
+    std::unique_ptr<kvo::vboard::VirtualBoard> m_board;
 };
 
 void tst_MainWindowShortcuts::initTestCase()
@@ -122,6 +137,10 @@ void tst_MainWindowShortcuts::initTestCase()
         "the platform's key bindings give a text field no Ctrl+E: the fault could not show");
     isolateSettings();
     QApplication::setQuitOnLastWindowClosed(false);
+    m_registry = std::make_unique<BoardRegistry>();
+    QVERIFY(m_registry->isValid());
+    m_board = BoardRegistry::plug(m_registry->options());
+    QVERIFY(m_board);
 }
 
 void tst_MainWindowShortcuts::init()
@@ -314,6 +333,63 @@ void tst_MainWindowShortcuts::noShortcutFromModalBox()
     QCOMPARE(caretOnCtrlE, text.size());
     QVERIFY(windowStayed);
     QVERIFY(m_dialogs.seen().isEmpty());
+}
+
+void tst_MainWindowShortcuts::runKeepsEmvcoTab_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("Ctrl+Tab") << QKeySequence(Qt::CTRL | Qt::Key_Tab);
+    QTest::newRow("Ctrl+Shift+Tab") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab);
+}
+
+// A run of the EMVCo view keeps the mode of the tab open at its Start, Transac A on the test tab
+// here: a key the tab widget takes, pressed on that tab's controls during the run, neither shows the
+// other tab nor writes its command, and the tab's controls stay usable. After the run the key
+// switches tabs as before.
+void tst_MainWindowShortcuts::runKeepsEmvcoTab()
+{
+    QFETCH(QKeySequence, key);
+    m_window->findChild<QAction *>(QStringLiteral("actionEMVCo_Loopback"))->trigger();
+    auto *view = m_window->findChild<kvo::ui::EmvcoWidget *>();
+    QVERIFY(view && view->isVisible());
+    // After the port status of the window's first paint, which would scan for it.
+    m_window->repaint();
+    QCoreApplication::sendPostedEvents();
+    storeConfiguredPort(BoardRegistry::portName(*m_board));
+    auto *tabs = child<QTabWidget>(view, "tabWidget");
+    QPushButton *transacA = child<QPushButton>(view, "cbTransacA");
+    const kvo::model::EmvCoSettingsParam &settings =
+        *AppModel::instance()->configuration()->emvCoSettingsParams();
+    tabs->setCurrentIndex(1);
+    QTest::mouseClick(transacA, Qt::LeftButton);
+    QCOMPARE(settings.command, QuickCommands::TransacA);
+
+    QPushButton *stop = child<QPushButton>(view, "stopButton");
+    child<QPushButton>(view, "startButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), RUN_TIMEOUT_MS);
+    transacA->setFocus(Qt::TabFocusReason);
+    QVERIFY(transacA->hasFocus());
+    QTest::keySequence(QApplication::focusWidget(), key);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(settings.command, QuickCommands::TransacA);
+    for (const char *control : {"cbCarrier", "cbTransacA", "cbTransacB", "autoScrollCheckBox"})
+        QVERIFY2(child<QWidget>(view, control)->isEnabled(), control);
+    QVERIFY(stop->isEnabled());
+    QCOMPARE(AppModel::instance()->measurementRunning(), static_cast<QObject *>(view));
+
+    {
+        ModalAnswerer answerer;
+        answerer.reject(); // the scan the window runs when the run has ended
+        stop->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
+    }
+    QVERIFY(showActive(*m_window)); // again, after the scan's dialog
+    transacA->setFocus(Qt::TabFocusReason);
+    QVERIFY(transacA->hasFocus());
+    QTest::keySequence(QApplication::focusWidget(), key);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(settings.command, QuickCommands::Loopback);
 }
 
 KVO_WINDOW_TEST_MAIN(tst_MainWindowShortcuts)

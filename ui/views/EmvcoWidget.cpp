@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <utility>
@@ -283,7 +284,13 @@ void EmvcoWidget::setRunningControls(bool running)
     m_ui->startButton->setEnabled(!running);
     m_ui->stopButton->setEnabled(false);
     m_ui->checkBoxInterop->setEnabled(!running);
-    m_ui->tabWidget->tabBar()->setEnabled(!running);
+    // The run's mode is the tab open at its start. The tab widget's own keys (Ctrl+Tab) pass the
+    // tab bar by and move only to an enabled tab, so the others are disabled for the run; the open
+    // tab's controls stay usable.
+    QTabWidget &tabs = *m_ui->tabWidget;
+    tabs.tabBar()->setEnabled(!running);
+    for (int tab = 0; tab < tabs.count(); ++tab)
+        tabs.setTabEnabled(tab, !running || tab == tabs.currentIndex());
 }
 
 void EmvcoWidget::startApp()
