@@ -484,10 +484,10 @@ void tst_TextFieldPaste::pasteReadsSourceOnce_data()
     }
 }
 
-// A paste inserts the text that was checked, or nothing: not another format of the source, and
-// whatever its owner answers at a later look, also nothing at all. A source that goes after any
-// number of reads up to all that a paste makes: set as the clipboard (the keys, the menu), as the
-// selection (the middle button), and dropped.
+// A paste inserts the text that was checked once, or nothing, the field keeping all its text: not
+// another format of the source, and whatever its owner answers at a later look, also nothing at
+// all. A source that goes after any number of reads up to all that a paste makes: set as the
+// clipboard (the keys, the menu), as the selection (the middle button), and dropped.
 void tst_TextFieldPaste::pasteReadsSourceOnce()
 {
     QFETCH(int, field);
@@ -508,9 +508,9 @@ void tst_TextFieldPaste::pasteReadsSourceOnce()
         edit->setPlainText(before);
         edit->moveCursor(QTextCursor::End);
         std::ignore = pasteFrom(edit, PastePath(path), SourceKind(kind), limit);
-        const QString inserted = insertedText(before, edit->toPlainText());
-        QVERIFY2(inserted.isEmpty() || inserted == CHECKED_TEXT,
-                 qPrintable(QStringLiteral("after %1 reads: \"%2\"").arg(limit).arg(edit->toPlainText())));
+        const QString after = edit->toPlainText();
+        QVERIFY2(after == before || insertedText(before, after) == CHECKED_TEXT,
+                 qPrintable(QStringLiteral("after %1 reads: \"%2\"").arg(limit).arg(after)));
     }
 }
 
@@ -594,15 +594,17 @@ void tst_TextFieldPaste::stepPasteOfNothing_data()
 {
     QTest::addColumn<bool>("image");
     QTest::addColumn<QKeySequence>("key"); // none: the middle button
-    const std::pair<const char *, QKeySequence> paths[] = {
-        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-        {"Ctrl+Shift+Insert", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert)}, // the selection
-        {"middle button", QKeySequence()},
+    QTest::addColumn<bool>("selection");   // reads the X11 selection, not the clipboard
+    const std::tuple<const char *, QKeySequence, bool> paths[] = {
+        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V), false},
+        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert), false},
+        {"Ctrl+Shift+Insert", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert), true},
+        {"middle button", QKeySequence(), true},
     };
     for (const bool image : {false, true}) {
-        for (const auto &[row, key] : paths)
-            QTest::addRow("%s, %s", image ? "only an image" : "nobody owns it", row) << image << key;
+        for (const auto &[row, key, selection] : paths)
+            QTest::addRow("%s, %s", image ? "only an image" : "nobody owns it", row)
+                << image << key << selection;
     }
 }
 
@@ -614,6 +616,7 @@ void tst_TextFieldPaste::stepPasteOfNothing()
 {
     QFETCH(bool, image);
     QFETCH(QKeySequence, key);
+    QFETCH(bool, selection);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto saveAs = [this, &dir](const QString &name) {
@@ -672,16 +675,17 @@ void tst_TextFieldPaste::stepPasteOfNothing()
         saveShot(m_window, QStringLiteral("steps-after-%1").arg(QLatin1String(QTest::currentDataTag())));
     QCOMPARE(saveAs(QStringLiteral("after.vltmox")), before);
 
-    // Not a paste that never inserts: a step takes a text it would take.
+    // Not a paste that never inserts: a step takes a text it would take, from the source its path
+    // reads.
     clipboard->setText(QStringLiteral("1"), QClipboard::Clipboard);
-    clipboard->setText(QStringLiteral("1"), QClipboard::Selection);
+    clipboard->setText(QStringLiteral("2"), QClipboard::Selection);
     kvo::ui::FilteredComboBox *first = steps.first();
     first->setFocus(Qt::TabFocusReason);
     first->lineEdit()->setText(QStringLiteral("5"));
     first->lineEdit()->end(false);
     paste(first->lineEdit());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(first->currentText(), QStringLiteral("51%"));
+    QCOMPARE(first->currentText(), selection ? QStringLiteral("52%") : QStringLiteral("51%"));
     QVERIFY(saveAs(QStringLiteral("pasted.vltmox")) != before);
 }
 
