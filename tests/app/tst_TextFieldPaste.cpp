@@ -12,11 +12,14 @@
 #include "support/TestSettings.h"
 #include "support/WindowTestMain.h"
 #include "ui/fields/FilteredComboBox.h"
+#include "ui/fields/WaveAmplitudeValidator.h"
 #include "ui/ndef/NDEFEditorDialog.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -257,6 +260,9 @@ FleetingMimeData *makeSource(SourceKind kind, std::shared_ptr<FleetingMimeData::
     return new FleetingMimeData({plain}, {{plain, CHECKED_TEXT.toUtf8()}}, std::move(reads));
 }
 
+// In a step's expected texts: the text it showed as the user entered it.
+const QString ENTERED = QStringLiteral("(entered)");
+
 // What one insertion (or none) put into before to give after; a null text where after is not
 // before with one run of text inserted.
 QString insertedText(const QString &before, const QString &after)
@@ -304,6 +310,8 @@ private slots:
     void hexEditingKeys();
     void stepPasteOfNothing_data();
     void stepPasteOfNothing();
+    void stepPasteUndo_data();
+    void stepPasteUndo();
 
 private:
     // Shows the field as a user reaches it, its caret at the end of its text, the focus in it.
@@ -311,6 +319,8 @@ private:
     // Pastes or drops a source made by makeSource into edit by path, its reads limited to limit
     // (-1: none); the number of reads it made.
     int pasteFrom(QPlainTextEdit *edit, PastePath path, SourceKind kind, int limit);
+    // The steps of the Type B waveshaping page that a user can reach, the page shown.
+    QList<kvo::ui::FilteredComboBox *> reachableSteps();
 
     QPointer<TestWindow> m_window;
     QPointer<NDEFEditorDialog> m_dialog;
@@ -484,10 +494,10 @@ void tst_TextFieldPaste::pasteReadsSourceOnce_data()
     }
 }
 
-// A paste inserts the text that was checked, or nothing: not another format of the source, and
-// whatever its owner answers at a later look, also nothing at all. A source that goes after any
-// number of reads up to all that a paste makes: set as the clipboard (the keys, the menu), as the
-// selection (the middle button), and dropped.
+// A paste inserts the text that was checked once, or nothing, the field keeping all its text: not
+// another format of the source, and whatever its owner answers at a later look, also nothing at
+// all. A source that goes after any number of reads up to all that a paste makes: set as the
+// clipboard (the keys, the menu), as the selection (the middle button), and dropped.
 void tst_TextFieldPaste::pasteReadsSourceOnce()
 {
     QFETCH(int, field);
@@ -508,9 +518,9 @@ void tst_TextFieldPaste::pasteReadsSourceOnce()
         edit->setPlainText(before);
         edit->moveCursor(QTextCursor::End);
         std::ignore = pasteFrom(edit, PastePath(path), SourceKind(kind), limit);
-        const QString inserted = insertedText(before, edit->toPlainText());
-        QVERIFY2(inserted.isEmpty() || inserted == CHECKED_TEXT,
-                 qPrintable(QStringLiteral("after %1 reads: \"%2\"").arg(limit).arg(edit->toPlainText())));
+        const QString after = edit->toPlainText();
+        QVERIFY2(after == before || insertedText(before, after) == CHECKED_TEXT,
+                 qPrintable(QStringLiteral("after %1 reads: \"%2\"").arg(limit).arg(after)));
     }
 }
 
@@ -594,15 +604,17 @@ void tst_TextFieldPaste::stepPasteOfNothing_data()
 {
     QTest::addColumn<bool>("image");
     QTest::addColumn<QKeySequence>("key"); // none: the middle button
-    const std::pair<const char *, QKeySequence> paths[] = {
-        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-        {"Ctrl+Shift+Insert", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert)}, // the selection
-        {"middle button", QKeySequence()},
+    QTest::addColumn<bool>("selection");   // reads the X11 selection, not the clipboard
+    const std::tuple<const char *, QKeySequence, bool> paths[] = {
+        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V), false},
+        {"Shift+Insert", QKeySequence(Qt::SHIFT | Qt::Key_Insert), false},
+        {"Ctrl+Shift+Insert", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert), true},
+        {"middle button", QKeySequence(), true},
     };
     for (const bool image : {false, true}) {
-        for (const auto &[row, key] : paths)
-            QTest::addRow("%s, %s", image ? "only an image" : "nobody owns it", row) << image << key;
+        for (const auto &[row, key, selection] : paths)
+            QTest::addRow("%s, %s", image ? "only an image" : "nobody owns it", row)
+                << image << key << selection;
     }
 }
 
@@ -614,6 +626,7 @@ void tst_TextFieldPaste::stepPasteOfNothing()
 {
     QFETCH(bool, image);
     QFETCH(QKeySequence, key);
+    QFETCH(bool, selection);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto saveAs = [this, &dir](const QString &name) {
@@ -625,14 +638,7 @@ void tst_TextFieldPaste::stepPasteOfNothing()
     const QByteArray before = saveAs(QStringLiteral("before.vltmox"));
     QVERIFY(!before.isEmpty());
 
-    m_window->findChild<QAction *>(QStringLiteral("actionWaveshapingB"))->trigger();
-    auto *page = child<QStackedWidget>(m_window, "stackedWidget")->currentWidget();
-    QVERIFY(page && page->inherits("kvo::ui::WaveshapingWidget"));
-    QList<kvo::ui::FilteredComboBox *> steps;
-    for (auto *step : page->findChildren<kvo::ui::FilteredComboBox *>()) {
-        if (step->isVisibleTo(page) && step->isEnabled())
-            steps.append(step);
-    }
+    const QList<kvo::ui::FilteredComboBox *> steps = reachableSteps();
     QVERIFY(!steps.isEmpty());
 
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -672,17 +678,113 @@ void tst_TextFieldPaste::stepPasteOfNothing()
         saveShot(m_window, QStringLiteral("steps-after-%1").arg(QLatin1String(QTest::currentDataTag())));
     QCOMPARE(saveAs(QStringLiteral("after.vltmox")), before);
 
-    // Not a paste that never inserts: a step takes a text it would take.
+    // Not a paste that never inserts: a step takes a text it would take, from the source its path
+    // reads.
     clipboard->setText(QStringLiteral("1"), QClipboard::Clipboard);
-    clipboard->setText(QStringLiteral("1"), QClipboard::Selection);
+    clipboard->setText(QStringLiteral("2"), QClipboard::Selection);
     kvo::ui::FilteredComboBox *first = steps.first();
     first->setFocus(Qt::TabFocusReason);
     first->lineEdit()->setText(QStringLiteral("5"));
     first->lineEdit()->end(false);
     paste(first->lineEdit());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(first->currentText(), QStringLiteral("51%"));
+    QCOMPARE(first->currentText(), selection ? QStringLiteral("52%") : QStringLiteral("51%"));
     QVERIFY(saveAs(QStringLiteral("pasted.vltmox")) != before);
+}
+
+QList<kvo::ui::FilteredComboBox *> tst_TextFieldPaste::reachableSteps()
+{
+    m_window->findChild<QAction *>(QStringLiteral("actionWaveshapingB"))->trigger();
+    QWidget *page = child<QStackedWidget>(m_window, "stackedWidget")->currentWidget();
+    QList<kvo::ui::FilteredComboBox *> steps;
+    if (!page || !page->inherits("kvo::ui::WaveshapingWidget"))
+        return steps;
+    for (auto *step : page->findChildren<kvo::ui::FilteredComboBox *>()) {
+        if (step->isVisibleTo(page) && step->isEnabled())
+            steps.append(step);
+    }
+    return steps;
+}
+
+void tst_TextFieldPaste::stepPasteUndo_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("keys");  // a character is typed
+    QTest::addColumn<QStringList>("texts"); // the field's text after each key
+    const QString paste = QStringLiteral("Ctrl+V");
+    const QString undo = QStringLiteral("Ctrl+Z");
+    const QString redo = QStringLiteral("Ctrl+Shift+Z");
+    QTest::newRow("typed, then pasted") << "1" << QStringList{"5", paste, undo, undo, redo, redo}
+                                        << QStringList{"5", "51", "5", ENTERED, "5", "51"};
+    QTest::newRow("pasted, then typed") << "1" << QStringList{paste, "2", undo, undo, redo, redo}
+                                        << QStringList{"1", "12", "1", ENTERED, "1", "12"};
+    QTest::newRow("pasted over typed text") << "1" << QStringList{"5", "Shift+Home", paste, undo, undo}
+                                            << QStringList{"5", "5", "1", "5", ENTERED};
+    QTest::newRow("pasted into the emptied field")
+        << "1" << QStringList{"Del", paste, undo, undo} << QStringList{"", "1", "", ENTERED};
+    // Refused: no undo step is left, and the selection stays for the next key to replace.
+    QTest::newRow("refused after typing")
+        << "x" << QStringList{"5", paste, undo} << QStringList{"5", "5", ENTERED};
+    QTest::newRow("refused over the selection")
+        << "x" << QStringList{paste, "5", undo} << QStringList{ENTERED, "5", ENTERED};
+}
+
+// A paste into a step is an undo step of its own, as in Qt's line edit (the text each key leaves
+// is also what a plain line edit with the step's validator shows): Ctrl+Z after it takes back the
+// paste alone, not the typing before it, and the typing after it is a step of its own.
+void tst_TextFieldPaste::stepPasteUndo()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, texts);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    // A step that holds an amplitude, entered as the user enters it: its whole text selected.
+    const QList<kvo::ui::FilteredComboBox *> steps = reachableSteps();
+    const auto amplitude =
+        std::find_if(steps.begin(), steps.end(), [](const kvo::ui::FilteredComboBox *step) {
+            return step->currentText().endsWith(QLatin1Char('%'));
+        });
+    QVERIFY(amplitude != steps.end());
+    (*amplitude)->setFocus(Qt::TabFocusReason);
+    QLineEdit *field = (*amplitude)->lineEdit();
+    QVERIFY(field);
+    QCoreApplication::processEvents(); // the field's own select-all on entering has run
+    const QString entered = field->text();
+    QCOMPARE(field->selectedText(), entered);
+    texts.replaceInStrings(ENTERED, entered);
+
+    QLineEdit plain;
+    plain.setValidator(new kvo::ui::WaveAmplitudeValidator(&plain));
+    plain.setText(entered);
+    plain.selectAll();
+
+    const auto press = [](QLineEdit *edit, const QString &key) {
+        // While the completer's popup is open, the keys go to it, and it hands them to the field.
+        QWidget *target = edit;
+        if (edit->completer() && edit->completer()->popup()->isVisible())
+            target = edit->completer()->popup();
+        if (key.size() == 1) {
+            QTest::keyClick(target, key.at(0).toLatin1());
+        } else if (key == QLatin1String("Ctrl+V")) {
+            pressCtrl(target, Qt::Key_V);
+        } else if (key == QLatin1String("Ctrl+Z")) {
+            pressCtrl(target, Qt::Key_Z);
+        } else if (key == QLatin1String("Ctrl+Shift+Z")) {
+            pressCtrl(target, Qt::Key_Z, Qt::ShiftModifier);
+        } else {
+            QTest::keySequence(target, QKeySequence(key));
+        }
+    };
+    for (qsizetype at = 0; at < keys.size(); ++at) {
+        press(field, keys[at]);
+        press(&plain, keys[at]);
+        const QString typed = keys.first(at + 1).join(QStringLiteral(", "));
+        QVERIFY2(field->text() == texts[at],
+                 qPrintable(QStringLiteral("step after %1: \"%2\"").arg(typed, field->text())));
+        QVERIFY2(plain.text() == texts[at],
+                 qPrintable(QStringLiteral("plain line edit after %1: \"%2\"").arg(typed, plain.text())));
+    }
 }
 
 KVO_WINDOW_TEST_MAIN(tst_TextFieldPaste)

@@ -69,8 +69,29 @@ void FilteredLineEdit::keyPressEvent(QKeyEvent *event)
 void FilteredLineEdit::pasteFrom(QClipboard::Mode mode)
 {
     const QString text = QGuiApplication::clipboard()->text(mode);
-    if (!text.isEmpty())
-        insert(text); // the validator refuses what the field does not take, as on Qt's paste
+    if (text.isEmpty())
+        return;
+    // An undo step of its own, as Qt's paste: joined neither to the typing before it nor to that
+    // after it. Text put in place of a selection begins a step by itself; a selection still there
+    // after the insert is one the validator refused to replace, the field as it was.
+    if (!hasSelectedText())
+        endUndoStep();
+    insert(text); // the validator refuses what the field does not take, as on Qt's paste
+    if (!hasSelectedText())
+        endUndoStep();
+}
+
+void FilteredLineEdit::endUndoStep()
+{
+    // QLineEdit has no public call for it, but ends a step where its cursor moves, and where it
+    // is cleared, which leaves an empty field as it is and signals nothing.
+    if (text().isEmpty()) {
+        clear();
+        return;
+    }
+    const int at = cursorPosition();
+    setCursorPosition(at > 0 ? at - 1 : at + 1);
+    setCursorPosition(at);
 }
 
 } // namespace kvo::ui

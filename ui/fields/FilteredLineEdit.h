@@ -33,8 +33,11 @@ private:
     // Qt's paste key puts the clipboard's text in place of the selection (all of it, as the field
     // is entered) even when that text is empty: nothing copied, its owner gone, only an image. The
     // field would then commit "off" when left. This reads the text once and changes nothing
-    // without one. (The middle button and the menu's Paste deselect first.)
+    // without one. As Qt's paste, it is an undo step of its own. (The middle button and the
+    // menu's Paste deselect first.)
     void pasteFrom(QClipboard::Mode mode);
+    // Ends the undo step being made, so that the next edit begins one of its own.
+    void endUndoStep();
 };
 
 } // namespace kvo::ui
