@@ -1,6 +1,7 @@
 #include "model/FeliCaSettingsParam.h"
 
 #include "model/KvoConfig.h"
+#include "model/PageValues.h"
 #include "model/ReadNotes.h"
 #include "model/jsonvalues.h"
 #include "model/settingsutils.h"
@@ -20,6 +21,18 @@ void setNumber(FeliCaSettingsParam *setting, T &field, const QJsonObject &conten
         setSetting(setting, field, lowBits<T>(*number, notes, QString::fromLatin1(key)));
 }
 
+// A tab or an entry of a list of the view: a number beyond them is held to the nearest one, as the
+// view shows it, and not cut to its low 8 bits ("-1" is the first, not the last).
+void setIndex(FeliCaSettingsParam *setting, uint8_t &field, const QJsonObject &content, const char *key,
+              const ValueRange &entries, ReadNotes &notes)
+{
+    if (const auto number = readIntQuantity(content, QLatin1StringView(key))) {
+        setSetting(setting, field,
+                   heldTo<uint8_t>(*number, uint8_t(entries.low), uint8_t(entries.high), notes,
+                                   QString::fromLatin1(key), ChangeCause::HeldToPage));
+    }
+}
+
 } // namespace
 
 FeliCaSettingsParam::FeliCaSettingsParam(QObject *parent)
@@ -29,8 +42,9 @@ FeliCaSettingsParam::FeliCaSettingsParam(QObject *parent)
 void readFelicaSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     FeliCaSettingsParam *setting = config.felicaSettingsParams();
-    setNumber(setting, setting->digitalTestType, content, "digitalTestType", notes);
-    setNumber(setting, setting->testType, content, "testType", notes);
+    setIndex(setting, setting->digitalTestType, content, "digitalTestType",
+             PageValues::FELICA_DIGITAL_TEST_TYPE, notes);
+    setIndex(setting, setting->testType, content, "testType", PageValues::FELICA_TEST_TYPE, notes);
     setSetting(setting, setting->bitrate424, content.value(QLatin1StringView("bitrate424")).toBool(false));
     setNumber(setting, setting->timeout, content, "timeout", notes, millisecondsUnit);
     setNumber(setting, setting->onGuardTime, content, "onGuardTime", notes, millisecondsUnit);

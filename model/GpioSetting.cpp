@@ -1,9 +1,12 @@
 #include "model/GpioSetting.h"
 
 #include "model/KvoConfig.h"
+#include "model/ReadNotes.h"
 #include "model/settingsutils.h"
 
 #include <QLatin1StringView>
+
+#include <type_traits>
 
 namespace kvo::model {
 
@@ -38,20 +41,32 @@ int GpioSetting::getFlagByte() const
 }
 
 // Unlike "System", a key missing from a pin object gives its default: a pin object always
-// describes the whole pin.
-void readGpioSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &)
+// describes the whole pin. A pin without a pull-up, glitch filter and drive strength keeps their
+// defaults, as the view shows it and a save writes it; a file's other value there is named.
+void readGpioSettings(const QJsonObject &content, KvoConfig &config, ReadNotes &notes)
 {
     const QJsonObject gpio = content.value(GPIO).toObject();
     if (gpio.isEmpty())
         return;
     for (GpioSetting *pin : config.gpioSettings()) {
-        const QJsonObject object = gpio.value(QString::number(pin->pinNumber)).toObject();
+        const QString number = QString::number(pin->pinNumber);
+        const QJsonObject object = gpio.value(number).toObject();
         if (object.isEmpty())
             continue;
+        const auto option = [&](auto &field, QLatin1StringView key, auto read) {
+            using T = std::remove_cvref_t<decltype(field)>;
+            if (!pin->hasExtraOptions()) {
+                if (read != T{})
+                    notes.changed(QString(GPIO) + QLatin1Char('/') + number + QLatin1Char('/') + key,
+                                  ReadNotes::valueText(QJsonValue::Undefined), ChangeCause::HeldToPage);
+                read = T{};
+            }
+            setSetting(pin, field, read);
+        };
         setSetting(pin, pin->input, object.value(INPUT).toBool(true));
-        setSetting(pin, pin->pullUp, object.value(PULL_UP).toBool(false));
-        setSetting(pin, pin->glitchFilter, object.value(GLITCH_FILTER).toBool(false));
-        setSetting(pin, pin->strength, object.value(STRENGTH).toInt(0));
+        option(pin->pullUp, PULL_UP, object.value(PULL_UP).toBool(false));
+        option(pin->glitchFilter, GLITCH_FILTER, object.value(GLITCH_FILTER).toBool(false));
+        option(pin->strength, STRENGTH, object.value(STRENGTH).toInt(0));
         setSetting(pin, pin->value, object.value(VALUE).toBool(false));
     }
 }

@@ -16,9 +16,12 @@ class GpioSetting : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int32_t PIN_COUNT = 8;
+
     GpioSetting(int32_t pinNumber, QObject *parent);
 
-    bool hasExtraOptions() const { return pinNumber == 4 || pinNumber > 5; }
+    static bool hasExtraOptions(int32_t pinNumber) { return pinNumber == 4 || pinNumber > 5; }
+    bool hasExtraOptions() const { return hasExtraOptions(pinNumber); }
 
     // The pin's flags as the board takes them, in the low 8 bits. An input has the pull-up in
     // bit 0 and the glitch filter in bit 1; an output only its strength 1..3 as bit 4 + strength.

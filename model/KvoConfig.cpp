@@ -42,7 +42,7 @@ KvoConfig::KvoConfig(QObject *parent)
 {
     for (const NfcType type : nfcTypeMap.keys())
         m_rxSettings.insert(type, new RxSetting(this));
-    for (int32_t pin = 1; pin <= 8; ++pin)
+    for (int32_t pin = 1; pin <= GpioSetting::PIN_COUNT; ++pin)
         m_gpioSettings.append(new GpioSetting(pin, this));
 }
 

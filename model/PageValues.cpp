@@ -3,6 +3,7 @@
 #include "model/AppConfigPollingSetting.h"
 #include "model/EmvCoSettingsParam.h"
 #include "model/FeliCaSettingsParam.h"
+#include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
 #include "model/RxSetting.h"
 #include "model/SettableEntity.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace kvo::model {
@@ -85,6 +87,9 @@ std::vector<Field> makeFields()
                            PageValues::DPC_THRESHOLD, power, &TxPowerSettings::txDpcUpperThreshold, asText));
     fields.push_back(field(tx + QStringLiteral("Transmitter_Setting2/Tx_DPC_Lower_Threshold"),
                            PageValues::DPC_THRESHOLD, power, &TxPowerSettings::txDpcLowerThreshold, asText));
+    fields.push_back(field(tx + QStringLiteral("Transmitter_Setting1/TxPhaseOffset"),
+                           PageValues::TX_PHASE_OFFSET, power, &TxPowerSettings::txPhaseOffset,
+                           withUnit(phaseOffsetUnit)));
     fields.push_back(amplitude(tx + QStringLiteral("Transmitter_Setting1/AmplitudeHp"),
                                PageValues::DDPC_AMPLITUDE,
                                [](const KvoConfig &config) { return config.waveAmplitudes()->cwHp(); }));
@@ -110,8 +115,28 @@ std::vector<Field> makeFields()
         fields.push_back(field(QStringLiteral("AppConfigPolling/") + QLatin1StringView(key),
                                PageValues::POLL_FREQUENCY, polling, member, asNumber));
     }
+    for (const auto &[key, range, member] :
+         {std::tuple{"BailOutIdx", PageValues::BAIL_OUT, &AppConfigPollingSetting::bailOutIdx},
+          std::tuple{"PollIsoDepHbrIdx", PageValues::ISO_DEP_BIT_RATE,
+                     &AppConfigPollingSetting::pollIsoDepHbrIdx},
+          std::tuple{"PollNfcDepHbrIdx", PageValues::NFC_DEP_BIT_RATE,
+                     &AppConfigPollingSetting::pollNfcDepHbrIdx},
+          std::tuple{"PollAcmBitRate", PageValues::ACM_BIT_RATE, &AppConfigPollingSetting::pollAcmBitRate},
+          std::tuple{"ListenIsoDepIdx", PageValues::LISTEN_ISO_DEP,
+                     &AppConfigPollingSetting::listenIsoDepIdx},
+          std::tuple{"ListenNfcDepIdx", PageValues::LISTEN_NFC_DEP,
+                     &AppConfigPollingSetting::listenNfcDepIdx}}) {
+        fields.push_back(field(QStringLiteral("AppConfigPolling/") + QLatin1StringView(key), range, polling,
+                               member, asNumber));
+    }
 
     const QString feliCaPath = QStringLiteral("FeliCa_settings/0/");
+    // Held when read, from the file's number: a byte's low bits would take -1 to the last entry.
+    fields.push_back(field(feliCaPath + QStringLiteral("testType"), PageValues::FELICA_TEST_TYPE, feliCa,
+                           &FeliCaSettingsParam::testType, asText));
+    fields.push_back(field(feliCaPath + QStringLiteral("digitalTestType"),
+                           PageValues::FELICA_DIGITAL_TEST_TYPE, feliCa,
+                           &FeliCaSettingsParam::digitalTestType, asText));
     fields.push_back(field(feliCaPath + QStringLiteral("testCount"), PageValues::FELICA_TEST_COUNT, feliCa,
                            &FeliCaSettingsParam::testCount, asText));
     fields.push_back(field(feliCaPath + QStringLiteral("timeout"), PageValues::FELICA_TIMEOUT, feliCa,
@@ -120,6 +145,17 @@ std::vector<Field> makeFields()
                            &FeliCaSettingsParam::onGuardTime, withUnit(millisecondsUnit)));
     fields.push_back(field(feliCaPath + QStringLiteral("offGuardTime"), PageValues::FELICA_GUARD_TIME, feliCa,
                            &FeliCaSettingsParam::offGuardTime, withUnit(millisecondsUnit)));
+
+    // The drive strength of the pins that have one; the others keep none when read (readGpioSettings).
+    for (int32_t number = 1; number <= GpioSetting::PIN_COUNT; ++number) {
+        if (!GpioSetting::hasExtraOptions(number))
+            continue;
+        const qsizetype index = number - 1;
+        fields.push_back(field(
+            QStringLiteral("AppConfig/Gpio/%1/Strength").arg(number), PageValues::GPIO_STRENGTH,
+            [index](const KvoConfig &config) { return config.gpioSettings().at(index); },
+            &GpioSetting::strength, asNumber));
+    }
     return fields;
 }
 

@@ -35,6 +35,8 @@ public:
     static constexpr ValueRange DDPC_AMPLITUDE{0, AMPLITUDE_PERCENT_MAX, 1};
     // The dynamic power control thresholds: transmitter power page and DDPC view.
     static constexpr ValueRange DPC_THRESHOLD{0, 25000};
+    // Transmitter power page: the phase offset's list, one entry per step of 1/fc.
+    static constexpr ValueRange TX_PHASE_OFFSET{0, 63};
     // LPCD page. Its threshold is a slider: a larger value shows at the slider's end and stays
     // until the user moves it.
     static constexpr ValueRange LPCD_SETTLING_TIME{7, 255}; // µs
@@ -48,12 +50,24 @@ public:
     static constexpr ValueRange POLL_FREQUENCY{0, 255};
     static constexpr ValueRange DEVICE_LIMIT{0, 5};    // types A, B and F
     static constexpr ValueRange DEVICE_LIMIT_V{0, 50}; // type V
-    // FeliCa view.
+    // Polling page: the entries of its lists. The ACM bit rate's list is hidden, but the code
+    // snippet below the page names its entries.
+    static constexpr ValueRange BAIL_OUT{0, 3};
+    static constexpr ValueRange ISO_DEP_BIT_RATE{0, 4};
+    static constexpr ValueRange NFC_DEP_BIT_RATE{0, 3};
+    static constexpr ValueRange ACM_BIT_RATE{0, 2};
+    static constexpr ValueRange LISTEN_ISO_DEP{0, 3};
+    static constexpr ValueRange LISTEN_NFC_DEP{0, 3};
+    // FeliCa view. Its test type is a tab, its digital protocol test an entry of a list.
+    static constexpr ValueRange FELICA_TEST_TYPE{0, 2};
+    static constexpr ValueRange FELICA_DIGITAL_TEST_TYPE{0, 11};
     static constexpr ValueRange FELICA_TEST_COUNT{0, 100};
     static constexpr ValueRange FELICA_TIMEOUT{1, 1000};    // ms
     static constexpr ValueRange FELICA_GUARD_TIME{1, 1999}; // ms
+    // GPIO view: a drive strength shows as one to four bars, on the pins that have one.
+    static constexpr ValueRange GPIO_STRENGTH{0, 3};
 
-    // A saved value that a page shows in a box and stores as shown.
+    // A saved value that a page shows in a box, or as an entry of a list, and stores as shown.
     struct Field
     {
         QString path; // in the project document, below "kvo-config"

@@ -125,14 +125,16 @@ double heldPercent(double percent, ReadNotes &notes, const QString &member);
 // The same, then kept as a save writes it; a kept value that differs from the file's is noted too.
 double keptPercent(double percent, ReadNotes &notes, const QString &member);
 
-// A file's number held to [low, high]; one outside is noted.
-template <typename T> T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member)
+// A file's number held to [low, high]; one outside is noted under cause.
+template <typename T>
+T heldTo(int64_t number, T low, T high, ReadNotes &notes, const QString &member,
+         ChangeCause cause = ChangeCause::OutOfRange)
 {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
     if (number >= int64_t(low) && number <= int64_t(high))
         return static_cast<T>(number);
     const T kept = number < int64_t(low) ? low : high;
-    notes.changed(member, QString::number(kept));
+    notes.changed(member, QString::number(kept), cause);
     return kept;
 }
 

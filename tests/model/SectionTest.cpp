@@ -152,7 +152,9 @@ void SectionTest::lenientValues()
     if (!text.isEmpty())
         QVERIFY2(text.startsWith(QStringLiteral("These values are out of range and were changed:\n")) ||
                      text.startsWith(QStringLiteral(
-                         "These values are in a form this tool does not read and were changed:\n")),
+                         "These values are in a form this tool does not read and were changed:\n")) ||
+                     text.startsWith(QStringLiteral("These values lie beyond what the pages show and were "
+                                                    "changed to what they show:\n")),
                  qPrintable(text));
     // A line shows an empty text as two double quotes.
     const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("\"\"") : value; };

@@ -72,8 +72,11 @@ void tst_FeliCaSettingsParam::lenientValues_data()
     addLenientColumns();
     QTest::newRow("test count keeps its low 8 bits")
         << QJsonObject{{"testCount", "300"}} << "testCount" << QVariant(44) << QJsonValue("44");
-    QTest::newRow("negative test type keeps its low 8 bits")
-        << QJsonObject{{"testType", "-1"}} << "testType" << QVariant(255) << QJsonValue("255");
+    // A tab or an entry of the view's list: held to the nearest, not cut to its low 8 bits.
+    QTest::newRow("negative test type held to the first tab")
+        << QJsonObject{{"testType", "-1"}} << "testType" << QVariant(0) << QJsonValue("0");
+    QTest::newRow("digital protocol test beyond a byte held to the last entry")
+        << QJsonObject{{"digitalTestType", "256"}} << "digitalTestType" << QVariant(11) << QJsonValue("11");
     QTest::newRow("test count beyond 32 bits kept")
         << QJsonObject{{"testCount", "4294967296"}} << "testCount" << QVariant(100) << QJsonValue("100");
     QTest::newRow("timeout in another unit kept")

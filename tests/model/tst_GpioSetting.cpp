@@ -147,6 +147,9 @@ void tst_GpioSetting::readPin_data()
                                               {"Strength", 2}}
                                << false << true << true << true << 2;
     QTest::newRow("empty pin object is skipped") << 4 << QJsonObject() << false << true << true << true << 3;
+    QTest::newRow("a pin without options keeps none")
+        << 5 << QJsonObject{{"Input", true}, {"PullUp", true}, {"GlitchFilter", true}, {"Strength", 2}}
+        << true << false << false << false << 0;
     QTest::newRow("strength outside 0..3 is kept")
         << 8 << QJsonObject{{"Input", false}, {"Strength", 9}} << false << false << false << false << 9;
     QTest::newRow("texts are not JSON values")

@@ -6,6 +6,7 @@
 #include "model/CodeGenGpio.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
+#include "model/PageValues.h"
 #include "model/settingsutils.h"
 
 #include "ui_GpioWidget.h"
@@ -28,7 +29,7 @@ namespace kvo::ui {
 namespace {
 
 constexpr int PIN_COUNT = 8;
-constexpr int STRENGTH_STEPS = 4; // drive strength 0..3
+constexpr int STRENGTH_STEPS = int(kvo::model::PageValues::GPIO_STRENGTH.high) + 1; // one bar per step
 
 // A disabled level button drawn in the colours of an enabled one.
 QPalette reportedLevelPalette(const QRadioButton &button)
@@ -152,9 +153,10 @@ void GpioWidget::showPin(int index, const kvo::model::GpioSetting &pin, bool set
 
     auto *strength = control<QPushButton>(Strength, index);
     strength->setEnabled(extended && !pin.input);
-    // A project file may hold any number: the button shows no more bars than the steps have.
-    strength->setText(QString(qsizetype(std::clamp<int64_t>(int64_t(pin.strength) + 1, 0, STRENGTH_STEPS)),
-                              QLatin1Char('|')));
+    // A pin without a drive strength shows none, as the board gets none. The button shows no more
+    // bars than the steps have.
+    const int64_t bars = extended ? std::clamp<int64_t>(int64_t(pin.strength) + 1, 0, STRENGTH_STEPS) : 0;
+    strength->setText(QString(qsizetype(bars), QLatin1Char('|')));
 
     auto *high = control<QRadioButton>(High, index);
     auto *low = control<QRadioButton>(Low, index);

@@ -1,18 +1,24 @@
 #include "EditorFixtures.h"
 
 #include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
 #include "model/CodeGenPolling.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
 #include "model/TypeNames.h"
 #include "ui/editors/AppConfigPollingWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -51,7 +57,7 @@ private slots:
     void unknownPollModeShowsNoEntry();
     void bitRateSelectors_data();
     void bitRateSelectors();
-    void indexOutsideSelectorKept();
+    void indexOutsideSelectorHeld();
     void clampedValueWrittenBack_data();
     void clampedValueWrittenBack();
     void oneRefreshAfterBindingTwice();
@@ -518,24 +524,51 @@ void tst_AppConfigPollingWidget::bitRateSelectors()
     QCOMPARE(stored, 2);
 }
 
-// A bit rate or listen index the list lacks (only a project file brings one) shows no entry and
-// stays stored as it is.
-void tst_AppConfigPollingWidget::indexOutsideSelectorKept()
+// A bit rate, bail-out or listen index beyond its list, as a project file may hold it, is held at
+// load to the list's nearest entry: the list shows it, the snippet names it, and binding the page
+// changes nothing.
+void tst_AppConfigPollingWidget::indexOutsideSelectorHeld()
 {
-    setting()->pollIsoDepHbrIdx = 9;
-    setting()->bailOutIdx = -1;
-    setting()->listenNfcDepIdx = 4;
-    bind();
-    QCOMPARE(combo("comboIsoDepBitrate")->currentIndex(), -1);
-    QCOMPARE(combo("comboBailOut")->currentIndex(), -1);
-    QCOMPARE(combo("comboListenNfcDep")->currentIndex(), -1);
-    QCOMPARE(setting()->pollIsoDepHbrIdx, 9);
-    QCOMPARE(setting()->bailOutIdx, -1);
-    QCOMPARE(setting()->listenNfcDepIdx, 4);
-    QVERIFY(!m_config->updated());
+    const std::unique_ptr<KvoConfig> project = loadDefaultProject();
+    QVERIFY(project);
+    QJsonObject main =
+        kvo::model::writers::KvoJsonWriter().writeJson(*project).object().value("kvo-config").toObject();
+    QJsonObject polling = main.value("AppConfigPolling").toObject();
+    polling["PollIsoDepHbrIdx"] = 9;
+    polling["BailOutIdx"] = -1;
+    polling["ListenNfcDepIdx"] = 4;
+    polling["Listening"] = true;
+    polling["ListenTypeA"] = true;
+    polling["ListenTypeF212"] = true;
+    main["AppConfigPolling"] = polling;
+    const QTemporaryDir folder;
+    const QString file = folder.filePath("indexes.vltmox");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
+    out.close();
+    kvo::model::AppModel model;
+    QString warning;
+    bool upgraded = false;
+    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+    AppConfigPollingSetting *held = model.configuration()->appConfigPolling();
+    QCOMPARE(held->pollIsoDepHbrIdx, 4);
+    QCOMPARE(held->bailOutIdx, 0);
+    QCOMPARE(held->listenNfcDepIdx, 3);
+
+    const QByteArray saved = savedJson(*model.configuration());
+    m_page->setSetting(held);
+    QCOMPARE(combo("comboIsoDepBitrate")->currentText(), QStringLiteral("848k"));
+    QCOMPARE(combo("comboBailOut")->currentText(), QStringLiteral("No Bail-out"));
+    QCOMPARE(combo("comboListenNfcDep")->currentText(), QStringLiteral("NFC-A and NFC-F"));
+    const QStringList lines = code().split('\n');
+    QVERIFY(lines.contains("discovery_cfg.PollIsoDepHbr = kvo_MOX_PollIsoDepHBR_848;"));
+    QVERIFY(lines.contains("discovery_cfg.ListenNfcDep = 3U;"));
+    QVERIFY(!code().contains("BailOut"));
+    QCOMPARE(savedJson(*model.configuration()), saved);
 
     combo("comboBailOut")->setCurrentIndex(3);
-    QCOMPARE(setting()->bailOutIdx, 3);
+    QCOMPARE(held->bailOutIdx, 3);
 }
 
 void tst_AppConfigPollingWidget::clampedValueWrittenBack_data()

@@ -1,6 +1,17 @@
+#include "apps/GpioApp.h"
+#include "apps/PollingConfigConverter.h"
+#include "hip/FelicaPayload.h"
+#include "hip/PollingConfiguration.h"
 #include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
+#include "model/CodeGenGpio.h"
+#include "model/CodeGenPolling.h"
+#include "model/FeliCaSettingsParam.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
+#include "model/KvoRfDatWriter.h"
 #include "model/PageValues.h"
+#include "model/ReadNotes.h"
 #include "model/TypeNames.h"
 #include "model/utils.h"
 #include "ui/editors/AppConfigPollingWidget.h"
@@ -11,19 +22,33 @@
 #include "ui/editors/TxLpcdWidget.h"
 #include "ui/editors/TxPowerSettingsWidget.h"
 #include "ui/views/FeliCaWidget.h"
+#include "ui/views/GpioWidget.h"
 #include "ui/views/RssiMeasurementWidget.h"
 
+#include "model/FileFixtures.h"
+#include "model/JsonEdits.h"
 #include "ui/editors/EditorFixtures.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 using kvo::model::KvoConfig;
 using kvo::model::PageValues;
+using kvo::model::ReadNotes;
 
 namespace {
 
@@ -92,12 +117,160 @@ const PageValues::Field *fieldAt(const QString &path)
     return nullptr;
 }
 
+// Members below "kvo-config" and their values, as a hand edit sets them; an undefined value
+// removes the member.
+using Edits = QList<std::pair<QString, QJsonValue>>;
+
+const QString HELD_INTRO =
+    QStringLiteral("These values lie beyond what the pages show and were changed to what they show:\n");
+
+QJsonValue memberAt(QJsonValue node, const QString &path)
+{
+    for (const QString &step : path.split('/'))
+        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
+    return node;
+}
+
+// The generic default project as the tool saves it, edited, then loaded into model as the user
+// loads a file; warning receives the load's messages. Null when it does not load.
+KvoConfig *loadEdited(kvo::model::AppModel &model, const QString &file, const Edits &edits, QString &warning)
+{
+    if (!model.loadDefaultConfiguration())
+        return nullptr;
+    QJsonObject main = kvo::model::writers::KvoJsonWriter()
+                           .writeJson(*model.configuration())
+                           .object()
+                           .value("kvo-config")
+                           .toObject();
+    for (const auto &[path, value] : edits) {
+        if (value.isUndefined()) {
+            const QString parent = path.section('/', 0, -2);
+            QJsonObject object = memberAt(main, parent).toObject();
+            object.remove(path.section('/', -1));
+            set(main, parent, object);
+        } else {
+            set(main, path, value);
+        }
+    }
+    bool upgraded = false;
+    if (!writeFile(file, QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) ||
+        !model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true))
+        return nullptr;
+    return model.configuration();
+}
+
+// The byte of the DAT file that holds the transmitter phase offset (register TX_OFFSET).
+constexpr int TX_OFFSET_AT = 718;
+
+// Where a member shows as one of a fixed set of choices, and which of the board's records carry it.
+enum class Choice {
+    PollingList,
+    PhaseOffsetList,
+    FeliCaList,
+    FeliCaTab,
+    GpioStrength,
+    GpioPullUp,
+    GpioGlitchFilter
+};
+
+// What the page or view bound to config shows of the member: the list's entry, the tab's title,
+// the bars, or whether the box is checked. control names the list, or the GPIO pin.
+QString shownChoice(Choice choice, const QString &control, KvoConfig *config)
+{
+    using namespace kvo::ui;
+    switch (choice) {
+    case Choice::PollingList: {
+        AppConfigPollingWidget page;
+        page.setSetting(config->appConfigPolling());
+        return namedChild<QComboBox>(page, control)->currentText();
+    }
+    case Choice::PhaseOffsetList: {
+        TxPowerSettingsWidget page;
+        page.setSetting(config->txPowerSettings(), config->waveAmplitudes());
+        return namedChild<QComboBox>(page, control)->currentText();
+    }
+    case Choice::FeliCaList:
+    case Choice::FeliCaTab: {
+        FeliCaWidget view(nullptr);
+        view.setConfig(config);
+        if (choice == Choice::FeliCaList)
+            return namedChild<QComboBox>(view, control)->currentText();
+        const auto *tabs = namedChild<QTabWidget>(view, control);
+        return tabs->tabText(tabs->currentIndex());
+    }
+    case Choice::GpioStrength:
+    case Choice::GpioPullUp:
+    case Choice::GpioGlitchFilter: {
+        GpioWidget view(nullptr);
+        view.setConfig(config);
+        const int row = choice == Choice::GpioStrength ? 4 : choice == Choice::GpioPullUp ? 3 : 2;
+        QWidget *shown =
+            namedChild<QGridLayout>(view, "gridGpio")->itemAtPosition(row, control.toInt())->widget();
+        if (auto *bars = qobject_cast<QPushButton *>(shown))
+            return bars->text();
+        return qobject_cast<QCheckBox *>(shown)->isChecked() ? QStringLiteral("checked")
+                                                             : QStringLiteral("unchecked");
+    }
+    }
+    return {};
+}
+
+// The C code that the page or view shows below the member; empty where it shows none.
+QByteArray snippetOf(Choice choice, const KvoConfig &config)
+{
+    switch (choice) {
+    case Choice::PollingList:
+        return kvo::model::generateInitCodeSnippet(*config.appConfigPolling());
+    case Choice::GpioStrength:
+    case Choice::GpioPullUp:
+    case Choice::GpioGlitchFilter:
+        return kvo::model::generateInitCodeSnippet(config.gpioSettings());
+    default:
+        return {};
+    }
+}
+
+// The bytes that reach the board for the member: the polling record, the DAT file, the FeliCa
+// protocol test's record, the GPIO record. Nothing when they cannot be made, as a Start then fails.
+std::optional<QByteArray> recordOf(Choice choice, const KvoConfig &config, const QString &datFile)
+{
+    const auto bytes = [](const std::vector<uint8_t> &record) {
+        return QByteArray(reinterpret_cast<const char *>(record.data()), qsizetype(record.size()));
+    };
+    switch (choice) {
+    case Choice::PollingList:
+        return bytes(kvo::apps::convertConfig(config.appConfigPolling()).payload());
+    case Choice::PhaseOffsetList: {
+        QString error;
+        if (!kvo::model::writers::writeRFDatFile(config, datFile, error, {})) {
+            qWarning().noquote() << error;
+            return std::nullopt;
+        }
+        return readFile(datFile);
+    }
+    case Choice::FeliCaList:
+    case Choice::FeliCaTab: {
+        const kvo::model::FeliCaSettingsParam &feliCa = *config.felicaSettingsParams();
+        return bytes(kvo::hip::felicaRWTestPayload(feliCa.digitalTestType, uint16_t(feliCa.onGuardTime),
+                                                   uint16_t(feliCa.offGuardTime)));
+    }
+    case Choice::GpioStrength:
+    case Choice::GpioPullUp:
+    case Choice::GpioGlitchFilter:
+        return bytes(kvo::apps::GpioApp::gpioRecord(config.gpioSettings()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Page)
+Q_DECLARE_METATYPE(Edits)
+Q_DECLARE_METATYPE(Choice)
 
-// Each box of a page that stores what it shows has the range to which every load holds its value,
-// so that binding the page, whenever it is first shown, changes nothing.
+// Each box, list and tab of a page that stores what it shows has the range to which every load
+// holds its value, so that binding the page, whenever it is first shown, changes nothing; and what
+// a view shows of a held choice is what the snippet, the board and the save get.
 class tst_PageValueRanges : public QObject
 {
     Q_OBJECT
@@ -106,6 +279,11 @@ private slots:
     void boxHasHeldRange();
     void commandsAsTheEditorKeepsThem_data();
     void commandsAsTheEditorKeepsThem();
+    void choiceHeldAtLoad_data();
+    void choiceHeldAtLoad();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void tst_PageValueRanges::boxHasHeldRange_data()
@@ -158,6 +336,20 @@ void tst_PageValueRanges::boxHasHeldRange_data()
         << Page::FeliCa << "spinBoxOnGuardTime" << feliCa + "onGuardTime" << 0;
     QTest::newRow("FeliCa off guard time")
         << Page::FeliCa << "spinBoxOffGuardTime" << feliCa + "offGuardTime" << 0;
+
+    // Lists and tabs: one entry per value of the range.
+    QTest::newRow("phase offset") << Page::TxPower << "phaseOffsetBox"
+                                  << tx + "Transmitter_Setting1/TxPhaseOffset" << 0;
+    for (const auto &[list, key] :
+         {std::pair{"comboBailOut", "BailOutIdx"}, std::pair{"comboIsoDepBitrate", "PollIsoDepHbrIdx"},
+          std::pair{"comboNfcDepBitrate", "PollNfcDepHbrIdx"}, std::pair{"comboAcmBitrate", "PollAcmBitRate"},
+          std::pair{"comboListenIsoDep", "ListenIsoDepIdx"},
+          std::pair{"comboListenNfcDep", "ListenNfcDepIdx"}}) {
+        QTest::newRow(list) << Page::Polling << list << QStringLiteral("AppConfigPolling/") + key << 0;
+    }
+    QTest::newRow("FeliCa digital protocol test")
+        << Page::FeliCa << "comboTestType" << feliCa + "digitalTestType" << 0;
+    QTest::newRow("FeliCa test tab") << Page::FeliCa << "tabWidget" << feliCa + "testType" << 0;
 }
 
 void tst_PageValueRanges::boxHasHeldRange()
@@ -177,7 +369,13 @@ void tst_PageValueRanges::boxHasHeldRange()
     QWidget *control = shown.get();
     for (const QString &name : box.split('/'))
         control = namedChild<QWidget>(*control, name);
-    if (auto *whole = qobject_cast<QSpinBox *>(control)) {
+    if (auto *list = qobject_cast<QComboBox *>(control)) {
+        QCOMPARE(range.low, 0);
+        QCOMPARE(list->count(), range.high + 1);
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(control)) {
+        QCOMPARE(range.low, 0);
+        QCOMPARE(tabs->count(), range.high + 1);
+    } else if (auto *whole = qobject_cast<QSpinBox *>(control)) {
         QCOMPARE(whole->minimum(), range.low);
         QCOMPARE(whole->maximum(), range.high);
         QCOMPARE(range.decimals, 0);
@@ -214,6 +412,165 @@ void tst_PageValueRanges::commandsAsTheEditorKeepsThem()
     // A load hands over lists of megabytes: one with nothing to change is not copied.
     if (plain == text)
         QVERIFY(plain.constData() == text.constData());
+}
+
+void tst_PageValueRanges::choiceHeldAtLoad_data()
+{
+    QTest::addColumn<Edits>("edits"); // the last one sets the member
+    QTest::addColumn<Choice>("choice");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QJsonValue>("kept");   // as a save writes it; undefined: not written
+    QTest::addColumn<int>("recordAt");      // where the member lies in its record; -1: not pinned
+    QTest::addColumn<QByteArray>("record"); // the bytes there, in hexadecimal
+
+    struct Member
+    {
+        Edits setUp; // what makes the snippet and the record carry the member
+        QString path;
+        Choice choice;
+        QString control;
+        int recordAt;
+    };
+    const auto row = [](const char *name, const Member &member, const QJsonValue &value, const QString &shown,
+                        const QJsonValue &kept, const QByteArray &record = {}) {
+        Edits edits = member.setUp;
+        edits.append({member.path, value});
+        QTest::newRow(name) << edits << member.choice << member.control << shown << kept
+                            << (record.isEmpty() ? -1 : member.recordAt) << record;
+    };
+    const int32_t largest = std::numeric_limits<int32_t>::max();
+    const int32_t smallest = std::numeric_limits<int32_t>::min();
+
+    // Polling page: offsets in the polling record.
+    const QString polling = QStringLiteral("AppConfigPolling/");
+    const Member bailOut{{}, polling + "BailOutIdx", Choice::PollingList, "comboBailOut", 34};
+    row("bail-out above", bailOut, 7, "After Type F", 3, "03");
+    row("bail-out below", bailOut, -1, "No Bail-out", 0, "00");
+    row("bail-out at its end", bailOut, 3, "After Type F", 3, "03");
+    const Member isoDep{{}, polling + "PollIsoDepHbrIdx", Choice::PollingList, "comboIsoDepBitrate", 25};
+    row("ISO-DEP bit rate above", isoDep, 9, "848k", 4, "04");
+    row("ISO-DEP bit rate, the smallest number", isoDep, smallest, "Standard (106k)", 0, "00");
+    row("ISO-DEP bit rate at its end", isoDep, 4, "848k", 4, "04");
+    const Member nfcDep{{}, polling + "PollNfcDepHbrIdx", Choice::PollingList, "comboNfcDepBitrate", 26};
+    row("NFC-DEP bit rate beyond a byte", nfcDep, 256, "424k", 3, "03");
+    row("NFC-DEP bit rate below", nfcDep, -1, "Standard (106k)", 0, "00");
+    const Member acm{{{polling + "PollAcm", true}},
+                     polling + "PollAcmBitRate",
+                     Choice::PollingList,
+                     "comboAcmBitrate",
+                     40};
+    row("ACM bit rate above", acm, 5, "424k", 2, "02");
+    row("ACM bit rate below", acm, -1, "Standard (106k)", 0, "00");
+    const Edits listening{{polling + "Listening", true}, {polling + "ListenTypeA", true}};
+    const Member listenIsoDep{listening + Edits{{polling + "ListenTypeB", true}}, polling + "ListenIsoDepIdx",
+                              Choice::PollingList, "comboListenIsoDep", 32};
+    row("listen as ISO-DEP above", listenIsoDep, 7, "T4A and T4B Tag", 3, "03");
+    row("listen as ISO-DEP below", listenIsoDep, -5, "Deactivated", 0, "00");
+    row("listen as ISO-DEP at its end", listenIsoDep, 3, "T4A and T4B Tag", 3, "03");
+    const Member listenNfcDep{listening + Edits{{polling + "ListenTypeF212", true}},
+                              polling + "ListenNfcDepIdx", Choice::PollingList, "comboListenNfcDep", 33};
+    row("listen as NFC-DEP above", listenNfcDep, 9, "NFC-A and NFC-F", 3, "03");
+    row("listen as NFC-DEP below", listenNfcDep, -1, "Deactivated", 0, "00");
+
+    // Transmitter power page: the DAT file's byte of the offset.
+    const Member phaseOffset{{},
+                             "TX_settings/0/Transmitter_Setting1/TxPhaseOffset",
+                             Choice::PhaseOffsetList,
+                             "phaseOffsetBox",
+                             TX_OFFSET_AT};
+    row("phase offset above", phaseOffset, "70", QStringLiteral("63/fc (354.375\u00b0)"), "63/fc", "3f");
+    row("phase offset, the largest number", phaseOffset, QString::number(largest),
+        QStringLiteral("63/fc (354.375\u00b0)"), "63/fc", "3f");
+    row("phase offset below", phaseOffset, "-1/fc", QStringLiteral("0/fc (0.000\u00b0)"), "0/fc", "00");
+    row("phase offset at its end", phaseOffset, "63/fc", QStringLiteral("63/fc (354.375\u00b0)"), "63/fc",
+        "3f");
+
+    // FeliCa view: the digital protocol test's byte in its record.
+    const QString feliCa = QStringLiteral("FeliCa_settings/0/");
+    const Member digitalTest{
+        {{feliCa + "testType", "1"}}, feliCa + "digitalTestType", Choice::FeliCaList, "comboTestType", 6};
+    row("digital protocol test above", digitalTest, "20", "Setup DP Test-board - negative encoding", "11",
+        "0b");
+    row("digital protocol test beyond a byte", digitalTest, "256", "Setup DP Test-board - negative encoding",
+        "11", "0b");
+    row("digital protocol test below", digitalTest, "-1",
+        "Only enabling eMoney payments, Variant 1: SC = 0x0000, RC = 0x00", "0", "00");
+    row("digital protocol test at its end", digitalTest, "11", "Setup DP Test-board - negative encoding",
+        "11", "0b");
+    const Member testTab{{}, feliCa + "testType", Choice::FeliCaTab, "tabWidget", -1};
+    row("test tab above", testTab, "3", "Generic Test", "2");
+    row("test tab below", testTab, "-1", "Performance Test", "0");
+    row("test tab at its end", testTab, "2", "Generic Test", "2");
+
+    // GPIO view: an output pin's three bytes in the GPIO record (output, level, flags), an input's
+    // flags.
+    const QString gpio = QStringLiteral("AppConfig/Gpio/");
+    const auto output = [&gpio](int pin) { return Edits{{gpio + QString::number(pin) + "/Input", false}}; };
+    const Member strength7{output(7), gpio + "7/Strength", Choice::GpioStrength, "7", 18};
+    row("pin 7 strength above", strength7, 7, "||||", 3, "010080");
+    row("pin 7 strength, the largest number", strength7, largest, "||||", 3, "010080");
+    row("pin 7 strength below", strength7, -1, "|", 0, "010000");
+    const Member strength8{output(8), gpio + "8/Strength", Choice::GpioStrength, "8", 21};
+    row("pin 8 strength at its end", strength8, 3, "||||", 3, "010080");
+    // Pins 1, 2, 3 and 5 have no drive strength, pull-up or glitch filter: none is kept.
+    const Member strength2{output(2), gpio + "2/Strength", Choice::GpioStrength, "2", 3};
+    row("pin 2 strength", strength2, 3, "", QJsonValue::Undefined, "010000");
+    const Member strength5{output(5), gpio + "5/Strength", Choice::GpioStrength, "5", 12};
+    row("pin 5 strength below", strength5, -1, "", QJsonValue::Undefined, "010000");
+    const Member pullUp3{{}, gpio + "3/PullUp", Choice::GpioPullUp, "3", 6};
+    row("pin 3 pull-up", pullUp3, true, "unchecked", QJsonValue::Undefined, "000000");
+    const Member glitchFilter1{{}, gpio + "1/GlitchFilter", Choice::GpioGlitchFilter, "1", 0};
+    row("pin 1 glitch filter", glitchFilter1, true, "unchecked", QJsonValue::Undefined, "000000");
+}
+
+// A member that a page or view shows as one of a fixed set of choices is held at load to what it
+// shows, and named; the project then holds what the view shows, and the snippet, the board's
+// record and the save are those of a file that held the shown value. A value at the set's end
+// loads without a word.
+void tst_PageValueRanges::choiceHeldAtLoad()
+{
+    QFETCH(Edits, edits);
+    QFETCH(Choice, choice);
+    QFETCH(QString, control);
+    QFETCH(QString, shown);
+    QFETCH(QJsonValue, kept);
+    QFETCH(int, recordAt);
+    QFETCH(QByteArray, record);
+    const auto [path, value] = edits.constLast();
+
+    kvo::model::AppModel fileModel;
+    QString warning;
+    KvoConfig *config = loadEdited(fileModel, m_dir.filePath("file.vltmox"), edits, warning);
+    QVERIFY(config);
+    const QString named =
+        ReadNotes::line("/kvo-config/" + path, ReadNotes::valueText(value), ReadNotes::valueText(kept));
+    QCOMPARE(warning, value == kept ? QString() : HELD_INTRO + named + '\n');
+
+    Edits asShown = edits;
+    asShown.last().second = kept;
+    kvo::model::AppModel shownModel;
+    QString shownWarning;
+    KvoConfig *shownConfig = loadEdited(shownModel, m_dir.filePath("shown.vltmox"), asShown, shownWarning);
+    QVERIFY(shownConfig);
+    QCOMPARE(shownWarning, QString());
+
+    const QByteArray saved = savedJson(*config);
+    QCOMPARE(memberAt(QJsonDocument::fromJson(saved).object().value("kvo-config"), path), kept);
+    QCOMPARE(saved, savedJson(*shownConfig));
+    QCOMPARE(snippetOf(choice, *config), snippetOf(choice, *shownConfig));
+    const std::optional<QByteArray> sent = recordOf(choice, *config, m_dir.filePath("file.dat"));
+    const std::optional<QByteArray> sentAsShown = recordOf(choice, *shownConfig, m_dir.filePath("shown.dat"));
+    QVERIFY(sent);
+    QVERIFY(sentAsShown);
+    QCOMPARE(*sent, *sentAsShown);
+    if (recordAt >= 0)
+        QCOMPARE(sent->mid(recordAt, record.size() / 2).toHex(), record);
+
+    QCOMPARE(shownChoice(choice, control, config), shown);
+    QCOMPARE(shownChoice(choice, control, shownConfig), shown);
+    // Showing it changed nothing.
+    QCOMPARE(savedJson(*config), saved);
 }
 
 QTEST_MAIN(tst_PageValueRanges)

@@ -1,16 +1,24 @@
+#include "support/BoardTranscript.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/RunTimeout.h"
 #include "support/Screenshots.h"
 #include "support/ViewFixture.h"
 
+#include "hip/FelicaPayload.h"
 #include "model/AppConfigPollingSetting.h"
+#include "model/AppModel.h"
 #include "model/FeliCaSettingsParam.h"
+#include "model/KvoJsonWriter.h"
 #include "ui/fields/HexMultiLineWidget.h"
 #include "ui/views/FeliCaWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -60,6 +69,8 @@ private slots:
 
     void performanceTestEndsByItself();
     void unknownTestTypeSendsNoRecord();
+    void fileTestRunsAsShown_data();
+    void fileTestRunsAsShown();
     void unfitGenericListNotStarted();
     void tabShots();
 
@@ -389,6 +400,67 @@ void tst_FeliCaWidget::unknownTestTypeSendsNoRecord()
     const QList<uint8_t> sent = hostCommands(m_fixture.board());
     QVERIFY(sent.contains(0x9C));
     QVERIFY(!sent.contains(0x99));
+}
+
+void tst_FeliCaWidget::fileTestRunsAsShown_data()
+{
+    QTest::addColumn<QString>("testType"); // as the project file holds them
+    QTest::addColumn<QString>("digitalTestType");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("sent"); // bytes 0 and 6 of the test record, in hexadecimal
+    QTest::newRow("protocol test above the list") << "1"
+                                                  << "20" << 1 << 11 << QByteArray("010b");
+    QTest::newRow("protocol test below the list") << "1"
+                                                  << "-1" << 1 << 0 << QByteArray("0100");
+    QTest::newRow("test type above the tabs") << "3"
+                                              << "0" << 2 << 0 << QByteArray("010c");
+    QTest::newRow("test type below the tabs") << "-1"
+                                              << "5" << 0 << 5 << QByteArray("0000");
+}
+
+// A project file's test or test type beyond the view's tabs and list is held at load to the nearest
+// one: the view shows it, and the run sends the test it shows.
+void tst_FeliCaWidget::fileTestRunsAsShown()
+{
+    QFETCH(QString, testType);
+    QFETCH(QString, digitalTestType);
+    QFETCH(int, tab);
+    QFETCH(int, entry);
+    QFETCH(QByteArray, sent);
+    QJsonObject main = kvo::model::writers::KvoJsonWriter()
+                           .writeJson(m_fixture.project())
+                           .object()
+                           .value("kvo-config")
+                           .toObject();
+    QJsonArray section = main.value("FeliCa_settings").toArray();
+    QJsonObject feliCa = section.at(0).toObject();
+    feliCa["testType"] = testType;
+    feliCa["digitalTestType"] = digitalTestType;
+    section[0] = feliCa;
+    main["FeliCa_settings"] = section;
+    const QTemporaryDir folder;
+    const QString file = folder.filePath("felica.vltmox");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
+    out.close();
+    kvo::model::AppModel model;
+    QString warning;
+    bool upgraded = false;
+    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+
+    m_view->setConfig(model.configuration());
+    QCOMPARE(ui<QTabWidget>("tabWidget")->currentIndex(), tab);
+    QCOMPARE(ui<QComboBox>("comboTestType")->currentIndex(), entry);
+    m_fixture.board().clearTranscript();
+    ui<QPushButton>("startButton")->click();
+    QVERIFY(waitIdle());
+    const std::vector<uint8_t> frame = lastFromHost(m_fixture.board(), 0x99).frame;
+    QVERIFY(frame.size() >= 3 + kvo::hip::FELICA_HEADER_SIZE);
+    QByteArray test;
+    test.append(char(frame[3])).append(char(frame[3 + 6]));
+    QCOMPARE(test.toHex(), sent);
 }
 
 void tst_FeliCaWidget::unfitGenericListNotStarted()

@@ -1,4 +1,5 @@
 #include "support/BoardRegistry.h"
+#include "support/DefaultProject.h"
 #include "support/FindChild.h"
 #include "support/ModalAnswerer.h"
 #include "support/OverrideCursors.h"
@@ -10,13 +11,17 @@
 #include "model/AppModel.h"
 #include "model/GpioSetting.h"
 #include "model/KvoConfig.h"
+#include "model/KvoJsonWriter.h"
 #include "model/settingsutils.h"
 #include "ui/views/GpioWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -25,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -284,30 +290,78 @@ void tst_GpioWidget::strengthSteps()
 
 void tst_GpioWidget::strengthFromFileOutsideSteps_data()
 {
-    QTest::addColumn<int>("strength"); // as a project file may hold it
+    QTest::addColumn<int>("number");   // of an output pin
+    QTest::addColumn<int>("strength"); // as the project file holds it
     QTest::addColumn<QString>("bars");
-    QTest::addColumn<int>("pressed"); // the strength after one press
-    QTest::newRow("above the steps") << 7 << "||||" << 0;
-    QTest::newRow("far above") << 100000000 << "||||" << 1;
-    QTest::newRow("the largest number") << std::numeric_limits<int32_t>::max() << "||||" << 0;
-    QTest::newRow("below the steps") << -5 << "" << 0;
-    QTest::newRow("the smallest number") << std::numeric_limits<int32_t>::min() << "" << 1;
+    QTest::addColumn<QString>("flag"); // the code's
+    QTest::addColumn<QString>("barsAfterPress");
+    const int32_t largest = std::numeric_limits<int32_t>::max();
+    const int32_t smallest = std::numeric_limits<int32_t>::min();
+    QTest::newRow("above the steps") << 7 << 7 << "||||"
+                                     << "Strongest_Driver_Strength"
+                                     << "|";
+    QTest::newRow("far above") << 7 << 100000000 << "||||"
+                               << "Strongest_Driver_Strength"
+                               << "|";
+    QTest::newRow("the largest number") << 7 << largest << "||||"
+                                        << "Strongest_Driver_Strength"
+                                        << "|";
+    QTest::newRow("below the steps") << 7 << -5 << "|"
+                                     << "Weakest_Driver_Strength"
+                                     << "||";
+    QTest::newRow("the smallest number") << 7 << smallest << "|"
+                                         << "Weakest_Driver_Strength"
+                                         << "||";
+    // The button of a pin without a drive strength is disabled: a press changes nothing.
+    QTest::newRow("a pin without one") << 2 << 3 << ""
+                                       << "None"
+                                       << "";
 }
 
-// A strength outside 0..3 shows as many bars as the button has room for, and a press steps it
-// into 0..3 as it would step a strength of its own.
+// A project file's strength outside 0..3 is held at load to the steps' nearest end, and one on a pin
+// without a drive strength is not kept: the button shows as many bars as the code names and the
+// board gets, and a press steps on from there.
 void tst_GpioWidget::strengthFromFileOutsideSteps()
 {
+    QFETCH(int, number);
     QFETCH(int, strength);
     QFETCH(QString, bars);
-    QFETCH(int, pressed);
-    makeOutput(pin(7));
-    pin(7).strength = strength;
-    m_view->setConfig(m_config.get());
-    QCOMPARE(strengthButton(7)->text(), bars);
-    QTest::mouseClick(strengthButton(7), Qt::LeftButton);
-    QCOMPARE(pin(7).strength, pressed);
-    QCOMPARE(strengthButton(7)->text(), QString(pressed + 1, QLatin1Char('|')));
+    QFETCH(QString, flag);
+    QFETCH(QString, barsAfterPress);
+    const std::unique_ptr<KvoConfig> project = loadDefaultProject();
+    QVERIFY(project);
+    QJsonObject main =
+        kvo::model::writers::KvoJsonWriter().writeJson(*project).object().value("kvo-config").toObject();
+    QJsonObject appConfig = main.value("AppConfig").toObject();
+    QJsonObject gpio = appConfig.value("Gpio").toObject();
+    gpio[QString::number(number)] = QJsonObject{{"Input", false}, {"Strength", strength}};
+    appConfig["Gpio"] = gpio;
+    main["AppConfig"] = appConfig;
+    const QTemporaryDir folder;
+    const QString file = folder.filePath("strength.vltmox");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
+    out.close();
+    kvo::model::AppModel model;
+    QString warning;
+    bool upgraded = false;
+    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+    QVERIFY2(
+        warning.contains(
+            QStringLiteral("/kvo-config/AppConfig/Gpio/%1/Strength: %2 is now ").arg(number).arg(strength)),
+        qPrintable(warning));
+
+    m_view->setConfig(model.configuration());
+    QCOMPARE(strengthButton(number)->text(), bars);
+    const QString configLine =
+        QStringLiteral("kvo_MOX_ConfigGPIO(&mox, kvo_MOX_GPIONbr_%1, kvo_MOX_GPIODir_Output, "
+                       "kvo_MOX_GPIOFlags_%2);")
+            .arg(number)
+            .arg(flag);
+    QVERIFY2(code().split('\n').contains(configLine), qPrintable(code()));
+    QTest::mouseClick(strengthButton(number), Qt::LeftButton);
+    QCOMPARE(strengthButton(number)->text(), barsAfterPress);
 }
 
 // An input's radio buttons show the last reported level; a press on them changes nothing.
