@@ -1,5 +1,7 @@
 #include "EditorFixtures.h"
 
+#include "model/EditedProject.h"
+
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
 #include "model/CodeGenPolling.h"
@@ -529,28 +531,18 @@ void tst_AppConfigPollingWidget::bitRateSelectors()
 // changes nothing.
 void tst_AppConfigPollingWidget::indexOutsideSelectorHeld()
 {
-    const std::unique_ptr<KvoConfig> project = loadDefaultProject();
-    QVERIFY(project);
-    QJsonObject main =
-        kvo::model::writers::KvoJsonWriter().writeJson(*project).object().value("kvo-config").toObject();
-    QJsonObject polling = main.value("AppConfigPolling").toObject();
-    polling["PollIsoDepHbrIdx"] = 9;
-    polling["BailOutIdx"] = -1;
-    polling["ListenNfcDepIdx"] = 4;
-    polling["Listening"] = true;
-    polling["ListenTypeA"] = true;
-    polling["ListenTypeF212"] = true;
-    main["AppConfigPolling"] = polling;
     const QTemporaryDir folder;
-    const QString file = folder.filePath("indexes.vltmox");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
-    out.close();
     kvo::model::AppModel model;
     QString warning;
-    bool upgraded = false;
-    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+    const QString polling = QStringLiteral("AppConfigPolling/");
+    QVERIFY(loadEdited(model, folder.filePath("indexes.vltmox"),
+                       {{polling + "PollIsoDepHbrIdx", 9},
+                        {polling + "BailOutIdx", -1},
+                        {polling + "ListenNfcDepIdx", 4},
+                        {polling + "Listening", true},
+                        {polling + "ListenTypeA", true},
+                        {polling + "ListenTypeF212", true}},
+                       warning));
     AppConfigPollingSetting *held = model.configuration()->appConfigPolling();
     QCOMPARE(held->pollIsoDepHbrIdx, 4);
     QCOMPARE(held->bailOutIdx, 0);

@@ -25,6 +25,7 @@
 #include "ui/views/GpioWidget.h"
 #include "ui/views/RssiMeasurementWidget.h"
 
+#include "model/EditedProject.h"
 #include "model/FileFixtures.h"
 #include "model/JsonEdits.h"
 #include "ui/editors/EditorFixtures.h"
@@ -117,47 +118,8 @@ const PageValues::Field *fieldAt(const QString &path)
     return nullptr;
 }
 
-// Members below "kvo-config" and their values, as a hand edit sets them; an undefined value
-// removes the member.
-using Edits = QList<std::pair<QString, QJsonValue>>;
-
 const QString HELD_INTRO =
     QStringLiteral("These values lie beyond what the pages show and were changed to what they show:\n");
-
-QJsonValue memberAt(QJsonValue node, const QString &path)
-{
-    for (const QString &step : path.split('/'))
-        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
-    return node;
-}
-
-// The generic default project as the tool saves it, edited, then loaded into model as the user
-// loads a file; warning receives the load's messages. Null when it does not load.
-KvoConfig *loadEdited(kvo::model::AppModel &model, const QString &file, const Edits &edits, QString &warning)
-{
-    if (!model.loadDefaultConfiguration())
-        return nullptr;
-    QJsonObject main = kvo::model::writers::KvoJsonWriter()
-                           .writeJson(*model.configuration())
-                           .object()
-                           .value("kvo-config")
-                           .toObject();
-    for (const auto &[path, value] : edits) {
-        if (value.isUndefined()) {
-            const QString parent = path.section('/', 0, -2);
-            QJsonObject object = memberAt(main, parent).toObject();
-            object.remove(path.section('/', -1));
-            set(main, parent, object);
-        } else {
-            set(main, path, value);
-        }
-    }
-    bool upgraded = false;
-    if (!writeFile(file, QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) ||
-        !model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true))
-        return nullptr;
-    return model.configuration();
-}
 
 // The byte of the DAT file that holds the transmitter phase offset (register TX_OFFSET).
 constexpr int TX_OFFSET_AT = 718;

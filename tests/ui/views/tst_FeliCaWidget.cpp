@@ -5,6 +5,8 @@
 #include "support/Screenshots.h"
 #include "support/ViewFixture.h"
 
+#include "model/EditedProject.h"
+
 #include "hip/FelicaPayload.h"
 #include "model/AppConfigPollingSetting.h"
 #include "model/AppModel.h"
@@ -428,27 +430,13 @@ void tst_FeliCaWidget::fileTestRunsAsShown()
     QFETCH(int, tab);
     QFETCH(int, entry);
     QFETCH(QByteArray, sent);
-    QJsonObject main = kvo::model::writers::KvoJsonWriter()
-                           .writeJson(m_fixture.project())
-                           .object()
-                           .value("kvo-config")
-                           .toObject();
-    QJsonArray section = main.value("FeliCa_settings").toArray();
-    QJsonObject feliCa = section.at(0).toObject();
-    feliCa["testType"] = testType;
-    feliCa["digitalTestType"] = digitalTestType;
-    section[0] = feliCa;
-    main["FeliCa_settings"] = section;
     const QTemporaryDir folder;
-    const QString file = folder.filePath("felica.vltmox");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
-    out.close();
     kvo::model::AppModel model;
     QString warning;
-    bool upgraded = false;
-    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+    const QString feliCa = QStringLiteral("FeliCa_settings/0/");
+    QVERIFY(loadEdited(model, folder.filePath("felica.vltmox"),
+                       {{feliCa + "testType", testType}, {feliCa + "digitalTestType", digitalTestType}},
+                       warning));
 
     m_view->setConfig(model.configuration());
     QCOMPARE(ui<QTabWidget>("tabWidget")->currentIndex(), tab);

@@ -7,6 +7,8 @@
 #include "support/Screenshots.h"
 #include "support/TestSettings.h"
 
+#include "model/EditedProject.h"
+
 #include "apps/Cache.h"
 #include "model/AppModel.h"
 #include "model/GpioSetting.h"
@@ -328,25 +330,13 @@ void tst_GpioWidget::strengthFromFileOutsideSteps()
     QFETCH(QString, bars);
     QFETCH(QString, flag);
     QFETCH(QString, barsAfterPress);
-    const std::unique_ptr<KvoConfig> project = loadDefaultProject();
-    QVERIFY(project);
-    QJsonObject main =
-        kvo::model::writers::KvoJsonWriter().writeJson(*project).object().value("kvo-config").toObject();
-    QJsonObject appConfig = main.value("AppConfig").toObject();
-    QJsonObject gpio = appConfig.value("Gpio").toObject();
-    gpio[QString::number(number)] = QJsonObject{{"Input", false}, {"Strength", strength}};
-    appConfig["Gpio"] = gpio;
-    main["AppConfig"] = appConfig;
     const QTemporaryDir folder;
-    const QString file = folder.filePath("strength.vltmox");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    QVERIFY(out.write(QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) > 0);
-    out.close();
     kvo::model::AppModel model;
     QString warning;
-    bool upgraded = false;
-    QVERIFY(model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true));
+    QVERIFY(loadEdited(model, folder.filePath("strength.vltmox"),
+                       {{QStringLiteral("AppConfig/Gpio/%1").arg(number),
+                         QJsonObject{{"Input", false}, {"Strength", strength}}}},
+                       warning));
     QVERIFY2(
         warning.contains(
             QStringLiteral("/kvo-config/AppConfig/Gpio/%1/Strength: %2 is now ").arg(number).arg(strength)),
