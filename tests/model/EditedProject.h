@@ -20,14 +20,6 @@
 // removes the member.
 using Edits = QList<std::pair<QString, QJsonValue>>;
 
-// The member of node at a "/"-separated path (object keys, or array indices in decimal).
-inline QJsonValue memberAt(QJsonValue node, const QString &path)
-{
-    for (const QString &step : path.split('/'))
-        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
-    return node;
-}
-
 // The generic default project as the tool saves it, edited, written to file and loaded into model
 // as the user loads a file; warning receives the load's messages. Null when it does not load.
 inline kvo::model::KvoConfig *loadEdited(kvo::model::AppModel &model, const QString &file, const Edits &edits,
@@ -40,16 +32,8 @@ inline kvo::model::KvoConfig *loadEdited(kvo::model::AppModel &model, const QStr
                            .object()
                            .value("kvo-config")
                            .toObject();
-    for (const auto &[path, value] : edits) {
-        if (value.isUndefined()) {
-            const QString parent = path.section('/', 0, -2);
-            QJsonObject object = memberAt(main, parent).toObject();
-            object.remove(path.section('/', -1));
-            set(main, parent, object);
-        } else {
-            set(main, path, value);
-        }
-    }
+    for (const auto &[path, value] : edits)
+        edit(main, path, value);
     bool upgraded = false;
     if (!writeFile(file, QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson()) ||
         !model.loadConfiguration(file, warning, upgraded, QStringLiteral("MOX"), true))

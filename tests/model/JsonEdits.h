@@ -34,6 +34,27 @@ inline void set(QJsonObject &main, const QString &path, const QJsonValue &value)
     main = replaced(main, path.split(QLatin1Char('/')), value).toObject();
 }
 
+// The member of node at a "/"-separated path (object keys, or array indices in decimal).
+inline QJsonValue valueAt(QJsonValue node, const QString &path)
+{
+    for (const QString &step : path.split(QLatin1Char('/')))
+        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
+    return node;
+}
+
+// set(), or the member removed where value is undefined.
+inline void edit(QJsonObject &main, const QString &path, const QJsonValue &value)
+{
+    if (!value.isUndefined()) {
+        set(main, path, value);
+        return;
+    }
+    const QString parent = path.section(QLatin1Char('/'), 0, -2);
+    QJsonObject object = valueAt(main, parent).toObject();
+    object.remove(path.section(QLatin1Char('/'), -1));
+    set(main, parent, object);
+}
+
 // A number of the project document, as a JSON number or as a text with its unit, made into
 // another by change; a value that is no number comes back as it is.
 inline QJsonValue changedNumber(const QJsonValue &value, const std::function<double(double)> &change)

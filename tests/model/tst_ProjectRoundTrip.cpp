@@ -64,13 +64,6 @@ QByteArray projectText(const QJsonObject &main)
     return QJsonDocument(QJsonObject{{"kvo-config", main}}).toJson();
 }
 
-QJsonValue valueAt(QJsonValue node, const QString &path)
-{
-    for (const QString &step : path.split('/'))
-        node = node.isArray() ? node.toArray().at(step.toInt()) : node.toObject().value(step);
-    return node;
-}
-
 QJsonObject mainOf(const QByteArray &project)
 {
     return QJsonDocument::fromJson(project).object().value("kvo-config").toObject();
@@ -829,14 +822,7 @@ void tst_ProjectRoundTrip::valuesNamedFromTheFile()
     QFETCH(QString, named);
     QFETCH(QString, heading);
     QJsonObject main = savedDefaultMain();
-    if (value.isUndefined()) {
-        const QString parent = path.section('/', 0, -2);
-        QJsonObject object = valueAt(main, parent).toObject();
-        object.remove(path.section('/', -1));
-        set(main, parent, object);
-    } else {
-        set(main, path, value);
-    }
+    edit(main, path, value);
     QString warning;
     verifyNotes(main, named.isEmpty() ? QStringList() : QStringList{path + ": " + named}, &warning);
     if (QTest::currentTestFailed())

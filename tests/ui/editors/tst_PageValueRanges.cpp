@@ -518,7 +518,7 @@ void tst_PageValueRanges::choiceHeldAtLoad()
     QCOMPARE(shownWarning, QString());
 
     const QByteArray saved = savedJson(*config);
-    QCOMPARE(memberAt(QJsonDocument::fromJson(saved).object().value("kvo-config"), path), kept);
+    QCOMPARE(valueAt(QJsonDocument::fromJson(saved).object().value("kvo-config"), path), kept);
     QCOMPARE(saved, savedJson(*shownConfig));
     QCOMPARE(snippetOf(choice, *config), snippetOf(choice, *shownConfig));
     const std::optional<QByteArray> sent = recordOf(choice, *config, m_dir.filePath("file.dat"));
