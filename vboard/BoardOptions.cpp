@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 
 namespace kvo::vboard {
@@ -31,9 +30,11 @@ std::string setupName(const Setup &setup)
     return std::string(setup.board) + '+' + setup.chip + '+' + setup.antenna;
 }
 
+// ASCII letters only, whatever the C library's locale: in Turkish std::tolower('I') is not 'i'.
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return text;
 }
 

@@ -985,8 +985,12 @@ void tst_VirtualBoard::wireModel()
     const QByteArray answer = QByteArray::fromHex("059FFF000000");
 
     // A loaded machine can make the transfer only slower than the wire, never faster: the host's
-    // clock gives the lower bound. The board's transcript gives the rest, as it is kept by the
-    // board's own timing, not by when this thread runs.
+    // clock gives the lower bound. It also gives an upper bound half the wire's time beyond the
+    // model, which load does not reach: the board's thread runs ahead of the load and this thread
+    // takes the bytes in a few reads, a few milliseconds late at worst. A board slower than its
+    // record, at half the wire's speed or pacing without the model, is a whole wire time late.
+    // The board's transcript gives the rest, as it is kept by the board's own timing, not by when
+    // this thread runs.
     const Clock::time_point sending = Clock::now();
     Clock::time_point sent;
     if (toHost) {
@@ -1002,6 +1006,7 @@ void tst_VirtualBoard::wireModel()
           std::chrono::duration<double>(took).count(),
           std::chrono::duration<double>(lineTime(BYTES)).count());
     QVERIFY2(took >= wire(BYTES), "faster than the wire");
+    QVERIFY2(took <= wire(BYTES) + lineTime(BYTES) / 2, "slower than the wire by half its time or more");
 
     std::vector<VirtualBoard::TranscriptEntry> fromHost;
     std::vector<VirtualBoard::TranscriptEntry> toHostFrames;

@@ -81,7 +81,7 @@ void tst_FocusedEntry::commitsAsLeaving_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("shown");         // after the commit
+    QTest::addColumn<QString>("shown");         // after the commit; a spin box's value in its locale
     QTest::addColumn<QStringList>("committed"); // what the field reported
 
     QTest::newRow("waveshaping step: fixed up as on Enter") << "step"
@@ -106,6 +106,9 @@ void tst_FocusedEntry::commitsAsLeaving()
     QFETCH(QStringList, committed);
     FieldWindow w(kind);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    // A spin box writes its value in its locale's digits ("٤٢" in Arabic), whatever was typed.
+    const auto *box = qobject_cast<QSpinBox *>(w.field);
+    const QString written = box ? box->locale().toString(shown.toInt()) : shown;
     w.field->setFocus(Qt::TabFocusReason);
     QVERIFY(w.field->hasFocus());
     QCoreApplication::processEvents(); // the step selects its whole text from the event loop
@@ -117,7 +120,7 @@ void tst_FocusedEntry::commitsAsLeaving()
 
     kvo::ui::commitFocusedEntry();
     QCOMPARE(w.committed, committed);
-    QCOMPARE(w.text()->text(), shown);
+    QCOMPARE(w.text()->text(), written);
     QCOMPARE(QApplication::focusWidget(), w.field);
     QCOMPARE(focusMoves.size(), 0);
     QCoreApplication::processEvents(); // a selection put off to the event loop would come now
