@@ -6,7 +6,9 @@
 #include "model/KvoConfig.h"
 #include "model/KvoJsonWriter.h"
 #include "support/ModalAnswerer.h"
+#include "support/RunTimeout.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +29,18 @@
 
 inline const QString TOOL = QStringLiteral("KVO7xxK MOX Config Tool 1.5.0");
 inline const QDateTime EXPORT_TIME(QDate(2024, 3, 5), QTime(7, 8, 9));
+
+// Presses stop and answers No to the board scan that the window runs once the run has ended;
+// true when the run has ended and the scan was answered.
+inline bool stopRunDecliningScan(QAbstractButton &stop)
+{
+    ModalAnswerer answerer;
+    answerer.reject();
+    stop.click();
+    return QTest::qWaitFor(
+        [&] { return answerer.done() && !kvo::model::AppModel::instance()->measurementRunning(); },
+        RUN_TIMEOUT_MS);
+}
 
 // A file dialog as it was prepared.
 struct SeenDialog

@@ -433,13 +433,7 @@ void tst_MainWindowProjectFiles::dropRefusedDuringRun()
     QVERIFY(stop->isEnabled());
     QCOMPARE(AppModel::instance()->measurementRunning(), static_cast<QObject *>(view));
 
-    {
-        ModalAnswerer answerer;
-        answerer.reject(); // the scan the window runs when the run has ended
-        stop->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
-    }
+    QVERIFY(stopRunDecliningScan(*stop));
     QVERIFY(dragEnter(project, target));
     ModalAnswerer answerer;
     answerer.press(QDialogButtonBox::Discard);

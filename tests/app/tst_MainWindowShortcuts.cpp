@@ -377,13 +377,7 @@ void tst_MainWindowShortcuts::runKeepsEmvcoTab()
     QVERIFY(stop->isEnabled());
     QCOMPARE(AppModel::instance()->measurementRunning(), static_cast<QObject *>(view));
 
-    {
-        ModalAnswerer answerer;
-        answerer.reject(); // the scan the window runs when the run has ended
-        stop->click();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return answerer.done() && !AppModel::instance()->measurementRunning(); }, RUN_TIMEOUT_MS));
-    }
+    QVERIFY(stopRunDecliningScan(*stop));
     QVERIFY(showActive(*m_window)); // again, after the scan's dialog
     transacA->setFocus(Qt::TabFocusReason);
     QVERIFY(transacA->hasFocus());
