@@ -28,7 +28,7 @@ namespace kvo::ui {
 
 namespace {
 
-constexpr int PIN_COUNT = 8;
+constexpr int PIN_COUNT = kvo::model::GpioSetting::PIN_COUNT;
 constexpr int STRENGTH_STEPS = int(kvo::model::PageValues::GPIO_STRENGTH.high) + 1; // one bar per step
 
 // A disabled level button drawn in the colours of an enabled one.
